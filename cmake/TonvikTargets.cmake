@@ -1,0 +1,42 @@
+# Warnings for the project's own code; JUCE headers come in as system includes.
+function(tonvik_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A library for one subsystem folder: every .cpp in the folder, include root src/.
+#   tonvik_add_subsystem_library(NAME tonvik_x SOURCES a.cpp b.cpp LINKS tonvik_y)
+function(tonvik_add_subsystem_library)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        # A folder with headers only (or none yet) still gives its users the include root.
+        add_library(${ARG_NAME} INTERFACE)
+        target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${ARG_NAME} INTERFACE tonvik_juce ${ARG_LINKS})
+        return()
+    endif()
+    add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} PUBLIC tonvik_juce ${ARG_LINKS})
+    tonvik_warnings(${ARG_NAME})
+endfunction()
+
+# One GoogleTest executable per subsystem test folder, each test its own CTest entry.
+#   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ...)
+function(tonvik_add_gtest)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE tonvik_test_support ${ARG_LINKS})
+    tonvik_warnings(${ARG_NAME})
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120)
+endfunction()
+
+# A small program that a test starts as a second process (locks, the scanner, crashes).
+#   tonvik_add_test_helper(NAME x SOURCES ... LINKS ...)
+function(tonvik_add_test_helper)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE tonvik_juce ${ARG_LINKS})
+    target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    tonvik_warnings(${ARG_NAME})
+endfunction()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tonvik needs to build, run and test, skipping those present.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache git
+    juce-modules-source juce-modules-source-data
+    libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
+    libxrender-dev libgl-dev
+    zlib1g-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    jackd2 xvfb openbox imagemagick x11-utils lilv-utils
+    guitarix-lv2 lsp-plugins-lv2 mda-lv2
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+# jackd2 asks about real-time priority unless told not to.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

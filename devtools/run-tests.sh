@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test with its services.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${TONVIK_BUILD_DIR:-$root/build}"
+
+"$root/devtools/install-deps.sh"
+TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" RelWithDebInfo
+
+export TONVIK_SERVICES_DIR="$build_dir/test-services"
+trap '"$root/devtools/services.sh" stop' EXIT
+eval "$("$root/devtools/services.sh" start)"
+
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release and starts Tonvik.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${TONVIK_BUILD_DIR:-$root/build-release}"
+
+"$root/devtools/install-deps.sh"
+TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" Release --target Tonvik
+exec "$build_dir/bin/Tonvik" "$@"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts and stops the services the tests use: Xvfb with openbox, and a JACK dummy server.
+#   devtools/services.sh start   -> prints the environment to export (eval it)
+#   devtools/services.sh stop
+# Process ids are kept in $TONVIK_SERVICES_DIR so that stop ends exactly what start began.
+set -euo pipefail
+state="${TONVIK_SERVICES_DIR:-/tmp/tonvik-test-services}"
+display="${TONVIK_TEST_DISPLAY:-:97}"
+jack_name="${TONVIK_TEST_JACK_NAME:-tonvik-test}"
+
+start() {
+    mkdir -p "$state"
+    if ! DISPLAY="$display" xdpyinfo >/dev/null 2>&1; then
+        Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+        echo $! >"$state/xvfb.pid"
+        for _ in $(seq 1 100); do
+            DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        # Hosted plug-in editors need a window manager, or some of them die on X errors.
+        DISPLAY="$display" openbox >"$state/openbox.log" 2>&1 &
+        echo $! >"$state/openbox.pid"
+    fi
+
+    if ! JACK_DEFAULT_SERVER="$jack_name" jack_wait -c >/dev/null 2>&1; then
+        JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 128 \
+            >"$state/jackd.log" 2>&1 &
+        echo $! >"$state/jackd.pid"
+        JACK_DEFAULT_SERVER="$jack_name" timeout 10 jack_wait -w >/dev/null 2>&1 || true
+    fi
+
+    echo "export DISPLAY=$display JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1"
+}
+
+stop() {
+    for name in jackd openbox xvfb; do
+        if [ -f "$state/$name.pid" ]; then
+            kill "$(cat "$state/$name.pid")" 2>/dev/null || true
+            rm -f "$state/$name.pid"
+        fi
+    done
+}
+
+case "${1:-}" in
+    start) start ;;
+    stop) stop ;;
+    *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+esac

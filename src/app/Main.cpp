@@ -1,0 +1,52 @@
+#include "platform/TerminationSignals.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// The first window: a plain, honest placeholder until the main window takes its place.
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    MainWindow()
+        : DocumentWindow ("Tonvik", juce::Colour (0xff15171a), DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (true);
+        setResizable (true, false);
+        centreWithSize (1100, 720);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override
+    {
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    }
+};
+} // namespace
+
+class CorvaleApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Tonvik"; }
+    const juce::String getApplicationVersion() override { return "0.1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        TerminationSignals::install ([] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
+        mainWindow = std::make_unique<MainWindow>();
+    }
+
+    void shutdown() override
+    {
+        mainWindow.reset();
+        TerminationSignals::uninstall();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+START_JUCE_APPLICATION (CorvaleApplication)

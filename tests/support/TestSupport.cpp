@@ -1,0 +1,194 @@
+#include "support/TestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tonvik::test
+{
+namespace
+{
+const char* const homeVariables[] = { "HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                      "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_MUSIC_DIR",
+                                      "XDG_RUNTIME_DIR" };
+
+void setVariable (const char* name, const juce::String& value)
+{
+    if (value.isEmpty())
+        ::unsetenv (name);
+    else
+        ::setenv (name, value.toRawUTF8(), 1);
+}
+} // namespace
+
+TempHome::TempHome()
+{
+    root = juce::File::createTempFile ("tonvik-home");
+    root.createDirectory();
+
+    for (auto* name : homeVariables)
+        if (auto* value = std::getenv (name))
+            saved.set (name, juce::String::fromUTF8 (value));
+
+    const auto path = root.getFullPathName();
+    setVariable ("HOME", path);
+    setVariable ("XDG_CONFIG_HOME", path + "/.config");
+    setVariable ("XDG_DATA_HOME", path + "/.local/share");
+    setVariable ("XDG_CACHE_HOME", path + "/.cache");
+    setVariable ("XDG_STATE_HOME", path + "/.local/state");
+    setVariable ("XDG_MUSIC_DIR", path + "/Music");
+    root.getChildFile (".config").createDirectory();
+    root.getChildFile ("Music").createDirectory();
+    // JUCE reads the music folder from user-dirs.dirs, not from the environment.
+    root.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+}
+
+TempHome::~TempHome()
+{
+    for (auto* name : homeVariables)
+        setVariable (name, saved[name]);
+
+    root.deleteRecursively();
+}
+
+namespace
+{
+bool commandSucceeds (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, 0))
+        return false;
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return false;
+    }
+    return process.getExitCode() == 0;
+}
+} // namespace
+
+bool displayAvailable()
+{
+    auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0 && commandSucceeds ({ "xdpyinfo" }, 5000);
+}
+
+bool jackAvailable()
+{
+    return commandSucceeds ({ "jack_wait", "-c" }, 5000);
+}
+
+Process::~Process()
+{
+    if (processId > 0 && isRunning())
+    {
+        ::kill (processId, SIGKILL);
+        waitForExit (5000);
+    }
+}
+
+bool Process::start (const juce::StringArray& arguments, const juce::File& outputFile)
+{
+    std::vector<std::string> storage;
+    for (auto& argument : arguments)
+        storage.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    if (outputFile != juce::File())
+    {
+        const auto path = outputFile.getFullPathName().toStdString();
+        posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    }
+
+    pid_t child = -1;
+    const auto result = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (result != 0)
+        return false;
+
+    processId = child;
+    status = -1;
+    return true;
+}
+
+bool Process::isRunning()
+{
+    if (processId <= 0 || status >= 0)
+        return false;
+    return ! waitForExit (0);
+}
+
+void Process::signal (int signalNumber)
+{
+    if (processId > 0 && status < 0)
+        ::kill (processId, signalNumber);
+}
+
+bool Process::waitForExit (int timeoutMilliseconds)
+{
+    if (processId <= 0)
+        return true;
+    if (status >= 0)
+        return true;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    for (;;)
+    {
+        int raw = 0;
+        const auto waited = ::waitpid (processId, &raw, WNOHANG);
+        if (waited == processId)
+        {
+            status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+            return true;
+        }
+        if (waited < 0 || juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (5);
+    }
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        pumpMessages (5);
+    }
+    return true;
+}
+
+juce::File fixturePluginFolder()
+{
+    return juce::File (TONVIK_FIXTURE_PLUGIN_DIR);
+}
+
+juce::File helperExecutable (const juce::String& targetName)
+{
+    return juce::File (TONVIK_BINARY_DIR).getChildFile ("bin").getChildFile (targetName);
+}
+
+juce::File systemLv2Folder()
+{
+    return juce::File ("/usr/lib/lv2");
+}
+} // namespace tonvik::test
