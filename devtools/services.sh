@@ -8,6 +8,11 @@ state="${TONVIK_SERVICES_DIR:-/tmp/tonvik-test-services}"
 display="${TONVIK_TEST_DISPLAY:-:97}"
 jack_name="${TONVIK_TEST_JACK_NAME:-tonvik-test}"
 
+jack_running() {
+    # jack_wait -c answers 0 either way; only its word tells.
+    [ "$(JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="$jack_name" jack_wait -c 2>/dev/null)" = "running" ]
+}
+
 start() {
     mkdir -p "$state"
     if ! DISPLAY="$display" xdpyinfo >/dev/null 2>&1; then
@@ -22,11 +27,15 @@ start() {
         echo $! >"$state/openbox.pid"
     fi
 
-    if ! JACK_DEFAULT_SERVER="$jack_name" jack_wait -c >/dev/null 2>&1; then
+    if ! jack_running; then
         JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 128 \
             >"$state/jackd.log" 2>&1 &
         echo $! >"$state/jackd.pid"
-        JACK_DEFAULT_SERVER="$jack_name" timeout 10 jack_wait -w >/dev/null 2>&1 || true
+        for _ in $(seq 1 100); do
+            jack_running && break
+            sleep 0.1
+        done
+        jack_running || { echo "jackd did not start:" >&2; cat "$state/jackd.log" >&2; exit 1; }
     fi
 
     echo "export DISPLAY=$display JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1"

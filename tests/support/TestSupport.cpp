@@ -82,7 +82,13 @@ bool displayAvailable()
 
 bool jackAvailable()
 {
-    return commandSucceeds ({ "jack_wait", "-c" }, 5000);
+    // jack_wait -c exits with 0 either way; only its word tells.
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "jack_wait", "-c" }, juce::ChildProcess::wantStdOut))
+        return false;
+    const auto output = process.readAllProcessOutput().trim();
+    process.waitForProcessToFinish (5000);
+    return output == "running";
 }
 
 Process::~Process()
