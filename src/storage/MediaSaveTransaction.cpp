@@ -1,0 +1,215 @@
+#include "storage/MediaSaveTransaction.h"
+
+#include "storage/StorageFileOps.h"
+
+namespace
+{
+constexpr juce::int64 maxJournalBytes = 65536;
+
+juce::File journalIn (const juce::File& folder)
+{
+    return folder.getChildFile (MediaSaveTransaction::journalName);
+}
+
+// Recovery only ever touches the two part files of a jam, whatever the journal names.
+bool isRecoverableName (const juce::String& name)
+{
+    return name == "A.wav" || name == "B.wav";
+}
+
+bool putBackupInPlace (const juce::File& target)
+{
+    const auto backup = MediaSaveTransaction::backupFor (target);
+    if (! backup.existsAsFile())
+        return false;
+    target.deleteFile();
+    return backup.moveFileTo (target);
+}
+} // namespace
+
+MediaSaveTransaction::MediaSaveTransaction (const juce::File& folderToSave)
+    : folder (folderToSave), generation (juce::Uuid().toDashedString())
+{
+}
+
+MediaSaveTransaction::~MediaSaveTransaction()
+{
+    if (committed && ! finished)
+        rollback();
+}
+
+juce::File MediaSaveTransaction::stageFileFor (const juce::File& target)
+{
+    Entry entry;
+    entry.target = target;
+    entry.temporary = std::make_unique<juce::TemporaryFile> (target);
+    const auto file = entry.temporary->getFile();
+    entries.push_back (std::move (entry));
+    return file;
+}
+
+bool MediaSaveTransaction::commitFiles()
+{
+    if (committed || entries.empty())
+        return false;
+
+    for (const auto& entry : entries)
+        if (! entry.temporary->getFile().existsAsFile() || (entry.target.exists() && ! entry.target.existsAsFile()))
+            return false;
+
+    const auto journal = journalIn (folder);
+    if (journal.exists())
+    {
+        recover (folder, {});
+        if (journal.exists())
+            return false;
+    }
+
+    for (const auto& entry : entries)
+        if (! backupFor (entry.target).deleteFile())
+            return false;
+
+    juce::XmlElement root ("TONVIK_SAVE");
+    root.setAttribute ("generation", generation);
+    for (auto& entry : entries)
+    {
+        entry.hadPrevious = entry.target.existsAsFile();
+        auto* file = root.createNewChildElement ("FILE");
+        file->setAttribute ("name", entry.target.getFileName());
+        file->setAttribute ("hadPrevious", entry.hadPrevious ? "1" : "0");
+    }
+    if (! StorageFileOps::replaceWithText (journal, root.toString()))
+        return false;
+
+    committed = true;
+    bool complete = true;
+    for (auto& entry : entries)
+    {
+        if (entry.hadPrevious)
+        {
+            if (! entry.target.moveFileTo (backupFor (entry.target)))
+            {
+                complete = false;
+                break;
+            }
+            entry.previousMoved = true;
+        }
+        if (! entry.temporary->getFile().moveFileTo (entry.target))
+        {
+            complete = false;
+            break;
+        }
+        entry.installed = true;
+    }
+
+    if (complete)
+        return true;
+    rollback();
+    return false;
+}
+
+void MediaSaveTransaction::finish()
+{
+    if (! committed || finished)
+        return;
+    finished = true;
+    journalIn (folder).deleteFile();
+    for (const auto& entry : entries)
+        if (entry.previousMoved)
+            backupFor (entry.target).deleteFile();
+}
+
+void MediaSaveTransaction::rollback()
+{
+    if (! committed || finished)
+        return;
+    finished = true;
+
+    bool backupLeft = false;
+    for (const auto& entry : entries)
+    {
+        if (! entry.installed && ! entry.previousMoved)
+            continue;
+        if (entry.hadPrevious)
+        {
+            if (entry.previousMoved)
+                putBackupInPlace (entry.target);
+        }
+        else
+        {
+            entry.target.deleteFile();
+        }
+        if (entry.previousMoved && backupFor (entry.target).exists())
+            backupLeft = true;
+    }
+
+    // A backup that could not go back keeps the journal, so the next load retries the undo.
+    if (! backupLeft)
+        journalIn (folder).deleteFile();
+}
+
+juce::File MediaSaveTransaction::backupFor (const juce::File& target)
+{
+    return target.getSiblingFile (target.getFileName() + ".tonvik-previous");
+}
+
+void MediaSaveTransaction::restore (const juce::File& target, bool hadPrevious)
+{
+    if (! hadPrevious)
+    {
+        target.deleteFile();
+        return;
+    }
+    putBackupInPlace (target);
+}
+
+void MediaSaveTransaction::recover (const juce::File& folder, const juce::String& recordedGeneration)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    const auto journal = journalIn (folder);
+    auto root = StorageFileOps::readXml (journal, maxJournalBytes);
+    if (root == nullptr || ! root->hasTagName ("TONVIK_SAVE"))
+        return;
+
+    const bool rollForward = recordedGeneration.isNotEmpty()
+                             && recordedGeneration == root->getStringAttribute ("generation");
+
+    if (root->getChildByName ("FILE") == nullptr)
+    {
+        journal.deleteFile();
+        return;
+    }
+
+    bool pending = false;
+    for (auto* file : root->getChildWithTagNameIterator ("FILE"))
+    {
+        const auto name = file->getStringAttribute ("name");
+        if (! isRecoverableName (name))
+            continue;
+
+        const auto target = folder.getChildFile (name);
+        const auto backup = backupFor (target);
+        if (rollForward)
+        {
+            backup.deleteFile();
+            continue;
+        }
+
+        if (file->getIntAttribute ("hadPrevious", 0) != 0)
+        {
+            if (backup.existsAsFile())
+                putBackupInPlace (target);
+            pending = pending || backup.exists();
+        }
+        else
+        {
+            target.deleteFile();
+            pending = pending || target.exists();
+        }
+    }
+
+    if (rollForward || ! pending)
+        journal.deleteFile();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+// Replaces several files of one folder as a unit (a jam's A.wav and B.wav). A journal written
+// before any target changes lets the next load finish or undo a save that a crash interrupted,
+// depending on whether the caller had recorded the save's generation.
+class MediaSaveTransaction
+{
+public:
+    struct Entry
+    {
+        juce::File target;
+        std::unique_ptr<juce::TemporaryFile> temporary;
+        bool hadPrevious = false;
+        bool previousMoved = false;
+        bool installed = false;
+    };
+
+    explicit MediaSaveTransaction (const juce::File& folder);
+    ~MediaSaveTransaction();
+
+    MediaSaveTransaction (const MediaSaveTransaction&) = delete;
+    MediaSaveTransaction& operator= (const MediaSaveTransaction&) = delete;
+
+    juce::String getGeneration() const { return generation; }
+
+    // A new temporary file beside the target; the caller writes the new content into it.
+    juce::File stageFileFor (const juce::File& target);
+
+    // Journals and installs every staged file; true when all are in place.
+    bool commitFiles();
+    // After the caller recorded the generation: drops the journal and the backups.
+    void finish();
+    // After a commit that the caller could not record: puts the old files back.
+    void rollback();
+
+    static juce::File backupFor (const juce::File& target);
+    static void restore (const juce::File& target, bool hadPrevious);
+    // Finishes (generation matches the journal) or undoes an interrupted save in the folder.
+    static void recover (const juce::File& folder, const juce::String& recordedGeneration);
+
+    static constexpr const char* journalName = ".tonvik-save-pending.xml";
+
+private:
+    juce::File folder;
+    juce::String generation;
+    std::vector<Entry> entries;
+    bool committed = false;
+    bool finished = false;
+};
