@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user's trash as the freedesktop trash layout describes it: the item goes into
+// Trash/files and a .trashinfo beside it in Trash/info records where it came from, so the file
+// manager can put it back. JUCE's own moveToTrash neither creates the folders nor writes the info.
+namespace Trash
+{
+// Moves a file or folder into the home trash ($XDG_DATA_HOME/Trash). False when the item does
+// not exist or could not be moved; the item is then untouched.
+bool moveToTrash (const juce::File& item);
+
+// The home trash folder (holding files/ and info/).
+juce::File homeTrash();
+} // namespace Trash
