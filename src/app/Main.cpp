@@ -1,3 +1,5 @@
+#include "app/CrashReporter.h"
+#include "engine/RigLibraryPaths.h"
 #include "platform/TerminationSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +35,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        CrashReporter::install (getApplicationName(), getApplicationVersion());
+        RigLibraryPaths::recordStandaloneExecutable (
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile));
         TerminationSignals::install ([] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow>();
     }
@@ -41,6 +46,7 @@ public:
     {
         mainWindow.reset();
         TerminationSignals::uninstall();
+        CrashReporter::shutdown();
     }
 
     void systemRequestedQuit() override { quit(); }
