@@ -1,6 +1,6 @@
 #include "storage/MediaSaveTransaction.h"
 
-#include "storage/StorageFileOps.h"
+#include "engine/RigLibraryFile.h"
 
 namespace
 {
@@ -78,7 +78,7 @@ bool MediaSaveTransaction::commitFiles()
         file->setAttribute ("name", entry.target.getFileName());
         file->setAttribute ("hadPrevious", entry.hadPrevious ? "1" : "0");
     }
-    if (! StorageFileOps::replaceWithText (journal, root.toString()))
+    if (! RigLibraryFile::replaceWithText (journal, root.toString()))
         return false;
 
     committed = true;
@@ -169,8 +169,9 @@ void MediaSaveTransaction::recover (const juce::File& folder, const juce::String
         return;
 
     const auto journal = journalIn (folder);
-    auto root = StorageFileOps::readXml (journal, maxJournalBytes);
-    if (root == nullptr || ! root->hasTagName ("TONVIK_SAVE"))
+    std::unique_ptr<juce::XmlElement> root;
+    if (RigLibraryFile::readDocument (journal, maxJournalBytes, root) != RigLibraryFile::ReadResult::ok
+        || ! root->hasTagName ("TONVIK_SAVE"))
         return;
 
     const bool rollForward = recordedGeneration.isNotEmpty()

@@ -1,6 +1,6 @@
 #include "storage/SetlistManager.h"
 
-#include "storage/StorageFileOps.h"
+#include "engine/RigLibraryFile.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -113,8 +113,7 @@ void SetlistManager::loadFromDisk()
     std::unique_ptr<juce::XmlElement> root;
     if (file.exists())
     {
-        root = StorageFileOps::readXml (file, maxFileBytes);
-        if (root == nullptr || ! root->hasTagName ("SETLISTS") || root->getIntAttribute ("version", 1) >= 3
+        if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("SETLISTS") || root->getIntAttribute ("version", 1) >= 3
             || ! withinLimits (*root))
         {
             writable = false;
@@ -213,7 +212,7 @@ void SetlistManager::saveToDisk() const
     if (! file.getParentDirectory().createDirectory())
         return;
 
-    if (StorageFileOps::replaceWithText (file, root.toString()))
+    if (RigLibraryFile::replaceWithText (file, root.toString()))
         const_cast<SetlistManager*> (this)->sendChangeMessage();
     else
         juce::Logger::writeToLog ("Could not save setlists: " + file.getFullPathName());
@@ -383,8 +382,9 @@ bool SetlistManager::prepareSharedLists() const
     if (! file.exists())
         return true;
 
-    auto root = StorageFileOps::readXml (file, maxFileBytes);
-    if (root == nullptr || ! root->hasTagName ("SETLISTS"))
+    std::unique_ptr<juce::XmlElement> root;
+    if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok
+        || ! root->hasTagName ("SETLISTS"))
         return false;
 
     const auto backup = file.getSiblingFile (backupName);

@@ -43,43 +43,6 @@ bool copyTree (const juce::File& source, const juce::File& target, int depth)
 }
 } // namespace
 
-bool isPlainXmlText (const juce::String& text)
-{
-    return ! text.containsIgnoreCase ("<!DOCTYPE") && ! text.containsIgnoreCase ("<!ENTITY");
-}
-
-std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::int64 maxBytes)
-{
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return {};
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || (juce::int64) data.getSize() > maxBytes)
-        return {};
-
-    const auto text = data.toString();
-    if (! isPlainXmlText (text))
-        return {};
-    return juce::parseXML (text);
-}
-
-bool replaceWithText (const juce::File& target, const juce::String& text)
-{
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return false;
-        const auto* utf8 = text.toRawUTF8();
-        if (! out.write (utf8, std::strlen (utf8)))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
 bool copyFileVerified (const juce::File& source, const juce::File& target)
 {
     const auto expected = source.getSize();
@@ -170,6 +133,28 @@ bool moveFolder (const juce::File& source, const juce::File& target)
     // a duplicate behind, never a loss.
     source.deleteRecursively();
     return true;
+}
+
+juce::File singleSubfolder (const juce::File& folder)
+{
+    const auto items = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    if (items.size() != 1 || ! items.getFirst().isDirectory() || items.getFirst().isSymbolicLink())
+        return {};
+    return items.getFirst();
+}
+
+bool liftSubfolder (const juce::File& folder, const juce::File& subfolder)
+{
+    const auto wrapper = folder.getChildFile (".lifting-" + juce::Uuid().toString());
+    bool crossDevice = false;
+    if (! renameInPlace (subfolder, wrapper, crossDevice))
+        return false;
+
+    bool lifted = true;
+    for (const auto& item : wrapper.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        lifted = renameInPlace (item, folder.getChildFile (item.getFileName()), crossDevice) && lifted;
+    // Only an emptied wrapper goes: an item that did not move must not be lost with it.
+    return lifted && wrapper.deleteFile();
 }
 
 bool isEmptyFolder (const juce::File& folder)

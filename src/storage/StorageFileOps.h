@@ -2,23 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
-// File steps shared by the media stores: bounded XML reads, replace-through-a-temporary-file
-// writes, and moves that still work (by a verified copy) when the target is on another disk.
+// File steps shared by the media stores: copies that are verified before anything relies on
+// them, and moves that still work (by such a copy) when the target is on another disk. Bounded
+// XML reads and replace-through-a-temporary-file writes are RigLibraryFile's.
 namespace StorageFileOps
 {
-// Reads and parses an XML file of at most maxBytes; null for a missing, oversized or
-// unparseable file, or one that declares a DOCTYPE or entities.
-std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::int64 maxBytes);
-
-// True when the text is safe to hand to the XML parser.
-bool isPlainXmlText (const juce::String& text);
-
-// Writes the text (UTF-8, no byte-order mark) to a temporary sibling, flushes it to disk and
-// moves it over the target. The target is untouched on failure.
-bool replaceWithText (const juce::File& target, const juce::String& text);
-
 // Copies one file through a flushed stream and checks the copy's size; a failed copy is removed.
 bool copyFileVerified (const juce::File& source, const juce::File& target);
 
@@ -33,6 +21,13 @@ bool moveFolder (const juce::File& source, const juce::File& target);
 
 // Copies a folder tree (links followed), verifying every file; false at the first failure.
 bool copyFolderVerified (const juce::File& source, const juce::File& target);
+
+// The one item inside the folder when that item is a real folder (not a link), else empty.
+juce::File singleSubfolder (const juce::File& folder);
+
+// Moves every item of the subfolder up into the folder and deletes the subfolder. The
+// subfolder is renamed first, so an item inside it may share its name.
+bool liftSubfolder (const juce::File& folder, const juce::File& subfolder);
 
 // True when the folder holds nothing at all, hidden items counted.
 bool isEmptyFolder (const juce::File& folder);

@@ -7,7 +7,7 @@
 // A step of 0 never kills.
 
 #include "storage/MediaSaveTransaction.h"
-#include "storage/StorageFileOps.h"
+#include "engine/RigLibraryFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,7 +44,7 @@ int save (const juce::StringArray& args)
             return 2;
     if (! transaction.commitFiles())
         return 3;
-    if (! StorageFileOps::replaceWithText (record, transaction.getGeneration()))
+    if (! RigLibraryFile::replaceWithText (record, transaction.getGeneration()))
     {
         transaction.rollback();
         return 4;
