@@ -1,0 +1,336 @@
+#include "engine/PluginChain.h"
+#include "RigFixturePlugins.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <thread>
+
+using namespace rigtest;
+
+namespace
+{
+constexpr int block = 128;
+
+// Runs one block of a constant value through the chain and answers channel 0's first sample.
+float runConstant (PluginChain& chain, float value, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, block);
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, block);
+    juce::MidiBuffer midi;
+    chain.process (buffer, midi, nullptr);
+    return buffer.getSample (0, 0);
+}
+
+juce::MemoryBlock stateOf (PluginChain& chain, int index)
+{
+    juce::MemoryBlock state;
+    chain.getPluginState (index, state);
+    return state;
+}
+
+juce::PluginDescription missingVst3 (const juce::String& name, bool instrument = false)
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.pluginFormatName = "VST3";
+    description.fileOrIdentifier = "/nonexistent/" + name + ".vst3";
+    description.isInstrument = instrument;
+    return description;
+}
+} // namespace
+
+TEST (PluginChain, InstrumentChainKeepsOneInstrumentFirst)
+{
+    PluginChain keys (true);
+    keys.prepare (48000.0, block, 2);
+
+    EXPECT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "Choose an instrument for the first slot");
+    EXPECT_EQ (keys.getNumPlugins(), 0);
+
+    keys.addMissingPlugin (missingVst3 ("Old Piano", true), {}, false, "", -1);
+    EXPECT_TRUE (keys.hasInstrumentPlugin());
+    EXPECT_EQ (keys.addPlugin (testSynth(), formats(), {}, false, -1), "Add audio effects after the instrument");
+
+    ASSERT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "");
+    ASSERT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "");
+    keys.removePlugin (0);
+    EXPECT_FALSE (keys.hasInstrumentPlugin());
+
+    // An instrument added behind effects still lands first.
+    keys.addMissingPlugin (missingVst3 ("Placeholder"), {}, false, "", 0);
+    keys.removePlugin (0);
+    ASSERT_EQ (keys.addPlugin (testSynth(), formats(), {}, false, 2), "");
+    EXPECT_EQ (keys.getPluginName (0), "Tonvik Test Synth");
+
+    keys.movePlugin (2, 0);
+    keys.movePlugin (0, 2);
+    EXPECT_EQ (keys.getPluginName (0), "Tonvik Test Synth");
+    keys.setPluginDisplayName (1, "  first fx ");
+    keys.movePlugin (1, 99);
+    EXPECT_EQ (keys.getPluginName (2), "first fx");
+
+    // In a guitar chain none of this applies.
+    PluginChain guitar;
+    EXPECT_EQ (guitar.addPlugin (testFx(), formats(), {}, false, -1), "");
+    guitar.addMissingPlugin (missingVst3 ("Synth", true), {}, false, "", -1);
+    EXPECT_FALSE (guitar.hasInstrumentPlugin());
+    EXPECT_TRUE (guitar.isMissing (1));
+}
+
+TEST (PluginChain, PlaceholderKeepsSettingsThroughUnloadAndReload)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (0.5f), false, -1), "");
+    chain.setMidiRouted (0, true);
+    chain.setPluginDisplayName (0, "Half");
+    chain.setPluginIcon (0, "pedal");
+    chain.setBypassed (0, true);
+    EXPECT_EQ (runConstant (chain, 1.0f), 1.0f);
+    const auto stateBeforeUnload = stateOf (chain, 0);
+
+    chain.unloadToPlaceholder (0, "");
+    EXPECT_TRUE (chain.isMissing (0));
+    EXPECT_EQ (chain.getMissingReason (0), "Unavailable");
+    EXPECT_EQ (chain.getPlugin (0), nullptr);
+    EXPECT_EQ (chain.getNumLoadedPlugins(), 0);
+    EXPECT_EQ (stateOf (chain, 0), stateBeforeUnload);
+    chain.unloadToPlaceholder (0, "Disabled");
+    EXPECT_EQ (chain.getMissingReason (0), "Disabled");
+
+    ASSERT_EQ (chain.reloadPlaceholder (0, formats()), "");
+    EXPECT_FALSE (chain.isMissing (0));
+    EXPECT_EQ (chain.getMissingReason (0), "");
+    EXPECT_TRUE (chain.isBypassed (0));
+    EXPECT_TRUE (chain.isMidiRouted (0));
+    EXPECT_EQ (chain.getPluginName (0), "Half");
+    EXPECT_EQ (chain.getPluginIcon (0), "pedal");
+    chain.setBypassed (0, false);
+    EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
+    EXPECT_EQ (chain.reloadPlaceholder (0, formats()), "");
+}
+
+TEST (PluginChain, PlaceholderAnswersWithWhatItKept)
+{
+    PluginChain chain;
+    const auto state = fxState (0.25f);
+    chain.addMissingPlugin (missingVst3 ("Gone Amp"), state, true, "", -1);
+
+    EXPECT_EQ (chain.getMissingReason (0), "Unavailable");
+    EXPECT_EQ (chain.getPluginName (0), "Gone Amp");
+    EXPECT_TRUE (chain.isBypassed (0));
+    EXPECT_EQ (stateOf (chain, 0), state);
+    juce::PluginDescription description;
+    ASSERT_TRUE (chain.getPluginDescription (0, description));
+    EXPECT_EQ (description.fileOrIdentifier, "/nonexistent/Gone Amp.vst3");
+
+    EXPECT_TRUE (chain.setPluginState (0, fxState (0.75f)));
+    EXPECT_EQ (stateOf (chain, 0), fxState (0.75f));
+    EXPECT_FALSE (chain.setPluginState (0, {}));
+    EXPECT_EQ (stateOf (chain, 0), fxState (0.75f));
+    EXPECT_FALSE (chain.reloadPlaceholder (0, formats()).isEmpty());
+    EXPECT_TRUE (chain.isMissing (0));
+
+    juce::PluginDescription nameless;
+    chain.addMissingPlugin (nameless, {}, false, "Loading...", -1);
+    EXPECT_FALSE (chain.getPluginDescription (1, description));
+    EXPECT_FALSE (chain.getPluginDescription (7, description));
+    EXPECT_EQ (chain.getPluginName (7), "");
+}
+
+TEST (PluginChain, ThrowingRestoreIsCaughtEverywhere)
+{
+    for (const auto* format : { "VST3", "LV2" })
+    {
+        SCOPED_TRACE (format);
+        PluginChain chain;
+        chain.prepare (48000.0, block, 2);
+        const auto throwing = fxState (1.0f, throwsOnRestore, format);
+        EXPECT_EQ (chain.addPlugin (testFx (format), formats(), throwing, false, -1), "The plugin failed while opening");
+        EXPECT_EQ (chain.getNumPlugins(), 0);
+
+        chain.addMissingPlugin (testFx (format), throwing, false, "Loading...", -1);
+        EXPECT_EQ (chain.reloadPlaceholder (0, formats()), "The plugin failed while opening");
+        EXPECT_TRUE (chain.isMissing (0));
+        EXPECT_EQ (stateOf (chain, 0), throwing);
+
+        ASSERT_EQ (chain.addPlugin (testFx (format), formats(), fxState (0.5f, plainGain, format), false, -1), "");
+        const auto good = stateOf (chain, 1);
+        EXPECT_FALSE (chain.setPluginState (1, throwing));
+        EXPECT_EQ (stateOf (chain, 1), good);
+    }
+}
+
+TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (0.5f, slowPrepare), false, -1), "");
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f, reportsLatency), false, -1), "");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return chain.getTotalLatencySamples() == 512; }, 5000));
+    ASSERT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
+
+    // Re-preparing holds the chain's lock while the slow plug-in prepares for 300 ms.
+    std::atomic<bool> preparing { true };
+    std::atomic<int> dryBlocks { 0 }, wetBlocks { 0 }, latencyAnswers { 0 };
+    std::atomic<double> longestBlockMs { 0.0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        while (preparing.load())
+        {
+            buffer.clear();
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, block);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 1.0f, block);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            chain.process (buffer, midi, nullptr);
+            if (chain.getTotalLatencySamples() == 512)
+                ++latencyAnswers;
+            longestBlockMs = juce::jmax (longestBlockMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
+            if (buffer.getSample (0, 0) == 1.0f && buffer.getSample (1, block - 1) == 1.0f)
+                ++dryBlocks;
+            else
+                ++wetBlocks;
+            juce::Thread::sleep (1);
+        }
+    });
+
+    juce::Thread::sleep (20);
+    chain.prepare (48000.0, block, 2);
+    preparing = false;
+    audio.join();
+
+    EXPECT_GT (dryBlocks.load(), 20);
+    EXPECT_EQ (latencyAnswers.load(), dryBlocks.load() + wetBlocks.load());
+    EXPECT_LT (longestBlockMs.load(), 100.0) << "processing waited for the lock";
+    EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
+}
+
+TEST (PluginChain, NonFiniteOutputIsSilencedAndReportedOnce)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f), false, -1), "");
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f, writesNaN), false, -1), "");
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (0.5f), false, -1), "");
+    chain.setPluginDisplayName (1, "Broken");
+
+    juce::StringArray names;
+    EXPECT_FALSE (chain.takeInvalidOutputNotice (names));
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    fillSine (buffer, 440.0, 0.5f, 0);
+    chain.process (buffer, midi, nullptr);
+    EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << "the block is silent from the bad slot on";
+
+    ASSERT_TRUE (chain.takeInvalidOutputNotice (names));
+    EXPECT_EQ (names, juce::StringArray ("Broken"));
+    EXPECT_FALSE (chain.takeInvalidOutputNotice (names));
+
+    EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f) << "later blocks pass the silenced slot by";
+    EXPECT_FALSE (chain.takeInvalidOutputNotice (names));
+
+    // Toggling the bypass re-arms the slot; it fails again and is reported again.
+    chain.setBypassed (1, true);
+    chain.setBypassed (1, false);
+    EXPECT_EQ (runConstant (chain, 1.0f), 0.0f);
+    names.clear();
+    ASSERT_TRUE (chain.takeInvalidOutputNotice (names));
+    EXPECT_EQ (names, juce::StringArray ("Broken"));
+}
+
+TEST (PluginChain, MonoOnlyAmpHearsBothChannelsAndFeedsBoth)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (systemLv2 (guitarixAmp), formats(), {}, false, -1), "");
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+    for (int n = 0; n < 40; ++n)
+    {
+        fillSine (buffer, 220.0, 0.3f, n * block);
+        buffer.clear (0, 0, block); // only the right channel carries the guitar
+        chain.process (buffer, midi, nullptr);
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
+        loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, block));
+    }
+    EXPECT_GT (loudest, 0.01f);
+}
+
+TEST (PluginChain, LatencyAddsUpLoadedUnbypassedSlots)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (systemLv2 (lspLimiter), formats(), {}, false, -1), "");
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f, reportsLatency), false, -1), "");
+    chain.addMissingPlugin (missingVst3 ("Gone"), {}, false, "Not installed", -1);
+    runConstant (chain, 0.1f);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return chain.getTotalLatencySamples() >= 512; }, 5000));
+
+    const auto limiterLatency = chain.getPlugin (0)->getLatencySamples();
+    EXPECT_GT (limiterLatency, 0);
+    EXPECT_EQ (chain.getTotalLatencySamples(), limiterLatency + 512);
+    chain.setBypassed (0, true);
+    EXPECT_EQ (chain.getTotalLatencySamples(), 512);
+}
+
+TEST (PluginChain, PreparationFailureBypassesTheSlotAndLv2KeepsItsState)
+{
+    PluginChain chain;
+    chain.prepare (48000.0, block, 2);
+    ASSERT_EQ (chain.addPlugin (testFx ("LV2"), formats(), fxState (0.5f, plainGain, "LV2"), false, -1), "");
+    ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f, refusesLayouts), false, -1), "");
+    EXPECT_FALSE (chain.isBypassed (1));
+
+    // A device restart re-prepares every slot: the LV2 instance is rebuilt and keeps its gain,
+    // the plug-in that now refuses every layout is bypassed but stays.
+    chain.prepare (48000.0, block, 2);
+    EXPECT_TRUE (chain.isBypassed (1));
+    EXPECT_EQ (chain.getNumPlugins(), 2);
+    EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
+
+    PluginChain other;
+    EXPECT_EQ (other.addPlugin (testFx(), formats(), fxState (1.0f, refusesLayouts), false, -1), "");
+    other.prepare (44100.0, 64, 2);
+    EXPECT_TRUE (other.isBypassed (0));
+}
+
+TEST (PluginChain, BypassSendsNotesOffToEverySlot)
+{
+    PluginChain keys (true);
+    keys.prepare (48000.0, block, 2);
+    ASSERT_EQ (keys.addPlugin (testSynth(), formats(), {}, false, -1), "");
+    ASSERT_EQ (keys.addPlugin (testFx(), formats(), fxState (1.0f), false, -1), "");
+    keys.setMidiRouted (0, true);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi, routed;
+    routed.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    buffer.clear();
+    keys.process (buffer, midi, &routed);
+    EXPECT_GT (buffer.getMagnitude (0, block), 0.1f);
+
+    // A bypassed instrument is still sent its notes-off, on a buffer nobody hears.
+    keys.setBypassed (0, true);
+    buffer.clear();
+    keys.process (buffer, midi, nullptr);
+    EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
+
+    keys.setBypassed (0, false);
+    buffer.clear();
+    keys.process (buffer, midi, nullptr);
+    EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << "the held note was ended";
+
+    // Unrouting ends held notes too.
+    keys.process (buffer, midi, &routed);
+    EXPECT_GT (buffer.getMagnitude (0, block), 0.1f);
+    keys.setMidiRouted (0, false);
+    buffer.clear();
+    keys.process (buffer, midi, nullptr);
+    EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
+}
