@@ -1,5 +1,7 @@
 #include "engine/RigLibraryFile.h"
 
+#include "engine/RigLibraryPaths.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +39,7 @@ namespace RigLibraryFile
 {
 juce::File lockFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Tonvik/.TonvikPresetLibrary.lock");
+    return RigLibraryPaths::settingsRoot().getChildFile (".TonvikPresetLibrary.lock");
 }
 
 ScopedLock::ScopedLock (int timeoutMs)

@@ -1,6 +1,7 @@
 #include "storage/UserProfileManager.h"
 
 #include "engine/RigLibraryFile.h"
+#include "engine/RigLibraryPaths.h"
 #include "platform/Trash.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/ZipWriter.h"
@@ -17,11 +18,6 @@ const juce::String defaultProfile { "Default" };
 // Set at the end of the first completed initialisation, which runs on the message thread before
 // any worker exists; later callers only read it.
 std::atomic<bool> ready { false };
-
-juce::File applicationDataBase()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-}
 
 juce::File activeNameFile()
 {
@@ -99,7 +95,7 @@ const juce::StringArray& settingsFiles()
 
 juce::File settingsRoot()
 {
-    static const juce::File root = applicationDataBase().getChildFile (productWord);
+    static const juce::File root = RigLibraryPaths::applicationDataBase().getChildFile (productWord);
     root.createDirectory();
     return root;
 }
@@ -125,7 +121,7 @@ juce::File documentsRoot()
 
 juce::File legacySettingsFolder()
 {
-    return applicationDataBase().getChildFile ("Corvale");
+    return RigLibraryPaths::applicationDataBase().getChildFile ("Corvale");
 }
 
 juce::File backupsRoot()

@@ -1,0 +1,590 @@
+#include "storage/PresetManager.h"
+
+#include "engine/RigLibraryFile.h"
+#include "storage/UserProfileManager.h"
+
+namespace
+{
+const juce::String placeholderTag { "TONVIK_PRESET_LIST" };
+const juce::String presetSeparator { "\r\n  " };
+constexpr juce::int64 maxRecentsFileBytes = 65536;
+
+juce::StringArray readNames (const juce::XmlElement* list)
+{
+    juce::StringArray names;
+    if (list != nullptr)
+        for (auto* name : list->getChildWithTagNameIterator ("NAME"))
+            names.addIfNotAlreadyThere (name->getAllSubText().trim());
+    return names;
+}
+
+void addNames (juce::XmlElement& parent, const juce::String& tag, const juce::StringArray& names)
+{
+    auto* list = parent.createNewChildElement (tag);
+    for (const auto& name : names)
+        list->createNewChildElement ("NAME")->addTextElement (name);
+}
+} // namespace
+
+PresetManager::PresetManager (const juce::File& folderToUse) : PresetManager (folderToUse, true) {}
+
+PresetManager::PresetManager (const juce::File& folderToUse, bool loadNow)
+    : folder (folderToUse), textCache (std::make_shared<PresetTextCache>())
+{
+    if (loadNow)
+        loadFromDisk();
+}
+
+PresetManager::~PresetManager() = default;
+
+juce::File PresetManager::folderForFiles() const
+{
+    return folder == juce::File() ? UserProfileManager::currentDirectory() : folder;
+}
+
+juce::File PresetManager::libraryFile() const
+{
+    return folderForFiles().getChildFile ("presets.xml");
+}
+
+juce::File PresetManager::getPresetFile()
+{
+    return UserProfileManager::currentDirectory().getChildFile ("presets.xml");
+}
+
+juce::File PresetManager::recentsFile() const
+{
+    return libraryFile().getSiblingFile ("recent_presets.xml");
+}
+
+bool PresetManager::changedOnDisk() const
+{
+    const auto file = libraryFile();
+    const auto size = file.existsAsFile() ? file.getSize() : (juce::int64) -1;
+    return file.getLastModificationTime().toMilliseconds() != diskModified || size != diskSize;
+}
+
+void PresetManager::rememberDiskStamp()
+{
+    const auto file = libraryFile();
+    diskModified = file.getLastModificationTime().toMilliseconds();
+    diskSize = file.existsAsFile() ? file.getSize() : (juce::int64) -1;
+}
+
+void PresetManager::reloadFromDisk()
+{
+    loadFromDisk();
+}
+
+void PresetManager::loadFromDisk()
+{
+    rememberDiskStamp();
+    const auto file = libraryFile();
+
+    std::unique_ptr<juce::XmlElement> root;
+    const auto result = RigLibraryFile::readDocument (file, maxFileBytes, root);
+    if (result == RigLibraryFile::ReadResult::tooLarge)
+    {
+        writable = false;
+        return;
+    }
+    if (result != RigLibraryFile::ReadResult::missing)
+    {
+        if (result != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("PRESETS"))
+        {
+            writable = false;
+            return;
+        }
+        writable = root->getIntAttribute ("version", 1) < 3;
+        if (! writable)
+            return;
+    }
+    else
+    {
+        writable = true;
+    }
+
+    juce::Array<RigPreset> read;
+    if (root != nullptr)
+    {
+        for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
+        {
+            RigPreset preset;
+            if (read.size() >= maxPresets || ! RigPreset::readXml (*element, preset))
+            {
+                writable = false;
+                return;
+            }
+            read.add (std::move (preset));
+        }
+    }
+
+    presets.clear();
+    groups.clear();
+    favorites.clear();
+    recents.clear();
+    removedNames.clear();
+    ungroupedLabel = "Ungrouped";
+    if (root == nullptr)
+        return;
+
+    const auto label = root->getStringAttribute ("ungroupedLabel").trim();
+    if (label.isNotEmpty())
+        ungroupedLabel = label;
+    for (auto* group : root->getChildWithTagNameIterator ("GROUP"))
+        ensureGroupExists (group->getStringAttribute ("name"));
+    for (auto& preset : read)
+    {
+        if (preset.name.isEmpty())
+            continue;
+        ensureGroupExists (preset.group);
+        presets.add (std::move (preset));
+    }
+
+    favorites = readNames (root->getChildByName ("FAVORITES"));
+    recents = readNames (root->getChildByName ("RECENTS"));
+
+    std::unique_ptr<juce::XmlElement> recentsXml;
+    if (RigLibraryFile::readDocument (recentsFile(), maxRecentsFileBytes, recentsXml) == RigLibraryFile::ReadResult::ok
+        && recentsXml->hasTagName ("RECENTS"))
+        recents = readNames (recentsXml.get());
+
+    pruneNameLists();
+    textCache->prefill (presets);
+}
+
+void PresetManager::mergeExternalPresets()
+{
+    std::unique_ptr<juce::XmlElement> root;
+    if (RigLibraryFile::readDocument (libraryFile(), maxFileBytes, root) != RigLibraryFile::ReadResult::ok
+        || ! root->hasTagName ("PRESETS") || root->getIntAttribute ("version", 1) > 2)
+        return;
+
+    for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
+    {
+        if (presets.size() >= maxPresets)
+            return;
+        RigPreset preset;
+        if (! RigPreset::readXml (*element, preset) || preset.name.isEmpty() || indexOfName (preset.name) >= 0
+            || removedNames.contains (preset.name))
+            continue;
+        ensureGroupExists (preset.group);
+        mergedBySave.add (preset);
+        presets.add (std::move (preset));
+    }
+}
+
+bool PresetManager::saveToDisk()
+{
+    mergedBySave.clear();
+    if (! writable)
+        return false;
+
+    ++revision;
+    const RigLibraryFile::ScopedLock lock (lockTimeoutMs);
+    if (! lock.isLocked())
+        return false;
+
+    if (changedOnDisk())
+        mergeExternalPresets();
+
+    const bool written = writeLibrary();
+    rememberDiskStamp();
+    if (! written)
+        return false;
+
+    // Once no snapshot from before a removal can write any more, the file is the truth again.
+    if (snapshotToken.use_count() == 1)
+        removedNames.clear();
+    saveRecents();
+    return true;
+}
+
+bool PresetManager::writeLibrary()
+{
+    juce::XmlElement root ("PRESETS");
+    root.setAttribute ("version", 2);
+    root.setAttribute ("ungroupedLabel", ungroupedLabel);
+    for (const auto& group : groups)
+        root.createNewChildElement ("GROUP")->setAttribute ("name", group);
+    root.createNewChildElement (placeholderTag);
+    addNames (root, "FAVORITES", favorites);
+    addNames (root, "RECENTS", recents);
+
+    if (presets.size() > maxPresets)
+        return false;
+
+    juce::StringArray texts;
+    juce::StringArray names;
+    texts.ensureStorageAllocated (presets.size());
+    for (const auto& preset : presets)
+    {
+        auto text = textCache->textFor (preset);
+        if (text.isEmpty())
+            return false;
+        texts.add (std::move (text));
+        names.add (preset.name);
+    }
+    textCache->retainOnly (names);
+
+    const auto document = root.toString();
+    const auto marker = "<" + placeholderTag + "/>";
+    const auto position = document.indexOf (marker);
+    if (position < 0)
+        return false;
+    const auto before = document.substring (0, position);
+    const auto after = document.substring (position + marker.length());
+
+    auto total = (juce::int64) before.getNumBytesAsUTF8() + (juce::int64) after.getNumBytesAsUTF8();
+    for (const auto& text : texts)
+        total += (juce::int64) text.getNumBytesAsUTF8() + (juce::int64) presetSeparator.getNumBytesAsUTF8();
+    if (total > maxFileBytes)
+        return false;
+
+    const auto file = libraryFile();
+    file.getParentDirectory().createDirectory();
+    return RigLibraryFile::replaceFile (file,
+                                        [&] (juce::OutputStream& out)
+                                        {
+                                            bool ok = out.write (before.toRawUTF8(), before.getNumBytesAsUTF8());
+                                            for (int i = 0; i < texts.size() && ok; ++i)
+                                            {
+                                                if (i > 0)
+                                                    ok = out.write (presetSeparator.toRawUTF8(),
+                                                                    presetSeparator.getNumBytesAsUTF8());
+                                                ok = ok
+                                                     && out.write (texts[i].toRawUTF8(),
+                                                                   texts[i].getNumBytesAsUTF8());
+                                            }
+                                            return ok
+                                                   && out.write (after.toRawUTF8(), after.getNumBytesAsUTF8());
+                                        });
+}
+
+void PresetManager::saveRecents()
+{
+    juce::XmlElement root ("RECENTS");
+    for (const auto& name : recents)
+        root.createNewChildElement ("NAME")->addTextElement (name);
+
+    const auto file = recentsFile();
+    file.getParentDirectory().createDirectory();
+    if (! RigLibraryFile::replaceWithText (file, root.toString()))
+        juce::Logger::writeToLog ("Could not save the recent presets: " + file.getFullPathName());
+}
+
+void PresetManager::addRecent (int index)
+{
+    ++revision;
+    if (! juce::isPositiveAndBelow (index, presets.size()))
+        return;
+
+    const auto name = presets.getReference (index).name;
+    recents.removeString (name);
+    recents.insert (0, name);
+    while (recents.size() > maxRecents)
+        recents.remove (recents.size() - 1);
+    saveRecents();
+}
+
+juce::Array<int> PresetManager::getRecentIndexes() const
+{
+    return indexesFromNames (recents);
+}
+
+// ---- queries
+
+int PresetManager::indexOfName (const juce::String& name) const
+{
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).name == name)
+            return i;
+    return -1;
+}
+
+juce::String PresetManager::getPresetName (int index) const
+{
+    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).name : juce::String();
+}
+
+juce::String PresetManager::getPresetGroup (int index) const
+{
+    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).group : juce::String();
+}
+
+const RigPreset* PresetManager::getPreset (int index) const
+{
+    return juce::isPositiveAndBelow (index, presets.size()) ? &presets.getReference (index) : nullptr;
+}
+
+juce::String PresetManager::getGroupName (int index) const
+{
+    return groups[index];
+}
+
+int PresetManager::findGroupIndex (const juce::String& name) const
+{
+    return groups.indexOf (name.trim());
+}
+
+juce::Array<int> PresetManager::getPresetIndexesInGroup (const juce::String& group) const
+{
+    const auto trimmed = group.trim();
+    juce::Array<int> indexes;
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).group == trimmed)
+            indexes.add (i);
+    return indexes;
+}
+
+bool PresetManager::presetUsesScenes (int index) const
+{
+    const auto* preset = getPreset (index);
+    return preset != nullptr && RigPreset::usesScenes (*preset);
+}
+
+juce::String PresetManager::getSceneName (int presetIndex, int scene) const
+{
+    const auto* preset = getPreset (presetIndex);
+    if (preset == nullptr || ! juce::isPositiveAndBelow (scene, 4))
+        return {};
+    auto names = preset->sceneNames;
+    RigPreset::ensureSceneNameList (names);
+    return names[scene];
+}
+
+bool PresetManager::isFavorite (int index) const
+{
+    const auto name = getPresetName (index);
+    return name.isNotEmpty() && favorites.contains (name);
+}
+
+juce::Array<int> PresetManager::getFavoriteIndexes() const
+{
+    return indexesFromNames (favorites);
+}
+
+juce::Array<int> PresetManager::indexesFromNames (const juce::StringArray& names) const
+{
+    juce::Array<int> indexes;
+    for (const auto& name : names)
+        if (const auto index = name.isEmpty() ? -1 : indexOfName (name); index >= 0)
+            indexes.add (index);
+    return indexes;
+}
+
+// ---- changes
+
+void PresetManager::ensureGroupExists (const juce::String& group)
+{
+    const auto trimmed = group.trim();
+    if (trimmed.isNotEmpty() && ! groups.contains (trimmed))
+        groups.add (trimmed);
+}
+
+void PresetManager::removeTrackedName (const juce::String& name)
+{
+    favorites.removeString (name);
+    recents.removeString (name);
+}
+
+void PresetManager::renameTrackedName (const juce::String& oldName, const juce::String& newName)
+{
+    if (oldName == newName)
+        return;
+    for (auto* list : { &favorites, &recents })
+        for (auto& name : *list)
+            if (name == oldName)
+                name = newName;
+}
+
+void PresetManager::pruneNameLists()
+{
+    for (auto* list : { &favorites, &recents })
+    {
+        juce::StringArray kept;
+        for (const auto& name : *list)
+            if (name.isNotEmpty() && indexOfName (name) >= 0)
+                kept.addIfNotAlreadyThere (name);
+        *list = kept;
+    }
+    while (recents.size() > maxRecents)
+        recents.remove (recents.size() - 1);
+}
+
+void PresetManager::rememberRemovedName (const juce::String& name)
+{
+    if (snapshotToken.use_count() > 1 && indexOfName (name) < 0)
+        removedNames.addIfNotAlreadyThere (name);
+}
+
+void PresetManager::forgetRemovedName (const juce::String& name)
+{
+    removedNames.removeString (name);
+}
+
+int PresetManager::savePreset (RigPreset preset)
+{
+    preset.name = preset.name.trim();
+    preset.group = preset.group.trim();
+    if (preset.name.isEmpty())
+        return -1;
+
+    const auto previousPresets = presets;
+    const auto previousGroups = groups;
+    ensureGroupExists (preset.group);
+
+    auto index = indexOfName (preset.name);
+    forgetRemovedName (preset.name);
+    if (index >= 0)
+        presets.set (index, preset);
+    else
+    {
+        index = presets.size();
+        presets.add (preset);
+    }
+
+    if (saveToDisk())
+        return index;
+
+    presets = previousPresets;
+    groups = previousGroups;
+    // What the failed save took from the file is not on disk in the store's next write
+    // otherwise: the stamp now says the file is known, so it would not be merged again.
+    for (const auto& merged : mergedBySave)
+    {
+        if (indexOfName (merged.name) >= 0 || presets.size() >= maxPresets)
+            continue;
+        ensureGroupExists (merged.group);
+        presets.add (merged);
+    }
+    mergedBySave.clear();
+    return -1;
+}
+
+bool PresetManager::deletePreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presets.size()))
+        return false;
+    const auto name = presets.getReference (index).name;
+    removeTrackedName (name);
+    presets.remove (index);
+    rememberRemovedName (name);
+    saveToDisk();
+    return true;
+}
+
+int PresetManager::renamePreset (int index, const juce::String& newName)
+{
+    const auto trimmed = newName.trim();
+    if (! juce::isPositiveAndBelow (index, presets.size()) || trimmed.isEmpty())
+        return -1;
+    const auto existing = indexOfName (trimmed);
+    if (existing >= 0 && existing != index)
+        return -1;
+
+    const auto oldName = presets.getReference (index).name;
+    presets.getReference (index).name = trimmed;
+    renameTrackedName (oldName, trimmed);
+    forgetRemovedName (trimmed);
+    if (oldName != trimmed)
+        rememberRemovedName (oldName);
+    saveToDisk();
+    return index;
+}
+
+bool PresetManager::setPresetGroup (int index, const juce::String& group)
+{
+    if (! juce::isPositiveAndBelow (index, presets.size()))
+        return false;
+    const auto trimmed = group.trim();
+    ensureGroupExists (trimmed);
+    presets.getReference (index).group = trimmed;
+    saveToDisk();
+    return true;
+}
+
+bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (scene, 4) || ! juce::isPositiveAndBelow (presetIndex, presets.size()))
+        return false;
+
+    auto& preset = presets.getReference (presetIndex);
+    RigPreset::ensureSceneNames (preset);
+    const auto sanitised = RigPreset::sanitiseSceneName (name);
+    if (sanitised == preset.sceneNames[scene])
+        return true;
+    if (sanitised.isNotEmpty())
+        for (int other = 0; other < 4; ++other)
+            if (other != scene && RigPreset::sanitiseSceneName (preset.sceneNames[other]).equalsIgnoreCase (sanitised))
+                return false;
+
+    preset.sceneNames.set (scene, sanitised);
+    saveToDisk();
+    return true;
+}
+
+int PresetManager::addGroup (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty() || groups.contains (trimmed) || trimmed.equalsIgnoreCase (ungroupedLabel))
+        return -1;
+    groups.add (trimmed);
+    saveToDisk();
+    return groups.size() - 1;
+}
+
+int PresetManager::renameGroup (int index, const juce::String& newName)
+{
+    if (! juce::isPositiveAndBelow (index, groups.size()))
+        return -1;
+    const auto trimmed = newName.trim();
+    if (trimmed.isEmpty() || trimmed.equalsIgnoreCase (ungroupedLabel))
+        return -1;
+    const auto existing = groups.indexOf (trimmed);
+    if (existing >= 0 && existing != index)
+        return -1;
+
+    const auto oldName = groups[index];
+    groups.set (index, trimmed);
+    for (auto& preset : presets)
+        if (preset.group == oldName)
+            preset.group = trimmed;
+    saveToDisk();
+    return index;
+}
+
+bool PresetManager::deleteGroup (int index)
+{
+    if (! juce::isPositiveAndBelow (index, groups.size()))
+        return false;
+    const auto name = groups[index];
+    groups.remove (index);
+    for (auto& preset : presets)
+        if (preset.group == name)
+            preset.group.clear();
+    saveToDisk();
+    return true;
+}
+
+bool PresetManager::setUngroupedLabel (const juce::String& label)
+{
+    const auto trimmed = label.trim();
+    if (trimmed.isEmpty() || groups.contains (trimmed))
+        return false;
+    ungroupedLabel = trimmed;
+    saveToDisk();
+    return true;
+}
+
+void PresetManager::toggleFavorite (int index)
+{
+    const auto name = getPresetName (index);
+    if (name.isEmpty())
+        return;
+    if (favorites.contains (name))
+        favorites.removeString (name);
+    else
+        favorites.add (name);
+    saveToDisk();
+}

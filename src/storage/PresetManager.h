@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/RigPreset.h"
+#include "storage/PresetTextCache.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The store of the active profile's preset library, presets.xml: presets in library order,
+// groups, favourites, recents and the ungrouped label. The FX plug-in writes the same file from
+// another process; both sides write only under the library lock, and before this store rewrites
+// the file it takes in every preset the other side saved meanwhile. Used on the message thread;
+// a save snapshot may save on the session writer thread.
+class PresetManager
+{
+public:
+    static constexpr int maxPresets = 1024;
+    static constexpr juce::int64 maxFileBytes = 1073741824;
+    static constexpr int maxRecents = 3;
+    static constexpr int lockTimeoutMs = 5000;
+
+    // An empty folder means the active profile folder, looked up anew at every use.
+    explicit PresetManager (const juce::File& folder);
+    PresetManager (const juce::File& folder, bool loadNow);
+    ~PresetManager();
+
+    juce::File libraryFile() const;
+    static juce::File getPresetFile();
+
+    // All or nothing: a refused file changes nothing in memory and makes the store not writable.
+    void loadFromDisk();
+    void reloadFromDisk();
+    // Merges presets saved by the other side, then rewrites the file; false leaves it as it was.
+    bool saveToDisk();
+    bool changedOnDisk() const;
+    void rememberDiskStamp();
+
+    bool isWritable() const { return writable; }
+    juce::int64 getRevision() const { return revision; }
+    juce::String getUngroupedLabel() const { return ungroupedLabel; }
+
+    int getNumPresets() const { return presets.size(); }
+    int getNumGroups() const { return groups.size(); }
+    juce::String getPresetName (int index) const;
+    juce::String getPresetGroup (int index) const;
+    const RigPreset* getPreset (int index) const;
+    juce::String getGroupName (int index) const;
+    int findGroupIndex (const juce::String& name) const;
+    juce::Array<int> getPresetIndexesInGroup (const juce::String& group) const;
+    bool presetUsesScenes (int index) const;
+    juce::String getSceneName (int preset, int scene) const;
+    bool isFavorite (int index) const;
+    juce::Array<int> getFavoriteIndexes() const;
+
+    // The index of the stored preset, or -1 (then presets and groups are as before).
+    int savePreset (RigPreset preset);
+    bool deletePreset (int index);
+    int renamePreset (int index, const juce::String& newName);
+    bool setPresetGroup (int index, const juce::String& group);
+    bool setSceneName (int preset, int scene, const juce::String& name);
+    int addGroup (const juce::String& name);
+    int renameGroup (int index, const juce::String& newName);
+    bool deleteGroup (int index);
+    bool setUngroupedLabel (const juce::String& label);
+    void toggleFavorite (int index);
+
+    juce::File recentsFile() const;
+    void saveRecents();
+    void addRecent (int index);
+    juce::Array<int> getRecentIndexes() const;
+
+    // The last session and the last scene, in the store's folder.
+    juce::File sessionFile() const;
+    static juce::File getLastSessionFile();
+    bool saveLastSession (const RigPreset& rig, bool outputMuted, const juce::String& selectedPreset);
+    bool saveLastSceneSelection (int scene);
+    bool loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset);
+
+    // A detached copy on the library file's folder that can save on another thread.
+    std::unique_ptr<PresetManager> createSaveSnapshot();
+    // Takes over the snapshot's library after its save; the revision and cache stay.
+    void adoptSavedLibrary (PresetManager& snapshot);
+
+private:
+    juce::File folderForFiles() const;
+    void ensureGroupExists (const juce::String& group);
+    void removeTrackedName (const juce::String& name);
+    void renameTrackedName (const juce::String& oldName, const juce::String& newName);
+    void pruneNameLists();
+    juce::Array<int> indexesFromNames (const juce::StringArray& names) const;
+    int indexOfName (const juce::String& name) const;
+    void mergeExternalPresets();
+    bool writeLibrary();
+    void forgetRemovedName (const juce::String& name);
+    void rememberRemovedName (const juce::String& name);
+
+    juce::File folder;
+    juce::Array<RigPreset> presets;
+    juce::StringArray groups;
+    juce::StringArray favorites;
+    juce::StringArray recents;
+    juce::int64 revision = 0;
+    std::shared_ptr<PresetTextCache> textCache;
+    juce::String ungroupedLabel { "Ungrouped" };
+    bool writable = true;
+    juce::int64 diskModified = 0;
+    juce::int64 diskSize = -1;
+
+    // Presets taken from the file by the save in progress, so a failed savePreset keeps them.
+    juce::Array<RigPreset> mergedBySave;
+    // Names deleted or renamed away while a save snapshot was alive: that snapshot may write
+    // them back into the file, and the next merge must not take them in again.
+    juce::StringArray removedNames;
+    // Shared with every snapshot taken from this store; its use count tells whether one lives.
+    std::shared_ptr<int> snapshotToken = std::make_shared<int> (0);
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};

@@ -1,0 +1,380 @@
+#include "support/TestSupport.h"
+
+#include "PresetLibraryFixtures.h"
+#include "engine/RigLibraryWriter.h"
+#include "storage/PresetManager.h"
+#include "storage/UserProfileManager.h"
+
+using namespace presetfixtures;
+
+namespace
+{
+class PresetManagerTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        folder = UserProfileManager::currentDirectory();
+        folder.getChildFile ("presets.xml").deleteFile(); // start without the starter library
+    }
+
+    juce::File libraryFile() const { return folder.getChildFile ("presets.xml"); }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (PresetManagerTest, WritesTheLibraryFormatAndReadsItBack)
+{
+    PresetManager store (folder);
+    EXPECT_TRUE (store.isWritable());
+    EXPECT_EQ (store.savePreset (preset ("  Lead ", " Live ")), 0);
+    EXPECT_EQ (store.savePreset (preset ("Clean")), 1);
+    store.toggleFavorite (0);
+    store.addRecent (1);
+
+    const auto text = libraryFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PRESETS version=\"2\""));
+    EXPECT_TRUE (text.contains ("\r\n  <GROUP name=\"Live\"/>\r\n  <PRESET name=\"Lead\" group=\"Live\""));
+    EXPECT_TRUE (text.contains ("</PRESET>\r\n  <PRESET name=\"Clean\""));
+    EXPECT_TRUE (text.contains ("<FAVORITES>"));
+
+    PresetManager reloaded (folder);
+    ASSERT_EQ (reloaded.getNumPresets(), 2);
+    EXPECT_EQ (reloaded.getPresetName (0), "Lead");
+    EXPECT_EQ (reloaded.getPresetGroup (0), "Live");
+    EXPECT_EQ (reloaded.getPreset (0)->slots[0].state, preset ("Lead").slots[0].state);
+    EXPECT_EQ (reloaded.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
+    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({ 1 }));
+}
+
+TEST_F (PresetManagerTest, EmptyLibraryLeavesOnlyTheIndentOnThePresetLine)
+{
+    PresetManager store (folder);
+    ASSERT_TRUE (store.saveToDisk());
+    EXPECT_TRUE (libraryFile().loadFileAsString().contains ("\">\r\n  \r\n  <FAVORITES/>"));
+}
+
+TEST_F (PresetManagerTest, LoadRulesForGroupsNamesAndVersions)
+{
+    auto grouped = preset ("B", "Undeclared");
+    libraryFile().replaceWithText (
+        "<PRESETS ungroupedLabel=\" Loose \"><GROUP name=\" Live \"/><GROUP name=\"Live\"/>" + presetElement (grouped)
+        + "<FAVORITES><NAME>Gone</NAME><NAME>B</NAME></FAVORITES>"
+          "<RECENTS><NAME>B</NAME><NAME>x</NAME></RECENTS></PRESETS>");
+
+    PresetManager store (folder);
+    EXPECT_TRUE (store.isWritable());
+    EXPECT_EQ (store.getUngroupedLabel(), "Loose");
+    EXPECT_EQ (store.getNumGroups(), 2);
+    EXPECT_EQ (store.getGroupName (0), "Live");
+    EXPECT_EQ (store.getGroupName (1), "Undeclared");
+    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
+
+    ASSERT_TRUE (store.saveToDisk()); // a version-1 file is written back as version 2
+    EXPECT_TRUE (libraryFile().loadFileAsString().contains ("<PRESETS version=\"2\""));
+}
+
+TEST_F (PresetManagerTest, RefusedFilesStayByteIdenticalAndNothingIsSavedForTheRun)
+{
+    juce::Array<RigPreset> full;
+    for (int i = 0; i < 1025; ++i)
+        full.add (preset ("P" + juce::String (i), {}, 8, i));
+    juce::Array<RigPreset> newer;
+    newer.add (preset ("Newer"));
+    juce::Array<RigPreset> withBadPreset;
+    withBadPreset.add (preset ("Good"));
+    withBadPreset.add (unreadable ("Bad"));
+
+    const struct
+    {
+        const char* label;
+        juce::String content;
+        juce::int64 sparseSize; // > 0: a file of this size instead of content
+        const char* fxMessage;  // nullptr: the FX writer may save into it
+    } cases[] = {
+        { "damaged", "<PRESETS version=\"2\"><PRESET name=", 0,
+          "Your Tonvik library could not be read, so it was left unchanged." },
+        { "entity", "<!DOCTYPE PRESETS [<!ENTITY x \"y\">]><PRESETS version=\"2\"/>", 0,
+          "Your Tonvik library could not be read, so it was left unchanged." },
+        { "wrong root", "<SETLISTS version=\"2\"/>", 0,
+          "Your Tonvik library could not be read, so it was left unchanged." },
+        { "oversized", {}, PresetManager::maxFileBytes + 1, "Your Tonvik library is too large to update." },
+        { "over-full", libraryText (full), 0, "Your Tonvik library is full (1024 presets)." },
+        { "newer", libraryText (newer, "3"), 0,
+          "Your Tonvik library was saved by a newer Tonvik. Update Tonvik FX to save into it." },
+        { "unreadable preset", libraryText (withBadPreset), 0, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        libraryFile().deleteFile();
+        if (c.sparseSize > 0)
+        {
+            juce::FileOutputStream out (libraryFile());
+            ASSERT_TRUE (out.setPosition (c.sparseSize - 1));
+            out.writeByte ('x');
+        }
+        else
+        {
+            libraryFile().replaceWithText (c.content);
+        }
+        juce::MemoryBlock before;
+        if (c.sparseSize == 0)
+        {
+            libraryFile().loadFileAsData (before);
+        }
+        const auto modifiedBefore = libraryFile().getLastModificationTime();
+
+        PresetManager store (folder);
+        EXPECT_FALSE (store.isWritable());
+        EXPECT_EQ (store.savePreset (preset ("Mine")), -1);
+        EXPECT_EQ (store.getNumPresets(), 0);
+        EXPECT_EQ (store.addGroup ("Later"), 0); // kept in memory, never written
+        EXPECT_FALSE (store.saveToDisk());
+
+        if (c.fxMessage != nullptr)
+        {
+            EXPECT_EQ (RigLibraryWriter::savePreset (preset ("From FX")), c.fxMessage);
+        }
+
+        EXPECT_EQ (libraryFile().getLastModificationTime(), modifiedBefore);
+        if (c.sparseSize == 0)
+        {
+            juce::MemoryBlock after;
+            libraryFile().loadFileAsData (after);
+            EXPECT_EQ (after, before);
+        }
+        else
+        {
+            EXPECT_EQ (libraryFile().getSize(), c.sparseSize);
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, ALibraryOf1024PresetsLoadsButRefusesTheNext)
+{
+    juce::Array<RigPreset> presets;
+    for (int i = 0; i < 1024; ++i)
+        presets.add (preset ("P" + juce::String (i), {}, 8, i));
+    libraryFile().replaceWithText (libraryText (presets));
+
+    PresetManager store (folder);
+    ASSERT_TRUE (store.isWritable());
+    ASSERT_EQ (store.getNumPresets(), 1024);
+    EXPECT_EQ (store.savePreset (preset ("One Too Many", "New Group")), -1);
+    EXPECT_EQ (store.getNumPresets(), 1024);
+    EXPECT_EQ (store.getNumGroups(), 0);
+    EXPECT_EQ (store.savePreset (preset ("P7")), 7); // replacing stays possible
+}
+
+TEST_F (PresetManagerTest, EditingOperationsFollowTheirRules)
+{
+    PresetManager store (folder);
+    store.savePreset (preset ("A", "Live"));
+    store.savePreset (preset ("B"));
+    store.toggleFavorite (0);
+    store.addRecent (0);
+
+    EXPECT_EQ (store.renamePreset (1, "A"), -1);
+    EXPECT_EQ (store.renamePreset (0, " Alpha "), 0);
+    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
+    EXPECT_EQ (store.getRecentIndexes(), juce::Array<int> ({ 0 }));
+
+    EXPECT_EQ (store.renameGroup (0, "Live"), 0);
+    EXPECT_EQ (store.renameGroup (0, "ungrouped"), -1);
+    EXPECT_EQ (store.addGroup ("UNGROUPED"), -1);
+    EXPECT_FALSE (store.setUngroupedLabel ("Live"));
+
+    EXPECT_TRUE (store.setSceneName (0, 1, "Solo"));
+    EXPECT_EQ (store.getSceneName (0, 1), "Sol");
+    EXPECT_FALSE (store.setSceneName (0, 2, "sol"));
+    EXPECT_TRUE (store.setSceneName (0, 2, ""));
+
+    EXPECT_TRUE (store.deleteGroup (0));
+    EXPECT_EQ (store.getPresetGroup (0), "");
+    EXPECT_TRUE (store.deletePreset (0));
+    EXPECT_TRUE (store.getFavoriteIndexes().isEmpty());
+
+    const auto revision = store.getRevision();
+    store.addRecent (99);
+    EXPECT_EQ (store.getRevision(), revision + 1);
+}
+
+TEST_F (PresetManagerTest, RecentsKeepThreeNewestFirstAndAnOversizedFileIsIgnored)
+{
+    PresetManager store (folder);
+    for (const auto* name : { "A", "B", "C", "D" })
+        store.savePreset (preset (name));
+    for (int i = 0; i < 4; ++i)
+        store.addRecent (i);
+    store.addRecent (2);
+    ASSERT_TRUE (store.saveToDisk()); // the library's own RECENTS now says C, D, B as well
+
+    auto xml = juce::parseXML (store.recentsFile());
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray names;
+    for (auto* name : xml->getChildIterator())
+        names.add (name->getAllSubText());
+    EXPECT_EQ (names.joinIntoString (","), "C,D,B");
+
+    store.recentsFile().replaceWithText ("<RECENTS><NAME>A</NAME></RECENTS>" + juce::String::repeatedString (" ", 65537));
+    PresetManager reloaded (folder);
+    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({ 2, 3, 1 })); // from presets.xml
+}
+
+TEST_F (PresetManagerTest, PresetsSavedByTheFxSideSurviveTheNextSave)
+{
+    PresetManager store (folder);
+    store.savePreset (preset ("Shared", {}, 64, 1));
+
+    auto fromFx = preset ("Shared", {}, 64, 2);
+    ASSERT_EQ (RigLibraryWriter::savePreset (fromFx), "");
+    ASSERT_EQ (RigLibraryWriter::savePreset (preset ("FX Only", "FX Group")), "");
+    EXPECT_TRUE (store.changedOnDisk());
+
+    ASSERT_EQ (store.savePreset (preset ("App Only")), 1);
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Shared,App Only,FX Only");
+    PresetManager reloaded (folder);
+    EXPECT_EQ (reloaded.getPreset (0)->slots[0].state, preset ("Shared", {}, 64, 1).slots[0].state);
+    EXPECT_EQ (reloaded.findGroupIndex ("FX Group"), 0);
+}
+
+// A failed save must not lose what it merged: the stamp says the file is known afterwards, so
+// the presets would never be merged again.
+TEST_F (PresetManagerTest, AFailedSaveKeepsPresetsMergedFromTheFile)
+{
+    PresetManager store (folder);
+    store.savePreset (preset ("Mine"));
+    ASSERT_EQ (RigLibraryWriter::savePreset (preset ("From FX", "FX Group")), "");
+
+    EXPECT_EQ (store.savePreset (unreadable ("Broken")), -1);
+    EXPECT_EQ (store.getNumPresets(), 2);
+    EXPECT_FALSE (store.changedOnDisk());
+
+    ASSERT_GE (store.savePreset (preset ("Next")), 0);
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Mine,From FX,Next");
+    EXPECT_EQ (store.findGroupIndex ("FX Group"), 0);
+}
+
+TEST_F (PresetManagerTest, BackgroundSaveAdoptsOnlyWhenNothingChangedMeanwhile)
+{
+    PresetManager store (folder);
+    store.savePreset (preset ("A"));
+    const auto noted = store.getRevision();
+
+    auto snapshot = store.createSaveSnapshot();
+    ASSERT_EQ (snapshot->savePreset (preset ("B")), 1);
+    ASSERT_EQ (store.getRevision(), noted);
+    store.adoptSavedLibrary (*snapshot);
+    EXPECT_EQ (store.getNumPresets(), 2);
+    EXPECT_FALSE (store.changedOnDisk());
+
+    auto second = store.createSaveSnapshot();
+    store.addRecent (0); // the user loads a preset meanwhile
+    ASSERT_EQ (second->savePreset (preset ("C")), 2);
+    EXPECT_NE (store.getRevision(), noted + 0);
+    ASSERT_EQ (store.savePreset (preset ("C")), 2); // saved again on the live store
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "A,B,C");
+}
+
+// The snapshot still holds a preset the user deletes (or renames) during the background save and
+// writes it back; the live store's next merge must not take it in again.
+TEST_F (PresetManagerTest, PresetsRemovedDuringABackgroundSaveStayRemoved)
+{
+    PresetManager store (folder);
+    store.savePreset (preset ("Keep"));
+    store.savePreset (preset ("Delete Me"));
+    store.savePreset (preset ("Old Name"));
+
+    auto snapshot = store.createSaveSnapshot();
+    ASSERT_TRUE (store.deletePreset (1));
+    ASSERT_EQ (store.renamePreset (1, "New Name"), 1);
+    ASSERT_GE (snapshot->savePreset (preset ("Current")), 0);
+    EXPECT_TRUE (presetNamesInFile (libraryFile()).contains ("Delete Me"));
+
+    ASSERT_GE (store.savePreset (preset ("Current")), 0);
+    snapshot.reset();
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Keep,New Name,Current");
+
+    // Once the snapshot is gone the name is free again: an FX save of it is taken in.
+    ASSERT_GE (store.savePreset (preset ("Another")), 0);
+    ASSERT_EQ (RigLibraryWriter::savePreset (preset ("Delete Me")), "");
+    ASSERT_GE (store.savePreset (preset ("Last")), 0);
+    EXPECT_TRUE (presetNamesInFile (libraryFile()).contains ("Delete Me"));
+}
+
+TEST_F (PresetManagerTest, TwoProcessesSavingAtOnceLoseNothing)
+{
+    const auto helperOutput = home().getChildFile ("fx-saved.txt");
+    tonvik::test::Process fx;
+    ASSERT_TRUE (fx.start ({ tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
+                             "fx", "80", "fx", "0" },
+                           helperOutput));
+
+    PresetManager store (folder);
+    juce::StringArray appSaved;
+    juce::Random random;
+    for (int i = 0; i < 80; ++i)
+    {
+        const auto name = "app-" + juce::String (i) + "-" + juce::String::toHexString (random.nextInt());
+        if (store.savePreset (preset (name, "App", 200 + random.nextInt (2000), i)) >= 0)
+            appSaved.add (name);
+    }
+    ASSERT_TRUE (fx.waitForExit (20000));
+    EXPECT_EQ (fx.exitCode(), 0);
+    store.saveToDisk();
+
+    juce::StringArray fxSaved;
+    fxSaved.addLines (helperOutput.loadFileAsString());
+    fxSaved.removeEmptyStrings();
+    EXPECT_EQ (appSaved.size(), 80);
+    EXPECT_EQ (fxSaved.size(), 80);
+
+    PresetManager reloaded (folder);
+    ASSERT_TRUE (reloaded.isWritable()); // it parsed and every preset read
+    const auto inFile = presetNamesInFile (libraryFile());
+    for (const auto& name : appSaved)
+        EXPECT_TRUE (inFile.contains (name)) << name;
+    for (const auto& name : fxSaved)
+        EXPECT_TRUE (inFile.contains (name)) << name;
+}
+
+TEST_F (PresetManagerTest, AWriterKilledWhileSavingLeavesAWholeDocument)
+{
+    juce::Random random (42);
+    for (const juce::String mode : { "app", "fx" })
+    {
+        for (int round = 0; round < 6; ++round)
+        {
+            SCOPED_TRACE (mode + " round " + juce::String (round));
+            libraryFile().deleteFile();
+            PresetManager (folder).saveToDisk();
+
+            const auto output = home().getChildFile ("killed-" + mode + juce::String (round) + ".txt");
+            tonvik::test::Process writer;
+            ASSERT_TRUE (writer.start ({ tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
+                                         mode, "0", "kill", folder.getFullPathName() },
+                                       output));
+            juce::Thread::sleep (150 + random.nextInt (600));
+            writer.signal (SIGKILL);
+            ASSERT_TRUE (writer.waitForExit (5000));
+
+            juce::StringArray reported;
+            reported.addLines (output.loadFileAsString());
+            reported.removeEmptyStrings();
+
+            // The file is one of the documents the writer made: it parses, every preset reads,
+            // and it holds exactly the presets of the first k saves.
+            PresetManager reloaded (folder);
+            ASSERT_TRUE (reloaded.isWritable());
+            const auto inFile = presetNamesInFile (libraryFile());
+            EXPECT_TRUE (inFile.size() == reported.size() || inFile.size() == reported.size() + 1)
+                << inFile.size() << " in the file, " << reported.size() << " reported";
+            for (int i = 0; i < reported.size(); ++i)
+                EXPECT_EQ (inFile[i], reported[i]);
+        }
+    }
+}
