@@ -10,12 +10,30 @@ class ApplicationWindowTest : public TempHomeTest
 
 namespace
 {
-bool windowNamed (const juce::String& title)
+juce::String outputOf (const juce::StringArray& command)
 {
-    juce::ChildProcess tree;
-    if (! tree.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
-        return false;
-    return tree.readAllProcessOutput().contains ("\"" + title + "\"");
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return {};
+    return process.readAllProcessOutput();
+}
+
+// True when a window with this exact title belongs to the given process: other tests may run
+// their own Tonvik on the same display at the same time.
+bool processShowsWindow (int pid, const juce::String& title)
+{
+    juce::StringArray lines;
+    lines.addLines (outputOf ({ "xwininfo", "-root", "-tree" }));
+    for (auto& line : lines)
+    {
+        if (! line.contains ("\"" + title + "\""))
+            continue;
+        const auto windowId = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        const auto pidText = outputOf ({ "xprop", "-id", windowId, "_NET_WM_PID" });
+        if (pidText.fromLastOccurrenceOf ("=", false, false).trim().getIntValue() == pid)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -29,7 +47,7 @@ TEST_F (ApplicationWindowTest, OpensTitledWindowAndQuitsOnSigterm)
     tonvik::test::Process app;
     ASSERT_TRUE (app.start ({ executable.getFullPathName() }));
 
-    EXPECT_TRUE (tonvik::test::pumpUntil ([] { return windowNamed ("Tonvik"); }, 15000))
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return processShowsWindow (app.pid(), "Tonvik"); }, 15000))
         << "no window titled Tonvik appeared";
 
     app.signal (SIGTERM);
