@@ -165,9 +165,9 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
         const auto scratchSamples = juce::jmin (samples, scratchBuffer.getNumSamples());
         if (scratchChannels <= 0 || scratchSamples <= 0)
             return;
-        if (! scratchBuffer.hasBeenCleared())
-            for (int channel = 0; channel < scratchChannels; ++channel)
-                scratchBuffer.clear (channel, 0, scratchSamples);
+        // Always cleared: the plug-in wrote through a view, which leaves the buffer's own silent flag stale.
+        for (int channel = 0; channel < scratchChannels; ++channel)
+            juce::FloatVectorOperations::clear (scratchBuffer.getWritePointer (channel), scratchSamples);
         juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), scratchChannels, scratchSamples);
         plugin.processBlock (view, slotMidi);
         if (hasNonFinite (view))
@@ -202,7 +202,8 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
         plugin.processBlock (view, *midiForSlot);
         if (hasNonFinite (view))
             markInvalid (view, *midiForSlot);
-        buffer.copyFrom (1, 0, buffer, 0, 0, samples);
+        // Copied by pointer: the plug-in wrote through a view, so the buffer's silent flag may be stale.
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (1), buffer.getReadPointer (0), samples);
     }
     else
     {

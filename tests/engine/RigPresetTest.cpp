@@ -342,7 +342,7 @@ TEST (RigPreset, OversizedStateTextIsRefused)
     EXPECT_FALSE (RigPreset::readXml (preset, rig));
 }
 
-TEST (RigPreset, RepeatedWritesEncodeEachStateOnce)
+TEST (RigPreset, RepeatedWritesGiveIdenticalTextsAndReadBack)
 {
     auto rig = fullRig();
     juce::MemoryBlock big (4 * 1024 * 1024);
