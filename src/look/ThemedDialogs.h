@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Message boxes, confirmations and small forms in one compact look: no icon, the title and
+// message as one centred block, an optional DialogTextPanel, form fields, and a centred button
+// row, the window fitted to its content and kept on its screen.
+namespace ThemedDialogs
+{
+// One "OK" button (Return and Escape); the callback, when given, receives 0. Shown
+// asynchronously; the window deletes itself when dismissed. The icon is never drawn.
+void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  juce::Component* associatedComponent, juce::ModalComponentManager::Callback* callback);
+
+// A confirm button named after the title's first word (1, Return) and "Cancel" (0, Escape).
+void showConfirm (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  juce::Component* associatedComponent, juce::ModalComponentManager::Callback* callback);
+
+// Lays out a message-style window from its own title and message.
+void compact (juce::AlertWindow& window, const juce::String& title, const juce::String& message);
+// Lays out a form-style window: text fields and combo boxes in a column below the text.
+void compactForm (juce::AlertWindow& window, int minimumWidth);
+
+// The window's title and message laid out for a window of this width (40 px of margins).
+juce::TextLayout textLayout (juce::AlertWindow& window, int width);
+// Resizes the window about its centre and keeps it inside its display's usable area.
+void setSizeOnScreen (juce::AlertWindow& window, int width, int height);
+// The message text (the framework keeps it private; its accessible description holds it).
+juce::String messageOf (const juce::AlertWindow& window);
+} // namespace ThemedDialogs
