@@ -17,7 +17,7 @@
 
 namespace
 {
-std::atomic<long> allocations { 0 };
+std::atomic<long> allocations{0};
 thread_local bool countingAllocations = false;
 } // namespace
 
@@ -109,7 +109,7 @@ struct Rig
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            const auto value = 0.3f * (float) std::sin (phase);
+            const auto value = 0.3f * (float)std::sin (phase);
             phase += juce::MathConstants<double>::twoPi * 110.0 / sampleRate;
             buffer.setSample (0, i, value);
             buffer.setSample (1, i, value);
@@ -146,8 +146,7 @@ Rig& rig()
     return *theRig;
 }
 
-template <typename Run>
-void measureBlocks (benchmark::State& state, Run run)
+template <typename Run> void measureBlocks (benchmark::State& state, Run run)
 {
     auto& r = rig();
     for (int i = 0; i < 200; ++i) // settle every plug-in's first-block work
@@ -161,7 +160,7 @@ void measureBlocks (benchmark::State& state, Run run)
         benchmark::DoNotOptimize (r.buffer.getReadPointer (0));
     }
     countingAllocations = false;
-    state.counters["allocations"] = (double) (allocations.load() - before);
+    state.counters["allocations"] = (double)(allocations.load() - before);
 }
 
 void BM_DirectPlugins (benchmark::State& state)
@@ -179,7 +178,7 @@ void BM_ChainOverDirect (benchmark::State& state)
 {
     auto& r = rig();
     using Clock = std::chrono::steady_clock;
-    Clock::duration chainTime {}, directTime {};
+    Clock::duration chainTime{}, directTime{};
     for (auto _ : state)
     {
         auto start = Clock::now();
@@ -189,7 +188,8 @@ void BM_ChainOverDirect (benchmark::State& state)
         r.runChain();
         chainTime += Clock::now() - start;
     }
-    state.counters["ratio"] = (double) chainTime.count() / (double) juce::jmax ((Clock::rep) 1, directTime.count());
+    state.counters["ratio"] =
+        (double)chainTime.count() / (double)juce::jmax ((Clock::rep)1, directTime.count());
 }
 
 BENCHMARK (BM_DirectPlugins)->Unit (benchmark::kMicrosecond);
@@ -229,8 +229,10 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
     if (reporter.directNs > 0.0)
-        std::cout << "Chain / direct per block (separate runs): " << reporter.chainNs / reporter.directNs << "\n";
-    std::cout << "Chain / direct per block (interleaved): " << reporter.interleavedRatio << "  (goal: at most 1.03)\n";
+        std::cout << "Chain / direct per block (separate runs): " << reporter.chainNs / reporter.directNs
+                  << "\n";
+    std::cout << "Chain / direct per block (interleaved): " << reporter.interleavedRatio
+              << "  (goal: at most 1.03)\n";
     std::cout << "Allocations on the chain's processing path: " << reporter.chainAllocations << "\n";
     theRig.reset(); // the plug-ins go while JUCE is still up
     benchmark::Shutdown();

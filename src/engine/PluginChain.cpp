@@ -33,7 +33,7 @@ bool tryLayout (juce::AudioPluginInstance& plugin, int in, int out)
 
 int negotiateLayout (juce::AudioPluginInstance& plugin, bool instrument, int chainChannels)
 {
-    if (! instrument)
+    if (!instrument)
     {
         const auto m = juce::jmin (chainChannels, 2);
         if (m > 0 && tryLayout (plugin, m, m))
@@ -41,7 +41,7 @@ int negotiateLayout (juce::AudioPluginInstance& plugin, bool instrument, int cha
         return tryLayout (plugin, 1, 1) ? 1 : 0;
     }
 
-    juce::Array<int> candidates { 0 };
+    juce::Array<int> candidates{0};
     if (plugin.getBusCount (true) > 0)
     {
         const auto current = plugin.getChannelCountOfBus (true, 0);
@@ -64,7 +64,7 @@ int negotiateLayout (juce::AudioPluginInstance& plugin, bool instrument, int cha
 
 void PluginChain::releaseSlot (Slot& slot)
 {
-    if (slot.instance == nullptr || ! slot.prepared)
+    if (slot.instance == nullptr || !slot.prepared)
         return;
     try
     {
@@ -88,7 +88,7 @@ PluginChain::~PluginChain()
 
 PluginChain::Slot* PluginChain::slotAt (int index) const
 {
-    return juce::isPositiveAndBelow (index, (int) slots.size()) ? slots[(size_t) index].get() : nullptr;
+    return juce::isPositiveAndBelow (index, (int)slots.size()) ? slots[(size_t)index].get() : nullptr;
 }
 
 juce::String PluginChain::createInstance (const juce::PluginDescription& description,
@@ -116,9 +116,9 @@ int PluginChain::insertionIndex (const Slot& slot, int requested) const
 {
     if (slot.instrument)
         return 0;
-    if (requested >= 0 && requested <= (int) slots.size())
+    if (requested >= 0 && requested <= (int)slots.size())
         return requested;
-    return (int) slots.size();
+    return (int)slots.size();
 }
 
 void PluginChain::insertSlot (std::unique_ptr<Slot> slot, int index)
@@ -129,15 +129,15 @@ void PluginChain::insertSlot (std::unique_ptr<Slot> slot, int index)
 }
 
 juce::String PluginChain::addPlugin (const juce::PluginDescription& description,
-                                     juce::AudioPluginFormatManager& formatManager, const juce::MemoryBlock& state,
-                                     bool bypassed, int index)
+                                     juce::AudioPluginFormatManager& formatManager,
+                                     const juce::MemoryBlock& state, bool bypassed, int index)
 {
     if (instrumentChain)
     {
-        const auto needsInstrument = ! hasInstrumentPlugin();
-        if (description.isInstrument && ! needsInstrument)
+        const auto needsInstrument = !hasInstrumentPlugin();
+        if (description.isInstrument && !needsInstrument)
             return "Add audio effects after the instrument";
-        if (! description.isInstrument && needsInstrument)
+        if (!description.isInstrument && needsInstrument)
             return "Choose an instrument for the first slot";
     }
 
@@ -157,8 +157,8 @@ juce::String PluginChain::addPlugin (const juce::PluginDescription& description,
         if (auto error = prepareSlot (*slot); error.isNotEmpty())
             return error;
 
-        if (! state.isEmpty())
-            slot->instance->setStateInformation (state.getData(), (int) state.getSize());
+        if (!state.isEmpty())
+            slot->instance->setStateInformation (state.getData(), (int)state.getSize());
     }
     catch (...)
     {
@@ -171,8 +171,9 @@ juce::String PluginChain::addPlugin (const juce::PluginDescription& description,
     return {};
 }
 
-void PluginChain::addMissingPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state,
-                                    bool bypassed, const juce::String& reason, int index)
+void PluginChain::addMissingPlugin (const juce::PluginDescription& description,
+                                    const juce::MemoryBlock& state, bool bypassed, const juce::String& reason,
+                                    int index)
 {
     auto slot = std::make_unique<Slot>();
     slot->bypassed = bypassed;
@@ -219,8 +220,8 @@ void PluginChain::unloadToPlaceholder (int index, const juce::String& reason)
     std::unique_ptr<Slot> taken;
     {
         const juce::ScopedLock lock (chainLock);
-        taken = std::move (slots[(size_t) index]);
-        slots[(size_t) index] = std::move (placeholder);
+        taken = std::move (slots[(size_t)index]);
+        slots[(size_t)index] = std::move (placeholder);
     }
     releaseSlot (*taken);
 }
@@ -232,7 +233,8 @@ juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatM
         return {};
 
     auto slot = std::make_unique<Slot>();
-    if (auto error = createInstance (placeholder->description, formatManager, slot->instance); error.isNotEmpty())
+    if (auto error = createInstance (placeholder->description, formatManager, slot->instance);
+        error.isNotEmpty())
         return error;
 
     try
@@ -249,8 +251,8 @@ juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatM
         if (auto error = prepareSlot (*slot); error.isNotEmpty())
             return error;
 
-        if (! slot->savedState.isEmpty())
-            slot->instance->setStateInformation (slot->savedState.getData(), (int) slot->savedState.getSize());
+        if (!slot->savedState.isEmpty())
+            slot->instance->setStateInformation (slot->savedState.getData(), (int)slot->savedState.getSize());
     }
     catch (...)
     {
@@ -262,8 +264,8 @@ juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatM
     std::unique_ptr<Slot> taken;
     {
         const juce::ScopedLock lock (chainLock);
-        taken = std::move (slots[(size_t) index]);
-        slots[(size_t) index] = std::move (slot);
+        taken = std::move (slots[(size_t)index]);
+        slots[(size_t)index] = std::move (slot);
     }
     return {};
 }
@@ -276,7 +278,7 @@ void PluginChain::removePlugin (int index)
     std::unique_ptr<Slot> taken;
     {
         const juce::ScopedLock lock (chainLock);
-        taken = std::move (slots[(size_t) index]);
+        taken = std::move (slots[(size_t)index]);
         slots.erase (slots.begin() + index);
     }
     releaseSlot (*taken);
@@ -290,10 +292,10 @@ void PluginChain::movePlugin (int from, int to)
         return;
 
     const juce::ScopedLock lock (chainLock);
-    to = juce::jlimit (0, (int) slots.size() - 1, to);
+    to = juce::jlimit (0, (int)slots.size() - 1, to);
     if (to == from)
         return;
-    auto slot = std::move (slots[(size_t) from]);
+    auto slot = std::move (slots[(size_t)from]);
     slots.erase (slots.begin() + from);
     slots.insert (slots.begin() + to, std::move (slot));
 }
@@ -315,7 +317,7 @@ void PluginChain::clear()
 
 bool PluginChain::hasInstrumentPlugin() const
 {
-    if (! instrumentChain)
+    if (!instrumentChain)
         return false;
     for (auto& slot : slots)
         if (slot->instrument)
@@ -325,7 +327,7 @@ bool PluginChain::hasInstrumentPlugin() const
 
 int PluginChain::getNumPlugins() const
 {
-    return (int) slots.size();
+    return (int)slots.size();
 }
 
 int PluginChain::getNumLoadedPlugins() const
@@ -408,11 +410,12 @@ bool PluginChain::setPluginState (int index, const juce::MemoryBlock& state)
     {
         try
         {
-            slot->instance->setStateInformation (state.getData(), (int) state.getSize());
+            slot->instance->setStateInformation (state.getData(), (int)state.getSize());
         }
         catch (...)
         {
-            juce::Logger::writeToLog ("Plugin chain: " + slot->pluginName + " failed while restoring its state");
+            juce::Logger::writeToLog ("Plugin chain: " + slot->pluginName +
+                                      " failed while restoring its state");
             return false;
         }
     }
@@ -447,7 +450,7 @@ void PluginChain::setMidiRouted (int index, bool on)
     auto* slot = slotAt (index);
     if (slot == nullptr)
         return;
-    if (! on && slot->midiRouted.load())
+    if (!on && slot->midiRouted.load())
     {
         slot->pendingNotesOff = true;
         midiPanicRequested = true;
@@ -502,16 +505,16 @@ void PluginChain::setPluginIcon (int index, const juce::String& icon)
 
 bool PluginChain::takeInvalidOutputNotice (juce::StringArray& names)
 {
-    if (! invalidOutputPending.exchange (false))
+    if (!invalidOutputPending.exchange (false))
         return false;
 
     bool appended = false;
     for (auto& slot : slots)
     {
-        if (! slot->invalidOutput.load() || slot->invalidOutputNoticed)
+        if (!slot->invalidOutput.load() || slot->invalidOutputNoticed)
             continue;
         slot->invalidOutputNoticed = true;
-        names.add (slot->displayName.isNotEmpty() ? slot->displayName
+        names.add (slot->displayName.isNotEmpty()  ? slot->displayName
                    : slot->pluginName.isNotEmpty() ? slot->pluginName
                                                    : juce::String ("A plugin"));
         appended = true;

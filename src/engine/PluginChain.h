@@ -15,15 +15,15 @@ public:
     struct Slot
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
-        std::atomic<bool> bypassed { false };
-        std::atomic<bool> midiRouted { false };
-        std::atomic<bool> pendingNotesOff { false };
+        std::atomic<bool> bypassed{false};
+        std::atomic<bool> midiRouted{false};
+        std::atomic<bool> pendingNotesOff{false};
         bool instrument = false;
         juce::String displayName;
         juce::String icon;
         bool prepared = false;
         int busChannels = 2;
-        std::atomic<bool> invalidOutput { false };
+        std::atomic<bool> invalidOutput{false};
         bool invalidOutputNoticed = false;
         juce::String pluginName;
         juce::PluginDescription description;
@@ -39,10 +39,11 @@ public:
     PluginChain& operator= (const PluginChain&) = delete;
 
     // Editing (message thread). Errors come back as text; empty means success.
-    juce::String addPlugin (const juce::PluginDescription& description, juce::AudioPluginFormatManager& formatManager,
-                            const juce::MemoryBlock& state, bool bypassed, int index);
-    void addMissingPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state, bool bypassed,
-                           const juce::String& reason, int index);
+    juce::String addPlugin (const juce::PluginDescription& description,
+                            juce::AudioPluginFormatManager& formatManager, const juce::MemoryBlock& state,
+                            bool bypassed, int index);
+    void addMissingPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state,
+                           bool bypassed, const juce::String& reason, int index);
     void unloadToPlaceholder (int index, const juce::String& reason);
     juce::String reloadPlaceholder (int index, juce::AudioPluginFormatManager& formatManager);
     void removePlugin (int index);
@@ -89,7 +90,8 @@ public:
     void releaseResources();
 
     // Audio thread: processes one block in place; a held lock lets the block pass dry.
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const juce::MidiBuffer* routedMidi);
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                  const juce::MidiBuffer* routedMidi);
     int getTotalLatencySamples();
 
     // Makes other's slots the live rig with a crossfade; other receives the earlier outgoing rig.
@@ -106,7 +108,8 @@ private:
 
     juce::String prepareSlot (Slot& slot) const;
     juce::String prepareSlotUnguarded (Slot& slot) const;
-    juce::String createInstance (const juce::PluginDescription& description, juce::AudioPluginFormatManager& formatManager,
+    juce::String createInstance (const juce::PluginDescription& description,
+                                 juce::AudioPluginFormatManager& formatManager,
                                  std::unique_ptr<juce::AudioPluginInstance>& instance) const;
     void reprepareLoadedSlot (Slot& slot) const;
     // releaseResources on a prepared instance; a plug-in that throws there is only logged.
@@ -123,28 +126,28 @@ private:
     void applyStateChangeFade (juce::AudioBuffer<float>& buffer);
 
     juce::CriticalSection chainLock;
-    std::atomic<int> cachedLatency { 0 };
+    std::atomic<int> cachedLatency{0};
     const bool instrumentChain;
     SlotList slots;
     SlotList outgoingSlots;
-    std::atomic<bool> outgoingFinished { true };
-    std::atomic<bool> crossfadeRestart { false };
+    std::atomic<bool> outgoingFinished{true};
+    std::atomic<bool> crossfadeRestart{false};
     int crossfadePosition = 0;
     int quietSamples = 0;
     juce::AudioBuffer<float> dryInput;
     juce::AudioBuffer<float> outgoingBuffer;
     juce::MidiBuffer outgoingMidi;
-    std::atomic<bool> fadeOutRequested { false };
-    std::atomic<bool> fadeSilent { false };
-    std::atomic<int> pendingHoldSamples { 0 };
+    std::atomic<bool> fadeOutRequested{false};
+    std::atomic<bool> fadeSilent{false};
+    std::atomic<int> pendingHoldSamples{0};
     float fadeGain = 1.0f;
     int holdSamplesLeft = 0;
     juce::AudioPlayHead* playHead = nullptr;
     juce::MidiBuffer slotMidi;
     juce::AudioBuffer<float> scratchBuffer;
-    std::atomic<bool> midiPanicRequested { false };
-    std::atomic<bool> invalidOutputPending { false };
-    std::atomic<double> sampleRate { 0.0 };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<int> numChannels { 0 };
+    std::atomic<bool> midiPanicRequested{false};
+    std::atomic<bool> invalidOutputPending{false};
+    std::atomic<double> sampleRate{0.0};
+    std::atomic<int> blockSize{0};
+    std::atomic<int> numChannels{0};
 };

@@ -16,8 +16,9 @@ struct CrossfadeTimes
 CrossfadeTimes crossfadeTimes (double sampleRate)
 {
     const auto sr = juce::jmax (sampleRate, 1.0);
-    return { juce::roundToInt (sr * 0.1), juce::jmax (1, juce::roundToInt (sr * 0.03)),
-             juce::jmax (1, juce::roundToInt (sr * 0.05)), juce::roundToInt (sr * 5.0), juce::roundToInt (sr * 0.3) };
+    return {juce::roundToInt (sr * 0.1), juce::jmax (1, juce::roundToInt (sr * 0.03)),
+            juce::jmax (1, juce::roundToInt (sr * 0.05)), juce::roundToInt (sr * 5.0),
+            juce::roundToInt (sr * 0.3)};
 }
 
 // Sizes a work buffer; a changed size is cleared and memory is only reallocated to grow.
@@ -89,10 +90,11 @@ void PluginChain::releaseResources()
     outgoingFinished = true;
 }
 
-void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const juce::MidiBuffer* routedMidi)
+void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                           const juce::MidiBuffer* routedMidi)
 {
     const juce::ScopedTryLock lock (chainLock);
-    if (! lock.isLocked())
+    if (!lock.isLocked())
         return;
 
     if (midiPanicRequested.exchange (false))
@@ -146,7 +148,8 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
     const auto notesOff = slot.pendingNotesOff.exchange (false);
     const auto samples = buffer.getNumSamples();
 
-    auto markInvalid = [&] (juce::AudioBuffer<float>& processed, juce::MidiBuffer& given) {
+    auto markInvalid = [&] (juce::AudioBuffer<float>& processed, juce::MidiBuffer& given)
+    {
         for (int channel = 0; channel < processed.getNumChannels(); ++channel)
             processed.clear (channel, 0, processed.getNumSamples());
         given.clear();
@@ -156,26 +159,28 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
 
     if (slot.bypassed.load() || slot.invalidOutput.load())
     {
-        if (! notesOff)
+        if (!notesOff)
             return;
         // A bypassed plug-in still ends its notes, on a buffer nobody hears.
         slotMidi.clear();
         addNotesOff (slotMidi);
-        const auto scratchChannels = juce::jmin (juce::jmax (slot.busChannels, 1), scratchBuffer.getNumChannels());
+        const auto scratchChannels =
+            juce::jmin (juce::jmax (slot.busChannels, 1), scratchBuffer.getNumChannels());
         const auto scratchSamples = juce::jmin (samples, scratchBuffer.getNumSamples());
         if (scratchChannels <= 0 || scratchSamples <= 0)
             return;
         // Always cleared: the plug-in wrote through a view, which leaves the buffer's own silent flag stale.
         for (int channel = 0; channel < scratchChannels; ++channel)
             juce::FloatVectorOperations::clear (scratchBuffer.getWritePointer (channel), scratchSamples);
-        juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), scratchChannels, scratchSamples);
+        juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), scratchChannels,
+                                       scratchSamples);
         plugin.processBlock (view, slotMidi);
         if (hasNonFinite (view))
             markInvalid (view, slotMidi);
         return;
     }
 
-    const auto routed = routedMidi != nullptr && ! routedMidi->isEmpty() && slot.midiRouted.load();
+    const auto routed = routedMidi != nullptr && !routedMidi->isEmpty() && slot.midiRouted.load();
     auto* midiForSlot = &midi;
     if (routed || notesOff)
     {
@@ -191,7 +196,7 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
     const auto mono = slot.busChannels == 1 && buffer.getNumChannels() > 1;
     if (mono)
     {
-        if (! slot.instrument)
+        if (!slot.instrument)
         {
             auto* left = buffer.getWritePointer (0);
             const auto* right = buffer.getReadPointer (1);
@@ -232,7 +237,7 @@ void PluginChain::mixOutgoing (juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < samples; ++i)
         {
             const auto t = p + i;
-            const auto gain = juce::jlimit (0.0f, 1.0f, 1.0f - (float) (t - times.feed) / (float) times.fade);
+            const auto gain = juce::jlimit (0.0f, 1.0f, 1.0f - (float)(t - times.feed) / (float)times.fade);
             for (int channel = 0; channel < channels; ++channel)
                 outgoing.getWritePointer (channel)[i] *= gain;
         }
@@ -245,8 +250,9 @@ void PluginChain::mixOutgoing (juce::AudioBuffer<float>& buffer)
     for (int i = 0; i < samples; ++i)
     {
         const auto t = p + i;
-        const auto newGain = t < times.feed ? 0.0f : juce::jmin (1.0f, (float) (t - times.feed) / (float) times.fade);
-        const auto oldGain = juce::jlimit (0.0f, 1.0f, (float) (times.limit - t) / (float) times.tailFade);
+        const auto newGain =
+            t < times.feed ? 0.0f : juce::jmin (1.0f, (float)(t - times.feed) / (float)times.fade);
+        const auto oldGain = juce::jlimit (0.0f, 1.0f, (float)(times.limit - t) / (float)times.tailFade);
         const auto trackPeak = t >= times.feed + times.fade;
         for (int channel = 0; channel < channels; ++channel)
         {
@@ -273,10 +279,10 @@ void PluginChain::applyStateChangeFade (juce::AudioBuffer<float>& buffer)
     if (hold >= 1)
         holdSamplesLeft = hold;
 
-    if (! fadingOut && holdSamplesLeft <= 0 && fadeGain >= 1.0f)
+    if (!fadingOut && holdSamplesLeft <= 0 && fadeGain >= 1.0f)
         return;
 
-    const auto step = 1.0f / (float) juce::jmax (juce::jmax (sampleRate.load(), 1.0) * 0.005, 1.0);
+    const auto step = 1.0f / (float)juce::jmax (juce::jmax (sampleRate.load(), 1.0) * 0.005, 1.0);
     const auto channels = buffer.getNumChannels();
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -305,12 +311,12 @@ void PluginChain::applyStateChangeFade (juce::AudioBuffer<float>& buffer)
 int PluginChain::getTotalLatencySamples()
 {
     const juce::ScopedTryLock lock (chainLock);
-    if (! lock.isLocked())
+    if (!lock.isLocked())
         return cachedLatency.load();
 
     int total = 0;
     for (auto& slot : slots)
-        if (slot->instance != nullptr && ! slot->bypassed.load())
+        if (slot->instance != nullptr && !slot->bypassed.load())
             total += juce::jmax (0, slot->instance->getLatencySamples());
     cachedLatency = total;
     return total;
@@ -318,8 +324,8 @@ int PluginChain::getTotalLatencySamples()
 
 void PluginChain::swapSlotsWith (PluginChain& other)
 {
-    if (other.sampleRate.load() != sampleRate.load() || other.blockSize.load() != blockSize.load()
-        || other.numChannels.load() != numChannels.load())
+    if (other.sampleRate.load() != sampleRate.load() || other.blockSize.load() != blockSize.load() ||
+        other.numChannels.load() != numChannels.load())
     {
         other.configureLike (*this);
         for (auto& slot : other.slots)
@@ -349,13 +355,13 @@ void PluginChain::swapSlotsWith (PluginChain& other)
 
 void PluginChain::releaseFinishedOutgoing()
 {
-    if (! outgoingFinished.load())
+    if (!outgoingFinished.load())
         return;
 
     SlotList taken;
     {
         const juce::ScopedLock lock (chainLock);
-        if (outgoingSlots.empty() || ! outgoingFinished.load())
+        if (outgoingSlots.empty() || !outgoingFinished.load())
             return;
         taken.swap (outgoingSlots);
     }

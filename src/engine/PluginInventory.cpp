@@ -17,7 +17,7 @@ juce::Time modificationTime (const juce::File& file)
 // Files written by another program: size checked first, parsed from text, no DTD or entities.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
+    if (!file.existsAsFile() || file.getSize() > maxBytes)
         return nullptr;
     const auto text = file.loadFileAsString();
     if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
@@ -106,7 +106,7 @@ PluginInventory::BothFormats PluginInventory::getBothFormats() const
 juce::PluginDescription PluginInventory::relocate (const juce::PluginDescription& description) const
 {
     const auto& path = description.fileOrIdentifier;
-    if (! juce::File::isAbsolutePath (path) || juce::File (path).exists())
+    if (!juce::File::isAbsolutePath (path) || juce::File (path).exists())
         return description;
 
     const juce::ScopedLock lock (inventoryLock);
@@ -114,18 +114,20 @@ juce::PluginDescription PluginInventory::relocate (const juce::PluginDescription
     {
         if (known.pluginFormatName != description.pluginFormatName)
             continue;
-        if (! juce::File::isAbsolutePath (known.fileOrIdentifier) || ! juce::File (known.fileOrIdentifier).exists())
+        if (!juce::File::isAbsolutePath (known.fileOrIdentifier) ||
+            !juce::File (known.fileOrIdentifier).exists())
             continue;
-        const auto idMatches = (description.uniqueId != 0 && description.uniqueId == known.uniqueId)
-                               || (description.deprecatedUid != 0 && description.deprecatedUid == known.deprecatedUid);
+        const auto idMatches =
+            (description.uniqueId != 0 && description.uniqueId == known.uniqueId) ||
+            (description.deprecatedUid != 0 && description.deprecatedUid == known.deprecatedUid);
         if (idMatches && known.name.equalsIgnoreCase (description.name))
             return known;
     }
     return description;
 }
 
-juce::Array<juce::PluginDescription> PluginInventory::forMenus (const juce::Array<juce::PluginDescription>& list,
-                                                               BothFormats choice)
+juce::Array<juce::PluginDescription>
+PluginInventory::forMenus (const juce::Array<juce::PluginDescription>& list, BothFormats choice)
 {
     if (choice == BothFormats::both)
         return list;
@@ -138,16 +140,16 @@ juce::Array<juce::PluginDescription> PluginInventory::forMenus (const juce::Arra
         {
             for (const auto& twin : list)
             {
-                if (isPreferredFormat (twin.pluginFormatName, choice) && twin.isInstrument == entry.isInstrument
-                    && twin.name.equalsIgnoreCase (entry.name)
-                    && twin.manufacturerName.equalsIgnoreCase (entry.manufacturerName))
+                if (isPreferredFormat (twin.pluginFormatName, choice) &&
+                    twin.isInstrument == entry.isInstrument && twin.name.equalsIgnoreCase (entry.name) &&
+                    twin.manufacturerName.equalsIgnoreCase (entry.manufacturerName))
                 {
                     hasPreferredTwin = true;
                     break;
                 }
             }
         }
-        if (! hasPreferredTwin)
+        if (!hasPreferredTwin)
             result.add (entry);
     }
     return result;
@@ -166,9 +168,12 @@ juce::String PluginInventory::toString (BothFormats choice)
 {
     switch (choice)
     {
-        case BothFormats::au: return "au";
-        case BothFormats::both: return "both";
-        case BothFormats::vst3: break;
+    case BothFormats::au:
+        return "au";
+    case BothFormats::both:
+        return "both";
+    case BothFormats::vst3:
+        break;
     }
     return "vst3";
 }

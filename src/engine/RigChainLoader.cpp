@@ -37,14 +37,17 @@ int addedSlotIndex (const PluginChain& chain, const juce::PluginDescription& des
 
 namespace RigChainLoader
 {
-Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatManager, const RigPreset::Slot& slot,
-                   const juce::MemoryBlock& state, bool bypassed, const Options& options)
+Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatManager,
+                   const RigPreset::Slot& slot, const juce::MemoryBlock& state, bool bypassed,
+                   const Options& options)
 {
-    const auto resolved = options.resolveDescription ? options.resolveDescription (slot.description) : slot.description;
+    const auto resolved =
+        options.resolveDescription ? options.resolveDescription (slot.description) : slot.description;
     const auto countBefore = chain.getNumPlugins();
     Result result;
 
-    if (const auto unsupported = options.unsupportedReason ? options.unsupportedReason (resolved) : juce::String();
+    if (const auto unsupported =
+            options.unsupportedReason ? options.unsupportedReason (resolved) : juce::String();
         unsupported.isNotEmpty())
     {
         result.reason = unsupported;
@@ -83,7 +86,7 @@ Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatMan
     }
 
     // A placeholder keeps the preset's own description, so saving the rig writes what it said.
-    if (! result.loaded)
+    if (!result.loaded)
         chain.addMissingPlugin (slot.description, state, bypassed, result.reason, -1);
 
     const auto index = addedSlotIndex (chain, slot.description, countBefore);
@@ -100,10 +103,11 @@ juce::String unavailableReason (const juce::PluginDescription& description, cons
 {
     if (isAudioUnit (description))
     {
-        if (! audioUnitStillExists (description))
+        if (!audioUnitStillExists (description))
             return "Not installed";
     }
-    else if (isAbsolutePath (description.fileOrIdentifier) && ! juce::File (description.fileOrIdentifier).exists())
+    else if (isAbsolutePath (description.fileOrIdentifier) &&
+             !juce::File (description.fileOrIdentifier).exists())
     {
         return "Not installed";
     }

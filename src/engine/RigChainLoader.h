@@ -25,8 +25,9 @@ struct Result
 };
 
 // Adds exactly one slot at the chain's end (an instrument of an instrument chain goes first).
-Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatManager, const RigPreset::Slot& slot,
-                   const juce::MemoryBlock& state, bool bypassed, const Options& options);
+Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatManager,
+                   const RigPreset::Slot& slot, const juce::MemoryBlock& state, bool bypassed,
+                   const Options& options);
 
 // "Not installed", "Wrong slot" or "Could not load".
 juce::String unavailableReason (const juce::PluginDescription& description, const juce::String& errorText);

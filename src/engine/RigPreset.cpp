@@ -5,9 +5,9 @@
 
 namespace
 {
-constexpr size_t maxStateBytes = 134217728;     // 128 MiB
-constexpr int maxStateTextChars = 201326592;    // 192 Mi characters
-constexpr size_t maxCacheBytes = 33554432;      // 32 MiB per thread
+constexpr size_t maxStateBytes = 134217728;  // 128 MiB
+constexpr int maxStateTextChars = 201326592; // 192 Mi characters
+constexpr size_t maxCacheBytes = 33554432;   // 32 MiB per thread
 constexpr size_t maxCacheEntries = 32;
 
 struct EncodedState
@@ -38,12 +38,13 @@ void cacheState (const juce::MemoryBlock& block, const juce::String& text)
 
     auto& cache = threadCache();
     auto& entries = cache.encodedStates;
-    while (! entries.empty() && (cache.encodedBytes + cost > maxCacheBytes || entries.size() >= maxCacheEntries))
+    while (!entries.empty() &&
+           (cache.encodedBytes + cost > maxCacheBytes || entries.size() >= maxCacheEntries))
     {
         cache.encodedBytes -= entries.front().cost;
         entries.erase (entries.begin());
     }
-    entries.push_back ({ block, text, cost });
+    entries.push_back ({block, text, cost});
     cache.encodedBytes += cost;
 }
 
@@ -68,10 +69,10 @@ bool declaredSizeIsPlausible (const juce::String& text)
         return false;
 
     const auto digits = text.substring (0, dot);
-    if (! digits.containsOnly ("0123456789"))
+    if (!digits.containsOnly ("0123456789"))
         return false;
 
-    const auto declared = (juce::uint64) digits.getLargeIntValue();
+    const auto declared = (juce::uint64)digits.getLargeIntValue();
     const auto payloadChars = (juce::uint64) (text.length() - dot - 1);
     return declared <= maxStateBytes && declared <= (payloadChars * 6 + 7) / 8;
 }
@@ -102,11 +103,11 @@ bool readState (const juce::XmlElement* element, juce::MemoryBlock& block)
         }
     }
 
-    if (! declaredSizeIsPlausible (text))
+    if (!declaredSizeIsPlausible (text))
         return false;
 
     juce::MemoryBlock decoded;
-    if (! decoded.fromBase64Encoding (text) || decoded.getSize() > maxStateBytes)
+    if (!decoded.fromBase64Encoding (text) || decoded.getSize() > maxStateBytes)
         return false;
 
     cacheState (decoded, text);
@@ -118,9 +119,9 @@ bool readState (const juce::XmlElement* element, juce::MemoryBlock& block)
 bool readGain (const juce::XmlElement& element, const char* attribute, float& gainDb)
 {
     const auto value = element.getDoubleAttribute (attribute, 0.0);
-    if (! std::isfinite (value) || value < RigPreset::minGainDb || value > RigPreset::maxGainDb)
+    if (!std::isfinite (value) || value < RigPreset::minGainDb || value > RigPreset::maxGainDb)
         return false;
-    gainDb = (float) value;
+    gainDb = (float)value;
     return true;
 }
 
@@ -138,7 +139,7 @@ void writeSlot (juce::XmlElement& parent, const RigPreset::Slot& slot, bool guit
 
     slotXml->addChildElement (slot.description.createXml().release());
 
-    if (! slot.state.isEmpty())
+    if (!slot.state.isEmpty())
         slotXml->createNewChildElement ("STATE")->addTextElement (encodeState (slot.state));
 
     if (guitarSlot && slot.scenesEnabled)
@@ -147,9 +148,9 @@ void writeSlot (juce::XmlElement& parent, const RigPreset::Slot& slot, bool guit
         {
             auto* sceneXml = slotXml->createNewChildElement ("SCENE_STATE");
             sceneXml->setAttribute ("index", scene);
-            sceneXml->setAttribute ("bypassed", slot.sceneBypassed[(size_t) scene] ? 1 : 0);
-            if (! slot.sceneStates[(size_t) scene].isEmpty())
-                sceneXml->addTextElement (encodeState (slot.sceneStates[(size_t) scene]));
+            sceneXml->setAttribute ("bypassed", slot.sceneBypassed[(size_t)scene] ? 1 : 0);
+            if (!slot.sceneStates[(size_t)scene].isEmpty())
+                sceneXml->addTextElement (encodeState (slot.sceneStates[(size_t)scene]));
         }
     }
 }
@@ -166,10 +167,10 @@ bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot
     slot.displayName = slotXml.getStringAttribute ("displayName");
     slot.icon = slotXml.getStringAttribute ("icon");
 
-    if (! slot.description.loadFromXml (*pluginXml))
+    if (!slot.description.loadFromXml (*pluginXml))
         return false;
 
-    if (! readState (slotXml.getChildByName ("STATE"), slot.state))
+    if (!readState (slotXml.getChildByName ("STATE"), slot.state))
         return false;
 
     if (guitarSlot)
@@ -179,8 +180,8 @@ bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot
             const auto index = sceneXml->getIntAttribute ("index", -1);
             if (index < 0 || index > 3)
                 continue;
-            slot.sceneBypassed[(size_t) index] = sceneXml->getBoolAttribute ("bypassed", false);
-            if (! readState (sceneXml, slot.sceneStates[(size_t) index]))
+            slot.sceneBypassed[(size_t)index] = sceneXml->getBoolAttribute ("bypassed", false);
+            if (!readState (sceneXml, slot.sceneStates[(size_t)index]))
                 return false;
         }
     }
@@ -200,15 +201,15 @@ juce::String sceneNameFromXml (const juce::XmlElement& sceneXml, int index)
 
 const juce::MemoryBlock& RigPreset::Slot::stateForScene (int scene) const
 {
-    if (scenesEnabled && scene >= 0 && scene <= 3 && ! sceneStates[(size_t) scene].isEmpty())
-        return sceneStates[(size_t) scene];
+    if (scenesEnabled && scene >= 0 && scene <= 3 && !sceneStates[(size_t)scene].isEmpty())
+        return sceneStates[(size_t)scene];
     return state;
 }
 
 bool RigPreset::Slot::bypassedForScene (int scene) const
 {
-    if (scenesEnabled && scene >= 0 && scene <= 3 && ! sceneStates[(size_t) scene].isEmpty())
-        return sceneBypassed[(size_t) scene];
+    if (scenesEnabled && scene >= 0 && scene <= 3 && !sceneStates[(size_t)scene].isEmpty())
+        return sceneBypassed[(size_t)scene];
     return bypassed;
 }
 
@@ -270,9 +271,9 @@ void RigPreset::writeXml (juce::XmlElement& parent, const RigPreset& preset, con
     auto* xml = parent.createNewChildElement ("PRESET");
     xml->setAttribute ("name", preset.name);
     xml->setAttribute ("group", preset.group);
-    xml->setAttribute ("inputGainDb", (double) preset.inputGainDb);
-    xml->setAttribute ("outputGainDb", (double) preset.outputGainDb);
-    xml->setAttribute ("guitarGainDb", (double) preset.guitarGainDb);
+    xml->setAttribute ("inputGainDb", (double)preset.inputGainDb);
+    xml->setAttribute ("outputGainDb", (double)preset.outputGainDb);
+    xml->setAttribute ("guitarGainDb", (double)preset.guitarGainDb);
     xml->setAttribute ("guitarBypassed", preset.guitarBypassed ? 1 : 0);
 
     if (usesScenes (preset) || hasPopulatedSceneNames (preset))
@@ -294,13 +295,14 @@ void RigPreset::writeXml (juce::XmlElement& parent, const RigPreset& preset, con
     for (const auto& slot : preset.slots)
         writeSlot (*xml, slot, true, encodeState);
 
-    if (! preset.instrumentSlots.isEmpty() || preset.instrumentDevice.isNotEmpty() || preset.instrumentGainDb != 0.0f)
+    if (!preset.instrumentSlots.isEmpty() || preset.instrumentDevice.isNotEmpty() ||
+        preset.instrumentGainDb != 0.0f)
     {
         auto* instrumentXml = xml->createNewChildElement ("INSTRUMENT");
         instrumentXml->setAttribute ("enabled", preset.instrumentEnabled ? 1 : 0);
         instrumentXml->setAttribute ("device", preset.instrumentDevice);
         instrumentXml->setAttribute ("channel", preset.instrumentChannel);
-        instrumentXml->setAttribute ("gainDb", (double) preset.instrumentGainDb);
+        instrumentXml->setAttribute ("gainDb", (double)preset.instrumentGainDb);
         for (const auto& slot : preset.instrumentSlots)
             writeSlot (*instrumentXml, slot, false, encodeState);
     }
@@ -317,8 +319,8 @@ bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
         return false;
 
     float inputGain = 0.0f, outputGain = 0.0f, guitarGain = 0.0f;
-    if (! readGain (element, "inputGainDb", inputGain) || ! readGain (element, "outputGainDb", outputGain)
-        || ! readGain (element, "guitarGainDb", guitarGain))
+    if (!readGain (element, "inputGainDb", inputGain) || !readGain (element, "outputGainDb", outputGain) ||
+        !readGain (element, "guitarGainDb", guitarGain))
         return false;
 
     out = RigPreset();
@@ -349,14 +351,14 @@ bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
         if (out.slots.size() >= maxSlots)
             return false;
         Slot slot;
-        if (! readSlot (*slotXml, true, slot))
+        if (!readSlot (*slotXml, true, slot))
             return false;
         out.slots.add (std::move (slot));
     }
 
     if (const auto* instrumentXml = element.getChildByName ("INSTRUMENT"))
     {
-        if (! readGain (*instrumentXml, "gainDb", out.instrumentGainDb))
+        if (!readGain (*instrumentXml, "gainDb", out.instrumentGainDb))
             return false;
         out.instrumentEnabled = instrumentXml->getBoolAttribute ("enabled", false);
         out.instrumentDevice = instrumentXml->getStringAttribute ("device");
@@ -367,7 +369,7 @@ bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
             if (out.instrumentSlots.size() >= maxSlots)
                 return false;
             Slot slot;
-            if (! readSlot (*slotXml, false, slot))
+            if (!readSlot (*slotXml, false, slot))
                 return false;
             out.instrumentSlots.add (std::move (slot));
         }

@@ -19,7 +19,7 @@ struct RigPreset
         bool midiRouted = false;
         bool scenesEnabled = false;
         std::array<juce::MemoryBlock, 4> sceneStates;
-        std::array<bool, 4> sceneBypassed { false, false, false, false };
+        std::array<bool, 4> sceneBypassed{false, false, false, false};
 
         // A scene's own settings count only when scenes are on and that scene saved a state;
         // the bypass flag follows the state.

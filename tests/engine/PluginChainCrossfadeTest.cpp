@@ -54,19 +54,19 @@ TEST (PluginChainCrossfade, OldRigFeedsThenFadesAgainstTheNewRig)
     ASSERT_EQ (live.addPlugin (testFx(), formats(), fxState (1.0f), false, -1), "");
 
     PluginChain rig;
-    swapInRig (live, { fxState (0.5f) }, rig);
+    swapInRig (live, {fxState (0.5f)}, rig);
     const auto out = runConstant (live, 1.0f, 8192);
 
     // 100 ms of the old rig alone, a 30 ms linear crossfade, then the new rig.
     for (int t = 0; t < 4800; ++t)
-        ASSERT_FLOAT_EQ (out[(size_t) t], 1.0f) << t;
+        ASSERT_FLOAT_EQ (out[(size_t)t], 1.0f) << t;
     for (int t = 4800; t < 6240; ++t)
     {
-        const auto x = (float) (t - 4800) / 1440.0f;
-        ASSERT_NEAR (out[(size_t) t], (1.0f - x) * 1.0f + x * 0.5f, 1.0e-5f) << t;
+        const auto x = (float)(t - 4800) / 1440.0f;
+        ASSERT_NEAR (out[(size_t)t], (1.0f - x) * 1.0f + x * 0.5f, 1.0e-5f) << t;
     }
     for (int t = 6240; t < 8192; ++t)
-        ASSERT_FLOAT_EQ (out[(size_t) t], 0.5f) << t;
+        ASSERT_FLOAT_EQ (out[(size_t)t], 0.5f) << t;
 }
 
 TEST (PluginChainCrossfade, QuietTailEndsTheCrossfadeAfter300Ms)
@@ -117,7 +117,8 @@ TEST (PluginChainCrossfade, SwapWithoutClickWhileTheOldDelayRingsOut)
     juce::MidiBuffer midi;
     std::vector<float> out;
     int64_t position = 0;
-    auto run = [&] (int samples, bool sound) {
+    auto run = [&] (int samples, bool sound)
+    {
         for (int done = 0; done < samples; done += block, position += block)
         {
             fillSine (buffer, 220.0, sound ? 0.4f : 0.0f, position);
@@ -152,7 +153,8 @@ TEST (PluginChainCrossfade, SwapWithoutClickWhileTheOldDelayRingsOut)
         }
     }
     EXPECT_GT (steadyStep, 0.0f);
-    EXPECT_LE (swapStep, steadyStep * 1.1f) << "jump at " << (int) worst - (int) swapAt << " samples after the swap";
+    EXPECT_LE (swapStep, steadyStep * 1.1f)
+        << "jump at " << (int)worst - (int)swapAt << " samples after the swap";
 
     // After the guitar stops, the new rig is silent but the old delay's echoes still sound.
     float tail = 0.0f;
@@ -167,9 +169,9 @@ TEST (PluginChainCrossfade, SwappingAgainSilencesTheEarlierOutgoingRigAtOnce)
     live.prepare (rate, block, 2);
     ASSERT_EQ (live.addPlugin (testFx(), formats(), fxState (1.0f, drone), false, -1), "");
     PluginChain first, second;
-    swapInRig (live, { fxState (0.5f) }, first);
+    swapInRig (live, {fxState (0.5f)}, first);
     runConstant (live, 0.0f, 1024);
-    swapInRig (live, { fxState (0.25f) }, second);
+    swapInRig (live, {fxState (0.25f)}, second);
 
     EXPECT_EQ (second.getNumPlugins(), 1) << "the drone rig comes back to the caller";
     const auto out = runConstant (live, 1.0f, 256);
@@ -186,7 +188,7 @@ TEST (PluginChainCrossfade, KeysSwapEndsTheOldInstrumentsNotes)
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi, routed;
-    routed.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), 0);
+    routed.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8)100), 0);
     buffer.clear();
     keys.process (buffer, midi, &routed);
     ASSERT_GT (buffer.getMagnitude (0, block), 0.1f);
@@ -243,11 +245,11 @@ TEST (PluginChainFade, StateChangeRampsDownHoldsAndRampsUp)
     const auto out = runConstant (chain, 1.0f, 2048);
     EXPECT_NEAR (out[0], 1.0f - 1.0f / 240.0f, 1.0e-5f);
     EXPECT_NEAR (out[119], 0.5f, 1.0e-2f);
-    const auto firstSilent = (int) (std::find (out.begin(), out.end(), 0.0f) - out.begin());
+    const auto firstSilent = (int)(std::find (out.begin(), out.end(), 0.0f) - out.begin());
     EXPECT_NEAR (firstSilent, 239, 1);
     EXPECT_EQ (std::count (out.begin(), out.end(), 0.0f), 1200);
-    EXPECT_GT (out[(size_t) firstSilent + 1200], 0.0f);
-    EXPECT_FLOAT_EQ (out[(size_t) firstSilent + 1200 + 241], 1.0f);
+    EXPECT_GT (out[(size_t)firstSilent + 1200], 0.0f);
+    EXPECT_FLOAT_EQ (out[(size_t)firstSilent + 1200 + 241], 1.0f);
     EXPECT_FLOAT_EQ (out.back(), 1.0f);
 }
 
@@ -255,15 +257,17 @@ TEST (PluginChainFade, BeginReturnsOnceTheAudioIsSilent)
 {
     PluginChain chain;
     chain.prepare (rate, block, 2);
-    std::atomic<bool> running { true };
-    std::atomic<float> last { 1.0f };
-    std::thread audio ([&] {
-        while (running.load())
+    std::atomic<bool> running{true};
+    std::atomic<float> last{1.0f};
+    std::thread audio (
+        [&]
         {
-            last = runConstant (chain, 1.0f, block).back();
-            juce::Thread::sleep (1);
-        }
-    });
+            while (running.load())
+            {
+                last = runConstant (chain, 1.0f, block).back();
+                juce::Thread::sleep (1);
+            }
+        });
     chain.beginStateChangeFade();
     juce::Thread::sleep (10);
     EXPECT_EQ (last.load(), 0.0f) << "silent once begin returned";

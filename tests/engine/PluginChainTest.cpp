@@ -45,12 +45,14 @@ TEST (PluginChain, InstrumentChainKeepsOneInstrumentFirst)
     PluginChain keys (true);
     keys.prepare (48000.0, block, 2);
 
-    EXPECT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "Choose an instrument for the first slot");
+    EXPECT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1),
+               "Choose an instrument for the first slot");
     EXPECT_EQ (keys.getNumPlugins(), 0);
 
     keys.addMissingPlugin (missingVst3 ("Old Piano", true), {}, false, "", -1);
     EXPECT_TRUE (keys.hasInstrumentPlugin());
-    EXPECT_EQ (keys.addPlugin (testSynth(), formats(), {}, false, -1), "Add audio effects after the instrument");
+    EXPECT_EQ (keys.addPlugin (testSynth(), formats(), {}, false, -1),
+               "Add audio effects after the instrument");
 
     ASSERT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "");
     ASSERT_EQ (keys.addPlugin (testFx(), formats(), {}, false, -1), "");
@@ -141,13 +143,14 @@ TEST (PluginChain, PlaceholderAnswersWithWhatItKept)
 
 TEST (PluginChain, ThrowingRestoreIsCaughtEverywhere)
 {
-    for (const auto* format : { "VST3", "LV2" })
+    for (const auto* format : {"VST3", "LV2"})
     {
         SCOPED_TRACE (format);
         PluginChain chain;
         chain.prepare (48000.0, block, 2);
         const auto throwing = fxState (1.0f, throwsOnRestore, format);
-        EXPECT_EQ (chain.addPlugin (testFx (format), formats(), throwing, false, -1), "The plugin failed while opening");
+        EXPECT_EQ (chain.addPlugin (testFx (format), formats(), throwing, false, -1),
+                   "The plugin failed while opening");
         EXPECT_EQ (chain.getNumPlugins(), 0);
 
         chain.addMissingPlugin (testFx (format), throwing, false, "Loading...", -1);
@@ -155,7 +158,8 @@ TEST (PluginChain, ThrowingRestoreIsCaughtEverywhere)
         EXPECT_TRUE (chain.isMissing (0));
         EXPECT_EQ (stateOf (chain, 0), throwing);
 
-        ASSERT_EQ (chain.addPlugin (testFx (format), formats(), fxState (0.5f, plainGain, format), false, -1), "");
+        ASSERT_EQ (chain.addPlugin (testFx (format), formats(), fxState (0.5f, plainGain, format), false, -1),
+                   "");
         const auto good = stateOf (chain, 1);
         EXPECT_FALSE (chain.setPluginState (1, throwing));
         EXPECT_EQ (stateOf (chain, 1), good);
@@ -172,29 +176,32 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
     ASSERT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
 
     // Re-preparing holds the chain's lock while the slow plug-in prepares for 300 ms.
-    std::atomic<bool> preparing { true };
-    std::atomic<int> dryBlocks { 0 }, wetBlocks { 0 }, latencyAnswers { 0 };
-    std::atomic<double> longestBlockMs { 0.0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        while (preparing.load())
+    std::atomic<bool> preparing{true};
+    std::atomic<int> dryBlocks{0}, wetBlocks{0}, latencyAnswers{0};
+    std::atomic<double> longestBlockMs{0.0};
+    std::thread audio (
+        [&]
         {
-            buffer.clear();
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, block);
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 1.0f, block);
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            chain.process (buffer, midi, nullptr);
-            if (chain.getTotalLatencySamples() == 512)
-                ++latencyAnswers;
-            longestBlockMs = juce::jmax (longestBlockMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
-            if (buffer.getSample (0, 0) == 1.0f && buffer.getSample (1, block - 1) == 1.0f)
-                ++dryBlocks;
-            else
-                ++wetBlocks;
-            juce::Thread::sleep (1);
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            while (preparing.load())
+            {
+                buffer.clear();
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, block);
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 1.0f, block);
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                chain.process (buffer, midi, nullptr);
+                if (chain.getTotalLatencySamples() == 512)
+                    ++latencyAnswers;
+                longestBlockMs =
+                    juce::jmax (longestBlockMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
+                if (buffer.getSample (0, 0) == 1.0f && buffer.getSample (1, block - 1) == 1.0f)
+                    ++dryBlocks;
+                else
+                    ++wetBlocks;
+                juce::Thread::sleep (1);
+            }
+        });
 
     juce::Thread::sleep (20);
     chain.prepare (48000.0, block, 2);
@@ -310,7 +317,7 @@ TEST (PluginChain, BypassSendsNotesOffToEverySlot)
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi, routed;
-    routed.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    routed.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8)100), 0);
     buffer.clear();
     keys.process (buffer, midi, &routed);
     EXPECT_GT (buffer.getMagnitude (0, block), 0.1f);

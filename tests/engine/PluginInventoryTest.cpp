@@ -4,8 +4,8 @@
 
 namespace
 {
-juce::PluginDescription describe (const juce::String& format, const juce::String& name, const juce::String& maker,
-                                  bool instrument = false)
+juce::PluginDescription describe (const juce::String& format, const juce::String& name,
+                                  const juce::String& maker, bool instrument = false)
 {
     juce::PluginDescription description;
     description.name = name;
@@ -50,16 +50,16 @@ void touchLater (const juce::File& file, int seconds = 2)
 
 TEST (PluginInventory, MenusDropTheTwinOfTheFormatNotChosen)
 {
-    const juce::Array<juce::PluginDescription> list {
-        describe ("VST3", "Crunch", "Acme"),        describe ("LV2", "crunch", "ACME"),
-        describe ("LV2", "Only Lv2", "Acme"),       describe ("VST3", "Keys", "Acme", true),
-        describe ("LV2", "Keys", "Acme", false),    describe ("VST3", "Crunch", "Other Maker"),
+    const juce::Array<juce::PluginDescription> list{
+        describe ("VST3", "Crunch", "Acme"),     describe ("LV2", "crunch", "ACME"),
+        describe ("LV2", "Only Lv2", "Acme"),    describe ("VST3", "Keys", "Acme", true),
+        describe ("LV2", "Keys", "Acme", false), describe ("VST3", "Crunch", "Other Maker"),
     };
 
     EXPECT_EQ (names (PluginInventory::forMenus (list, PluginInventory::BothFormats::vst3)),
-               juce::StringArray ({ "VST3:Crunch", "LV2:Only Lv2", "VST3:Keys", "LV2:Keys", "VST3:Crunch" }));
+               juce::StringArray ({"VST3:Crunch", "LV2:Only Lv2", "VST3:Keys", "LV2:Keys", "VST3:Crunch"}));
     EXPECT_EQ (names (PluginInventory::forMenus (list, PluginInventory::BothFormats::au)),
-               juce::StringArray ({ "LV2:crunch", "LV2:Only Lv2", "VST3:Keys", "LV2:Keys", "VST3:Crunch" }));
+               juce::StringArray ({"LV2:crunch", "LV2:Only Lv2", "VST3:Keys", "LV2:Keys", "VST3:Crunch"}));
     EXPECT_EQ (PluginInventory::forMenus (list, PluginInventory::BothFormats::both).size(), list.size());
 }
 
@@ -87,11 +87,12 @@ TEST_F (PluginInventoryFiles, ReadsTheApplicationsFilesWhenTheyChange)
     EXPECT_EQ (inventory.getBothFormats(), PluginInventory::BothFormats::vst3);
 
     const auto amp = describe ("VST3", "Amp", "Acme");
-    writeList ({ amp, describe ("LV2", "Verb", "Acme") });
-    writePrefs ("<PluginPrefs bothFormats=\"both\"><Disabled><Id>" + amp.createIdentifierString()
-                + "</Id><Id>" + amp.createIdentifierString() + "</Id><Other>x</Other></Disabled></PluginPrefs>");
+    writeList ({amp, describe ("LV2", "Verb", "Acme")});
+    writePrefs ("<PluginPrefs bothFormats=\"both\"><Disabled><Id>" + amp.createIdentifierString() +
+                "</Id><Id>" + amp.createIdentifierString() +
+                "</Id><Other>x</Other></Disabled></PluginPrefs>");
     inventory.refresh();
-    EXPECT_EQ (names (inventory.getKnownPlugins()), juce::StringArray ({ "VST3:Amp", "LV2:Verb" }));
+    EXPECT_EQ (names (inventory.getKnownPlugins()), juce::StringArray ({"VST3:Amp", "LV2:Verb"}));
     EXPECT_TRUE (inventory.isDisabled (amp));
     EXPECT_FALSE (inventory.isDisabled (describe ("LV2", "Verb", "Acme")));
     EXPECT_EQ (inventory.getBothFormats(), PluginInventory::BothFormats::both);
@@ -119,13 +120,13 @@ TEST_F (PluginInventoryFiles, RefusesPreferencesItCannotTrust)
 {
     const auto amp = describe ("VST3", "Amp", "Acme");
     const auto disabling = "<Disabled><Id>" + amp.createIdentifierString() + "</Id></Disabled>";
-    const std::vector<std::pair<const char*, juce::String>> cases {
-        { "another root tag", "<Prefs bothFormats=\"au\">" + disabling + "</Prefs>" },
-        { "not XML", "<PluginPrefs" },
-        { "a document type", "<!DOCTYPE PluginPrefs [<!ENTITY x \"au\">]><PluginPrefs bothFormats=\"au\">" + disabling
-                                 + "</PluginPrefs>" },
-        { "over 4 MiB", "<PluginPrefs bothFormats=\"au\">" + disabling + juce::String::repeatedString (" ", 4194304)
-                            + "</PluginPrefs>" },
+    const std::vector<std::pair<const char*, juce::String>> cases{
+        {"another root tag", "<Prefs bothFormats=\"au\">" + disabling + "</Prefs>"},
+        {"not XML", "<PluginPrefs"},
+        {"a document type", "<!DOCTYPE PluginPrefs [<!ENTITY x \"au\">]><PluginPrefs bothFormats=\"au\">" +
+                                disabling + "</PluginPrefs>"},
+        {"over 4 MiB", "<PluginPrefs bothFormats=\"au\">" + disabling +
+                           juce::String::repeatedString (" ", 4194304) + "</PluginPrefs>"},
     };
 
     PluginInventory inventory;
@@ -163,7 +164,7 @@ TEST_F (PluginInventoryFiles, RelocatesAMovedPluginByIdAndName)
     lv2Twin.pluginFormatName = "LV2";
     lv2Twin.fileOrIdentifier = home().getFullPathName();
 
-    writeList ({ sameNameOtherId, lv2Twin, known });
+    writeList ({sameNameOtherId, lv2Twin, known});
     PluginInventory inventory;
     inventory.refresh();
     EXPECT_EQ (inventory.relocate (moved).fileOrIdentifier, newPlace.getFullPathName());
@@ -175,7 +176,13 @@ TEST_F (PluginInventoryFiles, RelocatesAMovedPluginByIdAndName)
     auto byDeprecatedId = moved;
     byDeprecatedId.uniqueId = 0;
     byDeprecatedId.deprecatedUid = 9;
-    writeList ({ [&] { auto k = known; k.uniqueId = 0; k.deprecatedUid = 9; return k; }() });
+    writeList ({[&]
+                {
+                    auto k = known;
+                    k.uniqueId = 0;
+                    k.deprecatedUid = 9;
+                    return k;
+                }()});
     touchLater (RigLibraryPaths::pluginListFile());
     inventory.refresh();
     EXPECT_EQ (inventory.relocate (byDeprecatedId).fileOrIdentifier, newPlace.getFullPathName());

@@ -84,18 +84,20 @@ TEST (RigChainLoader, MissingPluginsWriteBackExactlyWhatTheyWereLoadedWith)
     juce::StringArray sentences;
     for (const auto& slot : saved)
     {
-        const auto result = RigChainLoader::appendSlot (chain, formats(), slot, slot.state, slot.bypassed, {});
+        const auto result =
+            RigChainLoader::appendSlot (chain, formats(), slot, slot.state, slot.bypassed, {});
         if (result.message.isNotEmpty())
             sentences.add (result.message);
     }
 
     EXPECT_EQ (chain.getMissingReason (0), "Not installed");
     EXPECT_FALSE (chain.isMissing (1));
-    EXPECT_EQ (sentences, juce::StringArray ({ "Gone Amp is not installed (Gone Amp.vst3)", "A plugin is not installed (Mystery.vst3)" }));
+    EXPECT_EQ (sentences, juce::StringArray ({"Gone Amp is not installed (Gone Amp.vst3)",
+                                              "A plugin is not installed (Mystery.vst3)"}));
 
     // Saving the rig again writes the placeholders' slots byte for byte as the preset had them.
-    for (int i : { 0, 2 })
-        EXPECT_EQ (presetText ({ slotFromChain (chain, i) }), presetText ({ saved[i] })) << i;
+    for (int i : {0, 2})
+        EXPECT_EQ (presetText ({slotFromChain (chain, i)}), presetText ({saved[i]})) << i;
 }
 
 TEST (RigChainLoader, ReasonsAndSentences)
@@ -117,19 +119,21 @@ TEST (RigChainLoader, ReasonsAndSentences)
     lv2Uri.pluginFormatName = "LV2";
     lv2Uri.fileOrIdentifier = "urn:gone:lv2";
 
-    const std::vector<Case> cases {
-        { "file gone, other file name", goneVst3 ("Gone Amp", "Amp64.vst3"), "Could not create plugin", "Not installed",
-          "Gone Amp is not installed (Amp64.vst3)" },
-        { "file gone, same file name", goneVst3 ("Amp.vst3", "Amp.vst3"), "", "Not installed", "Amp.vst3 is not installed" },
-        { "Audio Unit on this system", audioUnit, "", "Not installed", "Tube Amp is not installed (Audio Unit)" },
-        { "instrument rule", present, "Choose an instrument for the first slot", "Wrong slot",
-          "Tonvik Test Fx: Choose an instrument for the first slot" },
-        { "instrument rule, second instrument", present, "Add audio effects after the instrument", "Wrong slot",
-          "Tonvik Test Fx: Add audio effects after the instrument" },
-        { "present but failing", present, "The plugin failed while opening", "Could not load",
-          "Tonvik Test Fx: The plugin failed while opening" },
-        { "identifier that is no path", lv2Uri, "Could not create plugin", "Could not load",
-          "Gone LV2: Could not create plugin" },
+    const std::vector<Case> cases{
+        {"file gone, other file name", goneVst3 ("Gone Amp", "Amp64.vst3"), "Could not create plugin",
+         "Not installed", "Gone Amp is not installed (Amp64.vst3)"},
+        {"file gone, same file name", goneVst3 ("Amp.vst3", "Amp.vst3"), "", "Not installed",
+         "Amp.vst3 is not installed"},
+        {"Audio Unit on this system", audioUnit, "", "Not installed",
+         "Tube Amp is not installed (Audio Unit)"},
+        {"instrument rule", present, "Choose an instrument for the first slot", "Wrong slot",
+         "Tonvik Test Fx: Choose an instrument for the first slot"},
+        {"instrument rule, second instrument", present, "Add audio effects after the instrument",
+         "Wrong slot", "Tonvik Test Fx: Add audio effects after the instrument"},
+        {"present but failing", present, "The plugin failed while opening", "Could not load",
+         "Tonvik Test Fx: The plugin failed while opening"},
+        {"identifier that is no path", lv2Uri, "Could not create plugin", "Could not load",
+         "Gone LV2: Could not create plugin"},
     };
 
     for (const auto& c : cases)
@@ -155,7 +159,8 @@ TEST (RigChainLoader, KeysRuleWithARealInstrument)
     const auto piano = presetSlot (systemLv2 (mdaPiano), {});
     ASSERT_TRUE (piano.description.isInstrument);
     EXPECT_TRUE (RigChainLoader::appendSlot (keys, formats(), piano, {}, false, {}).loaded);
-    EXPECT_TRUE (RigChainLoader::appendSlot (keys, formats(), presetSlot (testFx(), {}), {}, false, {}).loaded);
+    EXPECT_TRUE (
+        RigChainLoader::appendSlot (keys, formats(), presetSlot (testFx(), {}), {}, false, {}).loaded);
     const auto second = RigChainLoader::appendSlot (keys, formats(), piano, {}, false, {});
     EXPECT_EQ (second.reason, "Wrong slot");
     EXPECT_EQ (keys.getNumPlugins(), 3);
@@ -171,7 +176,8 @@ TEST (RigChainLoader, DisabledAndDeferredSlotsKeepEverything)
     const auto slot = presetSlot (testFx(), fxState (0.5f));
 
     RigChainLoader::Options disabled;
-    disabled.isDisabled = [&] (const juce::PluginDescription& d) { return d.fileOrIdentifier == slot.description.fileOrIdentifier; };
+    disabled.isDisabled = [&] (const juce::PluginDescription& d)
+    { return d.fileOrIdentifier == slot.description.fileOrIdentifier; };
     const auto off = RigChainLoader::appendSlot (chain, formats(), slot, slot.state, false, disabled);
     EXPECT_FALSE (off.loaded);
     EXPECT_EQ (off.reason, "Disabled");
@@ -199,10 +205,11 @@ TEST (RigChainLoader, FailuresBecomePlaceholdersWithThePresetsDescription)
     chain.prepare (48000.0, 128, 2);
 
     // Creation that throws, for both hosted formats.
-    for (const auto* format : { "VST3", "LV2" })
+    for (const auto* format : {"VST3", "LV2"})
     {
         const auto throwing = presetSlot (testFx (format), fxState (1.0f, throwsOnRestore, format));
-        const auto result = RigChainLoader::appendSlot (chain, formats(), throwing, throwing.state, false, {});
+        const auto result =
+            RigChainLoader::appendSlot (chain, formats(), throwing, throwing.state, false, {});
         EXPECT_FALSE (result.loaded);
         EXPECT_EQ (result.reason, "Could not load");
         EXPECT_EQ (result.message, "Tonvik Test Fx: The plugin failed while opening");
@@ -211,7 +218,8 @@ TEST (RigChainLoader, FailuresBecomePlaceholdersWithThePresetsDescription)
     // A relocation that still fails keeps what the preset said.
     const auto moved = presetSlot (goneVst3 ("Moved Amp", "Moved Amp.vst3"), fxState (0.3f));
     RigChainLoader::Options relocating;
-    relocating.resolveDescription = [] (const juce::PluginDescription&) { return goneVst3 ("Moved Amp", "Elsewhere.vst3"); };
+    relocating.resolveDescription = [] (const juce::PluginDescription&)
+    { return goneVst3 ("Moved Amp", "Elsewhere.vst3"); };
     const auto result = RigChainLoader::appendSlot (chain, formats(), moved, moved.state, false, relocating);
     EXPECT_EQ (result.reason, "Not installed");
     juce::PluginDescription kept;
@@ -224,10 +232,10 @@ TEST (RigChainLoader, FailuresBecomePlaceholdersWithThePresetsDescription)
 
     // The unsupported test sees the resolved description and refuses before anything loads.
     RigChainLoader::Options refusing;
-    refusing.unsupportedReason = [] (const juce::PluginDescription& d) {
-        return d.name == "Tonvik Test Fx" ? juce::String ("Cannot host itself") : juce::String();
-    };
-    const auto self = RigChainLoader::appendSlot (chain, formats(), presetSlot (testFx(), {}), {}, false, refusing);
+    refusing.unsupportedReason = [] (const juce::PluginDescription& d)
+    { return d.name == "Tonvik Test Fx" ? juce::String ("Cannot host itself") : juce::String(); };
+    const auto self =
+        RigChainLoader::appendSlot (chain, formats(), presetSlot (testFx(), {}), {}, false, refusing);
     EXPECT_EQ (self.reason, "Cannot host itself");
     EXPECT_EQ (self.message, "Tonvik Test Fx: Cannot host itself");
     EXPECT_EQ (chain.getNumPlugins(), 5);

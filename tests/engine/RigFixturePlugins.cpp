@@ -16,18 +16,22 @@ juce::PluginDescription find (const juce::String& format, const juce::String& id
             continue;
         juce::OwnedArray<juce::PluginDescription> found;
         candidate->findAllTypesForFile (found, identifier);
-        if (! found.isEmpty())
+        if (!found.isEmpty())
             return *found.getFirst();
     }
     ADD_FAILURE() << "Plug-in not found: " << format << " " << identifier;
     return {};
 }
 
-juce::String fixtureIdentifier (const juce::String& format, const juce::String& product, const juce::String& uri)
+juce::String fixtureIdentifier (const juce::String& format, const juce::String& product,
+                                const juce::String& uri)
 {
     if (format == "LV2")
         return uri;
-    return tonvik::test::fixturePluginFolder().getChildFile ("VST3").getChildFile (product + ".vst3").getFullPathName();
+    return tonvik::test::fixturePluginFolder()
+        .getChildFile ("VST3")
+        .getChildFile (product + ".vst3")
+        .getFullPathName();
 }
 } // namespace
 
@@ -40,8 +44,10 @@ juce::AudioPluginFormatManager& formats()
         // The LV2 world ignores LV2_PATH; the fixtures' bundles are loaded by searching their folder.
         for (auto* format : manager.getFormats())
             if (format->getName() == "LV2")
-                format->searchPathsForPlugins (juce::FileSearchPath (tonvik::test::fixturePluginFolder().getChildFile ("LV2").getFullPathName()),
-                                               true, false);
+                format->searchPathsForPlugins (
+                    juce::FileSearchPath (
+                        tonvik::test::fixturePluginFolder().getChildFile ("LV2").getFullPathName()),
+                    true, false);
     }
     return manager;
 }
@@ -53,7 +59,8 @@ juce::PluginDescription testFx (const juce::String& format)
 
 juce::PluginDescription testSynth (const juce::String& format)
 {
-    return find (format, fixtureIdentifier (format, "Tonvik Test Synth", "https://tonvik.invalid/test/synth"));
+    return find (format,
+                 fixtureIdentifier (format, "Tonvik Test Synth", "https://tonvik.invalid/test/synth"));
 }
 
 juce::PluginDescription systemLv2 (const juce::String& uri)
@@ -78,7 +85,7 @@ juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String
         if (parameter->getName (32) == "Gain")
             parameter->setValue (gain / 2.0f);
         else if (parameter->getName (32) == "Behaviour")
-            parameter->setValue ((float) behaviour / 6.0f);
+            parameter->setValue ((float)behaviour / 6.0f);
     }
     juce::AudioBuffer<float> buffer (2, 128);
     buffer.clear();
@@ -91,13 +98,13 @@ juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String
     return state;
 }
 
-void fillSine (juce::AudioBuffer<float>& buffer, double frequency, float amplitude, int64_t startSample, double sampleRate)
+void fillSine (juce::AudioBuffer<float>& buffer, double frequency, float amplitude, int64_t startSample,
+               double sampleRate)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const auto value = amplitude
-                           * (float) std::sin (juce::MathConstants<double>::twoPi * frequency
-                                               * (double) (startSample + i) / sampleRate);
+        const auto value = amplitude * (float)std::sin (juce::MathConstants<double>::twoPi * frequency *
+                                                        (double)(startSample + i) / sampleRate);
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.setSample (channel, i, value);
     }

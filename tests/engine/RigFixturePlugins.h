@@ -41,7 +41,8 @@ enum FxBehaviour
     drone = 6
 };
 // A state of the test effect in the given format, as a host saves it.
-juce::MemoryBlock fxState (float gain, FxBehaviour behaviour = plainGain, const juce::String& format = "VST3");
+juce::MemoryBlock fxState (float gain, FxBehaviour behaviour = plainGain,
+                           const juce::String& format = "VST3");
 
 constexpr const char* guitarixAmp = "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX";
 constexpr const char* lspLimiter = "http://lsp-plug.in/plugins/lv2/limiter_stereo";

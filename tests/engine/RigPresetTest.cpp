@@ -35,7 +35,7 @@ RigPreset fullRig()
     rig.instrumentEnabled = true;
     rig.instrumentDevice = " Keys ";
     rig.instrumentChannel = 5;
-    rig.sceneNames = { "", "Sol", "", "" };
+    rig.sceneNames = {"", "Sol", "", ""};
     rig.activeScene = 2;
 
     RigPreset::Slot amp;
@@ -46,7 +46,7 @@ RigPreset fullRig()
     amp.midiRouted = true;
     amp.scenesEnabled = true;
     amp.sceneStates[1] = bytes ("scene B");
-    amp.sceneBypassed = { false, true, true, false };
+    amp.sceneBypassed = {false, true, true, false};
     rig.slots.add (amp);
 
     RigPreset::Slot delay;
@@ -122,7 +122,7 @@ TEST (RigPreset, RoundTripKeepsEveryField)
     EXPECT_TRUE (back.instrumentEnabled);
     EXPECT_EQ (back.instrumentDevice, " Keys ");
     EXPECT_EQ (back.instrumentChannel, 5);
-    EXPECT_EQ (back.sceneNames, juce::StringArray ({ "", "Sol", "", "" }));
+    EXPECT_EQ (back.sceneNames, juce::StringArray ({"", "Sol", "", ""}));
     EXPECT_EQ (back.activeScene, 2);
     expectSameSlots (back.slots, rig.slots);
     expectSameSlots (back.instrumentSlots, rig.instrumentSlots);
@@ -152,7 +152,8 @@ TEST (RigPreset, WritesElementsAndAttributesInOrder)
     for (auto* child : amp->getChildIterator())
         slotChildren.add (child->getTagName());
     EXPECT_EQ (slotAttributes.joinIntoString (","), "bypassed,displayName,icon,midiRouted,scenesEnabled");
-    EXPECT_EQ (slotChildren.joinIntoString (","), "PLUGIN,STATE,SCENE_STATE,SCENE_STATE,SCENE_STATE,SCENE_STATE");
+    EXPECT_EQ (slotChildren.joinIntoString (","),
+               "PLUGIN,STATE,SCENE_STATE,SCENE_STATE,SCENE_STATE,SCENE_STATE");
     EXPECT_EQ (amp->getChildByName ("STATE")->getAllSubText(), bytes ("base state").toBase64Encoding());
 
     const auto* keys = xml->getChildByName ("INSTRUMENT")->getChildByName ("SLOT");
@@ -178,7 +179,7 @@ TEST (RigPreset, PlainRigHasNoScenesAndNoInstrument)
     RigPreset back;
     ASSERT_TRUE (RigPreset::readXml (*xml, back));
     EXPECT_EQ (back.activeScene, 0);
-    EXPECT_EQ (back.sceneNames, juce::StringArray ({ "", "", "", "" }));
+    EXPECT_EQ (back.sceneNames, juce::StringArray ({"", "", "", ""}));
     EXPECT_FALSE (back.instrumentEnabled);
     EXPECT_EQ (back.instrumentChannel, 0);
 }
@@ -190,11 +191,11 @@ TEST (RigPreset, SceneRuleFallsBackToBaseWhenSceneHasNoState)
     slot.bypassed = false;
     slot.scenesEnabled = true;
     slot.sceneStates[1] = bytes ("b");
-    slot.sceneBypassed = { true, true, true, true };
+    slot.sceneBypassed = {true, true, true, true};
 
     EXPECT_EQ (slot.stateForScene (1), bytes ("b"));
     EXPECT_TRUE (slot.bypassedForScene (1));
-    for (int scene : { 0, 2, 3, 4, -1 })
+    for (int scene : {0, 2, 3, 4, -1})
     {
         EXPECT_EQ (slot.stateForScene (scene), bytes ("base")) << scene;
         EXPECT_FALSE (slot.bypassedForScene (scene)) << scene;
@@ -214,9 +215,9 @@ TEST (RigPreset, SceneNameHelpers)
     EXPECT_EQ (RigPreset::sanitiseSceneName (juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9")),
                juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9\xc3\xa9"));
 
-    juce::StringArray names { " x ", "Verse", "", "", "extra" };
+    juce::StringArray names{" x ", "Verse", "", "", "extra"};
     RigPreset::ensureSceneNameList (names);
-    EXPECT_EQ (names, juce::StringArray ({ "x", "Ver", "", "" }));
+    EXPECT_EQ (names, juce::StringArray ({"x", "Ver", "", ""}));
 
     RigPreset rig;
     rig.activeScene = 7;
@@ -240,57 +241,57 @@ TEST (RigPreset, ReadsDocumentsByTheRules)
     };
 
     const auto slot = "<SLOT>" + pluginXml + "</SLOT>";
-    const std::vector<Case> cases {
-        { "lower-case default letter is the default name",
-          "<PRESET><SCENES><SCENE index='1' name='b'/></SCENES></PRESET>",
-          [] (const RigPreset& r) { EXPECT_EQ (r.sceneNames[1], ""); } },
-        { "named keeps the letter",
-          "<PRESET><SCENES><SCENE index='1' name='b' named='1'/></SCENES></PRESET>",
-          [] (const RigPreset& r) { EXPECT_EQ (r.sceneNames[1], "b"); } },
-        { "long scene name keeps three letters",
-          "<PRESET><SCENES><SCENE index='3' name='Chorus'/><SCENE index='7' name='no'/></SCENES></PRESET>",
-          [] (const RigPreset& r) { EXPECT_EQ (r.sceneNames, juce::StringArray ({ "", "", "", "Cho" })); } },
-        { "slot without scenesEnabled has scenes on",
-          "<PRESET>" + slot + "</PRESET>",
-          [] (const RigPreset& r) { EXPECT_TRUE (r.slots[0].scenesEnabled); } },
-        { "empty STATE and stray SCENE_STATE",
-          "<PRESET><SLOT><STATE></STATE><SCENE_STATE index='4'>3.abcd</SCENE_STATE><SCENE_STATE>x</SCENE_STATE>"
-              + pluginXml + "</SLOT></PRESET>",
-          [] (const RigPreset& r) {
-              EXPECT_TRUE (r.slots[0].state.isEmpty());
-              for (auto& s : r.slots[0].sceneStates)
-                  EXPECT_TRUE (s.isEmpty());
-          } },
-        { "gain bounds are valid, missing gain is 0",
-          "<PRESET inputGainDb='36' outputGainDb='-120'/>",
-          [] (const RigPreset& r) {
-              EXPECT_EQ (r.inputGainDb, 36.0f);
-              EXPECT_EQ (r.outputGainDb, -120.0f);
-              EXPECT_EQ (r.guitarGainDb, 0.0f);
-          } },
-        { "channel and scene are clamped",
-          "<PRESET activeScene='9'><INSTRUMENT channel='-3'/></PRESET>",
-          [] (const RigPreset& r) {
-              EXPECT_EQ (r.activeScene, 3);
-              EXPECT_EQ (r.instrumentChannel, 0);
-          } },
-        { "channel above 16",
-          "<PRESET><INSTRUMENT channel='40'/></PRESET>",
-          [] (const RigPreset& r) { EXPECT_EQ (r.instrumentChannel, 16); } },
-        { "keys slots ignore scenes",
-          "<PRESET><INSTRUMENT><SLOT scenesEnabled='1'>" + pluginXml
-              + "<SCENE_STATE index='0'>1.A</SCENE_STATE></SLOT></INSTRUMENT></PRESET>",
-          [] (const RigPreset& r) {
-              ASSERT_EQ (r.instrumentSlots.size(), 1);
-              EXPECT_FALSE (r.instrumentSlots[0].scenesEnabled);
-              EXPECT_TRUE (r.instrumentSlots[0].sceneStates[0].isEmpty());
-          } },
-        { "64 guitar slots",
-          "<PRESET>" + repeated (slot, 64) + "</PRESET>",
-          [] (const RigPreset& r) { EXPECT_EQ (r.slots.size(), 64); } },
-        { "160 children",
-          "<PRESET>" + repeated ("<OTHER/>", 160) + "</PRESET>",
-          [] (const RigPreset& r) { EXPECT_TRUE (r.slots.isEmpty()); } },
+    const std::vector<Case> cases{
+        {"lower-case default letter is the default name",
+         "<PRESET><SCENES><SCENE index='1' name='b'/></SCENES></PRESET>",
+         [] (const RigPreset& r) { EXPECT_EQ (r.sceneNames[1], ""); }},
+        {"named keeps the letter", "<PRESET><SCENES><SCENE index='1' name='b' named='1'/></SCENES></PRESET>",
+         [] (const RigPreset& r) { EXPECT_EQ (r.sceneNames[1], "b"); }},
+        {"long scene name keeps three letters",
+         "<PRESET><SCENES><SCENE index='3' name='Chorus'/><SCENE index='7' name='no'/></SCENES></PRESET>",
+         [] (const RigPreset& r) {
+             EXPECT_EQ (r.sceneNames, juce::StringArray ({"", "", "", "Cho"}));
+         }},
+        {"slot without scenesEnabled has scenes on", "<PRESET>" + slot + "</PRESET>",
+         [] (const RigPreset& r) { EXPECT_TRUE (r.slots[0].scenesEnabled); }},
+        {"empty STATE and stray SCENE_STATE",
+         "<PRESET><SLOT><STATE></STATE><SCENE_STATE "
+         "index='4'>3.abcd</SCENE_STATE><SCENE_STATE>x</SCENE_STATE>" +
+             pluginXml + "</SLOT></PRESET>",
+         [] (const RigPreset& r)
+         {
+             EXPECT_TRUE (r.slots[0].state.isEmpty());
+             for (auto& s : r.slots[0].sceneStates)
+                 EXPECT_TRUE (s.isEmpty());
+         }},
+        {"gain bounds are valid, missing gain is 0", "<PRESET inputGainDb='36' outputGainDb='-120'/>",
+         [] (const RigPreset& r)
+         {
+             EXPECT_EQ (r.inputGainDb, 36.0f);
+             EXPECT_EQ (r.outputGainDb, -120.0f);
+             EXPECT_EQ (r.guitarGainDb, 0.0f);
+         }},
+        {"channel and scene are clamped", "<PRESET activeScene='9'><INSTRUMENT channel='-3'/></PRESET>",
+         [] (const RigPreset& r)
+         {
+             EXPECT_EQ (r.activeScene, 3);
+             EXPECT_EQ (r.instrumentChannel, 0);
+         }},
+        {"channel above 16", "<PRESET><INSTRUMENT channel='40'/></PRESET>",
+         [] (const RigPreset& r) { EXPECT_EQ (r.instrumentChannel, 16); }},
+        {"keys slots ignore scenes",
+         "<PRESET><INSTRUMENT><SLOT scenesEnabled='1'>" + pluginXml +
+             "<SCENE_STATE index='0'>1.A</SCENE_STATE></SLOT></INSTRUMENT></PRESET>",
+         [] (const RigPreset& r)
+         {
+             ASSERT_EQ (r.instrumentSlots.size(), 1);
+             EXPECT_FALSE (r.instrumentSlots[0].scenesEnabled);
+             EXPECT_TRUE (r.instrumentSlots[0].sceneStates[0].isEmpty());
+         }},
+        {"64 guitar slots", "<PRESET>" + repeated (slot, 64) + "</PRESET>",
+         [] (const RigPreset& r) { EXPECT_EQ (r.slots.size(), 64); }},
+        {"160 children", "<PRESET>" + repeated ("<OTHER/>", 160) + "</PRESET>",
+         [] (const RigPreset& r) { EXPECT_TRUE (r.slots.isEmpty()); }},
     };
 
     for (const auto& c : cases)
@@ -305,24 +306,25 @@ TEST (RigPreset, ReadsDocumentsByTheRules)
 TEST (RigPreset, RefusesWholePresetOnAnyLimit)
 {
     const auto slot = "<SLOT>" + pluginXml + "</SLOT>";
-    const std::vector<std::pair<const char*, juce::String>> cases {
-        { "gain above 36", "<PRESET inputGainDb='36.5'/>" },
-        { "gain below -120", "<PRESET guitarGainDb='-121'/>" },
-        { "gain not finite", "<PRESET outputGainDb='inf'/>" },
-        { "keys gain out of range", "<PRESET><INSTRUMENT gainDb='40'/></PRESET>" },
-        { "161 children", "<PRESET>" + repeated ("<OTHER/>", 161) + "</PRESET>" },
-        { "65 guitar slots", "<PRESET>" + repeated (slot, 65) + "</PRESET>" },
-        { "65 keys slots", "<PRESET><INSTRUMENT>" + repeated (slot, 65) + "</INSTRUMENT></PRESET>" },
-        { "slot without plug-in", "<PRESET><SLOT/></PRESET>" },
-        { "keys slot without plug-in", "<PRESET><INSTRUMENT><SLOT/></INSTRUMENT></PRESET>" },
-        { "state without size", "<PRESET><SLOT>" + pluginXml + "<STATE>abcd</STATE></SLOT></PRESET>" },
-        { "state declaring a negative size", "<PRESET><SLOT>" + pluginXml + "<STATE>-5.abcd</STATE></SLOT></PRESET>" },
-        { "state declaring more than 128 MiB",
-          "<PRESET><SLOT>" + pluginXml + "<STATE>134217729.abcd</STATE></SLOT></PRESET>" },
-        { "state declaring more bytes than its text holds",
-          "<PRESET><SLOT>" + pluginXml + "<STATE>100000000.abcd</STATE></SLOT></PRESET>" },
-        { "scene state that does not decode",
-          "<PRESET><SLOT>" + pluginXml + "<SCENE_STATE index='2'>zz</SCENE_STATE></SLOT></PRESET>" },
+    const std::vector<std::pair<const char*, juce::String>> cases{
+        {"gain above 36", "<PRESET inputGainDb='36.5'/>"},
+        {"gain below -120", "<PRESET guitarGainDb='-121'/>"},
+        {"gain not finite", "<PRESET outputGainDb='inf'/>"},
+        {"keys gain out of range", "<PRESET><INSTRUMENT gainDb='40'/></PRESET>"},
+        {"161 children", "<PRESET>" + repeated ("<OTHER/>", 161) + "</PRESET>"},
+        {"65 guitar slots", "<PRESET>" + repeated (slot, 65) + "</PRESET>"},
+        {"65 keys slots", "<PRESET><INSTRUMENT>" + repeated (slot, 65) + "</INSTRUMENT></PRESET>"},
+        {"slot without plug-in", "<PRESET><SLOT/></PRESET>"},
+        {"keys slot without plug-in", "<PRESET><INSTRUMENT><SLOT/></INSTRUMENT></PRESET>"},
+        {"state without size", "<PRESET><SLOT>" + pluginXml + "<STATE>abcd</STATE></SLOT></PRESET>"},
+        {"state declaring a negative size",
+         "<PRESET><SLOT>" + pluginXml + "<STATE>-5.abcd</STATE></SLOT></PRESET>"},
+        {"state declaring more than 128 MiB",
+         "<PRESET><SLOT>" + pluginXml + "<STATE>134217729.abcd</STATE></SLOT></PRESET>"},
+        {"state declaring more bytes than its text holds",
+         "<PRESET><SLOT>" + pluginXml + "<STATE>100000000.abcd</STATE></SLOT></PRESET>"},
+        {"scene state that does not decode",
+         "<PRESET><SLOT>" + pluginXml + "<SCENE_STATE index='2'>zz</SCENE_STATE></SLOT></PRESET>"},
     };
 
     for (const auto& [what, body] : cases)
@@ -337,7 +339,8 @@ TEST (RigPreset, OversizedStateTextIsRefused)
     juce::XmlElement preset ("PRESET");
     auto* slotXml = preset.createNewChildElement ("SLOT");
     slotXml->addChildElement (juce::parseXML (pluginXml).release());
-    slotXml->createNewChildElement ("STATE")->addTextElement ("1." + juce::String::repeatedString ("A", 201326592));
+    slotXml->createNewChildElement ("STATE")->addTextElement ("1." +
+                                                              juce::String::repeatedString ("A", 201326592));
     RigPreset rig;
     EXPECT_FALSE (RigPreset::readXml (preset, rig));
 }
@@ -351,7 +354,12 @@ TEST (RigPreset, RepeatedWritesGiveIdenticalTextsAndReadBack)
 
     int encoded = 0;
     juce::XmlElement counted ("ROOT");
-    RigPreset::writeXml (counted, rig, [&] (const juce::MemoryBlock& b) { ++encoded; return b.toBase64Encoding(); });
+    RigPreset::writeXml (counted, rig,
+                         [&] (const juce::MemoryBlock& b)
+                         {
+                             ++encoded;
+                             return b.toBase64Encoding();
+                         });
     EXPECT_EQ (encoded, 3);
 
     juce::XmlElement first ("ROOT"), second ("ROOT");
