@@ -179,14 +179,22 @@ void BM_ChainOverDirect (benchmark::State& state)
     auto& r = rig();
     using Clock = std::chrono::steady_clock;
     Clock::duration chainTime{}, directTime{};
+    auto timed = [] (Clock::duration& total, auto run)
+    {
+        const auto start = Clock::now();
+        run();
+        total += Clock::now() - start;
+    };
+    bool chainFirst = false;
     for (auto _ : state)
     {
-        auto start = Clock::now();
-        r.runDirect();
-        directTime += Clock::now() - start;
-        start = Clock::now();
-        r.runChain();
-        chainTime += Clock::now() - start;
+        // Which path runs first alternates, so neither always finds the caches warm.
+        if (chainFirst)
+            timed (chainTime, [&] { r.runChain(); });
+        timed (directTime, [&] { r.runDirect(); });
+        if (!chainFirst)
+            timed (chainTime, [&] { r.runChain(); });
+        chainFirst = !chainFirst;
     }
     state.counters["ratio"] =
         (double)chainTime.count() / (double)juce::jmax ((Clock::rep)1, directTime.count());
