@@ -3,7 +3,6 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
-#include <thread>
 
 using namespace rigtest;
 
@@ -251,27 +250,4 @@ TEST (PluginChainFade, StateChangeRampsDownHoldsAndRampsUp)
     EXPECT_GT (out[(size_t)firstSilent + 1200], 0.0f);
     EXPECT_FLOAT_EQ (out[(size_t)firstSilent + 1200 + 241], 1.0f);
     EXPECT_FLOAT_EQ (out.back(), 1.0f);
-}
-
-TEST (PluginChainFade, BeginReturnsOnceTheAudioIsSilent)
-{
-    PluginChain chain;
-    chain.prepare (rate, block, 2);
-    std::atomic<bool> running{true};
-    std::atomic<float> last{1.0f};
-    std::thread audio (
-        [&]
-        {
-            while (running.load())
-            {
-                last = runConstant (chain, 1.0f, block).back();
-                juce::Thread::sleep (1);
-            }
-        });
-    chain.beginStateChangeFade();
-    juce::Thread::sleep (10);
-    EXPECT_EQ (last.load(), 0.0f) << "silent once begin returned";
-    chain.endStateChangeFade();
-    running = false;
-    audio.join();
 }

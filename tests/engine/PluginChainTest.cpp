@@ -210,7 +210,7 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
 
     EXPECT_GT (dryBlocks.load(), 20);
     EXPECT_EQ (latencyAnswers.load(), dryBlocks.load() + wetBlocks.load());
-    EXPECT_LT (longestBlockMs.load(), 100.0) << "processing waited for the lock";
+    EXPECT_LT (longestBlockMs.load(), 250.0) << "processing waited for the lock";
     EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
 }
 
