@@ -3,10 +3,15 @@
 // test then checks that the next start rolls the operation forward or back.
 //
 //   tonvik_storage_crash_helper <step> save <folder> <recordFile>
+//   tonvik_storage_crash_helper <step> migrate <mediaRoot>
+//   tonvik_storage_crash_helper <step> move <fromRoot> <toRoot>
 //
 // A step of 0 never kills.
 
+#include "storage/JamMediaMigration.h"
+#include "storage/MediaFolderMover.h"
 #include "storage/MediaSaveTransaction.h"
+#include "storage/UserMediaPaths.h"
 #include "engine/RigLibraryFile.h"
 
 #include <juce_core/juce_core.h>
@@ -52,6 +57,22 @@ int save (const juce::StringArray& args)
     transaction.finish();
     return 0;
 }
+// The settings page's order: copy, store the new root, then delete the sources.
+int move (const juce::StringArray& args)
+{
+    const juce::File from (args[0]);
+    const juce::File to (args[1]);
+    auto result = MediaFolderMover::copyForMove (from, to, [] (double) { countStep(); });
+    if (! result.failed.isEmpty() || ! result.conflicts.isEmpty())
+        return 2;
+    if (! UserMediaPaths::setChosenRoot (to))
+    {
+        MediaFolderMover::discardCopy (to, result);
+        return 3;
+    }
+    MediaFolderMover::completeMove (from, to, result);
+    return result.leftBehind == 0 ? 0 : 4;
+}
 } // namespace
 
 extern "C" int rename (const char* from, const char* to) noexcept
@@ -80,5 +101,9 @@ int main (int argc, char** argv)
 
     if (command == "save")
         return save (args);
+    if (command == "migrate")
+        return UserProfileManager::reorganiseJamMedia (juce::File (args[0])) ? 0 : 2;
+    if (command == "move")
+        return move (args);
     return 64;
 }

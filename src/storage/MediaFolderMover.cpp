@@ -1,0 +1,333 @@
+#include "storage/MediaFolderMover.h"
+
+#include "engine/RigLibraryFile.h"
+#include "storage/StorageFileOps.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace
+{
+const char* const mediaFolders[] = { "Recordings", "Loops", "Jams", "Riffs" };
+const juce::String markerName = ".tonvik-move-incomplete";
+const juce::String layoutJournalName = ".tonvik-layout-pending";
+
+constexpr int libraryLockTimeoutMs = 5000;
+constexpr juce::int64 maxLibraryBytes = 1024LL * 1024 * 1024;
+constexpr juce::int64 maxProfileFileBytes = 256LL * 1024 * 1024;
+
+juce::Array<juce::File> filesIn (const juce::File& root)
+{
+    juce::Array<juce::File> files;
+    for (auto* name : mediaFolders)
+    {
+        const auto folder = root.getChildFile (name);
+        if (! folder.isDirectory())
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
+            files.add (entry.getFile());
+    }
+    return files;
+}
+
+void createMediaFolders (const juce::File& root)
+{
+    for (auto* name : mediaFolders)
+        root.getChildFile (name).createDirectory();
+}
+
+// Links are left alone: an empty folder behind one is not part of the media tree.
+void removeEmptyFolders (const juce::File& folder)
+{
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return;
+    for (const auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+        removeEmptyFolders (child);
+    if (StorageFileOps::isEmptyFolder (folder))
+        folder.deleteFile();
+}
+
+void removeEmptyMediaFolders (const juce::File& root)
+{
+    for (auto* name : mediaFolders)
+        removeEmptyFolders (root.getChildFile (name));
+}
+
+juce::String resolved (const juce::File& file)
+{
+    return file.exists() ? file.getLinkedTarget().getFullPathName() : file.getFullPathName();
+}
+
+void report (const std::function<void (double)>& progress, int index, int count)
+{
+    if (progress)
+        progress ((double) (index + 1) / (double) count);
+}
+
+class MoveWindow : public juce::ThreadWithProgressWindow
+{
+public:
+    MoveWindow (const juce::File& fromRoot, const juce::File& toRoot, std::function<void (MediaFolderMover::Result)> done)
+        : juce::ThreadWithProgressWindow ("Moving recordings and jams", true, false, 10000),
+          from (fromRoot), to (toRoot), callback (std::move (done))
+    {
+    }
+
+    void run() override
+    {
+        result = MediaFolderMover::copyForMove (from, to, [this] (double value) { setProgress (value); });
+    }
+
+    void threadComplete (bool) override
+    {
+        if (callback)
+            callback (result);
+        delete this;
+    }
+
+private:
+    juce::File from, to;
+    std::function<void (MediaFolderMover::Result)> callback;
+    MediaFolderMover::Result result;
+};
+
+// The forms in which a path can stand in a profile file: as written, and escaped as the
+// framework writes it inside an attribute.
+juce::StringArray pathForms (const juce::String& path)
+{
+    juce::XmlElement element ("x");
+    element.setAttribute ("v", path);
+    const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto escaped = text.fromFirstOccurrenceOf ("v=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+    juce::StringArray forms { path };
+    forms.addIfNotAlreadyThere (escaped);
+    return forms;
+}
+
+juce::String rewriteMediaPaths (juce::String text, const juce::File& from, const juce::File& to)
+{
+    for (auto* name : mediaFolders)
+    {
+        const auto oldForms = pathForms (from.getChildFile (name).getFullPathName());
+        const auto newForms = pathForms (to.getChildFile (name).getFullPathName());
+        for (int i = 0; i < oldForms.size(); ++i)
+        {
+            const auto& oldPath = oldForms[i];
+            const auto& newPath = newForms[juce::jmin (i, newForms.size() - 1)];
+            const auto separator = juce::String (juce::File::getSeparatorString());
+            text = text.replace (oldPath + separator, newPath + separator, true);
+            text = text.replace (oldPath + "\"", newPath + "\"", true);
+        }
+    }
+    return text;
+}
+
+void rewriteProfileFile (const juce::File& file, const juce::File& from, const juce::File& to)
+{
+    const bool isLibrary = file.getFileName() == "presets.xml";
+    const auto maxBytes = isLibrary ? maxLibraryBytes : maxProfileFileBytes;
+
+    // The preset library is shared with the FX plug-in: read and replace it under its lock.
+    std::unique_ptr<RigLibraryFile::ScopedLock> lock;
+    if (isLibrary)
+    {
+        lock = std::make_unique<RigLibraryFile::ScopedLock> (libraryLockTimeoutMs);
+        if (! lock->isLocked())
+            return;
+    }
+
+    if (file.getSize() > maxBytes)
+        return;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+        return;
+    const auto text = bytes.toString();
+    if (! RigLibraryFile::isPlainXmlText (text))
+        return;
+
+    const auto updated = rewriteMediaPaths (text, from, to);
+    if (updated != text)
+        RigLibraryFile::replaceWithText (file, updated);
+}
+} // namespace
+
+namespace MediaFolderMover
+{
+juce::File targetFor (const juce::File& chosen)
+{
+    if (! chosen.exists())
+        return chosen;
+    if (chosen.isDirectory()
+        && chosen.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*").isEmpty())
+        return chosen;
+    for (auto* name : mediaFolders)
+        if (chosen.getChildFile (name).isDirectory())
+            return chosen;
+    return chosen.getChildFile ("Tonvik");
+}
+
+bool hasContent (const juce::File& root)
+{
+    return ! filesIn (root).isEmpty();
+}
+
+juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot)
+{
+    // A journal beside a finished layout is a leftover of an interrupted clean-up, not a
+    // migration under way.
+    if (currentRoot.getChildFile (layoutJournalName).existsAsFile()
+        && ! currentRoot.getChildFile ("Jams").getChildFile (".sessions-and-exports").existsAsFile())
+        return "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media folder.";
+
+    if (newRoot == currentRoot || resolved (newRoot) == resolved (currentRoot))
+        return "Your recordings and jams are already saved there.";
+
+    if (newRoot.isAChildOf (currentRoot) || currentRoot.isAChildOf (newRoot)
+        || juce::File (resolved (newRoot)).isAChildOf (juce::File (resolved (currentRoot)))
+        || juce::File (resolved (currentRoot)).isAChildOf (juce::File (resolved (newRoot))))
+        return "Choose a folder outside " + currentRoot.getFullPathName() + ".";
+
+    if (! newRoot.getChildFile (markerName).existsAsFile())
+        for (auto* name : { "Jams", "Riffs" })
+            if (! newRoot.getChildFile (name).findChildFiles (juce::File::findDirectories, false, "*").isEmpty())
+                return "That folder already has Tonvik jams in it. Choose an empty folder.";
+
+    if (! newRoot.isDirectory() && ! newRoot.createDirectory())
+        return "Tonvik can't create " + newRoot.getFullPathName() + ".";
+
+    juce::TemporaryFile probe (newRoot.getChildFile ("tonvik-write-test.tmp"), juce::TemporaryFile::useHiddenFile);
+    if (! probe.getFile().create())
+        return "Tonvik can't save to " + newRoot.getFullPathName() + ".";
+    probe.getFile().deleteFile();
+    return {};
+}
+
+void copyWithProgress (const juce::File& from, const juce::File& to, std::function<void (Result)> callback)
+{
+    auto* window = new MoveWindow (from, to, std::move (callback));
+    window->setStatusMessage ("Moving to " + to.getFullPathName());
+    window->launchThread (juce::Thread::Priority::normal);
+}
+
+Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
+{
+    Result result;
+    const auto files = filesIn (from);
+    const auto marker = to.getChildFile (markerName);
+
+    if (! files.isEmpty() && ! marker.existsAsFile())
+    {
+        for (const auto& file : files)
+        {
+            const auto relative = file.getRelativePathFrom (from);
+            if (to.getChildFile (relative).exists())
+                result.conflicts.add (relative);
+        }
+        if (! result.conflicts.isEmpty())
+            return result;
+    }
+
+    if (! to.createDirectory() || ! RigLibraryFile::replaceWithText (marker, "Tonvik is copying media here."))
+    {
+        result.failed.add (to.getFullPathName());
+    }
+    else
+    {
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto& file = files.getReference (i);
+            const auto relative = file.getRelativePathFrom (from);
+            const auto copy = to.getChildFile (relative);
+            if (! copy.getParentDirectory().createDirectory() || ! StorageFileOps::copyFileVerified (file, copy))
+            {
+                result.failed.add (file.getFullPathName());
+                break;
+            }
+            result.copied.add (relative);
+            report (progress, i, files.size());
+        }
+    }
+
+    if (! result.failed.isEmpty())
+    {
+        discardCopy (to, result);
+        result.copied.clear();
+    }
+    else
+    {
+        createMediaFolders (to);
+    }
+    return result;
+}
+
+void completeMove (const juce::File& from, const juce::File& to, Result& result)
+{
+    to.getChildFile (markerName).deleteFile();
+    for (const auto& relative : result.copied)
+    {
+        if (from.getChildFile (relative).deleteFile())
+            ++result.moved;
+        else
+            ++result.leftBehind;
+    }
+    removeEmptyMediaFolders (from);
+}
+
+void discardCopy (const juce::File& to, const Result& result)
+{
+    for (const auto& relative : result.copied)
+        to.getChildFile (relative).deleteFile();
+    removeEmptyMediaFolders (to);
+    to.getChildFile (markerName).deleteFile();
+}
+
+Result move (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
+{
+    Result result;
+    const auto files = filesIn (from);
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& file = files.getReference (i);
+        const auto target = to.getChildFile (file.getRelativePathFrom (from));
+        if (target.exists())
+        {
+            ++result.leftBehind;
+        }
+        else if (target.getParentDirectory().createDirectory() && StorageFileOps::moveFile (file, target))
+        {
+            ++result.moved;
+        }
+        else
+        {
+            result.failed.add (file.getFullPathName());
+        }
+        report (progress, i, files.size());
+    }
+    removeEmptyMediaFolders (from);
+    createMediaFolders (to);
+    return result;
+}
+} // namespace MediaFolderMover
+
+namespace UserProfileManager
+{
+void moveMediaInto (const juce::File& from, const juce::File& to, const juce::File& profileFolder)
+{
+    if (from == to || ! MediaFolderMover::hasContent (from))
+        return;
+
+    MediaFolderMover::move (from, to, {});
+
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (profileFolder, true, "*.xml", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        files.add (entry.getFile());
+    for (const auto& file : files)
+        rewriteProfileFile (file, from, to);
+
+    if (StorageFileOps::isEmptyFolder (from))
+        from.deleteFile();
+}
+} // namespace UserProfileManager

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Moves the user's media folders (Recordings, Loops, Jams, Riffs) to another root. The copy
+// runs first, with a marker in the destination; only after the new root has been stored as
+// the user's choice are the source files deleted, so an interruption never loses a take.
+namespace MediaFolderMover
+{
+struct Result
+{
+    int moved = 0;
+    int leftBehind = 0;
+    juce::StringArray failed;
+    juce::StringArray copied;
+    juce::StringArray conflicts;
+};
+
+// Where media go inside a folder the user picked.
+juce::File targetFor (const juce::File& chosen);
+// True when the root holds at least one media file.
+bool hasContent (const juce::File& root);
+// Empty when a move from the current to the new root may start, else the reason.
+juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot);
+
+// Runs copyForMove behind a progress window and hands the result to the callback on the
+// message thread.
+void copyWithProgress (const juce::File& from, const juce::File& to, std::function<void (Result)> callback);
+// The copy phase: every media file copied and checked by size; a failure removes every copy.
+Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress);
+// After the new root was stored: removes the marker, then the source files.
+void completeMove (const juce::File& from, const juce::File& to, Result& result);
+// Removes the copies, the folders they emptied and the marker.
+void discardCopy (const juce::File& to, const Result& result);
+// Moves the media files directly, leaving those that the destination already has.
+Result move (const juce::File& from, const juce::File& to, std::function<void (double)> progress);
+} // namespace MediaFolderMover
+
+namespace UserProfileManager
+{
+// Moves the media files and rewrites their old paths in the profile's XML files.
+void moveMediaInto (const juce::File& from, const juce::File& to, const juce::File& profileFolder);
+} // namespace UserProfileManager
