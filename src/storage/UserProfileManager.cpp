@@ -29,19 +29,13 @@ void log (const juce::String& message)
     juce::Logger::writeToLog (message);
 }
 
+// The starter files are the only embedded resources of these names.
 const char* starterResource (const juce::String& fileName, int& size)
 {
-    for (int i = 0; i < TonvikBinaryData::namedResourceListSize; ++i)
-        if (juce::String (TonvikBinaryData::originalFilenames[i]) == fileName
-            && juce::String (TonvikBinaryData::namedResourceList[i]).startsWith ("starter_"))
-            return TonvikBinaryData::getNamedResource (TonvikBinaryData::namedResourceList[i], size);
-
-    // The starter files are the only resources of these names.
+    size = 0;
     for (int i = 0; i < TonvikBinaryData::namedResourceListSize; ++i)
         if (juce::String (TonvikBinaryData::originalFilenames[i]) == fileName)
             return TonvikBinaryData::getNamedResource (TonvikBinaryData::namedResourceList[i], size);
-
-    size = 0;
     return nullptr;
 }
 
