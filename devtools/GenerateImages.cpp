@@ -16,17 +16,17 @@
 
 namespace
 {
-const juce::Colour wordmarkColour { 0xffebe8e2 };
-const juce::Colour markColour { 0xff39b3e6 };
+const juce::Colour wordmarkColour{0xffebe8e2};
+const juce::Colour markColour{0xff39b3e6};
 
 juce::String writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return "Cannot write " + file.getFullPathName();
     juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, stream))
+    if (!png.writeImageToStream (image, stream))
         return "Cannot encode " + file.getFullPathName();
     return {};
 }
@@ -47,15 +47,15 @@ void drawWordmark (juce::Graphics& g, juce::Rectangle<float> box)
 void drawWaveformMark (juce::Graphics& g, juce::Rectangle<float> box)
 {
     // Bar heights as fractions of the box: a decaying pluck with a second swell.
-    const float heights[] = { 0.16f, 0.38f, 0.62f, 0.86f, 1.0f, 0.74f, 0.48f, 0.66f, 0.42f, 0.24f, 0.12f };
-    constexpr int count = (int) std::size (heights);
-    const auto pitch = box.getWidth() / (float) count;
+    const float heights[] = {0.16f, 0.38f, 0.62f, 0.86f, 1.0f, 0.74f, 0.48f, 0.66f, 0.42f, 0.24f, 0.12f};
+    constexpr int count = (int)std::size (heights);
+    const auto pitch = box.getWidth() / (float)count;
     const auto barWidth = pitch * 0.58f;
     g.setColour (markColour);
     for (int i = 0; i < count; ++i)
     {
         const auto h = box.getHeight() * heights[i];
-        const auto x = box.getX() + (float) i * pitch + (pitch - barWidth) / 2.0f;
+        const auto x = box.getX() + (float)i * pitch + (pitch - barWidth) / 2.0f;
         g.fillRoundedRectangle (x, box.getCentreY() - h / 2.0f, barWidth, h, barWidth / 2.0f);
     }
 }
@@ -64,8 +64,8 @@ juce::Image makeLogo()
 {
     juce::Image image (juce::Image::ARGB, 1600, 800, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    drawWordmark (g, { 170.0f, 300.0f, 990.0f, 220.0f });
-    drawWaveformMark (g, { 1252.0f, 300.0f, 220.0f, 248.0f });
+    drawWordmark (g, {170.0f, 300.0f, 990.0f, 220.0f});
+    drawWaveformMark (g, {1252.0f, 300.0f, 220.0f, 248.0f});
     return image;
 }
 
@@ -104,7 +104,7 @@ juce::Path guitarOutline()
     p.lineTo (228.0f, 140.0f);
     p.closeSubPath();
     for (int i = 0; i < 3; ++i)
-        p.addEllipse (138.0f + 5.0f * (float) i, 38.0f + 30.0f * (float) i, 28.0f, 16.0f);
+        p.addEllipse (138.0f + 5.0f * (float)i, 38.0f + 30.0f * (float)i, 28.0f, 16.0f);
 
     return p;
 }
@@ -121,13 +121,13 @@ juce::Path guitarCutOuts()
     p.addEllipse (190.0f, 42.0f, 18.0f, 18.0f);
     for (int i = 0; i < 6; ++i)
     {
-        const auto x = 181.0f + 7.6f * (float) i;
+        const auto x = 181.0f + 7.6f * (float)i;
         p.addRectangle (x, 150.0f, 1.8f, 690.0f);
     }
     for (int fret = 1; fret <= 12; ++fret)
     {
         // Fret spacing shrinks towards the body as on a real neck.
-        const auto y = 140.0f + 500.0f * (1.0f - std::pow (2.0f, -(float) fret / 12.0f)) * 1.6f;
+        const auto y = 140.0f + 500.0f * (1.0f - std::pow (2.0f, -(float)fret / 12.0f)) * 1.6f;
         if (y < 630.0f)
             p.addRectangle (168.0f, y, 64.0f, 3.0f);
     }
@@ -151,7 +151,7 @@ juce::Image makeGuitar()
     auto rotated = outline;
     rotated.applyTransform (upright);
     const auto fit = upright.followedBy (
-        rotated.getTransformToScaleToFit ({ 48.0f, 48.0f, size - 96.0f, size - 96.0f }, true));
+        rotated.getTransformToScaleToFit ({48.0f, 48.0f, size - 96.0f, size - 96.0f}, true));
 
     auto body = renderMask (outline, fit, size);
     const auto holes = renderMask (guitarCutOuts(), fit, size);
@@ -161,7 +161,8 @@ juce::Image makeGuitar()
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
         {
-            const auto alpha = out.getPixelColour (x, y).getFloatAlpha() * (1.0f - cut.getPixelColour (x, y).getFloatAlpha());
+            const auto alpha = out.getPixelColour (x, y).getFloatAlpha() *
+                               (1.0f - cut.getPixelColour (x, y).getFloatAlpha());
             out.setPixelColour (x, y, juce::Colours::white.withAlpha (alpha));
         }
     return body;
@@ -184,8 +185,8 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    for (const auto& [name, image] : { std::pair { "tonvik_main_window_logo.png", makeLogo() },
-                                       std::pair { "mode_play_art.png", makeGuitar() } })
+    for (const auto& [name, image] :
+         {std::pair{"tonvik_main_window_logo.png", makeLogo()}, std::pair{"mode_play_art.png", makeGuitar()}})
     {
         if (const auto error = writePng (image, folder.getChildFile (name)); error.isNotEmpty())
         {

@@ -54,7 +54,7 @@ void inWindow (juce::Graphics& g, juce::Rectangle<int> window, const std::functi
 
 juce::Rectangle<int> cell (juce::Rectangle<int> area, int column, int row, int width, int height)
 {
-    return { area.getX() + column * width, area.getY() + row * height, width, height };
+    return {area.getX() + column * width, area.getY() + row * height, width, height};
 }
 
 void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
@@ -68,200 +68,264 @@ void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> 
 
 void addIconSections (Sections& sections)
 {
-    sections.push_back ({ "icons", "Control icons at 24 and 48 px", 150, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        for (int kind = 0; kind < ControlIcons::kindCount; ++kind)
-        {
-            auto box = cell (area, kind % 13, kind / 13, 90, 75);
-            g.setColour (LF::textPrimary);
-            ControlIcons::draw (g, (ControlIcons::Kind) kind, { (float) box.getX() + 6, (float) box.getY() + 14, 24, 24 });
-            g.setColour (LF::accent);
-            ControlIcons::draw (g, (ControlIcons::Kind) kind, { (float) box.getX() + 36, (float) box.getY() + 2, 48, 48 });
-            caption (g, juce::String (kind), box.removeFromBottom (20));
-        }
-    } });
+    sections.push_back ({"icons", "Control icons at 24 and 48 px", 150,
+                         [] (juce::Graphics& g, juce::Rectangle<int> area)
+                         {
+                             for (int kind = 0; kind < ControlIcons::kindCount; ++kind)
+                             {
+                                 auto box = cell (area, kind % 13, kind / 13, 90, 75);
+                                 g.setColour (LF::textPrimary);
+                                 ControlIcons::draw (g, (ControlIcons::Kind)kind,
+                                                     {(float)box.getX() + 6, (float)box.getY() + 14, 24, 24});
+                                 g.setColour (LF::accent);
+                                 ControlIcons::draw (g, (ControlIcons::Kind)kind,
+                                                     {(float)box.getX() + 36, (float)box.getY() + 2, 48, 48});
+                                 caption (g, juce::String (kind), box.removeFromBottom (20));
+                             }
+                         }});
 
-    sections.push_back ({ "icons", "Built-in glyph icons at 16 and 40 px; a missing glyph draws nothing", 80,
-                          [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        // The last three come from fonts: a private-use glyph no font has, and two symbols that
-        // Linux finds in its fallback font.
-        const std::pair<juce::juce_wchar, const char*> glyphs[] = {
-            { 0x266B, "Segoe UI Symbol" },   { 0xE712, "Segoe MDL2 Assets" }, { 0xE721, "Segoe MDL2 Assets" },
-            { 0xE73F, "Segoe MDL2 Assets" }, { 0xE740, "Segoe MDL2 Assets" }, { 0xE8BB, "Segoe MDL2 Assets" },
-            { 0xE921, "Segoe MDL2 Assets" }, { 0xE922, "Segoe MDL2 Assets" }, { 0xE923, "Segoe MDL2 Assets" },
-            { 0x1F4DA, "Segoe UI Symbol" },  { 0xE999, "Segoe MDL2 Assets" }, { 0x2605, "Segoe UI Symbol" },
-            { 0x2699, "Segoe UI Symbol" },
-        };
-        int column = 0;
-        for (auto [glyph, font] : glyphs)
-        {
-            auto box = cell (area, column++, 0, 90, 80);
-            LF::drawGlyphIcon (g, (wchar_t) glyph, font, { (float) box.getX() + 4, (float) box.getY() + 16, 16, 16 }, LF::textPrimary);
-            LF::drawGlyphIcon (g, (wchar_t) glyph, font, { (float) box.getX() + 30, (float) box.getY() + 4, 40, 40 }, LF::accent);
-            caption (g, "U+" + juce::String::toHexString ((int) glyph).toUpperCase(), box.removeFromBottom (24));
-        }
-    } });
+    sections.push_back (
+        {"icons", "Built-in glyph icons at 16 and 40 px; a missing glyph draws nothing", 80,
+         [] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             // The last three come from fonts: a private-use glyph no font has, and two symbols that
+             // Linux finds in its fallback font.
+             const std::pair<juce::juce_wchar, const char*> glyphs[] = {
+                 {0x266B, "Segoe UI Symbol"},   {0xE712, "Segoe MDL2 Assets"}, {0xE721, "Segoe MDL2 Assets"},
+                 {0xE73F, "Segoe MDL2 Assets"}, {0xE740, "Segoe MDL2 Assets"}, {0xE8BB, "Segoe MDL2 Assets"},
+                 {0xE921, "Segoe MDL2 Assets"}, {0xE922, "Segoe MDL2 Assets"}, {0xE923, "Segoe MDL2 Assets"},
+                 {0x1F4DA, "Segoe UI Symbol"},  {0xE999, "Segoe MDL2 Assets"}, {0x2605, "Segoe UI Symbol"},
+                 {0x2699, "Segoe UI Symbol"},
+             };
+             int column = 0;
+             for (auto [glyph, font] : glyphs)
+             {
+                 auto box = cell (area, column++, 0, 90, 80);
+                 LF::drawGlyphIcon (g, (wchar_t)glyph, font,
+                                    {(float)box.getX() + 4, (float)box.getY() + 16, 16, 16}, LF::textPrimary);
+                 LF::drawGlyphIcon (g, (wchar_t)glyph, font,
+                                    {(float)box.getX() + 30, (float)box.getY() + 4, 40, 40}, LF::accent);
+                 caption (g, "U+" + juce::String::toHexString ((int)glyph).toUpperCase(),
+                          box.removeFromBottom (24));
+             }
+         }});
 
-    sections.push_back ({ "icons", "Slot icons at 56 px, and their 36 px menu images", 230, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        int index = 0;
-        for (const auto& entry : SlotIcons::all())
-        {
-            auto box = cell (area, index % 8, index / 8, 145, 115);
-            SlotIcons::draw (g, entry.key, { (float) box.getX() + 8, (float) box.getY() + 6, 56, 56 }, LF::textPrimary);
-            g.drawImageAt (SlotIcons::menuImage (entry.key, LF::textPrimary, 36), box.getX() + 84, box.getY() + 16);
-            caption (g, entry.label + " (" + entry.key + ")", box.removeFromBottom (30));
-            ++index;
-        }
-    } });
+    sections.push_back ({"icons", "Slot icons at 56 px, and their 36 px menu images", 230,
+                         [] (juce::Graphics& g, juce::Rectangle<int> area)
+                         {
+                             int index = 0;
+                             for (const auto& entry : SlotIcons::all())
+                             {
+                                 auto box = cell (area, index % 8, index / 8, 145, 115);
+                                 SlotIcons::draw (g, entry.key,
+                                                  {(float)box.getX() + 8, (float)box.getY() + 6, 56, 56},
+                                                  LF::textPrimary);
+                                 g.drawImageAt (SlotIcons::menuImage (entry.key, LF::textPrimary, 36),
+                                                box.getX() + 84, box.getY() + 16);
+                                 caption (g, entry.label + " (" + entry.key + ")", box.removeFromBottom (30));
+                                 ++index;
+                             }
+                         }});
 
-    sections.push_back ({ "icons", "Mode icons at 24, 40 and 80 px", 130, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        int column = 0;
-        for (const auto* name : { "play", "jam", "keys", "practice" })
-        {
-            auto box = cell (area, column++, 0, 280, 130);
-            auto x = (float) box.getX() + 6;
-            for (float h : { 24.0f, 40.0f, 80.0f })
-            {
-                ModeIcons::draw (g, name, { x, (float) box.getY() + 4, h * 1.2f, h }, LF::accent);
-                x += h * 1.2f + 10;
-            }
-            caption (g, name, box.removeFromBottom (22));
-        }
-    } });
+    sections.push_back (
+        {"icons", "Mode icons at 24, 40 and 80 px", 130,
+         [] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             int column = 0;
+             for (const auto* name : {"play", "jam", "keys", "practice"})
+             {
+                 auto box = cell (area, column++, 0, 280, 130);
+                 auto x = (float)box.getX() + 6;
+                 for (float h : {24.0f, 40.0f, 80.0f})
+                 {
+                     ModeIcons::draw (g, name, {x, (float)box.getY() + 4, h * 1.2f, h}, LF::accent);
+                     x += h * 1.2f + 10;
+                 }
+                 caption (g, name, box.removeFromBottom (22));
+             }
+         }});
 }
 
 // ---- Palette, fonts and shared painters ----------------------------------------------------
 
 void addPainterSections (Sections& sections)
 {
-    sections.push_back ({ "painters", "Palette", 70, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        const std::pair<const char*, juce::Colour> colours[] = {
-            { "background", LF::background }, { "panel", LF::panel },     { "panelOutline", LF::panelOutline },
-            { "field", LF::field },           { "accent", LF::accent },   { "textPrimary", LF::textPrimary },
-            { "textDim", LF::textDim },       { "statusOk", LF::statusOk }, { "statusWarn", LF::statusWarn },
-            { "dub", LF::dub },               { "sceneA", LF::sceneA },   { "sceneB", LF::sceneB },
-            { "sceneC", LF::sceneC },         { "sceneD", LF::sceneD },   { "lessonRed", LF::lessonRed },
-        };
-        int column = 0;
-        for (const auto& [name, colour] : colours)
-        {
-            auto box = cell (area, column++, 0, 78, 70);
-            g.setColour (colour);
-            g.fillRect (box.reduced (6, 4).withHeight (40));
-            g.setColour (LF::panelOutline);
-            g.drawRect (box.reduced (6, 4).withHeight (40));
-            caption (g, name, box.removeFromBottom (22));
-        }
-    } });
+    sections.push_back ({"painters", "Palette", 70,
+                         [] (juce::Graphics& g, juce::Rectangle<int> area)
+                         {
+                             const std::pair<const char*, juce::Colour> colours[] = {
+                                 {"background", LF::background},
+                                 {"panel", LF::panel},
+                                 {"panelOutline", LF::panelOutline},
+                                 {"field", LF::field},
+                                 {"accent", LF::accent},
+                                 {"textPrimary", LF::textPrimary},
+                                 {"textDim", LF::textDim},
+                                 {"statusOk", LF::statusOk},
+                                 {"statusWarn", LF::statusWarn},
+                                 {"dub", LF::dub},
+                                 {"sceneA", LF::sceneA},
+                                 {"sceneB", LF::sceneB},
+                                 {"sceneC", LF::sceneC},
+                                 {"sceneD", LF::sceneD},
+                                 {"lessonRed", LF::lessonRed},
+                             };
+                             int column = 0;
+                             for (const auto& [name, colour] : colours)
+                             {
+                                 auto box = cell (area, column++, 0, 78, 70);
+                                 g.setColour (colour);
+                                 g.fillRect (box.reduced (6, 4).withHeight (40));
+                                 g.setColour (LF::panelOutline);
+                                 g.drawRect (box.reduced (6, 4).withHeight (40));
+                                 caption (g, name, box.removeFromBottom (22));
+                             }
+                         }});
 
-    sections.push_back ({ "painters", "Fonts", 150, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        const std::pair<juce::String, juce::Font> fonts[] = {
-            { "uiFont(14)", LF::uiFont (14.0f) },          { "uiFont(14, bold)", LF::uiFont (14.0f, 1) },
-            { "displayFont(14, bold)", LF::displayFont (14.0f, 1) }, { "nameFont(15)", LF::nameFont (15.0f) },
-            { "Barlow SemiBold 18.515", BarlowFonts::font ("SemiBold", 18.515f) },
-        };
-        auto y = area.getY();
-        for (const auto& [name, font] : fonts)
-        {
-            g.setColour (LF::textDim);
-            g.setFont (LF::uiFont (11.0f));
-            g.drawText (name, area.getX() + 6, y, 180, 28, juce::Justification::centredLeft);
-            g.setColour (LF::textPrimary);
-            g.setFont (font);
-            g.drawText ("Clean Crunch Lead 0123456789 - PRESETS & SCENES", area.getX() + 190, y, 900, 28,
-                        juce::Justification::centredLeft);
-            y += 29;
-        }
-    } });
+    sections.push_back ({"painters", "Fonts", 150,
+                         [] (juce::Graphics& g, juce::Rectangle<int> area)
+                         {
+                             const std::pair<juce::String, juce::Font> fonts[] = {
+                                 {"uiFont(14)", LF::uiFont (14.0f)},
+                                 {"uiFont(14, bold)", LF::uiFont (14.0f, 1)},
+                                 {"displayFont(14, bold)", LF::displayFont (14.0f, 1)},
+                                 {"nameFont(15)", LF::nameFont (15.0f)},
+                                 {"Barlow SemiBold 18.515", BarlowFonts::font ("SemiBold", 18.515f)},
+                             };
+                             auto y = area.getY();
+                             for (const auto& [name, font] : fonts)
+                             {
+                                 g.setColour (LF::textDim);
+                                 g.setFont (LF::uiFont (11.0f));
+                                 g.drawText (name, area.getX() + 6, y, 180, 28,
+                                             juce::Justification::centredLeft);
+                                 g.setColour (LF::textPrimary);
+                                 g.setFont (font);
+                                 g.drawText ("Clean Crunch Lead 0123456789 - PRESETS & SCENES",
+                                             area.getX() + 190, y, 900, 28, juce::Justification::centredLeft);
+                                 y += 29;
+                             }
+                         }});
 
-    sections.push_back ({ "painters", "Header logo (300 and 150 px wide) and waveform mark", 110, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        LF::drawHeaderLogo (g, { (float) area.getX() + 6, (float) area.getY() + 4, 300, 96 }, true);
-        LF::drawHeaderLogo (g, { (float) area.getX() + 330, (float) area.getY() + 4, 150, 48 }, false);
-        LF::drawLogoWaveform (g, { (float) area.getX() + 520, (float) area.getY() + 4, 96, 96 });
-        LF::drawLogoWaveform (g, { (float) area.getX() + 640, (float) area.getY() + 4, 24, 24 });
-    } });
+    sections.push_back (
+        {"painters", "Header logo (300 and 150 px wide) and waveform mark", 110,
+         [] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             LF::drawHeaderLogo (g, {(float)area.getX() + 6, (float)area.getY() + 4, 300, 96}, true);
+             LF::drawHeaderLogo (g, {(float)area.getX() + 330, (float)area.getY() + 4, 150, 48}, false);
+             LF::drawLogoWaveform (g, {(float)area.getX() + 520, (float)area.getY() + 4, 96, 96});
+             LF::drawLogoWaveform (g, {(float)area.getX() + 640, (float)area.getY() + 4, 24, 24});
+         }});
 
-    sections.push_back ({ "painters", "LEDs on and off (6, 10, 16 px); lesson badges; favourite stars; scale grip idle, hovered, dragging", 70,
-                          [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        auto x = (float) area.getX() + 16;
-        const auto cy = (float) area.getCentreY();
-        for (auto colour : { LF::statusOk, LF::accent, LF::statusWarn, LF::lessonRed })
-            for (bool on : { true, false })
-                for (float d : { 6.0f, 10.0f, 16.0f })
-                {
-                    LF::drawLed (g, { x, cy }, d, colour, on);
-                    x += d + 14;
-                }
-        for (float size : { 14.0f, 22.0f, 32.0f })
-        {
-            LF::drawLessonBadge (g, { x, cy - size / 2, size, size }, LF::lessonRed);
-            x += size + 10;
-        }
-        for (bool on : { true, false })
-        {
-            LF::drawFavoriteStar (g, { x, cy - 10, 20, 20 }, on);
-            x += 30;
-        }
-        for (auto [hovered, dragging] : { std::pair { false, false }, { true, false }, { false, true } })
-        {
-            g.setColour (LF::panel);
-            g.fillRect (juce::Rectangle<float> (x, cy - 15, 30, 30));
-            LF::drawWindowScaleHandle (g, { x, cy - 15, 30, 30 }, hovered, dragging);
-            x += 40;
-        }
-    } });
+    sections.push_back (
+        {"painters",
+         "LEDs on and off (6, 10, 16 px); lesson badges; favourite stars; scale grip idle, hovered, dragging",
+         70,
+         [] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             auto x = (float)area.getX() + 16;
+             const auto cy = (float)area.getCentreY();
+             for (auto colour : {LF::statusOk, LF::accent, LF::statusWarn, LF::lessonRed})
+                 for (bool on : {true, false})
+                     for (float d : {6.0f, 10.0f, 16.0f})
+                     {
+                         LF::drawLed (g, {x, cy}, d, colour, on);
+                         x += d + 14;
+                     }
+             for (float size : {14.0f, 22.0f, 32.0f})
+             {
+                 LF::drawLessonBadge (g, {x, cy - size / 2, size, size}, LF::lessonRed);
+                 x += size + 10;
+             }
+             for (bool on : {true, false})
+             {
+                 LF::drawFavoriteStar (g, {x, cy - 10, 20, 20}, on);
+                 x += 30;
+             }
+             for (auto [hovered, dragging] : {std::pair{false, false}, {true, false}, {false, true}})
+             {
+                 g.setColour (LF::panel);
+                 g.fillRect (juce::Rectangle<float> (x, cy - 15, 30, 30));
+                 LF::drawWindowScaleHandle (g, {x, cy - 15, 30, 30}, hovered, dragging);
+                 x += 40;
+             }
+         }});
 
-    sections.push_back ({ "painters", "Difficulty badges 0, 1, 50, 100, 150, 200, 250; scene colours -1..4", 50,
-                          [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        auto x = (float) area.getX() + 6;
-        for (int difficulty : { 0, 1, 50, 100, 150, 200, 250 })
-        {
-            LF::drawDifficultyBadge (g, { x, (float) area.getY() + 8, 40, 26 }, difficulty);
-            x += 50;
-        }
-        for (int scene = -1; scene <= 4; ++scene)
-        {
-            g.setColour (LF::sceneColour (scene));
-            g.fillRoundedRectangle (x, (float) area.getY() + 8, 26, 26, 5);
-            x += 34;
-        }
-    } });
+    sections.push_back ({"painters", "Difficulty badges 0, 1, 50, 100, 150, 200, 250; scene colours -1..4",
+                         50,
+                         [] (juce::Graphics& g, juce::Rectangle<int> area)
+                         {
+                             auto x = (float)area.getX() + 6;
+                             for (int difficulty : {0, 1, 50, 100, 150, 200, 250})
+                             {
+                                 LF::drawDifficultyBadge (g, {x, (float)area.getY() + 8, 40, 26}, difficulty);
+                                 x += 50;
+                             }
+                             for (int scene = -1; scene <= 4; ++scene)
+                             {
+                                 g.setColour (LF::sceneColour (scene));
+                                 g.fillRoundedRectangle (x, (float)area.getY() + 8, 26, 26, 5);
+                                 x += 34;
+                             }
+                         }});
 }
 
 // ---- Menus and tooltips --------------------------------------------------------------------
 
 void addMenuSections (Sections& sections, LF& lookAndFeel)
 {
-    sections.push_back ({ "menus", "Popup menu: background, header, rows in each state, separator", 330,
-                          [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area) {
-        const auto menu = area.withWidth (340).withHeight (320).translated (6, 0);
-        inWindow (g, menu, [&] { lookAndFeel.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight()); });
-        auto rows = menu.reduced (1, 4);
-        lookAndFeel.drawPopupMenuSectionHeader (g, rows.removeFromTop (28), "Recent presets");
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, false, "Normal row", {}, nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, true, false, false, "Highlighted row", "Ctrl+S", nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, true, false, "Ticked row", {}, nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, false, true, false, false, "Disabled row (highlighted)", {}, nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, true, "Row with a submenu", {}, nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (10), true, true, false, false, false, {}, {}, nullptr, nullptr);
-        const auto red = LF::lessonRed;
-        lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, false, "Coloured row", {}, nullptr, &red);
-        LF::drawMenuRow (g, rows.removeFromTop (28), "Row with a tag", "F5", false, true, "A", true, true, {}, false);
-        LF::drawMenuRow (g, rows.removeFromTop (28), "Tagged, highlighted", "Ctrl+Shift+Alt+K", true, false, "12", false, true, {}, true);
-        LF::drawMenuRow (g, rows.removeFromTop (28), "A very long preset name that does not fit the row at all", "Ctrl+1", false, false, {}, false, true, {}, false);
+    sections.push_back (
+        {"menus", "Popup menu: background, header, rows in each state, separator", 330,
+         [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             const auto menu = area.withWidth (340).withHeight (320).translated (6, 0);
+             inWindow (g, menu,
+                       [&] { lookAndFeel.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight()); });
+             auto rows = menu.reduced (1, 4);
+             lookAndFeel.drawPopupMenuSectionHeader (g, rows.removeFromTop (28), "Recent presets");
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, false,
+                                            "Normal row", {}, nullptr, nullptr);
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, true, false, false,
+                                            "Highlighted row", "Ctrl+S", nullptr, nullptr);
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, true, false,
+                                            "Ticked row", {}, nullptr, nullptr);
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, false, true, false, false,
+                                            "Disabled row (highlighted)", {}, nullptr, nullptr);
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, true,
+                                            "Row with a submenu", {}, nullptr, nullptr);
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (10), true, true, false, false, false, {},
+                                            {}, nullptr, nullptr);
+             const auto red = LF::lessonRed;
+             lookAndFeel.drawPopupMenuItem (g, rows.removeFromTop (28), false, true, false, false, false,
+                                            "Coloured row", {}, nullptr, &red);
+             LF::drawMenuRow (g, rows.removeFromTop (28), "Row with a tag", "F5", false, true, "A", true,
+                              true, {}, false);
+             LF::drawMenuRow (g, rows.removeFromTop (28), "Tagged, highlighted", "Ctrl+Shift+Alt+K", true,
+                              false, "12", false, true, {}, true);
+             LF::drawMenuRow (g, rows.removeFromTop (28),
+                              "A very long preset name that does not fit the row at all", "Ctrl+1", false,
+                              false, {}, false, true, {}, false);
 
-        // A narrow menu shows how rows give way.
-        const auto narrow = menu.translated (370, 0).withWidth (120).withHeight (130);
-        inWindow (g, narrow, [&] { lookAndFeel.drawPopupMenuBackground (g, narrow.getWidth(), narrow.getHeight()); });
-        auto narrowRows = narrow.reduced (1, 4);
-        LF::drawMenuRow (g, narrowRows.removeFromTop (28), "Narrow", "Ctrl+Q", true, true, "B", false, true, {}, true);
-        LF::drawMenuRow (g, narrowRows.removeFromTop (28).withWidth (34), "Text", {}, false, false, "C", false, true, {}, false);
-        LF::drawMenuRow (g, narrowRows.removeFromTop (28).withWidth (56), "Text", {}, false, false, {}, false, true, {}, true);
+             // A narrow menu shows how rows give way.
+             const auto narrow = menu.translated (370, 0).withWidth (120).withHeight (130);
+             inWindow (g, narrow,
+                       [&]
+                       { lookAndFeel.drawPopupMenuBackground (g, narrow.getWidth(), narrow.getHeight()); });
+             auto narrowRows = narrow.reduced (1, 4);
+             LF::drawMenuRow (g, narrowRows.removeFromTop (28), "Narrow", "Ctrl+Q", true, true, "B", false,
+                              true, {}, true);
+             LF::drawMenuRow (g, narrowRows.removeFromTop (28).withWidth (34), "Text", {}, false, false, "C",
+                              false, true, {}, false);
+             LF::drawMenuRow (g, narrowRows.removeFromTop (28).withWidth (56), "Text", {}, false, false, {},
+                              false, true, {}, true);
 
-        const auto tip = juce::String ("Saves the current rig as a new preset. Hold Shift to save over the selected preset without asking.");
-        const auto bounds = lookAndFeel.getTooltipBounds (tip, { 0, 0 }, { 0, 0, 2000, 2000 })
-                                .withPosition (area.getX() + 540, area.getY() + 10);
-        inWindow (g, bounds, [&] { lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight()); });
-    } });
+             const auto tip = juce::String ("Saves the current rig as a new preset. Hold Shift to save over "
+                                            "the selected preset without asking.");
+             const auto bounds = lookAndFeel.getTooltipBounds (tip, {0, 0}, {0, 0, 2000, 2000})
+                                     .withPosition (area.getX() + 540, area.getY() + 10);
+             inWindow (g, bounds,
+                       [&] { lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight()); });
+         }});
 }
 
 // ---- Controls ------------------------------------------------------------------------------
@@ -275,161 +339,205 @@ struct ComboCase
 
 void addControlSections (Sections& sections, LF& lookAndFeel)
 {
-    sections.push_back ({ "controls", "Combo boxes", 150, [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area) {
-        const ComboCase cases[] = {
-            { "plain 200", 200, {} },
-            { "plain 79", 79, {} },
-            { "centred 110", 110, [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); } },
-            { "hoverCycle, hovered", 200, [] (juce::ComboBox& b) { b.getProperties().set ("hoverCycle", true); b.getProperties().set ("cycleHovered", true); } },
-            { "hoverCycle, disabled", 200, [] (juce::ComboBox& b) { b.getProperties().set ("hoverCycle", true); b.getProperties().set ("cycleHovered", true); b.setEnabled (false); } },
-            { "nameDropdown", 220, [] (juce::ComboBox& b) { b.getProperties().set ("nameDropdown", true); } },
-            { "compactPicker", 140, [] (juce::ComboBox& b) { b.getProperties().set ("compactPicker", true); } },
-            { "drumPattern", 160, [] (juce::ComboBox& b) { b.getProperties().set ("drumPattern", true); } },
-        };
-        int index = 0;
-        for (const auto& c : cases)
-        {
-            juce::ComboBox box;
-            box.setLookAndFeel (&lookAndFeel);
-            box.addItemList ({ "Clean", "Crunch", "Lead with a long name" }, 1);
-            box.setSelectedId (index == 5 ? 3 : 2, juce::dontSendNotification);
-            if (c.setUp)
-                c.setUp (box);
-            box.setSize (c.width, 32);
-            const auto slot = cell (area, index % 4, index / 4, 290, 75);
-            paintComponent (g, box, slot.getPosition().translated (6, 6));
-            caption (g, c.caption, slot.withTrimmedTop (40).withHeight (20).withWidth (c.width + 12));
-            box.setLookAndFeel (nullptr);
-            ++index;
-        }
-    } });
+    sections.push_back (
+        {"controls", "Combo boxes", 150,
+         [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             const ComboCase cases[] = {
+                 {"plain 200", 200, {}},
+                 {"plain 79", 79, {}},
+                 {"centred 110", 110, [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); }},
+                 {"hoverCycle, hovered", 200,
+                  [] (juce::ComboBox& b)
+                  {
+                      b.getProperties().set ("hoverCycle", true);
+                      b.getProperties().set ("cycleHovered", true);
+                  }},
+                 {"hoverCycle, disabled", 200,
+                  [] (juce::ComboBox& b)
+                  {
+                      b.getProperties().set ("hoverCycle", true);
+                      b.getProperties().set ("cycleHovered", true);
+                      b.setEnabled (false);
+                  }},
+                 {"nameDropdown", 220,
+                  [] (juce::ComboBox& b) { b.getProperties().set ("nameDropdown", true); }},
+                 {"compactPicker", 140,
+                  [] (juce::ComboBox& b) { b.getProperties().set ("compactPicker", true); }},
+                 {"drumPattern", 160,
+                  [] (juce::ComboBox& b) { b.getProperties().set ("drumPattern", true); }},
+             };
+             int index = 0;
+             for (const auto& c : cases)
+             {
+                 juce::ComboBox box;
+                 box.setLookAndFeel (&lookAndFeel);
+                 box.addItemList ({"Clean", "Crunch", "Lead with a long name"}, 1);
+                 box.setSelectedId (index == 5 ? 3 : 2, juce::dontSendNotification);
+                 if (c.setUp)
+                     c.setUp (box);
+                 box.setSize (c.width, 32);
+                 const auto slot = cell (area, index % 4, index / 4, 290, 75);
+                 paintComponent (g, box, slot.getPosition().translated (6, 6));
+                 caption (g, c.caption, slot.withTrimmedTop (40).withHeight (20).withWidth (c.width + 12));
+                 box.setLookAndFeel (nullptr);
+                 ++index;
+             }
+         }});
 
-    sections.push_back ({ "controls", "Sliders: default, stepper, vertical stepper, value bar (enabled and disabled); rotaries", 190,
-                          [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area) {
-        const std::pair<juce::String, std::function<void (juce::Slider&)>> linear[] = {
-            { "default", {} },
-            { "stepper", [] (juce::Slider& s) { s.getProperties().set ("stepper", true); } },
-            { "verticalStepper", [] (juce::Slider& s) { s.getProperties().set ("stepper", true); s.getProperties().set ("verticalStepper", true); } },
-            { "valueBar", [] (juce::Slider& s) { s.getProperties().set ("valueBar", true); } },
-            { "valueBar disabled", [] (juce::Slider& s) { s.getProperties().set ("valueBar", true); s.setEnabled (false); } },
-        };
-        int index = 0;
-        for (const auto& [name, setUp] : linear)
-        {
-            juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-            slider.setLookAndFeel (&lookAndFeel);
-            slider.setRange (0.0, 100.0);
-            slider.setValue (60.0);
-            if (setUp)
-                setUp (slider);
-            slider.setSize (200, 30);
-            const auto slot = cell (area, index, 0, 230, 70);
-            paintComponent (g, slider, slot.getPosition().translated (6, 6));
-            caption (g, name, slot.withTrimmedTop (40).withHeight (20));
-            slider.setLookAndFeel (nullptr);
-            ++index;
-        }
+    sections.push_back (
+        {"controls",
+         "Sliders: default, stepper, vertical stepper, value bar (enabled and disabled); rotaries", 190,
+         [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             const std::pair<juce::String, std::function<void (juce::Slider&)>> linear[] = {
+                 {"default", {}},
+                 {"stepper", [] (juce::Slider& s) { s.getProperties().set ("stepper", true); }},
+                 {"verticalStepper",
+                  [] (juce::Slider& s)
+                  {
+                      s.getProperties().set ("stepper", true);
+                      s.getProperties().set ("verticalStepper", true);
+                  }},
+                 {"valueBar", [] (juce::Slider& s) { s.getProperties().set ("valueBar", true); }},
+                 {"valueBar disabled",
+                  [] (juce::Slider& s)
+                  {
+                      s.getProperties().set ("valueBar", true);
+                      s.setEnabled (false);
+                  }},
+             };
+             int index = 0;
+             for (const auto& [name, setUp] : linear)
+             {
+                 juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+                 slider.setLookAndFeel (&lookAndFeel);
+                 slider.setRange (0.0, 100.0);
+                 slider.setValue (60.0);
+                 if (setUp)
+                     setUp (slider);
+                 slider.setSize (200, 30);
+                 const auto slot = cell (area, index, 0, 230, 70);
+                 paintComponent (g, slider, slot.getPosition().translated (6, 6));
+                 caption (g, name, slot.withTrimmedTop (40).withHeight (20));
+                 slider.setLookAndFeel (nullptr);
+                 ++index;
+             }
 
-        index = 0;
-        for (auto [value, fromStart, size] : { std::tuple { 0.5, false, 80 }, { 0.8, false, 80 }, { 0.2, false, 80 },
-                                               { 0.65, true, 80 }, { 0.65, true, 40 }, { 0.65, true, 20 } })
-        {
-            juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-            knob.setLookAndFeel (&lookAndFeel);
-            knob.setRange (0.0, 1.0);
-            knob.setValue (value);
-            knob.getProperties().set ("rotaryFillFromStart", fromStart);
-            knob.setSize (size, size);
-            const auto slot = cell (area, index, 1, 150, 100).translated (0, -20);
-            paintComponent (g, knob, slot.getPosition().translated (10, 0));
-            caption (g, juce::String (value) + (fromStart ? " from start" : " from middle"), slot.withTrimmedTop (82).withHeight (18));
-            knob.setLookAndFeel (nullptr);
-            ++index;
-        }
-    } });
+             index = 0;
+             for (auto [value, fromStart, size] : {std::tuple{0.5, false, 80},
+                                                   {0.8, false, 80},
+                                                   {0.2, false, 80},
+                                                   {0.65, true, 80},
+                                                   {0.65, true, 40},
+                                                   {0.65, true, 20}})
+             {
+                 juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+                 knob.setLookAndFeel (&lookAndFeel);
+                 knob.setRange (0.0, 1.0);
+                 knob.setValue (value);
+                 knob.getProperties().set ("rotaryFillFromStart", fromStart);
+                 knob.setSize (size, size);
+                 const auto slot = cell (area, index, 1, 150, 100).translated (0, -20);
+                 paintComponent (g, knob, slot.getPosition().translated (10, 0));
+                 caption (g, juce::String (value) + (fromStart ? " from start" : " from middle"),
+                          slot.withTrimmedTop (82).withHeight (18));
+                 knob.setLookAndFeel (nullptr);
+                 ++index;
+             }
+         }});
 
-    sections.push_back ({ "controls", "Slider text boxes; labels with a mode icon (59, 60, 160 and 110 px with a long text)", 120,
-                          [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area) {
-        int index = 0;
-        for (bool vertical : { false, true })
-        {
-            juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
-            slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 28);
-            slider.setLookAndFeel (&lookAndFeel);
-            slider.getProperties().set ("stepper", true);
-            slider.getProperties().set ("verticalStepper", vertical);
-            slider.setRange (40.0, 240.0, 1.0);
-            slider.setValue (120.0);
-            slider.setSize (220, 28);
-            paintComponent (g, slider, area.getPosition().translated (6 + index * 240, 6));
-            slider.setLookAndFeel (nullptr);
-            ++index;
-        }
+    sections.push_back (
+        {"controls", "Slider text boxes; labels with a mode icon (59, 60, 160 and 110 px with a long text)",
+         120,
+         [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             int index = 0;
+             for (bool vertical : {false, true})
+             {
+                 juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+                 slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 28);
+                 slider.setLookAndFeel (&lookAndFeel);
+                 slider.getProperties().set ("stepper", true);
+                 slider.getProperties().set ("verticalStepper", vertical);
+                 slider.setRange (40.0, 240.0, 1.0);
+                 slider.setValue (120.0);
+                 slider.setSize (220, 28);
+                 paintComponent (g, slider, area.getPosition().translated (6 + index * 240, 6));
+                 slider.setLookAndFeel (nullptr);
+                 ++index;
+             }
 
-        int x = area.getX() + 6;
-        for (auto [width, text, icon] : { std::tuple { 59, "Play", "play" }, { 60, "Play", "play" }, { 160, "Practice", "practice" },
-                                          { 110, "Jam sessions and loops", "jam" } })
-        {
-            juce::Label label;
-            label.setLookAndFeel (&lookAndFeel);
-            label.setText (text, juce::dontSendNotification);
-            label.setFont (LF::displayFont (13.0f, 1));
-            label.getProperties().set ("modeIcon", icon);
-            label.setSize (width, 34);
-            paintComponent (g, label, { x, area.getY() + 50 });
-            g.setColour (LF::panelOutline);
-            g.drawRect (x, area.getY() + 50, width, 34);
-            label.setLookAndFeel (nullptr);
-            x += width + 30;
-        }
-    } });
+             int x = area.getX() + 6;
+             for (auto [width, text, icon] : {std::tuple{59, "Play", "play"},
+                                              {60, "Play", "play"},
+                                              {160, "Practice", "practice"},
+                                              {110, "Jam sessions and loops", "jam"}})
+             {
+                 juce::Label label;
+                 label.setLookAndFeel (&lookAndFeel);
+                 label.setText (text, juce::dontSendNotification);
+                 label.setFont (LF::displayFont (13.0f, 1));
+                 label.getProperties().set ("modeIcon", icon);
+                 label.setSize (width, 34);
+                 paintComponent (g, label, {x, area.getY() + 50});
+                 g.setColour (LF::panelOutline);
+                 g.drawRect (x, area.getY() + 50, width, 34);
+                 label.setLookAndFeel (nullptr);
+                 x += width + 30;
+             }
+         }});
 
-    sections.push_back ({ "controls", "Text editors: plain, search icon, disabled; table header; tree chevrons; call-out box", 130,
-                          [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area) {
-        int index = 0;
-        for (auto [search, enabled] : { std::pair { false, true }, { true, true }, { false, false } })
-        {
-            juce::TextEditor editor;
-            editor.setLookAndFeel (&lookAndFeel);
-            editor.setText (search ? "" : "Preset name", false);
-            editor.setTextToShowWhenEmpty ("Search songs", LF::textDim);
-            editor.setIndents (search ? 30 : 10, 8);
-            editor.getProperties().set ("searchIcon", search);
-            editor.setEnabled (enabled);
-            editor.setSize (200, 32);
-            paintComponent (g, editor, area.getPosition().translated (6 + index * 220, 4));
-            editor.setLookAndFeel (nullptr);
-            ++index;
-        }
+    sections.push_back (
+        {"controls", "Text editors: plain, search icon, disabled; table header; tree chevrons; call-out box",
+         130,
+         [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+         {
+             int index = 0;
+             for (auto [search, enabled] : {std::pair{false, true}, {true, true}, {false, false}})
+             {
+                 juce::TextEditor editor;
+                 editor.setLookAndFeel (&lookAndFeel);
+                 editor.setText (search ? "" : "Preset name", false);
+                 editor.setTextToShowWhenEmpty ("Search songs", LF::textDim);
+                 editor.setIndents (search ? 30 : 10, 8);
+                 editor.getProperties().set ("searchIcon", search);
+                 editor.setEnabled (enabled);
+                 editor.setSize (200, 32);
+                 paintComponent (g, editor, area.getPosition().translated (6 + index * 220, 4));
+                 editor.setLookAndFeel (nullptr);
+                 ++index;
+             }
 
-        juce::TableHeaderComponent header;
-        header.setLookAndFeel (&lookAndFeel);
-        header.addColumn ("Name", 1, 200);
-        header.addColumn ("Artist", 2, 160);
-        header.addColumn ("Tempo", 3, 90);
-        header.setSortColumnId (2, true);
-        header.setSize (450, 26);
-        paintComponent (g, header, area.getPosition().translated (6, 50));
-        header.setLookAndFeel (nullptr);
+             juce::TableHeaderComponent header;
+             header.setLookAndFeel (&lookAndFeel);
+             header.addColumn ("Name", 1, 200);
+             header.addColumn ("Artist", 2, 160);
+             header.addColumn ("Tempo", 3, 90);
+             header.setSortColumnId (2, true);
+             header.setSize (450, 26);
+             paintComponent (g, header, area.getPosition().translated (6, 50));
+             header.setLookAndFeel (nullptr);
 
-        auto x = (float) area.getX() + 480;
-        for (auto [open, over] : { std::pair { false, false }, { true, false }, { false, true }, { true, true } })
-        {
-            lookAndFeel.drawTreeviewPlusMinusBox (g, { x, (float) area.getY() + 50, 20, 20 }, LF::textDim, open, over);
-            x += 30;
-        }
+             auto x = (float)area.getX() + 480;
+             for (auto [open, over] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+             {
+                 lookAndFeel.drawTreeviewPlusMinusBox (g, {x, (float)area.getY() + 50, 20, 20}, LF::textDim,
+                                                       open, over);
+                 x += 30;
+             }
 
-        juce::Path outline;
-        outline.addBubble ({ (float) area.getX() + 640, (float) area.getY() + 50, 200, 60 },
-                           { (float) area.getX() + 620, (float) area.getY() + 40, 240, 80 },
-                           { (float) area.getX() + 740, (float) area.getY() + 42 }, 8.0f, 10.0f);
-        juce::Component parent, content;
-        parent.setSize (1200, 400);
-        content.setSize (200, 60);
-        juce::CallOutBox box (content, { 700, 10, 20, 20 }, &parent);
-        juce::Image unused;
-        lookAndFeel.drawCallOutBoxBackground (box, g, outline, unused);
-    } });
+             juce::Path outline;
+             outline.addBubble ({(float)area.getX() + 640, (float)area.getY() + 50, 200, 60},
+                                {(float)area.getX() + 620, (float)area.getY() + 40, 240, 80},
+                                {(float)area.getX() + 740, (float)area.getY() + 42}, 8.0f, 10.0f);
+             juce::Component parent, content;
+             parent.setSize (1200, 400);
+             content.setSize (200, 60);
+             juce::CallOutBox box (content, {700, 10, 20, 20}, &parent);
+             juce::Image unused;
+             lookAndFeel.drawCallOutBoxBackground (box, g, outline, unused);
+         }});
 }
 
 Sections gallerySections (LF& lookAndFeel)
@@ -456,7 +564,8 @@ juce::Image renderSheet (const std::vector<const Section*>& sections)
     {
         g.setColour (LF::accent);
         g.setFont (LF::displayFont (11.0f, 1));
-        g.drawText (section->title.toUpperCase(), 12, y, sheetWidth - 24, titleHeight, juce::Justification::centredLeft);
+        g.drawText (section->title.toUpperCase(), 12, y, sheetWidth - 24, titleHeight,
+                    juce::Justification::centredLeft);
         y += titleHeight;
         const juce::Rectangle<int> area (12, y, sheetWidth - 24, section->height);
         {
@@ -506,7 +615,7 @@ int main (int argc, char* argv[])
                 file.deleteFile();
                 juce::FileOutputStream stream (file);
                 juce::PNGImageFormat png;
-                if (! stream.openedOk() || ! png.writeImageToStream (renderSheet (sheets[name]), stream))
+                if (!stream.openedOk() || !png.writeImageToStream (renderSheet (sheets[name]), stream))
                 {
                     std::cerr << "Cannot write " << file.getFullPathName() << "\n";
                     result = 1;

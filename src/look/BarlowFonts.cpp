@@ -10,11 +10,11 @@ using TypefaceMap = std::map<juce::String, juce::Typeface::Ptr>;
 
 const TypefaceMap& typefaces()
 {
-    static const TypefaceMap map = [] {
+    static const TypefaceMap map = []
+    {
         TypefaceMap result;
-        const auto add = [&result] (const char* style, const char* data, int size) {
-            result[style] = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-        };
+        const auto add = [&result] (const char* style, const char* data, int size)
+        { result[style] = juce::Typeface::createSystemTypefaceFor (data, (size_t)size); };
         add ("Regular", TonvikBinaryData::BarlowRegular_ttf, TonvikBinaryData::BarlowRegular_ttfSize);
         add ("SemiBold", TonvikBinaryData::BarlowSemiBold_ttf, TonvikBinaryData::BarlowSemiBold_ttfSize);
         add ("Bold", TonvikBinaryData::BarlowBold_ttf, TonvikBinaryData::BarlowBold_ttfSize);

@@ -8,7 +8,7 @@ namespace
 {
 bool flag (const juce::Component& component, const juce::Identifier& name)
 {
-    return (bool) component.getProperties()[name];
+    return (bool)component.getProperties()[name];
 }
 
 juce::Font comboFont()
@@ -33,14 +33,15 @@ void strokeChevron (juce::Graphics& g, std::initializer_list<juce::Point<float>>
     path.startNewSubPath (*it);
     for (++it; it != points.end(); ++it)
         path.lineTo (*it);
-    g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (path,
+                  juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void drawStepperOrValueBar (juce::Graphics& g, int ix, int iy, int width, int height, float sliderPos,
                             juce::Slider& slider)
 {
     using LF = CorvaleLookAndFeel;
-    const auto x = (float) ix, y = (float) iy, w = (float) width, h = (float) height;
+    const auto x = (float)ix, y = (float)iy, w = (float)width, h = (float)height;
     const auto corner = juce::jmin (h * 0.3f, 6.0f);
     const auto a = slider.isEnabled() ? 1.0f : 0.5f;
     const auto hovered = slider.isMouseOverOrDragging();
@@ -61,19 +62,19 @@ void drawStepperOrValueBar (juce::Graphics& g, int ix, int iy, int width, int he
     }
 
     g.setColour (hovered ? LF::panelOutline.brighter (0.35f) : LF::panelOutline);
-    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f),
+                            corner, 1.0f);
 
-    if (! flag (slider, "stepper"))
+    if (!flag (slider, "stepper"))
         return;
 
     const auto mouse = slider.getMouseXYRelative().toFloat();
-    const auto signColour = [&] (juce::Rectangle<float> cell) {
-        return (hovered && cell.contains (mouse) ? LF::textPrimary : LF::textDim).withMultipliedAlpha (a);
-    };
+    const auto signColour = [&] (juce::Rectangle<float> cell)
+    { return (hovered && cell.contains (mouse) ? LF::textPrimary : LF::textDim).withMultipliedAlpha (a); };
 
     if (flag (slider, "verticalStepper"))
     {
-        const auto k = (float) juce::jmin (width / 3, 30);
+        const auto k = (float)juce::jmin (width / 3, 30);
         const auto cx0 = x + w - k;
         const auto kw = juce::jmax (x + w - cx0, 0.0f);
         g.setColour (LF::panelOutline.withMultipliedAlpha (a));
@@ -84,15 +85,21 @@ void drawStepperOrValueBar (juce::Graphics& g, int ix, int iy, int width, int he
         const juce::Rectangle<float> lower (cx0, y + h / 2.0f, kw, h - h / 2.0f);
         const auto ux = cx0 + kw / 2.0f;
         g.setColour (signColour (upper));
-        strokeChevron (g, { { ux - 4.0f, upper.getCentreY() + 1.8f }, { ux, upper.getCentreY() - 1.8f },
-                            { ux + 4.0f, upper.getCentreY() + 1.8f } }, 1.3f);
+        strokeChevron (g,
+                       {{ux - 4.0f, upper.getCentreY() + 1.8f},
+                        {ux, upper.getCentreY() - 1.8f},
+                        {ux + 4.0f, upper.getCentreY() + 1.8f}},
+                       1.3f);
         g.setColour (signColour (lower));
-        strokeChevron (g, { { ux - 4.0f, lower.getCentreY() - 1.8f }, { ux, lower.getCentreY() + 1.8f },
-                            { ux + 4.0f, lower.getCentreY() - 1.8f } }, 1.3f);
+        strokeChevron (g,
+                       {{ux - 4.0f, lower.getCentreY() - 1.8f},
+                        {ux, lower.getCentreY() + 1.8f},
+                        {ux + 4.0f, lower.getCentreY() - 1.8f}},
+                       1.3f);
         return;
     }
 
-    const auto k = (float) juce::jmax (juce::jmin (width / 4, 22), 0);
+    const auto k = (float)juce::jmax (juce::jmin (width / 4, 22), 0);
     g.setColour (LF::panelOutline.withMultipliedAlpha (a));
     g.fillRect (juce::Rectangle<float> (x + k, y + h / 4.0f, 1.0f, h / 2.0f));
     g.fillRect (juce::Rectangle<float> (x + w - k - 1.0f, y + h / 4.0f, 1.0f, h / 2.0f));
@@ -115,14 +122,14 @@ void drawModeIconLabel (juce::Graphics& g, juce::Label& label, const juce::Strin
     const auto bounds = label.getLocalBounds().toFloat();
     const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const auto& heightProperty = label.getProperties()["modeIconHeight"];
-    const auto wanted = heightProperty.isVoid() ? 20.0f : (float) heightProperty;
+    const auto wanted = heightProperty.isVoid() ? 20.0f : (float)heightProperty;
     const auto ih = juce::jmin (h - 4.0f, wanted);
     const auto iw = 1.2f * ih;
     const auto slot = juce::jmin (iw, w);
     const auto iconOnly = w < 60.0f;
     const auto across = iconOnly ? w : slot;
 
-    ModeIcons::draw (g, icon, { x + (across - iw) / 2.0f, y + (h - ih) / 2.0f, iw, ih },
+    ModeIcons::draw (g, icon, {x + (across - iw) / 2.0f, y + (h - ih) / 2.0f, iw, ih},
                      label.isEnabled() ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
     if (iconOnly)
         return;
@@ -137,8 +144,8 @@ void drawModeIconLabel (juce::Graphics& g, juce::Label& label, const juce::Strin
 
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (font);
-    g.drawFittedText (label.getText(), juce::roundToInt (x + slot + gap), juce::roundToInt (y), juce::roundToInt (t),
-                      juce::roundToInt (h), juce::Justification::centredLeft, 1);
+    g.drawFittedText (label.getText(), juce::roundToInt (x + slot + gap), juce::roundToInt (y),
+                      juce::roundToInt (t), juce::roundToInt (h), juce::Justification::centredLeft, 1);
 }
 } // namespace
 
@@ -161,17 +168,17 @@ bool CorvaleLookAndFeel::groupsArrowWithText (const juce::ComboBox& box)
 
 juce::Rectangle<float> CorvaleLookAndFeel::comboCycleButtonBounds (const juce::ComboBox& box, int direction)
 {
-    const auto w = (float) box.getWidth();
+    const auto w = (float)box.getWidth();
     const auto t = groupedTextFont (box).getStringWidthFloat (box.getText());
     const auto half = juce::jmin (t, juce::jmax (w - 76.0f, 0.0f)) / 2.0f + 16.0f;
     const auto x = direction < 0 ? w / 2.0f - 12.0f - half : w / 2.0f - 12.0f + half;
-    return { x, 0.0f, 24.0f, (float) box.getHeight() };
+    return {x, 0.0f, 24.0f, (float)box.getHeight()};
 }
 
 void CorvaleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                        juce::ComboBox& box)
 {
-    const auto w = (float) width, h = (float) height;
+    const auto w = (float)width, h = (float)height;
     const juce::Rectangle<float> body (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
     g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
     g.fillRoundedRectangle (body, 6.0f);
@@ -181,7 +188,8 @@ void CorvaleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     if (flag (box, "hoverCycle") && flag (box, "cycleHovered") && box.isEnabled())
     {
         g.setColour (textPrimary);
-        const auto square = [] (juce::Rectangle<float> r) { return juce::Rectangle<float> (16.0f, 16.0f).withCentre (r.getCentre()); };
+        const auto square = [] (juce::Rectangle<float> r)
+        { return juce::Rectangle<float> (16.0f, 16.0f).withCentre (r.getCentre()); };
         ControlIcons::draw (g, ControlIcons::Kind::previous, square (comboCycleButtonBounds (box, -1)));
         ControlIcons::draw (g, ControlIcons::Kind::next, square (comboCycleButtonBounds (box, 1)));
         return;
@@ -196,7 +204,7 @@ void CorvaleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     }
     const auto ay = juce::jmax (h - 1.0f, 0.0f) / 2.0f + 0.5f - 2.5f;
     g.setColour (box.findColour (juce::ComboBox::arrowColourId));
-    strokeChevron (g, { { ax - 4.0f, ay }, { ax, ay + 5.0f }, { ax + 4.0f, ay } }, 1.6f);
+    strokeChevron (g, {{ax - 4.0f, ay}, {ax, ay + 5.0f}, {ax + 4.0f, ay}}, 1.6f);
 }
 
 void CorvaleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -226,26 +234,27 @@ void CorvaleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
     const auto l = compact ? 6 : centred ? r : nameDropdown ? 8 : w < 80 ? 6 : 12;
     label.setBounds (l, 1, juce::jmax (w - l - r, 1), h - 2);
     label.setFont (nameDropdown ? nameDropdownFont() : comboFont());
-    label.setJustificationType (nameDropdown && ! centred ? juce::Justification::centredLeft
-                                                          : juce::Justification::centred);
+    label.setJustificationType (nameDropdown && !centred ? juce::Justification::centredLeft
+                                                         : juce::Justification::centred);
 }
 
 // ---- Sliders -----------------------------------------------------------------------------------
 
-void CorvaleLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                           float minSliderPos, float maxSliderPos,
+void CorvaleLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPos, float minSliderPos, float maxSliderPos,
                                            juce::Slider::SliderStyle style, juce::Slider& slider)
 {
-    if (! flag (slider, "stepper") && ! flag (slider, "valueBar"))
-        return LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
-                                                 slider);
+    if (!flag (slider, "stepper") && !flag (slider, "valueBar"))
+        return LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos,
+                                                 maxSliderPos, style, slider);
     drawStepperOrValueBar (g, x, y, width, height, sliderPos, slider);
 }
 
 void CorvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int ix, int iy, int width, int height,
-                                           float proportion, float startAngle, float endAngle, juce::Slider& slider)
+                                           float proportion, float startAngle, float endAngle,
+                                           juce::Slider& slider)
 {
-    const auto x = (float) ix, y = (float) iy, w = (float) width, h = (float) height;
+    const auto x = (float)ix, y = (float)iy, w = (float)width, h = (float)height;
     const auto s = juce::jmin (w, h);
     const auto k = juce::jlimit (0.32f, 1.0f, s / 104.0f);
     const auto inner = juce::jmax (s - 8.0f * k, 0.0f);
@@ -275,8 +284,8 @@ void CorvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int ix, int iy, in
 
     const auto kr = juce::jmax (r - 8.0f * k, 4.0f);
     const auto knob = juce::Rectangle<float> (2.0f * kr, 2.0f * kr).withCentre (centre);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2b3239), knob.getY(), juce::Colour (0xff14181d),
-                                                       knob.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2b3239), knob.getY(),
+                                                       juce::Colour (0xff14181d), knob.getBottom()));
     g.fillEllipse (knob);
     g.setColour (juce::Colour (0xff363d46));
     g.drawEllipse (knob, juce::jmax (k, 0.8f));
@@ -310,49 +319,53 @@ void CorvaleLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto bounds = label.getLocalBounds().toFloat();
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     const auto vertical = flag (*slider, "verticalStepper");
-    if (! vertical)
+    if (!vertical)
     {
         const auto corner = juce::jmin (h * 0.3f, 6.0f);
         g.setColour (label.findColour (juce::Label::backgroundColourId));
         g.fillRoundedRectangle (bounds, corner);
         g.setColour (label.findColour (juce::Label::outlineColourId));
-        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner,
+                                1.0f);
     }
 
-    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (
+        label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
     g.setFont (vertical ? getLabelFont (label) : displayFont (juce::jmin (h * 0.68f, 12.5f), 1));
-    g.drawFittedText (label.getText(), 4, 0, juce::jmax ((int) w - 8, 0), juce::jmax ((int) h, 0),
+    g.drawFittedText (label.getText(), 4, 0, juce::jmax ((int)w - 8, 0), juce::jmax ((int)h, 0),
                       juce::Justification::centred, 1, 0.85f);
 }
 
 // ---- Text editors ------------------------------------------------------------------------------
 
-void CorvaleLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void CorvaleLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                   juce::TextEditor& editor)
 {
     if (editor.isOpaque())
         editor.setOpaque (false);
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float)width, (float)height, 6.0f);
 
     if (flag (editor, "searchIcon"))
-        drawGlyphIcon (g, (wchar_t) 0xE721, "Segoe MDL2 Assets",
-                       { 10.0f, (float) (height - 14) / 2.0f, 14.0f, 14.0f }, textDim);
+        drawGlyphIcon (g, (wchar_t)0xE721, "Segoe MDL2 Assets",
+                       {10.0f, (float)(height - 14) / 2.0f, 14.0f, 14.0f}, textDim);
 }
 
-void CorvaleLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void CorvaleLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height,
+                                                juce::TextEditor& editor)
 {
-    if (! editor.isEnabled())
+    if (!editor.isEnabled())
         return;
 
-    const auto focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();
+    const auto focused = editor.hasKeyboardFocus (true) && !editor.isReadOnly();
     const auto colour = editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
                                                    : juce::TextEditor::outlineColourId);
     if (colour.isTransparent())
         return;
 
     g.setColour (colour);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0), 6.0f,
-                            focused ? 1.5f : 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0),
+                            6.0f, focused ? 1.5f : 1.0f);
 }
 
 // ---- Table header, tree view, call-out box -----------------------------------------------------
@@ -379,27 +392,29 @@ void CorvaleLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHe
             triangle.addTriangle (0.0f, 0.0f, 8.0f, 0.0f, 4.0f, 4.0f);
         tw -= juce::jmin (tw, 10);
         g.setColour (accent);
-        g.fillPath (triangle, juce::AffineTransform::translation ((float) tw + 8.0f, (float) height / 2.0f - 2.0f));
+        g.fillPath (triangle,
+                    juce::AffineTransform::translation ((float)tw + 8.0f, (float)height / 2.0f - 2.0f));
     }
 
     g.setColour (textDim);
     g.setFont (displayFont (10.5f, 1));
-    g.drawText (columnName.toUpperCase(), 8, 0, tw, juce::jmax (height, 0), juce::Justification::centredLeft, true);
+    g.drawText (columnName.toUpperCase(), 8, 0, tw, juce::jmax (height, 0), juce::Justification::centredLeft,
+                true);
 }
 
-void CorvaleLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,
-                                                   bool isOpen, bool isMouseOver)
+void CorvaleLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
+                                                   juce::Colour, bool isOpen, bool isMouseOver)
 {
     const auto cx = area.getCentreX(), cy = area.getCentreY();
     g.setColour (isMouseOver ? accent : textDim);
     if (isOpen)
-        strokeChevron (g, { { cx - 4.0f, cy - 2.0f }, { cx, cy + 2.5f }, { cx + 4.0f, cy - 2.0f } }, 1.6f);
+        strokeChevron (g, {{cx - 4.0f, cy - 2.0f}, {cx, cy + 2.5f}, {cx + 4.0f, cy - 2.0f}}, 1.6f);
     else
-        strokeChevron (g, { { cx - 2.0f, cy - 4.0f }, { cx + 2.5f, cy }, { cx - 2.0f, cy + 4.0f } }, 1.6f);
+        strokeChevron (g, {{cx - 2.0f, cy - 4.0f}, {cx + 2.5f, cy}, {cx - 2.0f, cy + 4.0f}}, 1.6f);
 }
 
-void CorvaleLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& outline,
-                                                   juce::Image&)
+void CorvaleLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g,
+                                                   const juce::Path& outline, juce::Image&)
 {
     g.setColour (panel);
     g.fillPath (outline);

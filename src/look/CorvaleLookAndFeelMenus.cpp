@@ -51,15 +51,15 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     if (highlighted && active)
     {
         g.setColour (accent.withAlpha (0.3f));
-        g.fillRoundedRectangle ((float) x + 3.0f, (float) y + 1.0f, (float) juce::jmax (w - 6, 0),
-                                (float) juce::jmax (h - 2, 0), 5.0f);
+        g.fillRoundedRectangle ((float)x + 3.0f, (float)y + 1.0f, (float)juce::jmax (w - 6, 0),
+                                (float)juce::jmax (h - 2, 0), 5.0f);
     }
 
     if (ticked)
     {
         g.setColour (accent);
-        g.fillRoundedRectangle ((float) x + 3.0f, (float) y + 1.0f + (float) juce::jmax (h - 2, 0) / 2.0f - 8.0f, 3.0f,
-                                16.0f, 1.5f);
+        g.fillRoundedRectangle ((float)x + 3.0f, (float)y + 1.0f + (float)juce::jmax (h - 2, 0) / 2.0f - 8.0f,
+                                3.0f, 16.0f, 1.5f);
     }
 
     const auto c = juce::jmin (w, 36);
@@ -76,14 +76,15 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     if (hasSubMenu)
     {
         const auto aw = a < 10 ? a : 10;
-        const auto ax = (float) (tx + a - aw) + (float) (aw - 5) / 2.0f;
-        const auto ay = (float) y + (float) (h - 9) / 2.0f;
+        const auto ax = (float)(tx + a - aw) + (float)(aw - 5) / 2.0f;
+        const auto ay = (float)y + (float)(h - 9) / 2.0f;
         juce::Path chevron;
         chevron.startNewSubPath (ax, ay);
         chevron.lineTo (ax + 5.0f, ay + 4.5f);
         chevron.lineTo (ax, ay + 9.0f);
         g.setColour (textDim.withMultipliedAlpha (active ? 1.0f : 0.5f));
-        g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved,
+                                                     juce::PathStrokeType::rounded));
         a -= aw;
         a -= juce::jmin (a, 8);
     }
@@ -91,7 +92,7 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     if (shortcutText.isNotEmpty())
     {
         const auto font = BarlowFonts::font ("Regular", 11.770249f);
-        auto sw = juce::jmin ((int) std::ceil (font.getStringWidthFloat (shortcutText)) + 4, a / 2);
+        auto sw = juce::jmin ((int)std::ceil (font.getStringWidthFloat (shortcutText)) + 4, a / 2);
         sw = juce::jmin (sw, a);
         g.setFont (font);
         g.setColour (emphasiseShortcut ? accent : textDim);
@@ -102,7 +103,7 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
 
     juce::Colour colour;
     if (active)
-        colour = ! textColour.isTransparent() ? textColour : (ticked ? accent : textPrimary);
+        colour = !textColour.isTransparent() ? textColour : (ticked ? accent : textPrimary);
     else
         colour = textDim.withMultipliedAlpha (0.6f);
     g.setColour (colour);
@@ -110,8 +111,8 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     g.drawText (text, tx, y, a, h, juce::Justification::centredLeft, true);
 }
 
-void CorvaleLookAndFeel::drawMenuHeader (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
-                                         bool active)
+void CorvaleLookAndFeel::drawMenuHeader (juce::Graphics& g, juce::Rectangle<int> area,
+                                         const juce::String& text, bool active)
 {
     g.setColour (active ? accent : textDim);
     g.setFont (displayFont (10.5f, 1));
@@ -128,10 +129,11 @@ void CorvaleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
     g.drawRect (0, 0, width, height, 1);
 }
 
-void CorvaleLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                            const juce::String& text, const juce::String& shortcutKeyText,
-                                            const juce::Drawable* icon, const juce::Colour* textColour)
+void CorvaleLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                            bool isSeparator, bool isActive, bool isHighlighted,
+                                            bool isTicked, bool hasSubMenu, const juce::String& text,
+                                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                            const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -149,8 +151,8 @@ void CorvaleLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 
     if (icon != nullptr)
         icon->drawWithin (g,
-                          juce::Rectangle<float> ((float) area.getX() + 6.0f, (float) area.getY() + 3.0f, 24.0f,
-                                                  (float) juce::jmax (area.getHeight() - 6, 0)),
+                          juce::Rectangle<float> ((float)area.getX() + 6.0f, (float)area.getY() + 3.0f, 24.0f,
+                                                  (float)juce::jmax (area.getHeight() - 6, 0)),
                           juce::RectanglePlacement::centred, isActive ? 1.0f : 0.5f);
 }
 
@@ -166,14 +168,17 @@ juce::Font CorvaleLookAndFeel::getPopupMenuFont()
 }
 
 void CorvaleLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+                                                    int standardMenuItemHeight, int& idealWidth,
+                                                    int& idealHeight)
 {
-    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth,
+                                               idealHeight);
     if (isSeparator)
         return;
 
     idealHeight = juce::jmax (idealHeight, 28);
-    const auto textWidth = (int) std::ceil (BarlowFonts::font ("SemiBold", 19.8375f).getStringWidthFloat (text));
+    const auto textWidth =
+        (int)std::ceil (BarlowFonts::font ("SemiBold", 19.8375f).getStringWidthFloat (text));
     idealWidth = juce::jmax (idealWidth, textWidth + 68);
 }
 
@@ -191,7 +196,8 @@ void CorvaleLookAndFeel::preparePopupMenuWindow (juce::Component& window)
     windows.emplace_back (&window);
 }
 
-juce::Component* CorvaleLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+juce::Component*
+CorvaleLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
     return options.getParentComponent();
 }
@@ -207,14 +213,19 @@ std::vector<juce::Component::SafePointer<juce::Component>> CorvaleLookAndFeel::o
     return result;
 }
 
-void CorvaleLookAndFeel::closeMenuWindowsSoon (std::vector<juce::Component::SafePointer<juce::Component>> windows)
+void CorvaleLookAndFeel::closeMenuWindowsSoon (
+    std::vector<juce::Component::SafePointer<juce::Component>> windows)
 {
-    juce::Timer::callAfterDelay (80, [windows = std::move (windows)] {
-        for (const auto& window : windows)
-            // The old menu sits under the new one in the modal stack, so it is not the foremost.
-            if (auto* component = window.getComponent(); component != nullptr && component->isCurrentlyModal (false))
-                component->exitModalState (0);
-    });
+    juce::Timer::callAfterDelay (80,
+                                 [windows = std::move (windows)]
+                                 {
+                                     for (const auto& window : windows)
+                                         // The old menu sits under the new one in the modal stack, so it is
+                                         // not the foremost.
+                                         if (auto* component = window.getComponent();
+                                             component != nullptr && component->isCurrentlyModal (false))
+                                             component->exitModalState (0);
+                                 });
 }
 
 void CorvaleLookAndFeel::raiseOpenMenuSoon()
@@ -225,12 +236,13 @@ void CorvaleLookAndFeel::raiseOpenMenuSoon()
 
 // ---- Tooltips ----------------------------------------------------------------------------------
 
-juce::Rectangle<int> CorvaleLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+juce::Rectangle<int> CorvaleLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                           juce::Point<int> screenPos,
                                                            juce::Rectangle<int> parentArea)
 {
     const auto layout = tooltipLayout (tipText);
-    const auto tw = (int) std::ceil (layout.getWidth());
-    const auto th = (int) std::ceil (layout.getHeight());
+    const auto tw = (int)std::ceil (layout.getWidth());
+    const auto th = (int)std::ceil (layout.getHeight());
     const auto px = parentArea.getX(), py = parentArea.getY();
     const auto pw = parentArea.getWidth(), ph = parentArea.getHeight();
 
@@ -240,7 +252,7 @@ juce::Rectangle<int> CorvaleLookAndFeel::getTooltipBounds (const juce::String& t
 
     x = x < px ? px : juce::jmin (x, px + juce::jmax (pw - width, 0));
     y = y < py ? py : juce::jmin (y, py + juce::jmax (ph - height, 0));
-    return { x, y, juce::jmin (width, pw), juce::jmin (height, ph) };
+    return {x, y, juce::jmin (width, pw), juce::jmin (height, ph)};
 }
 
 void CorvaleLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -248,5 +260,6 @@ void CorvaleLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
     g.fillAll (panel);
     g.setColour (accent.withAlpha (0.55f));
     g.drawRect (0, 0, width, height, 1);
-    tooltipLayout (text).draw (g, juce::Rectangle<float> (8.0f, 5.0f, (float) (width - 16), (float) (height - 10)));
+    tooltipLayout (text).draw (
+        g, juce::Rectangle<float> (8.0f, 5.0f, (float)(width - 16), (float)(height - 10)));
 }

@@ -11,8 +11,8 @@ namespace
 juce::Path buildPracticeGlyph()
 {
     juce::Path path;
-    const float bars[][3] = { { 0, 18, 11.5f }, { 10.7f, 9.4f, 28.7f }, { 21.4f, 0, 47.5f }, { 32.1f, 9.4f, 28.7f },
-                              { 42.8f, 18, 11.5f } };
+    const float bars[][3] = {
+        {0, 18, 11.5f}, {10.7f, 9.4f, 28.7f}, {21.4f, 0, 47.5f}, {32.1f, 9.4f, 28.7f}, {42.8f, 18, 11.5f}};
     for (const auto& bar : bars)
         path.addRoundedRectangle (bar[0], bar[1], 6.3f, bar[2], 3.15f);
 
@@ -92,7 +92,7 @@ juce::Image guitarImage (int pixelHeight)
     if (source.isNull())
         return {};
 
-    const auto w = juce::jmax (1, juce::roundToInt ((double) h * source.getWidth() / source.getHeight()));
+    const auto w = juce::jmax (1, juce::roundToInt ((double)h * source.getWidth() / source.getHeight()));
     auto image = source;
     while (image.getHeight() > 2 * h)
         image = image.rescaled (juce::jmax (image.getWidth() / 2, w), juce::jmax (image.getHeight() / 2, h),
@@ -112,7 +112,8 @@ void draw (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> a
     g.setColour (colour);
     if (name == "play")
     {
-        const auto h = juce::roundToInt (area.getHeight() * g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto h =
+            juce::roundToInt (area.getHeight() * g.getInternalContext().getPhysicalPixelScaleFactor());
         const auto image = guitarImage (h);
         if (image.isNull())
             return;
@@ -123,7 +124,8 @@ void draw (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> a
 
     const auto& glyph = practiceGlyph();
     const auto bounds = glyph.getBounds();
-    const auto scale = juce::jmin (area.getHeight() / bounds.getHeight(), area.getWidth() / bounds.getWidth());
+    const auto scale =
+        juce::jmin (area.getHeight() / bounds.getHeight(), area.getWidth() / bounds.getWidth());
     g.fillPath (glyph, juce::AffineTransform::translation (-bounds.getCentreX(), -bounds.getCentreY())
                            .scaled (scale)
                            .translated (area.getCentreX(), area.getCentreY()));

@@ -19,7 +19,7 @@ struct Artwork
 
     std::vector<Layer> layers;
 
-    void fill (const juce::Path& path, float alpha = 1.0f) { layers.push_back ({ path, alpha }); }
+    void fill (const juce::Path& path, float alpha = 1.0f) { layers.push_back ({path, alpha}); }
 
     void stroke (const juce::Path& path, float width, float alpha = 1.0f)
     {
@@ -65,14 +65,14 @@ struct Artwork
         handle.lineTo (x + 0.67f * w, y);
         stroke (handle, 3.8f);
         box (x, y, w, h, 4.0f);
-        for (float f : { 0.17f, 0.39f, 0.61f, 0.83f })
+        for (float f : {0.17f, 0.39f, 0.61f, 0.83f})
             circle (x + f * w, y + 0.52f * h, 3.2f, true);
     }
 
     void pedal (float x, float y, float w, float h)
     {
         box (x, y, w, h, 3.5f);
-        for (float f : { 0.23f, 0.5f, 0.77f })
+        for (float f : {0.23f, 0.5f, 0.77f})
             circle (x + f * w, y + 0.2f * h, 0.055f * w, true);
         circle (x + 0.5f * w, y + 0.76f * h, 0.15f * w, false);
         circle (x + 0.5f * w, y + 0.76f * h, 0.105f * w, true, 0.45f);
@@ -80,13 +80,13 @@ struct Artwork
 
     void keyboard (float x, float y, float w, float h, int n)
     {
-        const auto p = w / (float) n;
+        const auto p = w / (float)n;
         const auto nb = 0.23f * p;
         const auto f = y + 0.6f * h;
         const auto bottom = y + h;
         for (int i = 0; i < n; ++i)
         {
-            const auto left = x + (float) i * p;
+            const auto left = x + (float)i * p;
             const auto right = left + p - 1.5f;
             const bool rightNotch = i != n - 1 && i % 4 != 2;
             const bool leftNotch = i != 0 && i != 3 && i != 7;
@@ -142,8 +142,8 @@ Artwork buildArtwork (const juce::String& key)
     Artwork a;
     if (key == "pre_fx")
     {
-        const float bars[][2] = { { 10, 44 }, { 27, 37.5f }, { 44, 31 }, { 61, 24.5f }, { 78, 18 } };
-        const float heights[] = { 12, 25, 38, 51, 64 };
+        const float bars[][2] = {{10, 44}, {27, 37.5f}, {44, 31}, {61, 24.5f}, {78, 18}};
+        const float heights[] = {12, 25, 38, 51, 64};
         for (int i = 0; i < 5; ++i)
             a.fill (roundedRect (bars[i][0], bars[i][1], 8, heights[i], 4));
     }
@@ -152,7 +152,7 @@ Artwork buildArtwork (const juce::String& key)
         a.head (8, 28, 84, 40);
         a.line (10, 34, 90, 34, 0.65f, 1.5f);
         a.line (10, 59, 90, 59, 0.65f, 1.5f);
-        for (float x : { 22.28f, 40.76f, 59.24f, 77.72f })
+        for (float x : {22.28f, 40.76f, 59.24f, 77.72f})
             a.circle (x, 48.8f, 4.2f, true);
         a.circle (13, 64, 1.5f, true, 0.65f);
         a.circle (87, 64, 1.5f, true, 0.65f);
@@ -164,7 +164,7 @@ Artwork buildArtwork (const juce::String& key)
         headOnCabinetTop (a);
         a.box (11, 49, 78, 46, 4);
         a.stroke (roundedRect (17, 55, 66, 34, 2), 1.8f, 0.5f);
-        for (float y : { 63.0f, 72.0f, 81.0f })
+        for (float y : {63.0f, 72.0f, 81.0f})
             a.line (21, y, 79, y, 0.28f, 1.5f);
         a.line (18, 96, 18, 100, 1.0f, 4.8f);
         a.line (82, 96, 82, 100, 1.0f, 4.8f);
@@ -172,8 +172,8 @@ Artwork buildArtwork (const juce::String& key)
     else if (key == "cab_ir")
     {
         a.box (8, 8, 84, 84, 4);
-        for (auto [x, y] : { std::pair { 16, 16 }, { 16, 84 }, { 84, 16 }, { 84, 84 } })
-            a.circle ((float) x, (float) y, 2.2f, true);
+        for (auto [x, y] : {std::pair{16, 16}, {16, 84}, {84, 16}, {84, 84}})
+            a.circle ((float)x, (float)y, 2.2f, true);
         a.stroke (ellipse (21, 21, 58, 58), 3.8f);
         a.stroke (ellipse (28, 28, 44, 44), 3.8f, 0.3f);
         a.circle (50, 50, 8, true);
@@ -182,7 +182,7 @@ Artwork buildArtwork (const juce::String& key)
     {
         a.line (10, 10, 10, 90);
         a.line (10, 90, 91, 90, 0.55f);
-        for (float x : { 14.0f, 24.0f, 34.0f, 44.0f })
+        for (float x : {14.0f, 24.0f, 34.0f, 44.0f})
             a.line (x, 43, x + 3, 43, 0.5f, 2.5f);
         for (float y = 10.0f; y <= 80.0f; y += 10.0f)
             a.line (56, y, 56, y + 3, 0.5f, 2.5f);
@@ -210,7 +210,7 @@ Artwork buildArtwork (const juce::String& key)
         board.quadraticTo (96, 83, 96, 80);
         board.lineTo (96, 58);
         a.stroke (board, 3.8f);
-        for (float x : { 10.0f, 39.0f, 68.0f })
+        for (float x : {10.0f, 39.0f, 68.0f})
             a.pedal (x, 39, 23, 37);
         a.line (9, 85, 9, 89);
         a.line (91, 85, 91, 89);
@@ -234,7 +234,7 @@ Artwork buildArtwork (const juce::String& key)
     }
     else if (key == "delay")
     {
-        for (auto [x, alpha] : { std::pair { 54.0f, 0.26f }, { 38.0f, 0.39f }, { 22.0f, 0.52f } })
+        for (auto [x, alpha] : {std::pair{54.0f, 0.26f}, {38.0f, 0.39f}, {22.0f, 0.52f}})
         {
             juce::Path echo;
             echo.addArc (x, 29, 42, 42, 0.0f, pi, true);
@@ -251,7 +251,7 @@ Artwork buildArtwork (const juce::String& key)
     }
     else if (key == "post_fx")
     {
-        for (auto [x, k] : { std::pair { 20.0f, 35.0f }, { 50.0f, 65.0f }, { 80.0f, 43.0f } })
+        for (auto [x, k] : {std::pair{20.0f, 35.0f}, {50.0f, 65.0f}, {80.0f, 43.0f}})
         {
             a.line (x, 12, x, k - 9);
             a.line (x, k + 9, x, 88, 0.55f);
@@ -275,7 +275,7 @@ Artwork buildArtwork (const juce::String& key)
         board.lineTo (95, 98);
         board.lineTo (88, 80);
         a.stroke (board, 3.8f);
-        for (float x : { 18.0f, 41.0f, 64.0f })
+        for (float x : {18.0f, 41.0f, 64.0f})
             a.pedal (x, 74, 18, 22);
         a.line (11, 100, 11, 103);
         a.line (89, 100, 89, 103);
@@ -290,7 +290,8 @@ Artwork buildArtwork (const juce::String& key)
         a.box (3, 18, 94, 64, 5);
         a.line (4, 49, 96, 49);
         a.keyboard (8, 54, 85.5f, 23, 8);
-        const float sliders[][5] = { { 12, 29, 35, 9.6f, 29.6f }, { 21, 34, 40, 18.6f, 34.6f }, { 30, 29, 35, 27.6f, 29.6f } };
+        const float sliders[][5] = {
+            {12, 29, 35, 9.6f, 29.6f}, {21, 34, 40, 18.6f, 34.6f}, {30, 29, 35, 27.6f, 29.6f}};
         for (const auto& s : sliders)
         {
             a.line (s[0], 25, s[0], s[1], 1.0f, 2.2f);
@@ -305,7 +306,7 @@ Artwork buildArtwork (const juce::String& key)
         wave.lineTo (57, 33);
         wave.lineTo (61, 35);
         a.stroke (wave, 2.2f);
-        for (auto [x, y] : { std::pair { 73.5f, 25.5f }, { 73.5f, 37.5f }, { 84.5f, 25.5f }, { 84.5f, 37.5f } })
+        for (auto [x, y] : {std::pair{73.5f, 25.5f}, {73.5f, 37.5f}, {84.5f, 25.5f}, {84.5f, 37.5f}})
             a.stroke (ellipse (x, y, 5, 5), 2.2f);
     }
     else if (key == "drums")
@@ -322,7 +323,7 @@ Artwork buildArtwork (const juce::String& key)
         eight.cubicTo (60.5f, 63.4f, 56, 58.2f, 50, 50.1f);
         eight.closeSubPath();
         a.stroke (eight, 5.2f);
-        for (float x : { 31.0f, 53.0f })
+        for (float x : {31.0f, 53.0f})
         {
             auto tom = roundedRect (x, 23, 16, 10, 1.8f);
             tom.addEllipse (x - 1.5f, 21, 19, 5);
@@ -354,20 +355,28 @@ namespace SlotIcons
 {
 const juce::Array<Entry>& all()
 {
-    static const juce::Array<Entry> entries = [] {
+    static const juce::Array<Entry> entries = []
+    {
         const std::pair<const char*, const char*> table[] = {
-            { "pre_fx", "Pre FX" },         { "amp", "Amp" },
-            { "amp_cab", "Amp + Cab" },     { "cab_ir", "Cab / IR" },
-            { "dynamics", "Dynamics" },     { "pedal", "Pedal" },
-            { "pedalboard", "Pedalboard" }, { "modulation", "Modulation" },
-            { "delay", "Delay" },           { "reverb", "Reverb" },
-            { "post_fx", "Post FX" },       { "amp_fx_cab", "Amp + FX + Cab" },
-            { "keys", "Keys" },             { "synth", "Synth" },
-            { "drums", "Drums" },
+            {"pre_fx", "Pre FX"},
+            {"amp", "Amp"},
+            {"amp_cab", "Amp + Cab"},
+            {"cab_ir", "Cab / IR"},
+            {"dynamics", "Dynamics"},
+            {"pedal", "Pedal"},
+            {"pedalboard", "Pedalboard"},
+            {"modulation", "Modulation"},
+            {"delay", "Delay"},
+            {"reverb", "Reverb"},
+            {"post_fx", "Post FX"},
+            {"amp_fx_cab", "Amp + FX + Cab"},
+            {"keys", "Keys"},
+            {"synth", "Synth"},
+            {"drums", "Drums"},
         };
         juce::Array<Entry> result;
         for (const auto& [key, label] : table)
-            result.add ({ key, label });
+            result.add ({key, label});
         return result;
     }();
     return entries;
@@ -391,7 +400,7 @@ juce::String labelFor (const juce::String& key)
 
 void draw (juce::Graphics& g, const juce::String& key, juce::Rectangle<float> area, juce::Colour colour)
 {
-    if (! isKnown (key) || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+    if (!isKnown (key) || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
 
     const auto& artwork = artworkFor (key);
@@ -405,7 +414,8 @@ void draw (juce::Graphics& g, const juce::String& key, juce::Rectangle<float> ar
     if (united.isEmpty())
         return;
 
-    const auto scale = juce::jmin (area.getHeight() / united.getHeight(), area.getWidth() / united.getWidth());
+    const auto scale =
+        juce::jmin (area.getHeight() / united.getHeight(), area.getWidth() / united.getWidth());
     const auto transform = juce::AffineTransform::translation (-united.getCentreX(), -united.getCentreY())
                                .scaled (scale)
                                .translated (area.getCentreX(), area.getCentreY());
@@ -418,14 +428,14 @@ void draw (juce::Graphics& g, const juce::String& key, juce::Rectangle<float> ar
 
 juce::Image menuImage (const juce::String& key, juce::Colour colour, int size)
 {
-    if (size < 1 || ! isKnown (key))
+    if (size < 1 || !isKnown (key))
         return {};
 
     juce::Image large (juce::Image::ARGB, 2 * size, 2 * size, true);
     {
         juce::Graphics g (large);
-        const auto side = (float) juce::jmax (2 * size - 4, 0);
-        draw (g, key, { 2.0f, 2.0f, side, side }, colour);
+        const auto side = (float)juce::jmax (2 * size - 4, 0);
+        draw (g, key, {2.0f, 2.0f, side, side}, colour);
     }
     return large.rescaled (size, size, juce::Graphics::highResamplingQuality);
 }

@@ -41,7 +41,7 @@ protected:
 TEST_F (ControlsTest, ComboChevronMovesInOnNarrowBoxes)
 {
     // Hide the text so only the chevron is in the arrow colour.
-    for (auto [width, inset] : { std::pair { 79, 12 }, { 80, 18 }, { 200, 18 } })
+    for (auto [width, inset] : {std::pair{79, 12}, {80, 18}, {200, 18}})
     {
         Combo combo (lookAndFeel, width, " ");
         const auto arrow = chevron (renderComponent (combo.box));
@@ -74,8 +74,10 @@ TEST_F (ControlsTest, CyclingComboShowsArrowsOnlyWhileEnabledAndHovered)
 {
     Combo combo (lookAndFeel, 200, " ");
     combo.box.getProperties().set ("hoverCycle", true);
-    const auto arrows = [&] {
-        return boundsWhere (renderComponent (combo.box), [] (juce::Colour c) { return near (c, LF::textPrimary, 40); });
+    const auto arrows = [&]
+    {
+        return boundsWhere (renderComponent (combo.box),
+                            [] (juce::Colour c) { return near (c, LF::textPrimary, 40); });
     };
     EXPECT_TRUE (arrows().isEmpty());
     EXPECT_FALSE (chevron (renderComponent (combo.box)).isEmpty());
@@ -84,8 +86,8 @@ TEST_F (ControlsTest, CyclingComboShowsArrowsOnlyWhileEnabledAndHovered)
     const auto shown = arrows();
     const auto left = LF::comboCycleButtonBounds (combo.box, -1);
     const auto right = LF::comboCycleButtonBounds (combo.box, 1);
-    EXPECT_GE (shown.getX(), (int) left.getX());
-    EXPECT_LE (shown.getRight(), (int) right.getRight() + 1);
+    EXPECT_GE (shown.getX(), (int)left.getX());
+    EXPECT_LE (shown.getRight(), (int)right.getRight() + 1);
     EXPECT_TRUE (chevron (renderComponent (combo.box)).isEmpty());
 
     combo.box.setEnabled (false);
@@ -103,14 +105,29 @@ TEST_F (ControlsTest, ComboTextPlacementByProperties)
         juce::Rectangle<int> bounds;
     };
     const Case cases[] = {
-        { "plain", 200, {}, { 12, 1, 148, 28 } },
-        { "narrow", 79, {}, { 6, 1, 55, 28 } },
-        { "hoverCycle 60", 60, [] (juce::ComboBox& b) { b.getProperties().set ("hoverCycle", true); }, { 33, 1, 1, 28 } },
-        { "centred narrow", 100, [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); }, { 0, 1, 84, 28 } },
-        { "centred wide", 200, [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); }, { 40, 1, 120, 28 } },
-        { "nameDropdown", 200, [] (juce::ComboBox& b) { b.getProperties().set ("nameDropdown", true); }, { 8, 1, 152, 28 } },
-        { "jamScene", 200, [] (juce::ComboBox& b) { b.setComponentID ("jamScene"); }, { 6, 1, 166, 28 } },
-        { "drumPattern", 200, [] (juce::ComboBox& b) { b.getProperties().set ("drumPattern", true); }, { 12, 1, 162, 28 } },
+        {"plain", 200, {}, {12, 1, 148, 28}},
+        {"narrow", 79, {}, {6, 1, 55, 28}},
+        {"hoverCycle 60",
+         60,
+         [] (juce::ComboBox& b) { b.getProperties().set ("hoverCycle", true); },
+         {33, 1, 1, 28}},
+        {"centred narrow",
+         100,
+         [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); },
+         {0, 1, 84, 28}},
+        {"centred wide",
+         200,
+         [] (juce::ComboBox& b) { b.getProperties().set ("centred", true); },
+         {40, 1, 120, 28}},
+        {"nameDropdown",
+         200,
+         [] (juce::ComboBox& b) { b.getProperties().set ("nameDropdown", true); },
+         {8, 1, 152, 28}},
+        {"jamScene", 200, [] (juce::ComboBox& b) { b.setComponentID ("jamScene"); }, {6, 1, 166, 28}},
+        {"drumPattern",
+         200,
+         [] (juce::ComboBox& b) { b.getProperties().set ("drumPattern", true); },
+         {12, 1, 162, 28}},
     };
     for (const auto& c : cases)
     {
@@ -134,9 +151,8 @@ TEST_F (ControlsTest, RotaryValueArcFromTheMiddleOrFromTheStart)
     style (knob);
     knob.setRange (0.0, 1.0);
     knob.setSize (80, 80);
-    const auto accentPixels = [&] {
-        return countWhere (renderComponent (knob), [] (juce::Colour c) { return near (c, LF::accent, 30); });
-    };
+    const auto accentPixels = [&]
+    { return countWhere (renderComponent (knob), [] (juce::Colour c) { return near (c, LF::accent, 30); }); };
 
     knob.setValue (0.5);
     EXPECT_EQ (accentPixels(), 0); // exactly in the middle: no value arc
@@ -168,9 +184,10 @@ TEST_F (ControlsTest, ValueBarFillsUpToTheValue)
     slider.getProperties().set ("valueBar", true);
     slider.setRange (0.0, 100.0);
     slider.setSize (200, 24);
-    const auto bar = [&] {
-        return boundsWhere (renderComponent (slider),
-                            [] (juce::Colour c) { return near (c, LF::field.overlaidWith (LF::accent.withAlpha (0.32f)), 6); });
+    const auto bar = [&]
+    {
+        return boundsWhere (renderComponent (slider), [] (juce::Colour c)
+                            { return near (c, LF::field.overlaidWith (LF::accent.withAlpha (0.32f)), 6); });
     };
 
     slider.setValue (0.0);
@@ -181,10 +198,15 @@ TEST_F (ControlsTest, ValueBarFillsUpToTheValue)
     EXPECT_NEAR (bar().getRight(), slider.getPositionOfValue (100.0), 1.0f);
 
     // A position past the track's end stops at the body's edge.
-    const auto beyond = render (200, 24, [&] (juce::Graphics& g) {
-        lookAndFeel.drawLinearSlider (g, 0, 0, 200, 24, 500.0f, 0.0f, 200.0f, juce::Slider::LinearHorizontal, slider);
-    });
-    const auto fill = boundsWhere (beyond, [] (juce::Colour c) { return near (c, LF::field.overlaidWith (LF::accent.withAlpha (0.32f)), 6); });
+    const auto beyond = render (200, 24,
+                                [&] (juce::Graphics& g)
+                                {
+                                    lookAndFeel.drawLinearSlider (g, 0, 0, 200, 24, 500.0f, 0.0f, 200.0f,
+                                                                  juce::Slider::LinearHorizontal, slider);
+                                });
+    const auto fill =
+        boundsWhere (beyond, [] (juce::Colour c)
+                     { return near (c, LF::field.overlaidWith (LF::accent.withAlpha (0.32f)), 6); });
     EXPECT_GE (fill.getRight(), 195);
     EXPECT_LE (fill.getRight(), 200);
     slider.setLookAndFeel (nullptr);
@@ -197,12 +219,15 @@ TEST_F (ControlsTest, StepperDrawsMinusAndPlusCells)
     slider.getProperties().set ("stepper", true);
     slider.setSize (200, 28);
     // The body as the slider hands it to the painter.
-    const auto image = render (160, 28, [&] (juce::Graphics& g) {
-        lookAndFeel.drawLinearSlider (g, 0, 0, 160, 28, 80.0f, 0.0f, 160.0f, juce::Slider::LinearHorizontal, slider);
-    });
+    const auto image = render (160, 28,
+                               [&] (juce::Graphics& g)
+                               {
+                                   lookAndFeel.drawLinearSlider (g, 0, 0, 160, 28, 80.0f, 0.0f, 160.0f,
+                                                                 juce::Slider::LinearHorizontal, slider);
+                               });
     const auto signs = [] (juce::Colour c) { return c.getBrightness() > 0.3f; };
-    const auto minus = boundsWhere (image.getClippedImage ({ 0, 0, 22, 28 }), signs);
-    const auto plus = boundsWhere (image.getClippedImage ({ 138, 0, 22, 28 }), signs);
+    const auto minus = boundsWhere (image.getClippedImage ({0, 0, 22, 28}), signs);
+    const auto plus = boundsWhere (image.getClippedImage ({138, 0, 22, 28}), signs);
     EXPECT_NEAR (minus.getCentreX(), 11, 1);
     EXPECT_LE (minus.getHeight(), 2);
     EXPECT_NEAR (plus.getCentreX(), 11, 1);
@@ -251,7 +276,8 @@ TEST_F (ControlsTest, TextEditorOutlineFollowsStateAndSearchFieldsShowAMagnifier
     editor.setEnabled (true);
     editor.getProperties().set ("searchIcon", true);
     const auto image = renderComponent (editor);
-    const auto glass = boundsWhere (image, [] (juce::Colour c) { return near (c, LF::textDim, 30) && c.getBrightness() > 0.35f; });
+    const auto glass = boundsWhere (image, [] (juce::Colour c)
+                                    { return near (c, LF::textDim, 30) && c.getBrightness() > 0.35f; });
     EXPECT_TRUE (juce::Rectangle<int> (9, 7, 16, 16).contains (glass)) << glass.toString();
     editor.setLookAndFeel (nullptr);
 }
@@ -263,7 +289,8 @@ TEST_F (ControlsTest, SortedTableColumnShowsAnAccentTriangle)
     header.addColumn ("Tempo", 1, 120);
     header.setSize (120, 24);
     const auto triangle = [&] {
-        return boundsWhere (renderComponent (header), [] (juce::Colour c) { return near (c, LF::accent, 30); });
+        return boundsWhere (renderComponent (header),
+                            [] (juce::Colour c) { return near (c, LF::accent, 30); });
     };
     EXPECT_TRUE (triangle().isEmpty());
     header.setSortColumnId (1, true);

@@ -10,8 +10,8 @@ namespace looktest
 inline juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& paint,
                            juce::Colour ground = juce::Colours::transparentBlack, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
-                       juce::roundToInt ((float) height * scale), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)width * scale),
+                       juce::roundToInt ((float)height * scale), true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (ground);
     g.addTransform (juce::AffineTransform::scale (scale));
@@ -21,8 +21,9 @@ inline juce::Image render (int width, int height, const std::function<void (juce
 
 inline juce::Image renderComponent (juce::Component& component, juce::Colour ground = juce::Colours::black)
 {
-    return render (component.getWidth(), component.getHeight(),
-                   [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, ground);
+    return render (
+        component.getWidth(), component.getHeight(),
+        [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, ground);
 }
 
 inline juce::Colour pixel (const juce::Image& image, int x, int y)
@@ -33,14 +34,15 @@ inline juce::Colour pixel (const juce::Image& image, int x, int y)
 // True when the colours differ by at most the tolerance in every channel.
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 4)
 {
-    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
-        && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
+    return std::abs ((int)a.getRed() - (int)b.getRed()) <= tolerance &&
+           std::abs ((int)a.getGreen() - (int)b.getGreen()) <= tolerance &&
+           std::abs ((int)a.getBlue() - (int)b.getBlue()) <= tolerance &&
+           std::abs ((int)a.getAlpha() - (int)b.getAlpha()) <= tolerance;
 }
 
 // The bounds of the pixels for which the test holds; empty when none does.
-inline juce::Rectangle<int> boundsWhere (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
+inline juce::Rectangle<int> boundsWhere (const juce::Image& image,
+                                         const std::function<bool (juce::Colour)>& test)
 {
     int minX = image.getWidth(), minY = image.getHeight(), maxX = -1, maxY = -1;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -84,7 +86,7 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b, int toleranc
         return false;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (! near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+            if (!near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
                 return false;
     return true;
 }

@@ -12,9 +12,14 @@ namespace
 juce::Image row (int width, int height, bool highlighted, bool ticked, bool active, bool hasSubMenu = false,
                  const juce::String& tag = {})
 {
-    return render (width, height, [=] (juce::Graphics& g) {
-        LF::drawMenuRow (g, { 0, 0, width, height }, "Crunch", {}, highlighted, ticked, tag, false, active, {}, hasSubMenu);
-    }, LF::panel);
+    return render (
+        width, height,
+        [=] (juce::Graphics& g)
+        {
+            LF::drawMenuRow (g, {0, 0, width, height}, "Crunch", {}, highlighted, ticked, tag, false, active,
+                             {}, hasSubMenu);
+        },
+        LF::panel);
 }
 
 juce::Colour highlight()
@@ -44,9 +49,12 @@ TEST (MenuRows, TextStartsAfterTheTagColumn)
     EXPECT_LT (plain.getX(), 42);
 
     // Narrower than the tag column: only the tag is drawn, the text has no room.
-    const auto narrow = render (30, 28, [] (juce::Graphics& g) {
-        LF::drawMenuRow (g, { 0, 0, 30, 28 }, "Crunch", {}, false, false, {}, false, true, {}, false);
-    }, LF::panel);
+    const auto narrow = render (
+        30, 28,
+        [] (juce::Graphics& g) {
+            LF::drawMenuRow (g, {0, 0, 30, 28}, "Crunch", {}, false, false, {}, false, true, {}, false);
+        },
+        LF::panel);
     EXPECT_TRUE (boundsWhere (narrow, isText).isEmpty());
 }
 
@@ -54,29 +62,37 @@ TEST (MenuRows, SubmenuArrowSitsAtTheRightAndDimsWhenInactive)
 {
     const auto isArrow = [] (juce::Colour c) { return c.getBrightness() > 0.3f; };
     // Only the right end of the row: the text is elsewhere.
-    const auto arrow = boundsWhere (row (200, 28, false, false, true, true).getClippedImage ({ 150, 0, 50, 28 }), isArrow)
-                           .translated (150, 0);
+    const auto arrow =
+        boundsWhere (row (200, 28, false, false, true, true).getClippedImage ({150, 0, 50, 28}), isArrow)
+            .translated (150, 0);
     // a = 200 - 36 - 12 = 152, arrow 10 wide: chevron from x 36 + 142 + 2.5 to 5 pixels further.
     EXPECT_NEAR (arrow.getX(), 180, 2);
     EXPECT_NEAR (arrow.getRight(), 186, 2);
 
-    const auto brightness = [] (const juce::Image& image) {
+    const auto brightness = [] (const juce::Image& image)
+    {
         float best = 0;
         for (int x = 176; x < 190; ++x)
             for (int y = 8; y < 20; ++y)
                 best = juce::jmax (best, image.getPixelAt (x, y).getBrightness());
         return best;
     };
-    EXPECT_LT (brightness (row (200, 28, false, false, false, true)), brightness (row (200, 28, false, false, true, true)) - 0.1f);
+    EXPECT_LT (brightness (row (200, 28, false, false, false, true)),
+               brightness (row (200, 28, false, false, true, true)) - 0.1f);
 }
 
 TEST (MenuRows, ShortcutNeverTakesMoreThanHalfTheSpace)
 {
-    const auto image = render (120, 28, [] (juce::Graphics& g) {
-        LF::drawMenuRow (g, { 0, 0, 120, 28 }, {}, "Ctrl+Shift+Alt+Backspace", false, false, {}, true, true, {}, false);
-    }, LF::panel);
+    const auto image = render (
+        120, 28,
+        [] (juce::Graphics& g)
+        {
+            LF::drawMenuRow (g, {0, 0, 120, 28}, {}, "Ctrl+Shift+Alt+Backspace", false, false, {}, true, true,
+                             {}, false);
+        },
+        LF::panel);
     // a = 120 - 36 - 12 = 72, so the shortcut is right-aligned in the last 36 pixels before the margin.
-    const auto shortcut = boundsWhere (image, [] (juce::Colour c) { return ! near (c, LF::panel, 10); });
+    const auto shortcut = boundsWhere (image, [] (juce::Colour c) { return !near (c, LF::panel, 10); });
     EXPECT_GE (shortcut.getX(), 36 + 72 - 36 - 1);
     EXPECT_LE (shortcut.getRight(), 36 + 72 + 1);
 }
@@ -87,9 +103,10 @@ TEST (PopupMenus, ItemsAreAtLeast28HighAndFitTheirText)
     int width = 0, height = 0;
     lookAndFeel.getIdealPopupMenuItemSize ("Load preset from file", false, -1, width, height);
     EXPECT_GE (height, 28);
-    EXPECT_GE (width, juce::roundToInt (std::ceil (lookAndFeel.getPopupMenuFont().withHeight (19.8375f)
-                                                       .getStringWidthFloat ("Load preset from file")))
-                          + 68);
+    EXPECT_GE (width, juce::roundToInt (std::ceil (
+                          lookAndFeel.getPopupMenuFont().withHeight (19.8375f).getStringWidthFloat (
+                              "Load preset from file"))) +
+                          68);
 
     int separatorWidth = 0, separatorHeight = 0;
     lookAndFeel.getIdealPopupMenuItemSize ({}, true, -1, separatorWidth, separatorHeight);
@@ -99,15 +116,21 @@ TEST (PopupMenus, ItemsAreAtLeast28HighAndFitTheirText)
 TEST (PopupMenus, BackgroundIsPanelWithAnAccentFrame)
 {
     LF lookAndFeel;
-    const auto image = render (100, 60, [&] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 100, 60); });
+    const auto image =
+        render (100, 60, [&] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 100, 60); });
     EXPECT_TRUE (near (pixel (image, 50, 30), LF::panel, 0));
     EXPECT_TRUE (near (pixel (image, 0, 30), LF::panel.overlaidWith (LF::accent.withAlpha (0.55f)), 3));
     EXPECT_TRUE (near (pixel (image, 50, 59), LF::panel.overlaidWith (LF::accent.withAlpha (0.55f)), 3));
 
-    const auto separator = render (100, 9, [&] (juce::Graphics& g) {
-        lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 9 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
-    }, LF::panel);
-    const auto line = boundsWhere (separator, [] (juce::Colour c) { return ! near (c, LF::panel, 2); });
+    const auto separator = render (
+        100, 9,
+        [&] (juce::Graphics& g)
+        {
+            lookAndFeel.drawPopupMenuItem (g, {0, 0, 100, 9}, true, true, false, false, false, {}, {},
+                                           nullptr, nullptr);
+        },
+        LF::panel);
+    const auto line = boundsWhere (separator, [] (juce::Colour c) { return !near (c, LF::panel, 2); });
     EXPECT_EQ (line, juce::Rectangle<int> (12, 4, 76, 1));
 }
 
@@ -117,30 +140,30 @@ TEST (Tooltips, OpenAwayFromTheEdgesAndStayInsideTheArea)
     const juce::Rectangle<int> area (0, 0, 800, 600);
     const auto tip = juce::String ("Tap tempo");
 
-    const auto topLeft = lookAndFeel.getTooltipBounds (tip, { 100, 100 }, area);
+    const auto topLeft = lookAndFeel.getTooltipBounds (tip, {100, 100}, area);
     EXPECT_EQ (topLeft.getPosition(), juce::Point<int> (124, 106));
 
     // Pointer in the lower right quarter: the tip opens to the left of and above it.
-    const auto bottomRight = lookAndFeel.getTooltipBounds (tip, { 700, 500 }, area);
+    const auto bottomRight = lookAndFeel.getTooltipBounds (tip, {700, 500}, area);
     EXPECT_EQ (bottomRight.getRight(), 700 - 28 + 16);
     EXPECT_EQ (bottomRight.getBottom(), 500 - 16 + 10);
 
     // Near the right edge but in the left half of a narrow area: clamped inside.
-    const auto clamped = lookAndFeel.getTooltipBounds (tip, { 790, 10 }, { 700, 0, 200, 600 });
+    const auto clamped = lookAndFeel.getTooltipBounds (tip, {790, 10}, {700, 0, 200, 600});
     EXPECT_LE (clamped.getRight(), 900);
     EXPECT_GE (clamped.getX(), 700);
 
     // Larger than the area: takes the area's size.
-    const auto huge = lookAndFeel.getTooltipBounds (juce::String::repeatedString ("long words ", 80), { 10, 10 },
-                                                    { 0, 0, 200, 40 });
+    const auto huge = lookAndFeel.getTooltipBounds (juce::String::repeatedString ("long words ", 80),
+                                                    {10, 10}, {0, 0, 200, 40});
     EXPECT_EQ (huge, juce::Rectangle<int> (0, 0, 200, 40));
 }
 
 TEST (Tooltips, LongTextWrapsAt320Pixels)
 {
     LF lookAndFeel;
-    const auto bounds = lookAndFeel.getTooltipBounds (juce::String::repeatedString ("metronome ", 30), { 0, 0 },
-                                                      { 0, 0, 2000, 2000 });
+    const auto bounds = lookAndFeel.getTooltipBounds (juce::String::repeatedString ("metronome ", 30), {0, 0},
+                                                      {0, 0, 2000, 2000});
     EXPECT_LE (bounds.getWidth(), 320 + 16);
     EXPECT_GT (bounds.getHeight(), 40);
 }
@@ -197,7 +220,7 @@ TEST (PopupMenus, ClosingSoonSkipsWindowsThatAreAlreadyGone)
     LF lookAndFeel;
     auto window = std::make_unique<juce::Component>();
     lookAndFeel.preparePopupMenuWindow (*window);
-    std::vector<juce::Component::SafePointer<juce::Component>> list { window.get() };
+    std::vector<juce::Component::SafePointer<juce::Component>> list{window.get()};
     LF::closeMenuWindowsSoon (list);
     window.reset();
     tonvik::test::pumpMessages (150); // must not touch the deleted window
