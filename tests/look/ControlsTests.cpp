@@ -299,3 +299,25 @@ TEST_F (ControlsTest, SortedTableColumnShowsAnAccentTriangle)
     EXPECT_NEAR (shown.getCentreY(), 12, 1);
     header.setLookAndFeel (nullptr);
 }
+
+TEST_F (ControlsTest, SliderTextBoxIsAFieldUnlessTheStepperIsVertical)
+{
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+    style (slider);
+    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 28);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::red);
+    slider.getProperties().set ("stepper", true);
+    slider.setSize (220, 28);
+    slider.setValue (5.0);
+    auto* box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+
+    const auto boxFill = [&] { return pixel (renderComponent (slider), 30, 3); };
+    EXPECT_TRUE (near (boxFill(), juce::Colours::red, 2));
+
+    // The vertical stepper shows its value on the slider's own field, in the 14-point display font.
+    slider.getProperties().set ("verticalStepper", true);
+    EXPECT_FALSE (near (boxFill(), juce::Colours::red, 60));
+    EXPECT_NEAR (lookAndFeel.getLabelFont (*box).getHeight(), LF::displayFont (14.0f, 1).getHeight(), 0.01f);
+    slider.setLookAndFeel (nullptr);
+}
