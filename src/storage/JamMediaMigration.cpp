@@ -20,13 +20,9 @@ constexpr int libraryLockTimeoutMs = 5000;
 struct Layout
 {
     explicit Layout (const juce::File& root)
-        : root (root),
-          jams (root.getChildFile ("Jams")),
-          sessions (jams.getChildFile ("Sessions")),
-          exports (jams.getChildFile ("Exports")),
-          loops (root.getChildFile ("Loops")),
-          journal (root.getChildFile (journalName)),
-          staging (root.getChildFile (stagingName)),
+        : root (root), jams (root.getChildFile ("Jams")), sessions (jams.getChildFile ("Sessions")),
+          exports (jams.getChildFile ("Exports")), loops (root.getChildFile ("Loops")),
+          journal (root.getChildFile (journalName)), staging (root.getChildFile (stagingName)),
           marker (jams.getChildFile (markerName))
     {
     }
@@ -51,8 +47,8 @@ struct StoreLimits
 
 constexpr juce::int64 defaultMaxBytes = 256LL * 1024 * 1024;
 const StoreLimits knownStores[] = {
-    { "presets.xml", 1024LL * 1024 * 1024, 2 },
-    { "setlists.xml", 16LL * 1024 * 1024, 2 },
+    {"presets.xml", 1024LL * 1024 * 1024, 2},
+    {"setlists.xml", 16LL * 1024 * 1024, 2},
 };
 
 StoreLimits limitsFor (const juce::File& file)
@@ -60,7 +56,7 @@ StoreLimits limitsFor (const juce::File& file)
     for (const auto& store : knownStores)
         if (file.getFileName() == store.fileName)
             return store;
-    return { "", defaultMaxBytes, INT_MAX };
+    return {"", defaultMaxBytes, INT_MAX};
 }
 
 juce::String resolvedPath (const juce::File& file)
@@ -75,7 +71,7 @@ juce::String resolvedPath (const juce::File& file)
 // else's folder.
 bool liesInside (const juce::File& item, const juce::File& root)
 {
-    if (! item.exists() && ! item.isSymbolicLink())
+    if (!item.exists() && !item.isSymbolicLink())
         return item.isAChildOf (root);
     return juce::File (resolvedPath (item)).isAChildOf (juce::File (resolvedPath (root)));
 }
@@ -94,10 +90,9 @@ class PathRewriter
 {
 public:
     PathRewriter (const Layout& layout, bool fresh)
-        : fresh (fresh),
-          pairs { { layout.loops.getFullPathName(), layout.exports.getFullPathName() },
-                  { layout.jams.getFullPathName(), layout.sessions.getFullPathName() } },
-          rewrittenPrefixes { layout.sessions.getFullPathName(), layout.exports.getFullPathName() }
+        : fresh (fresh), pairs{{layout.loops.getFullPathName(), layout.exports.getFullPathName()},
+                               {layout.jams.getFullPathName(), layout.sessions.getFullPathName()}},
+          rewrittenPrefixes{layout.sessions.getFullPathName(), layout.exports.getFullPathName()}
     {
     }
 
@@ -135,7 +130,7 @@ public:
 private:
     static bool startsWithPath (const juce::String& value, const juce::String& path)
     {
-        if (! value.startsWithIgnoreCase (path))
+        if (!value.startsWithIgnoreCase (path))
             return false;
         if (value.length() == path.length())
             return true;
@@ -145,7 +140,7 @@ private:
 
     juce::String rewritten (const juce::String& value) const
     {
-        if (! fresh)
+        if (!fresh)
             for (const auto& prefix : rewrittenPrefixes)
                 if (value.startsWithIgnoreCase (prefix))
                     return value;
@@ -168,7 +163,7 @@ bool writeBytes (const juce::File& target, const juce::MemoryBlock& bytes)
     juce::TemporaryFile temporary (target);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen() || ! out.write (bytes.getData(), bytes.getSize()))
+        if (out.failedToOpen() || !out.write (bytes.getData(), bytes.getSize()))
             return false;
         out.flush();
         if (out.getStatus().failed())
@@ -185,18 +180,19 @@ void rollBack (const Layout& layout, const std::vector<ChangedProfile>& changes)
 
     StorageFileOps::moveFolder (layout.exports, layout.loops);
 
-    if (StorageFileOps::moveFolder (layout.sessions, layout.staging) && layout.jams.deleteFile()
-        && StorageFileOps::moveFolder (layout.staging, layout.jams))
+    if (StorageFileOps::moveFolder (layout.sessions, layout.staging) && layout.jams.deleteFile() &&
+        StorageFileOps::moveFolder (layout.staging, layout.jams))
         layout.journal.deleteFile();
 }
 
 // Reads a profile file whole; null when it is too large, not plain XML or does not parse.
-std::unique_ptr<juce::XmlElement> readProfileFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+std::unique_ptr<juce::XmlElement> readProfileFile (const juce::File& file, juce::int64 maxBytes,
+                                                   juce::MemoryBlock& bytes)
 {
-    if (file.getSize() > maxBytes || ! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+    if (file.getSize() > maxBytes || !file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
         return {};
     const auto text = bytes.toString();
-    if (! RigLibraryFile::isPlainXmlText (text))
+    if (!RigLibraryFile::isPlainXmlText (text))
         return {};
     return juce::parseXML (text);
 }
@@ -210,8 +206,9 @@ bool rewriteProfiles (const Layout& layout, bool fresh)
 
     // Listed first: the temporary files of the rewrite must not join the walk.
     juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (UserProfileManager::profilesRoot(), true, "*.xml",
-                                                            juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (UserProfileManager::profilesRoot(), true, "*.xml",
+                                        juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
         files.add (entry.getFile());
 
     for (const auto& file : files)
@@ -223,21 +220,21 @@ bool rewriteProfiles (const Layout& layout, bool fresh)
         if (file.getFileName() == "presets.xml" && libraryLock == nullptr)
         {
             libraryLock = std::make_unique<RigLibraryFile::ScopedLock> (libraryLockTimeoutMs);
-            if (! libraryLock->isLocked())
+            if (!libraryLock->isLocked())
             {
                 rollBack (layout, changes);
                 return false;
             }
         }
 
-        ChangedProfile change { file, {} };
+        ChangedProfile change{file, {}};
         auto document = readProfileFile (file, limits.maxBytes, change.previous);
         if (document == nullptr || document->getIntAttribute ("version", 1) > limits.maxVersion)
             continue;
-        if (! rewriter.rewrite (*document))
+        if (!rewriter.rewrite (*document))
             continue;
 
-        if (! RigLibraryFile::replaceWithText (file, document->toString()))
+        if (!RigLibraryFile::replaceWithText (file, document->toString()))
         {
             rollBack (layout, changes);
             return false;
@@ -252,7 +249,7 @@ namespace UserProfileManager
 {
 bool reorganiseJamMedia (const juce::File& mediaRoot)
 {
-    if (! mediaRoot.isDirectory())
+    if (!mediaRoot.isDirectory())
         return false;
 
     const Layout layout (mediaRoot);
@@ -267,36 +264,37 @@ bool reorganiseJamMedia (const juce::File& mediaRoot)
         return true;
     }
 
-    if (! liesInside (layout.jams, mediaRoot) || ! liesInside (layout.loops, mediaRoot)
-        || ! liesInside (layout.staging, mediaRoot))
+    if (!liesInside (layout.jams, mediaRoot) || !liesInside (layout.loops, mediaRoot) ||
+        !liesInside (layout.staging, mediaRoot))
         return false;
 
-    const bool fresh = ! layout.journal.existsAsFile();
+    const bool fresh = !layout.journal.existsAsFile();
     if (fresh)
     {
         if (layout.staging.exists())
             return false;
-        if (! writeJournal (layout, layout.jams.exists() ? "prepare" : "staged"))
+        if (!writeJournal (layout, layout.jams.exists() ? "prepare" : "staged"))
             return false;
     }
 
     if (layout.journal.loadFileAsString().trim() == "prepare")
     {
-        if (! layout.staging.exists() && layout.jams.exists() && ! StorageFileOps::moveFolder (layout.jams, layout.staging))
+        if (!layout.staging.exists() && layout.jams.exists() &&
+            !StorageFileOps::moveFolder (layout.jams, layout.staging))
             return false;
-        if (! writeJournal (layout, "staged"))
+        if (!writeJournal (layout, "staged"))
             return false;
     }
 
-    if (! layout.jams.createDirectory())
+    if (!layout.jams.createDirectory())
         return false;
 
     if (layout.staging.exists())
     {
-        if (layout.sessions.exists() || ! StorageFileOps::moveFolder (layout.staging, layout.sessions))
+        if (layout.sessions.exists() || !StorageFileOps::moveFolder (layout.staging, layout.sessions))
             return false;
     }
-    else if (! layout.sessions.createDirectory())
+    else if (!layout.sessions.createDirectory())
     {
         return false;
     }
@@ -305,18 +303,18 @@ bool reorganiseJamMedia (const juce::File& mediaRoot)
     {
         if (StorageFileOps::isEmptyFolder (layout.exports))
             layout.exports.deleteFile();
-        if (layout.exports.exists() || ! StorageFileOps::moveFolder (layout.loops, layout.exports))
+        if (layout.exports.exists() || !StorageFileOps::moveFolder (layout.loops, layout.exports))
             return false;
     }
-    else if (! layout.exports.createDirectory())
+    else if (!layout.exports.createDirectory())
     {
         return false;
     }
 
-    if (! rewriteProfiles (layout, fresh))
+    if (!rewriteProfiles (layout, fresh))
         return false;
 
-    if (! RigLibraryFile::replaceWithText (layout.marker, "Sessions and Exports"))
+    if (!RigLibraryFile::replaceWithText (layout.marker, "Sessions and Exports"))
         return false;
     layout.journal.deleteFile();
     return true;

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const mediaFolders[] = { "Recordings", "Loops", "Jams", "Riffs" };
+const char* const mediaFolders[] = {"Recordings", "Loops", "Jams", "Riffs"};
 const juce::String markerName = ".tonvik-move-incomplete";
 const juce::String layoutJournalName = ".tonvik-layout-pending";
 
@@ -23,7 +23,7 @@ juce::Array<juce::File> filesIn (const juce::File& root)
     for (auto* name : mediaFolders)
     {
         const auto folder = root.getChildFile (name);
-        if (! folder.isDirectory())
+        if (!folder.isDirectory())
             continue;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
                                                                 juce::File::FollowSymlinks::noCycles))
@@ -41,7 +41,7 @@ void createMediaFolders (const juce::File& root)
 // Links are left alone: an empty folder behind one is not part of the media tree.
 void removeEmptyFolders (const juce::File& folder)
 {
-    if (! folder.isDirectory() || folder.isSymbolicLink())
+    if (!folder.isDirectory() || folder.isSymbolicLink())
         return;
     for (const auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
         removeEmptyFolders (child);
@@ -63,15 +63,16 @@ juce::String resolved (const juce::File& file)
 void report (const std::function<void (double)>& progress, int index, int count)
 {
     if (progress)
-        progress ((double) (index + 1) / (double) count);
+        progress ((double)(index + 1) / (double)count);
 }
 
 class MoveWindow : public juce::ThreadWithProgressWindow
 {
 public:
-    MoveWindow (const juce::File& fromRoot, const juce::File& toRoot, std::function<void (MediaFolderMover::Result)> done)
-        : juce::ThreadWithProgressWindow ("Moving recordings and jams", true, false, 10000),
-          from (fromRoot), to (toRoot), callback (std::move (done))
+    MoveWindow (const juce::File& fromRoot, const juce::File& toRoot,
+                std::function<void (MediaFolderMover::Result)> done)
+        : juce::ThreadWithProgressWindow ("Moving recordings and jams", true, false, 10000), from (fromRoot),
+          to (toRoot), callback (std::move (done))
     {
     }
 
@@ -100,8 +101,9 @@ juce::StringArray pathForms (const juce::String& path)
     juce::XmlElement element ("x");
     element.setAttribute ("v", path);
     const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto escaped = text.fromFirstOccurrenceOf ("v=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
-    juce::StringArray forms { path };
+    const auto escaped =
+        text.fromFirstOccurrenceOf ("v=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+    juce::StringArray forms{path};
     forms.addIfNotAlreadyThere (escaped);
     return forms;
 }
@@ -134,17 +136,17 @@ void rewriteProfileFile (const juce::File& file, const juce::File& from, const j
     if (isLibrary)
     {
         lock = std::make_unique<RigLibraryFile::ScopedLock> (libraryLockTimeoutMs);
-        if (! lock->isLocked())
+        if (!lock->isLocked())
             return;
     }
 
     if (file.getSize() > maxBytes)
         return;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+    if (!file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
         return;
     const auto text = bytes.toString();
-    if (! RigLibraryFile::isPlainXmlText (text))
+    if (!RigLibraryFile::isPlainXmlText (text))
         return;
 
     const auto updated = rewriteMediaPaths (text, from, to);
@@ -157,10 +159,12 @@ namespace MediaFolderMover
 {
 juce::File targetFor (const juce::File& chosen)
 {
-    if (! chosen.exists())
+    if (!chosen.exists())
         return chosen;
-    if (chosen.isDirectory()
-        && chosen.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*").isEmpty())
+    if (chosen.isDirectory() &&
+        chosen
+            .findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*")
+            .isEmpty())
         return chosen;
     for (auto* name : mediaFolders)
         if (chosen.getChildFile (name).isDirectory())
@@ -170,35 +174,39 @@ juce::File targetFor (const juce::File& chosen)
 
 bool hasContent (const juce::File& root)
 {
-    return ! filesIn (root).isEmpty();
+    return !filesIn (root).isEmpty();
 }
 
 juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot)
 {
     // A journal beside a finished layout is a leftover of an interrupted clean-up, not a
     // migration under way.
-    if (currentRoot.getChildFile (layoutJournalName).existsAsFile()
-        && ! currentRoot.getChildFile ("Jams").getChildFile (".sessions-and-exports").existsAsFile())
-        return "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media folder.";
+    if (currentRoot.getChildFile (layoutJournalName).existsAsFile() &&
+        !currentRoot.getChildFile ("Jams").getChildFile (".sessions-and-exports").existsAsFile())
+        return "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media "
+               "folder.";
 
     if (newRoot == currentRoot || resolved (newRoot) == resolved (currentRoot))
         return "Your recordings and jams are already saved there.";
 
-    if (newRoot.isAChildOf (currentRoot) || currentRoot.isAChildOf (newRoot)
-        || juce::File (resolved (newRoot)).isAChildOf (juce::File (resolved (currentRoot)))
-        || juce::File (resolved (currentRoot)).isAChildOf (juce::File (resolved (newRoot))))
+    if (newRoot.isAChildOf (currentRoot) || currentRoot.isAChildOf (newRoot) ||
+        juce::File (resolved (newRoot)).isAChildOf (juce::File (resolved (currentRoot))) ||
+        juce::File (resolved (currentRoot)).isAChildOf (juce::File (resolved (newRoot))))
         return "Choose a folder outside " + currentRoot.getFullPathName() + ".";
 
-    if (! newRoot.getChildFile (markerName).existsAsFile())
-        for (auto* name : { "Jams", "Riffs" })
-            if (! newRoot.getChildFile (name).findChildFiles (juce::File::findDirectories, false, "*").isEmpty())
+    if (!newRoot.getChildFile (markerName).existsAsFile())
+        for (auto* name : {"Jams", "Riffs"})
+            if (!newRoot.getChildFile (name)
+                     .findChildFiles (juce::File::findDirectories, false, "*")
+                     .isEmpty())
                 return "That folder already has Tonvik jams in it. Choose an empty folder.";
 
-    if (! newRoot.isDirectory() && ! newRoot.createDirectory())
+    if (!newRoot.isDirectory() && !newRoot.createDirectory())
         return "Tonvik can't create " + newRoot.getFullPathName() + ".";
 
-    juce::TemporaryFile probe (newRoot.getChildFile ("tonvik-write-test.tmp"), juce::TemporaryFile::useHiddenFile);
-    if (! probe.getFile().create())
+    juce::TemporaryFile probe (newRoot.getChildFile ("tonvik-write-test.tmp"),
+                               juce::TemporaryFile::useHiddenFile);
+    if (!probe.getFile().create())
         return "Tonvik can't save to " + newRoot.getFullPathName() + ".";
     probe.getFile().deleteFile();
     return {};
@@ -217,7 +225,7 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
     const auto files = filesIn (from);
     const auto marker = to.getChildFile (markerName);
 
-    if (! files.isEmpty() && ! marker.existsAsFile())
+    if (!files.isEmpty() && !marker.existsAsFile())
     {
         for (const auto& file : files)
         {
@@ -225,11 +233,11 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
             if (to.getChildFile (relative).exists())
                 result.conflicts.add (relative);
         }
-        if (! result.conflicts.isEmpty())
+        if (!result.conflicts.isEmpty())
             return result;
     }
 
-    if (! to.createDirectory() || ! RigLibraryFile::replaceWithText (marker, "Tonvik is copying media here."))
+    if (!to.createDirectory() || !RigLibraryFile::replaceWithText (marker, "Tonvik is copying media here."))
     {
         result.failed.add (to.getFullPathName());
     }
@@ -240,7 +248,8 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
             const auto& file = files.getReference (i);
             const auto relative = file.getRelativePathFrom (from);
             const auto copy = to.getChildFile (relative);
-            if (! copy.getParentDirectory().createDirectory() || ! StorageFileOps::copyFileVerified (file, copy))
+            if (!copy.getParentDirectory().createDirectory() ||
+                !StorageFileOps::copyFileVerified (file, copy))
             {
                 result.failed.add (file.getFullPathName());
                 break;
@@ -250,7 +259,7 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
         }
     }
 
-    if (! result.failed.isEmpty())
+    if (!result.failed.isEmpty())
     {
         discardCopy (to, result);
         result.copied.clear();
@@ -315,14 +324,14 @@ namespace UserProfileManager
 {
 void moveMediaInto (const juce::File& from, const juce::File& to, const juce::File& profileFolder)
 {
-    if (from == to || ! MediaFolderMover::hasContent (from))
+    if (from == to || !MediaFolderMover::hasContent (from))
         return;
 
     MediaFolderMover::move (from, to, {});
 
     juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (profileFolder, true, "*.xml", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             profileFolder, true, "*.xml", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
         files.add (entry.getFile());
     for (const auto& file : files)
         rewriteProfileFile (file, from, to);

@@ -20,7 +20,7 @@ bool isRecoverableName (const juce::String& name)
 bool putBackupInPlace (const juce::File& target)
 {
     const auto backup = MediaSaveTransaction::backupFor (target);
-    if (! backup.existsAsFile())
+    if (!backup.existsAsFile())
         return false;
     target.deleteFile();
     return backup.moveFileTo (target);
@@ -34,7 +34,7 @@ MediaSaveTransaction::MediaSaveTransaction (const juce::File& folderToSave)
 
 MediaSaveTransaction::~MediaSaveTransaction()
 {
-    if (committed && ! finished)
+    if (committed && !finished)
         rollback();
 }
 
@@ -54,7 +54,8 @@ bool MediaSaveTransaction::commitFiles()
         return false;
 
     for (const auto& entry : entries)
-        if (! entry.temporary->getFile().existsAsFile() || (entry.target.exists() && ! entry.target.existsAsFile()))
+        if (!entry.temporary->getFile().existsAsFile() ||
+            (entry.target.exists() && !entry.target.existsAsFile()))
             return false;
 
     const auto journal = journalIn (folder);
@@ -66,7 +67,7 @@ bool MediaSaveTransaction::commitFiles()
     }
 
     for (const auto& entry : entries)
-        if (! backupFor (entry.target).deleteFile())
+        if (!backupFor (entry.target).deleteFile())
             return false;
 
     juce::XmlElement root ("TONVIK_SAVE");
@@ -78,7 +79,7 @@ bool MediaSaveTransaction::commitFiles()
         file->setAttribute ("name", entry.target.getFileName());
         file->setAttribute ("hadPrevious", entry.hadPrevious ? "1" : "0");
     }
-    if (! RigLibraryFile::replaceWithText (journal, root.toString()))
+    if (!RigLibraryFile::replaceWithText (journal, root.toString()))
         return false;
 
     committed = true;
@@ -87,14 +88,14 @@ bool MediaSaveTransaction::commitFiles()
     {
         if (entry.hadPrevious)
         {
-            if (! entry.target.moveFileTo (backupFor (entry.target)))
+            if (!entry.target.moveFileTo (backupFor (entry.target)))
             {
                 complete = false;
                 break;
             }
             entry.previousMoved = true;
         }
-        if (! entry.temporary->getFile().moveFileTo (entry.target))
+        if (!entry.temporary->getFile().moveFileTo (entry.target))
         {
             complete = false;
             break;
@@ -110,7 +111,7 @@ bool MediaSaveTransaction::commitFiles()
 
 void MediaSaveTransaction::finish()
 {
-    if (! committed || finished)
+    if (!committed || finished)
         return;
     finished = true;
     journalIn (folder).deleteFile();
@@ -121,14 +122,14 @@ void MediaSaveTransaction::finish()
 
 void MediaSaveTransaction::rollback()
 {
-    if (! committed || finished)
+    if (!committed || finished)
         return;
     finished = true;
 
     bool backupLeft = false;
     for (const auto& entry : entries)
     {
-        if (! entry.installed && ! entry.previousMoved)
+        if (!entry.installed && !entry.previousMoved)
             continue;
         if (entry.hadPrevious)
         {
@@ -144,7 +145,7 @@ void MediaSaveTransaction::rollback()
     }
 
     // A backup that could not go back keeps the journal, so the next load retries the undo.
-    if (! backupLeft)
+    if (!backupLeft)
         journalIn (folder).deleteFile();
 }
 
@@ -155,7 +156,7 @@ juce::File MediaSaveTransaction::backupFor (const juce::File& target)
 
 void MediaSaveTransaction::restore (const juce::File& target, bool hadPrevious)
 {
-    if (! hadPrevious)
+    if (!hadPrevious)
     {
         target.deleteFile();
         return;
@@ -165,17 +166,17 @@ void MediaSaveTransaction::restore (const juce::File& target, bool hadPrevious)
 
 void MediaSaveTransaction::recover (const juce::File& folder, const juce::String& recordedGeneration)
 {
-    if (folder == juce::File() || ! folder.isDirectory())
+    if (folder == juce::File() || !folder.isDirectory())
         return;
 
     const auto journal = journalIn (folder);
     std::unique_ptr<juce::XmlElement> root;
-    if (RigLibraryFile::readDocument (journal, maxJournalBytes, root) != RigLibraryFile::ReadResult::ok
-        || ! root->hasTagName ("TONVIK_SAVE"))
+    if (RigLibraryFile::readDocument (journal, maxJournalBytes, root) != RigLibraryFile::ReadResult::ok ||
+        !root->hasTagName ("TONVIK_SAVE"))
         return;
 
-    const bool rollForward = recordedGeneration.isNotEmpty()
-                             && recordedGeneration == root->getStringAttribute ("generation");
+    const bool rollForward =
+        recordedGeneration.isNotEmpty() && recordedGeneration == root->getStringAttribute ("generation");
 
     if (root->getChildByName ("FILE") == nullptr)
     {
@@ -187,7 +188,7 @@ void MediaSaveTransaction::recover (const juce::File& folder, const juce::String
     for (auto* file : root->getChildWithTagNameIterator ("FILE"))
     {
         const auto name = file->getStringAttribute ("name");
-        if (! isRecoverableName (name))
+        if (!isRecoverableName (name))
             continue;
 
         const auto target = folder.getChildFile (name);
@@ -211,6 +212,6 @@ void MediaSaveTransaction::recover (const juce::File& folder, const juce::String
         }
     }
 
-    if (rollForward || ! pending)
+    if (rollForward || !pending)
         journal.deleteFile();
 }

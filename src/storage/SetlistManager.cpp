@@ -32,8 +32,8 @@ bool withinLimits (const juce::XmlElement& root)
 
 bool sameExceptId (const SetlistManager::Song& a, const SetlistManager::Song& b)
 {
-    return a.name == b.name && a.band == b.band && a.preset == b.preset && a.tuning == b.tuning
-           && a.catalogId == b.catalogId;
+    return a.name == b.name && a.band == b.band && a.preset == b.preset && a.tuning == b.tuning &&
+           a.catalogId == b.catalogId;
 }
 } // namespace
 
@@ -89,15 +89,17 @@ juce::String SetlistManager::formatSongTitle (const Song& song)
 
 int SetlistManager::findLegacyPresetArrow (const juce::String& text)
 {
-    const juce::String arrow = juce::String ("  ") + juce::String::charToString ((juce::juce_wchar) 0x2192) + "  ";
+    const juce::String arrow =
+        juce::String ("  ") + juce::String::charToString ((juce::juce_wchar)0x2192) + "  ";
     const auto index = text.indexOf (arrow);
     if (index >= 0)
         return index;
 
     // The arrow's UTF-8 bytes once read back as single characters.
     juce::String mangled ("  ");
-    mangled << juce::String::charToString ((juce::juce_wchar) 0xe2) << juce::String::charToString ((juce::juce_wchar) 0x86)
-            << juce::String::charToString ((juce::juce_wchar) 0x92) << "  ";
+    mangled << juce::String::charToString ((juce::juce_wchar)0xe2)
+            << juce::String::charToString ((juce::juce_wchar)0x86)
+            << juce::String::charToString ((juce::juce_wchar)0x92) << "  ";
     return text.indexOf (mangled);
 }
 
@@ -113,8 +115,9 @@ void SetlistManager::loadFromDisk()
     std::unique_ptr<juce::XmlElement> root;
     if (file.exists())
     {
-        if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("SETLISTS") || root->getIntAttribute ("version", 1) >= 3
-            || ! withinLimits (*root))
+        if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok ||
+            !root->hasTagName ("SETLISTS") || root->getIntAttribute ("version", 1) >= 3 ||
+            !withinLimits (*root))
         {
             writable = false;
             return;
@@ -157,8 +160,8 @@ void SetlistManager::loadFromDisk()
                 // Songs written before ids existed share one id across setlists by their fields.
                 for (const auto& earlier : setlists)
                     for (const auto& other : earlier.songs)
-                        if (song.name.isNotEmpty() && other.name == song.name && other.band == song.band
-                            && other.preset == song.preset)
+                        if (song.name.isNotEmpty() && other.name == song.name && other.band == song.band &&
+                            other.preset == song.preset)
                             song.id = other.id;
                 if (song.id.isEmpty())
                     song.id = juce::Uuid().toString();
@@ -170,7 +173,7 @@ void SetlistManager::loadFromDisk()
 
     if (isValidIndex (selectedSetlist))
     {
-        if (! juce::isPositiveAndBelow (selectedSong, setlists.getReference (selectedSetlist).songs.size()))
+        if (!juce::isPositiveAndBelow (selectedSong, setlists.getReference (selectedSetlist).songs.size()))
             selectedSong = -1;
     }
     else
@@ -182,9 +185,10 @@ void SetlistManager::loadFromDisk()
 
 void SetlistManager::saveToDisk() const
 {
-    if (! writable)
+    if (!writable)
     {
-        juce::Logger::writeToLog ("Setlists were not saved because the existing file is unreadable or from a future version.");
+        juce::Logger::writeToLog (
+            "Setlists were not saved because the existing file is unreadable or from a future version.");
         return;
     }
 
@@ -209,7 +213,7 @@ void SetlistManager::saveToDisk() const
     }
 
     const auto file = getSetlistFile();
-    if (! file.getParentDirectory().createDirectory())
+    if (!file.getParentDirectory().createDirectory())
         return;
 
     if (RigLibraryFile::replaceWithText (file, root.toString()))
@@ -223,7 +227,7 @@ int SetlistManager::addSetlist (const juce::String& name)
     const auto trimmed = name.trim();
     if (trimmed.isEmpty() || findSetlistIndex (trimmed) >= 0)
         return -1;
-    setlists.add ({ trimmed, {} });
+    setlists.add ({trimmed, {}});
     saveToDisk();
     return setlists.size() - 1;
 }
@@ -231,7 +235,7 @@ int SetlistManager::addSetlist (const juce::String& name)
 int SetlistManager::renameSetlist (int index, const juce::String& name)
 {
     const auto trimmed = name.trim();
-    if (! isValidIndex (index) || trimmed.isEmpty())
+    if (!isValidIndex (index) || trimmed.isEmpty())
         return -1;
     const auto holder = findSetlistIndex (trimmed);
     if (holder >= 0 && holder != index)
@@ -243,7 +247,7 @@ int SetlistManager::renameSetlist (int index, const juce::String& name)
 
 bool SetlistManager::deleteSetlist (int index)
 {
-    if (! isValidIndex (index))
+    if (!isValidIndex (index))
         return false;
     setlists.remove (index);
     if (index == selectedSetlist)
@@ -261,7 +265,7 @@ bool SetlistManager::deleteSetlist (int index)
 
 void SetlistManager::setSongs (int index, juce::Array<Song> songs)
 {
-    if (! isValidIndex (index))
+    if (!isValidIndex (index))
         return;
 
     for (const auto& newSong : songs)
@@ -292,7 +296,7 @@ void SetlistManager::updateSong (const Song& changed)
     bool anyChanged = false;
     for (auto& setlist : setlists)
         for (auto& song : setlist.songs)
-            if (song.id == changed.id && ! sameExceptId (song, changed))
+            if (song.id == changed.id && !sameExceptId (song, changed))
             {
                 song = changed;
                 anyChanged = true;
@@ -303,7 +307,7 @@ void SetlistManager::updateSong (const Song& changed)
 
 void SetlistManager::addSongToSetlist (int index, const Song& song)
 {
-    if (! isValidIndex (index))
+    if (!isValidIndex (index))
         return;
     auto& songs = setlists.getReference (index).songs;
     for (const auto& existing : songs)
@@ -315,7 +319,7 @@ void SetlistManager::addSongToSetlist (int index, const Song& song)
 
 void SetlistManager::removeSongFromSetlist (int index, const juce::String& songId)
 {
-    if (! isValidIndex (index))
+    if (!isValidIndex (index))
         return;
     setlists.getReference (index).songs.removeIf ([&songId] (const Song& song) { return song.id == songId; });
     saveToDisk();
@@ -323,10 +327,10 @@ void SetlistManager::removeSongFromSetlist (int index, const juce::String& songI
 
 bool SetlistManager::moveSongToSetlist (int fromIndex, int songIndex, int toIndex)
 {
-    if (! isValidIndex (fromIndex) || ! isValidIndex (toIndex) || fromIndex == toIndex)
+    if (!isValidIndex (fromIndex) || !isValidIndex (toIndex) || fromIndex == toIndex)
         return false;
     auto& from = setlists.getReference (fromIndex).songs;
-    if (! juce::isPositiveAndBelow (songIndex, from.size()))
+    if (!juce::isPositiveAndBelow (songIndex, from.size()))
         return false;
 
     const auto song = from.getReference (songIndex);
@@ -336,7 +340,7 @@ bool SetlistManager::moveSongToSetlist (int fromIndex, int songIndex, int toInde
     bool alreadyThere = false;
     for (const auto& existing : to)
         alreadyThere = alreadyThere || existing.id == song.id;
-    if (! alreadyThere)
+    if (!alreadyThere)
         to.add (song);
 
     if (fromIndex == selectedSetlist)
@@ -379,12 +383,12 @@ void SetlistManager::rewritePresetLinks (const juce::String& oldName, const juce
 bool SetlistManager::prepareSharedLists() const
 {
     const auto file = getSetlistFile();
-    if (! file.exists())
+    if (!file.exists())
         return true;
 
     std::unique_ptr<juce::XmlElement> root;
-    if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok
-        || ! root->hasTagName ("SETLISTS"))
+    if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok ||
+        !root->hasTagName ("SETLISTS"))
         return false;
 
     const auto backup = file.getSiblingFile (backupName);

@@ -22,19 +22,20 @@ constexpr int maxFolderDepth = 64;
 
 bool copyTree (const juce::File& source, const juce::File& target, int depth)
 {
-    if (depth > maxFolderDepth || ! source.isDirectory() || ! target.createDirectory())
+    if (depth > maxFolderDepth || !source.isDirectory() || !target.createDirectory())
         return false;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
     {
         const auto& item = entry.getFile();
         const auto destination = target.getChildFile (item.getFileName());
         if (item.isDirectory())
         {
-            if (! copyTree (item, destination, depth + 1))
+            if (!copyTree (item, destination, depth + 1))
                 return false;
         }
-        else if (! copyFileVerified (item, destination))
+        else if (!copyFileVerified (item, destination))
         {
             return false;
         }
@@ -51,7 +52,7 @@ bool copyFileVerified (const juce::File& source, const juce::File& target)
         juce::FileInputStream in (source);
         if (in.failedToOpen())
             return false;
-        if (! target.deleteFile())
+        if (!target.deleteFile())
             return false;
 
         juce::FileOutputStream out (target, copyChunk);
@@ -70,7 +71,7 @@ bool copyFileVerified (const juce::File& source, const juce::File& target)
             }
             if (got == 0)
                 break;
-            if (! out.write (buffer, (size_t) got))
+            if (!out.write (buffer, (size_t)got))
             {
                 ok = false;
                 break;
@@ -84,22 +85,22 @@ bool copyFileVerified (const juce::File& source, const juce::File& target)
         }
     }
     ok = ok && target.existsAsFile() && target.getSize() == expected && source.getSize() == expected;
-    if (! ok)
+    if (!ok)
         target.deleteFile();
     return ok;
 }
 
 bool moveFile (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile())
+    if (!source.existsAsFile())
         return false;
     bool crossDevice = false;
     if (renameInPlace (source, target, crossDevice))
         return true;
-    if (! crossDevice)
+    if (!crossDevice)
         return false;
 
-    if (! copyFileVerified (source, target))
+    if (!copyFileVerified (source, target))
         return false;
     if (source.deleteFile())
         return true;
@@ -114,17 +115,17 @@ bool copyFolderVerified (const juce::File& source, const juce::File& target)
 
 bool moveFolder (const juce::File& source, const juce::File& target)
 {
-    if (! source.isDirectory() || target.exists())
+    if (!source.isDirectory() || target.exists())
         return false;
     bool crossDevice = false;
     if (renameInPlace (source, target, crossDevice))
         return true;
-    if (! crossDevice)
+    if (!crossDevice)
         return false;
 
-    const auto staging = target.getSiblingFile ("." + target.getFileName() + "-copying-"
-                                                + juce::Uuid().toString().substring (0, 8));
-    if (! copyFolderVerified (source, staging) || ! renameInPlace (staging, target, crossDevice))
+    const auto staging = target.getSiblingFile ("." + target.getFileName() + "-copying-" +
+                                                juce::Uuid().toString().substring (0, 8));
+    if (!copyFolderVerified (source, staging) || !renameInPlace (staging, target, crossDevice))
     {
         staging.deleteRecursively();
         return false;
@@ -138,7 +139,7 @@ bool moveFolder (const juce::File& source, const juce::File& target)
 juce::File singleSubfolder (const juce::File& folder)
 {
     const auto items = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    if (items.size() != 1 || ! items.getFirst().isDirectory() || items.getFirst().isSymbolicLink())
+    if (items.size() != 1 || !items.getFirst().isDirectory() || items.getFirst().isSymbolicLink())
         return {};
     return items.getFirst();
 }
@@ -147,7 +148,7 @@ bool liftSubfolder (const juce::File& folder, const juce::File& subfolder)
 {
     const auto wrapper = folder.getChildFile (".lifting-" + juce::Uuid().toString());
     bool crossDevice = false;
-    if (! renameInPlace (subfolder, wrapper, crossDevice))
+    if (!renameInPlace (subfolder, wrapper, crossDevice))
         return false;
 
     bool lifted = true;
@@ -159,9 +160,10 @@ bool liftSubfolder (const juce::File& folder, const juce::File& subfolder)
 
 bool isEmptyFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return false;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
         juce::ignoreUnused (entry);
         return false;

@@ -19,9 +19,10 @@ juce::File legacyMediaFolder (const juce::String& name)
 // Items the folder lacks come over from the older layout; nothing present is replaced.
 void copyMissingLegacyItems (const juce::File& legacy, const juce::File& folder)
 {
-    if (! legacy.isDirectory())
+    if (!legacy.isDirectory())
         return;
-    for (const auto& entry : juce::RangedDirectoryIterator (legacy, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (legacy, false, "*", juce::File::findFilesAndDirectories))
     {
         const auto& item = entry.getFile();
         const auto target = folder.getChildFile (item.getFileName());
@@ -56,7 +57,7 @@ bool chosenRootMissing()
     if (demoProfileActive())
         return false;
     const auto chosen = chosenRoot();
-    return chosen != juce::File() && ! chosen.isDirectory();
+    return chosen != juce::File() && !chosen.isDirectory();
 }
 
 juce::File subfolder (const juce::String& name)
@@ -66,18 +67,18 @@ juce::File subfolder (const juce::String& name)
         return folder;
 
     folder.createDirectory();
-    if (! demoProfileActive())
+    if (!demoProfileActive())
         copyMissingLegacyItems (legacyMediaFolder (name), folder);
     return folder;
 }
 
 juce::File riffs()
 {
-    if (! demoProfileActive() && legacyMediaFolder ("Riffs").isDirectory())
+    if (!demoProfileActive() && legacyMediaFolder ("Riffs").isDirectory())
         return subfolder ("Riffs");
 
     const auto folder = root().getChildFile ("Riffs");
-    if (! chosenRootMissing() && StorageFileOps::isEmptyFolder (folder))
+    if (!chosenRootMissing() && StorageFileOps::isEmptyFolder (folder))
         folder.deleteFile();
     return folder;
 }
@@ -90,8 +91,8 @@ juce::File jamSubfolder (bool exports)
     if (chosenRootMissing())
         return target;
 
-    if (! jams.getChildFile (".sessions-and-exports").existsAsFile()
-        && ! mediaRoot.getChildFile (".tonvik-layout-pending").existsAsFile())
+    if (!jams.getChildFile (".sessions-and-exports").existsAsFile() &&
+        !mediaRoot.getChildFile (".tonvik-layout-pending").existsAsFile())
     {
         subfolder ("Jams");
         subfolder ("Loops");
@@ -101,7 +102,8 @@ juce::File jamSubfolder (bool exports)
         return target;
 
     // The migration stopped: hand out the folder that holds this kind of media right now.
-    const auto current = exports ? mediaRoot.getChildFile ("Loops") : mediaRoot.getChildFile (".tonvik-sessions-staging");
+    const auto current =
+        exports ? mediaRoot.getChildFile ("Loops") : mediaRoot.getChildFile (".tonvik-sessions-staging");
     if (current.isDirectory())
         return current;
     if (target.isDirectory())
@@ -111,8 +113,8 @@ juce::File jamSubfolder (bool exports)
 
 juce::File jamFolder (const juce::String& storageId)
 {
-    if (! StorageFileOps::isSafeComponent (storageId) || ! UserProfileManager::safeWindowsComponent (storageId)
-        || storageId.startsWithChar ('.'))
+    if (!StorageFileOps::isSafeComponent (storageId) ||
+        !UserProfileManager::safeWindowsComponent (storageId) || storageId.startsWithChar ('.'))
         return {};
     return jamSubfolder (false).getChildFile (storageId);
 }

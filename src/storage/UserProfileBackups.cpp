@@ -31,7 +31,8 @@ juce::String today (juce::Time now)
 
 bool isSafeEntryPath (const juce::String& path)
 {
-    if (path.startsWithChar ('/') || path.containsChar (':') || path.contains ("//") || path.length() > maxPathLength)
+    if (path.startsWithChar ('/') || path.containsChar (':') || path.contains ("//") ||
+        path.length() > maxPathLength)
         return false;
 
     const auto parts = juce::StringArray::fromTokens (path, "/", {});
@@ -42,16 +43,16 @@ bool isSafeEntryPath (const juce::String& path)
     if (nonEmpty.isEmpty() || nonEmpty.size() > maxPathComponents)
         return false;
     for (const auto& part : nonEmpty)
-        if (! UserProfileManager::safeWindowsComponent (part))
+        if (!UserProfileManager::safeWindowsComponent (part))
             return false;
 
-    return path != "." && path != ".." && ! path.startsWith ("./") && ! path.startsWith ("../")
-           && ! path.contains ("/../") && ! path.endsWith ("/..");
+    return path != "." && path != ".." && !path.startsWith ("./") && !path.startsWith ("../") &&
+           !path.contains ("/../") && !path.endsWith ("/..");
 }
 
 bool isRefusedFileType (const juce::String& lowerCasePath)
 {
-    for (auto* extension : { ".exe", ".dll", ".lnk", ".bat", ".cmd", ".ps1" })
+    for (auto* extension : {".exe", ".dll", ".lnk", ".bat", ".cmd", ".ps1"})
         if (lowerCasePath.endsWith (extension))
             return true;
     return false;
@@ -77,7 +78,7 @@ bool validateEntries (juce::ZipFile& zip, juce::String& error)
             return false;
         }
         const auto path = entry->filename.replaceCharacter ('\\', '/');
-        if (! isSafeEntryPath (path))
+        if (!isSafeEntryPath (path))
         {
             error = unsafePath;
             return false;
@@ -91,7 +92,7 @@ bool validateEntries (juce::ZipFile& zip, juce::String& error)
         }
         seen.insert (lower);
 
-        const auto declared = (juce::uint64) entry->uncompressedSize;
+        const auto declared = (juce::uint64)entry->uncompressedSize;
         if (declared > maxEntryBytes || total + declared > maxTotalBytes)
         {
             error = "That backup is too large to restore.";
@@ -102,7 +103,8 @@ bool validateEntries (juce::ZipFile& zip, juce::String& error)
     return true;
 }
 
-bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce::uint64& totalBytes, juce::String& error)
+bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce::uint64& totalBytes,
+                   juce::String& error)
 {
     const auto* entry = zip.getEntry (index);
     const auto path = entry->filename.replaceCharacter ('\\', '/');
@@ -110,7 +112,7 @@ bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce
 
     if (path.endsWithChar ('/'))
     {
-        if (! destination.createDirectory())
+        if (!destination.createDirectory())
         {
             error = "Could not create a restore folder.";
             return false;
@@ -118,7 +120,7 @@ bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce
         return true;
     }
 
-    if (! destination.getParentDirectory().createDirectory())
+    if (!destination.getParentDirectory().createDirectory())
     {
         error = "Could not create a restore folder.";
         return false;
@@ -151,9 +153,9 @@ bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce
         if (got == 0)
             break;
 
-        const auto count = (juce::uint64) got;
-        if (entryBytes + count > maxEntryBytes || totalBytes + count > maxTotalBytes
-            || ! out.write (chunk, (size_t) got))
+        const auto count = (juce::uint64)got;
+        if (entryBytes + count > maxEntryBytes || totalBytes + count > maxTotalBytes ||
+            !out.write (chunk, (size_t)got))
         {
             error = "That backup exceeds the restore limit.";
             return false;
@@ -163,8 +165,8 @@ bool extractEntry (juce::ZipFile& zip, int index, const juce::File& target, juce
     }
 
     out.flush();
-    if (out.getStatus().failed() || entryBytes != (juce::uint64) entry->uncompressedSize
-        || ! destination.existsAsFile() || (juce::uint64) destination.getSize() != entryBytes)
+    if (out.getStatus().failed() || entryBytes != (juce::uint64)entry->uncompressedSize ||
+        !destination.existsAsFile() || (juce::uint64)destination.getSize() != entryBytes)
     {
         error = "A backup file was incomplete.";
         return false;
@@ -192,20 +194,23 @@ bool writeBackup (const juce::File& zip, juce::String& error)
 juce::File suggestedBackupFile()
 {
     ensureInitialised();
-    return backupsRoot().getChildFile ("Tonvik-" + getActiveName() + "-" + today (juce::Time::getCurrentTime()) + ".zip");
+    return backupsRoot().getChildFile ("Tonvik-" + getActiveName() + "-" +
+                                       today (juce::Time::getCurrentTime()) + ".zip");
 }
 
-void keepNewest (juce::Array<juce::File> items, int keep, const std::function<juce::String (const juce::File&)>& key)
+void keepNewest (juce::Array<juce::File> items, int keep,
+                 const std::function<juce::String (const juce::File&)>& key)
 {
     std::vector<std::pair<juce::String, juce::File>> keyed;
     for (const auto& item : items)
         keyed.emplace_back (key (item), item);
-    std::stable_sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort (keyed.begin(), keyed.end(),
+                      [] (const auto& a, const auto& b) { return a.first > b.first; });
 
-    for (size_t i = (size_t) juce::jmax (0, keep); i < keyed.size(); ++i)
+    for (size_t i = (size_t)juce::jmax (0, keep); i < keyed.size(); ++i)
     {
         const auto& item = keyed[i].second;
-        if (item.isDirectory() && ! item.isSymbolicLink())
+        if (item.isDirectory() && !item.isSymbolicLink())
             item.deleteRecursively();
         else
             item.deleteFile();
@@ -228,24 +233,27 @@ bool writeAutomaticBackupIfDue (juce::String& error, bool force, juce::Time now)
     }
 
     const auto zip = automaticBackupsRoot().getChildFile ("Tonvik-Default-" + today (now) + ".zip");
-    if (! force && zip.existsAsFile())
+    if (!force && zip.existsAsFile())
         return true;
-    if (! writeFolderBackup (currentDirectory(), zip, error))
+    if (!writeFolderBackup (currentDirectory(), zip, error))
         return false;
 
     const auto byName = [] (const juce::File& file) { return file.getFileName(); };
     const auto byStamp = [] (const juce::File& file) { return stampOf (file); };
     const auto backups = backupsRoot();
-    keepNewest (automaticBackupsRoot().findChildFiles (juce::File::findFiles, false, "Tonvik-*.zip"), keptDailyZips, byName);
-    keepNewest (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-*-before-*.zip"), keptSafetyZips, byStamp);
-    keepNewest (backups.findChildFiles (juce::File::findDirectories, false, "Previous-*"), keptPreviousFolders, byStamp);
+    keepNewest (automaticBackupsRoot().findChildFiles (juce::File::findFiles, false, "Tonvik-*.zip"),
+                keptDailyZips, byName);
+    keepNewest (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-*-before-*.zip"),
+                keptSafetyZips, byStamp);
+    keepNewest (backups.findChildFiles (juce::File::findDirectories, false, "Previous-*"),
+                keptPreviousFolders, byStamp);
     return true;
 }
 
 bool hasProfileData (const juce::File& folder)
 {
-    for (auto* name : { "audio_settings.xml", "presets.xml", "last_session.xml", "last_scene.xml", "ui_settings.xml",
-                        "practice.xml", "jams.xml" })
+    for (auto* name : {"audio_settings.xml", "presets.xml", "last_session.xml", "last_scene.xml",
+                       "ui_settings.xml", "practice.xml", "jams.xml"})
         if (folder.getChildFile (name).existsAsFile())
             return true;
     return false;
@@ -253,10 +261,10 @@ bool hasProfileData (const juce::File& folder)
 
 bool extractValidatedBackup (juce::ZipFile& zip, const juce::File& target, juce::String& error)
 {
-    if (! validateEntries (zip, error))
+    if (!validateEntries (zip, error))
         return false;
 
-    if (! target.createDirectory())
+    if (!target.createDirectory())
     {
         error = "Could not prepare the restore folder.";
         return false;
@@ -264,7 +272,7 @@ bool extractValidatedBackup (juce::ZipFile& zip, const juce::File& target, juce:
 
     juce::uint64 totalBytes = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (! extractEntry (zip, i, target, totalBytes, error))
+        if (!extractEntry (zip, i, target, totalBytes, error))
             return false;
     return true;
 }
@@ -273,7 +281,7 @@ bool restoreBackupToDefault (const juce::File& zipFile, juce::String& error)
 {
     error.clear();
     ensureInitialised();
-    if (! zipFile.existsAsFile())
+    if (!zipFile.existsAsFile())
     {
         error = "Backup file not found.";
         return false;
@@ -281,7 +289,7 @@ bool restoreBackupToDefault (const juce::File& zipFile, juce::String& error)
 
     juce::ZipFile zip (zipFile);
     const auto staging = profilesRoot().getChildFile (".Default-restore-" + juce::Uuid().toString());
-    if (! extractValidatedBackup (zip, staging, error))
+    if (!extractValidatedBackup (zip, staging, error))
     {
         staging.deleteRecursively();
         return false;
@@ -289,9 +297,9 @@ bool restoreBackupToDefault (const juce::File& zipFile, juce::String& error)
 
     // A zip made of the profile folder with its own folder name restores like one of its content.
     const auto inner = StorageFileOps::singleSubfolder (staging);
-    if (inner != juce::File() && ! hasProfileData (staging) && hasProfileData (inner))
+    if (inner != juce::File() && !hasProfileData (staging) && hasProfileData (inner))
         StorageFileOps::liftSubfolder (staging, inner);
-    if (! hasProfileData (staging))
+    if (!hasProfileData (staging))
     {
         staging.deleteRecursively();
         error = "That zip does not contain Tonvik settings.";
@@ -301,7 +309,8 @@ bool restoreBackupToDefault (const juce::File& zipFile, juce::String& error)
     const auto stamp = archiveStamp();
     const auto defaultFolder = profileDir (defaultProfile);
     const auto backups = backupsRoot();
-    if (! writeFolderBackup (defaultFolder, backups.getChildFile ("Tonvik-Default-before-restore-" + stamp + ".zip"), error))
+    if (!writeFolderBackup (defaultFolder,
+                            backups.getChildFile ("Tonvik-Default-before-restore-" + stamp + ".zip"), error))
     {
         staging.deleteRecursively();
         return false;
@@ -309,14 +318,14 @@ bool restoreBackupToDefault (const juce::File& zipFile, juce::String& error)
 
     // Backups may sit on another disk than the settings: the move copies and verifies there.
     const auto previous = backups.getChildFile ("Previous-Default-restore-" + stamp);
-    if (! StorageFileOps::moveFolder (defaultFolder, previous))
+    if (!StorageFileOps::moveFolder (defaultFolder, previous))
     {
         staging.deleteRecursively();
         error = "Could not archive the current Default profile.";
         return false;
     }
 
-    if (! StorageFileOps::moveFolder (staging, defaultFolder))
+    if (!StorageFileOps::moveFolder (staging, defaultFolder))
     {
         StorageFileOps::moveFolder (previous, defaultFolder);
         error = "Could not replace the Default profile.";

@@ -35,5 +35,6 @@ bool extractValidatedBackup (juce::ZipFile& zip, const juce::File& target, juce:
 bool hasProfileData (const juce::File& folder);
 
 // Deletes all but the keep items with the greatest keys (folders recursively).
-void keepNewest (juce::Array<juce::File> items, int keep, const std::function<juce::String (const juce::File&)>& key);
+void keepNewest (juce::Array<juce::File> items, int keep,
+                 const std::function<juce::String (const juce::File&)>& key);
 } // namespace UserProfileManager

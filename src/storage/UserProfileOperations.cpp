@@ -14,15 +14,14 @@ const juce::String defaultProfile = "Default";
 // A profile folder that is a link or resolves elsewhere is not one of ours to change.
 bool isOwnProfileFolder (const juce::File& folder)
 {
-    return folder.isAChildOf (UserProfileManager::profilesRoot()) && ! folder.isSymbolicLink();
+    return folder.isAChildOf (UserProfileManager::profilesRoot()) && !folder.isSymbolicLink();
 }
 
 // Renames without ever replacing what is at the target, not even an empty folder.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
-    return ::renameat2 (AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(),
-                        RENAME_NOREPLACE)
-           == 0;
+    return ::renameat2 (AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD,
+                        to.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0;
 }
 
 juce::String profileNameFromZip (const juce::File& zip)
@@ -44,7 +43,7 @@ juce::String profileNameFromZip (const juce::File& zip)
 bool isFreeName (const juce::String& name)
 {
     const auto folder = UserProfileManager::profileDir (name);
-    return folder != juce::File() && ! folder.exists() && ! folder.isSymbolicLink();
+    return folder != juce::File() && !folder.exists() && !folder.isSymbolicLink();
 }
 
 juce::String freeProfileName (const juce::String& base)
@@ -78,7 +77,7 @@ juce::StringArray getNames()
         names.addIfNotAlreadyThere (name);
     }
     names.sort (true);
-    if (! names.contains (defaultProfile, true))
+    if (!names.contains (defaultProfile, true))
         names.insert (0, defaultProfile);
     return names;
 }
@@ -109,16 +108,16 @@ bool renameProfile (const juce::String& from, const juce::String& to)
     ensureInitialised();
     const auto oldName = legalName (from);
     const auto newName = legalName (to);
-    if (oldName.isEmpty() || newName.isEmpty() || oldName.equalsIgnoreCase (defaultProfile)
-        || oldName.equalsIgnoreCase (newName) || ! exists (oldName) || exists (newName))
+    if (oldName.isEmpty() || newName.isEmpty() || oldName.equalsIgnoreCase (defaultProfile) ||
+        oldName.equalsIgnoreCase (newName) || !exists (oldName) || exists (newName))
         return false;
 
     const auto oldFolder = profileDir (oldName);
-    if (! isOwnProfileFolder (oldFolder))
+    if (!isOwnProfileFolder (oldFolder))
         return false;
 
     const bool wasActive = getActiveName() == oldName;
-    if (! renameWithoutReplacing (oldFolder, profileDir (newName)))
+    if (!renameWithoutReplacing (oldFolder, profileDir (newName)))
         return false;
     if (wasActive)
         writeActiveName (newName);
@@ -132,13 +131,13 @@ bool deleteProfile (const juce::String& name)
     if (legal.isEmpty() || legal.equalsIgnoreCase (defaultProfile) || getNames().size() < 2)
         return false;
 
-    if (getActiveName() == legal && ! setActive (defaultProfile))
+    if (getActiveName() == legal && !setActive (defaultProfile))
         return false;
 
     const auto folder = profileDir (legal);
-    if (! isOwnProfileFolder (folder))
+    if (!isOwnProfileFolder (folder))
         return false;
-    if (! folder.exists())
+    if (!folder.exists())
         return true;
     return folder.deleteRecursively();
 }
@@ -149,10 +148,10 @@ bool setActive (const juce::String& name)
     if (legal.isEmpty())
         return false;
     const auto folder = profileDir (legal);
-    if (! isOwnProfileFolder (folder))
+    if (!isOwnProfileFolder (folder))
         return false;
     folder.createDirectory();
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return false;
     writeActiveName (legal);
     return true;
@@ -170,16 +169,16 @@ bool moveSettingsToAppData (const juce::File& from, const juce::File& to, juce::
     }
 
     const auto profiles = from.getChildFile ("Profiles");
-    if (! writeFolderBackup (profiles,
-                             from.getChildFile ("Backups").getChildFile ("Tonvik-Profiles-moved-to-AppData-"
-                                                                         + archiveStamp() + ".zip"),
-                             error))
+    if (!writeFolderBackup (profiles,
+                            from.getChildFile ("Backups").getChildFile ("Tonvik-Profiles-moved-to-AppData-" +
+                                                                        archiveStamp() + ".zip"),
+                            error))
         return false;
 
     const auto moving = to.getChildFile (".Profiles-moving");
     moving.deleteRecursively();
-    if (! to.createDirectory() || ! StorageFileOps::copyFolderVerified (profiles, moving)
-        || ! StorageFileOps::moveFolder (moving, to.getChildFile ("Profiles")))
+    if (!to.createDirectory() || !StorageFileOps::copyFolderVerified (profiles, moving) ||
+        !StorageFileOps::moveFolder (moving, to.getChildFile ("Profiles")))
     {
         moving.deleteRecursively();
         error = failedCopy;
@@ -196,7 +195,7 @@ bool moveSettingsToAppData (const juce::File& from, const juce::File& to, juce::
                                                : StorageFileOps::copyFileVerified (item, target);
         if (copied)
         {
-            if (item.isDirectory() && ! item.isSymbolicLink())
+            if (item.isDirectory() && !item.isSymbolicLink())
                 item.deleteRecursively();
             else
                 item.deleteFile();
@@ -211,7 +210,7 @@ bool restoreBackup (const juce::File& zipFile, juce::String& newName, juce::Stri
 {
     error.clear();
     ensureInitialised();
-    if (! zipFile.existsAsFile())
+    if (!zipFile.existsAsFile())
     {
         error = "Backup file not found.";
         return false;
@@ -228,25 +227,25 @@ bool restoreBackup (const juce::File& zipFile, juce::String& newName, juce::Stri
     // failure never deletes a folder that was there before.
     const auto staging = profilesRoot().getChildFile (".restore-" + juce::Uuid().toString());
     juce::ZipFile zip (zipFile);
-    if (! extractValidatedBackup (zip, staging, error))
+    if (!extractValidatedBackup (zip, staging, error))
     {
         staging.deleteRecursively();
         return false;
     }
 
     const auto inner = StorageFileOps::singleSubfolder (staging);
-    if (inner != juce::File() && ! staging.getChildFile ("presets.xml").existsAsFile()
-        && ! staging.getChildFile ("ui_settings.xml").existsAsFile())
+    if (inner != juce::File() && !staging.getChildFile ("presets.xml").existsAsFile() &&
+        !staging.getChildFile ("ui_settings.xml").existsAsFile())
         StorageFileOps::liftSubfolder (staging, inner);
 
-    if (! hasProfileData (staging))
+    if (!hasProfileData (staging))
     {
         staging.deleteRecursively();
         error = "That zip does not contain Tonvik settings.";
         return false;
     }
 
-    if (! renameWithoutReplacing (staging, profileDir (newName)))
+    if (!renameWithoutReplacing (staging, profileDir (newName)))
     {
         staging.deleteRecursively();
         error = "Could not create the restored profile.";

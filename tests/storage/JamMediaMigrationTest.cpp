@@ -32,12 +32,14 @@ protected:
         at ("Loops/x.wav").replaceWithText ("export x");
         const auto jams = at ("Jams").getFullPathName();
         const auto loops = at ("Loops").getFullPathName();
-        profile.getChildFile ("jams.xml").replaceWithText ("<JAMS><JAM audio=\"" + jams + "/entry-a/A.wav\" upper=\""
-                                                           + jams.toUpperCase() + "/entry-a/A.wav\" sibling=\"" + jams
-                                                           + "Old/entry-a/A.wav\"/></JAMS>");
+        profile.getChildFile ("jams.xml")
+            .replaceWithText ("<JAMS><JAM audio=\"" + jams + "/entry-a/A.wav\" upper=\"" +
+                              jams.toUpperCase() + "/entry-a/A.wav\" sibling=\"" + jams +
+                              "Old/entry-a/A.wav\"/></JAMS>");
         profile.getChildFile ("Practice/practice.xml").create();
         profile.getChildFile ("Practice/practice.xml")
-            .replaceWithText ("<PRACTICE><SONG file=\"" + loops + "/x.wav\"><PATH>" + jams + "</PATH></SONG></PRACTICE>");
+            .replaceWithText ("<PRACTICE><SONG file=\"" + loops + "/x.wav\"><PATH>" + jams +
+                              "</PATH></SONG></PRACTICE>");
     }
 
     void expectMigrated()
@@ -92,9 +94,11 @@ TEST_F (JamMediaMigrationTest, RefusedAndNewerFilesAreLeftUntouched)
 {
     makeOldLayout();
     const auto jams = at ("Jams").getFullPathName();
-    profile.getChildFile ("presets.xml").replaceWithText ("<PRESETS version=\"3\"><P f=\"" + jams + "/entry-a/A.wav\"/></PRESETS>");
+    profile.getChildFile ("presets.xml")
+        .replaceWithText ("<PRESETS version=\"3\"><P f=\"" + jams + "/entry-a/A.wav\"/></PRESETS>");
     profile.getChildFile ("setlists.xml").replaceWithText ("<SETLISTS version=\"9\" f=\"" + jams + "\"/>");
-    profile.getChildFile ("other.xml").replaceWithText ("<!DOCTYPE X [<!ENTITY e \"x\">]><X f=\"" + jams + "\">&e;</X>");
+    profile.getChildFile ("other.xml")
+        .replaceWithText ("<!DOCTYPE X [<!ENTITY e \"x\">]><X f=\"" + jams + "\">&e;</X>");
     const auto presets = profile.getChildFile ("presets.xml").loadFileAsString();
     const auto setlists = profile.getChildFile ("setlists.xml").loadFileAsString();
     const auto other = profile.getChildFile ("other.xml").loadFileAsString();
@@ -112,18 +116,21 @@ TEST_F (JamMediaMigrationTest, ALibraryThatCannotBeLockedRollsEverythingBack)
 {
     makeOldLayout();
     profile.getChildFile ("presets.xml")
-        .replaceWithText ("<PRESETS version=\"2\"><P f=\"" + at ("Jams").getFullPathName() + "/entry-a/A.wav\"/></PRESETS>");
+        .replaceWithText ("<PRESETS version=\"2\"><P f=\"" + at ("Jams").getFullPathName() +
+                          "/entry-a/A.wav\"/></PRESETS>");
     const auto profilesBefore = tonvik::test::snapshotOf (UserProfileManager::profilesRoot());
     const auto mediaBefore = tonvik::test::snapshotOf (root);
 
-    std::atomic<bool> locked { false }, release { false };
-    std::thread holder ([&] {
-        RigLibraryFile::ScopedLock lock (1000);
-        locked = lock.isLocked();
-        while (! release)
-            juce::Thread::sleep (5);
-    });
-    while (! locked)
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder (
+        [&]
+        {
+            RigLibraryFile::ScopedLock lock (1000);
+            locked = lock.isLocked();
+            while (!release)
+                juce::Thread::sleep (5);
+        });
+    while (!locked)
         juce::Thread::sleep (5);
 
     EXPECT_FALSE (UserProfileManager::reorganiseJamMedia (root));
@@ -135,7 +142,9 @@ TEST_F (JamMediaMigrationTest, ALibraryThatCannotBeLockedRollsEverythingBack)
 
     ASSERT_TRUE (UserProfileManager::reorganiseJamMedia (root));
     expectMigrated();
-    EXPECT_TRUE (profile.getChildFile ("presets.xml").loadFileAsString().contains (at ("Jams/Sessions").getFullPathName()));
+    EXPECT_TRUE (profile.getChildFile ("presets.xml")
+                     .loadFileAsString()
+                     .contains (at ("Jams/Sessions").getFullPathName()));
 }
 
 TEST_F (JamMediaMigrationTest, AStagingFolderWithoutJournalIsNeverTouched)
@@ -180,12 +189,13 @@ TEST_F (JamMediaMigrationTest, AKilledMigrationIsCompletedByTheNextCall)
     for (int step = 1; step < 60; ++step)
     {
         SCOPED_TRACE (step);
-        for (auto* name : { "Jams", "Loops", ".tonvik-sessions-staging", ".tonvik-layout-pending" })
+        for (auto* name : {"Jams", "Loops", ".tonvik-sessions-staging", ".tonvik-layout-pending"})
             at (name).deleteRecursively();
         makeOldLayout();
 
         tonvik::test::Process process;
-        ASSERT_TRUE (process.start ({ helper.getFullPathName(), juce::String (step), "migrate", root.getFullPathName() }));
+        ASSERT_TRUE (process.start (
+            {helper.getFullPathName(), juce::String (step), "migrate", root.getFullPathName()}));
         ASSERT_TRUE (process.waitForExit (10000));
         if (process.exitCode() == 0)
             break;

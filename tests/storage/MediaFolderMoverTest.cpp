@@ -21,8 +21,8 @@ public:
     {
         point.createDirectory();
         const auto options = "size=" + size;
-        mounted = ::geteuid() == 0
-                  && ::mount ("tmpfs", point.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+        mounted = ::geteuid() == 0 && ::mount ("tmpfs", point.getFullPathName().toRawUTF8(), "tmpfs", 0,
+                                               options.toRawUTF8()) == 0;
     }
 
     ~ScopedTmpfs()
@@ -35,7 +35,8 @@ public:
 
     bool makeReadOnly()
     {
-        return ::mount (nullptr, point.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return ::mount (nullptr, point.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY,
+                        nullptr) == 0;
     }
 
 private:
@@ -43,9 +44,10 @@ private:
     bool mounted = false;
 };
 
-#define TONVIK_REQUIRE_TMPFS(tmpfs)                                                                                    \
-    if (! (tmpfs).isMounted())                                                                                         \
-    GTEST_SKIP() << "Needs root to mount a tmpfs as a second file system; run the tests as root (as CI does)"
+#define TONVIK_REQUIRE_TMPFS(tmpfs)                                                                          \
+    if (!(tmpfs).isMounted())                                                                                \
+    GTEST_SKIP() << "Needs root to mount a tmpfs as a second file system; run the tests as root (as CI "     \
+                    "does)"
 
 class MediaFolderMoverTest : public TempHomeTest
 {
@@ -106,18 +108,20 @@ TEST_F (MediaFolderMoverTest, ReasonsNotToStart)
         juce::File newRoot;
         juce::String reason;
     };
-    const std::vector<Case> cases {
-        { from, "Your recordings and jams are already saved there." },
-        { from.getParentDirectory(), "Choose a folder outside " + from.getFullPathName() + "." },
-        { from.getChildFile ("Inner"), "Choose a folder outside " + from.getFullPathName() + "." },
-        { fileInTheWay.getChildFile ("Tonvik"), "Tonvik can't create " + fileInTheWay.getChildFile ("Tonvik").getFullPathName() + "." },
+    const std::vector<Case> cases{
+        {from, "Your recordings and jams are already saved there."},
+        {from.getParentDirectory(), "Choose a folder outside " + from.getFullPathName() + "."},
+        {from.getChildFile ("Inner"), "Choose a folder outside " + from.getFullPathName() + "."},
+        {fileInTheWay.getChildFile ("Tonvik"),
+         "Tonvik can't create " + fileInTheWay.getChildFile ("Tonvik").getFullPathName() + "."},
     };
     for (const auto& c : cases)
         EXPECT_EQ (MediaFolderMover::problemWith (from, c.newRoot), c.reason);
     EXPECT_FALSE (from.getChildFile ("Inner").exists());
 
     to.getChildFile ("Jams/entry-x").createDirectory();
-    EXPECT_EQ (MediaFolderMover::problemWith (from, to), "That folder already has Tonvik jams in it. Choose an empty folder.");
+    EXPECT_EQ (MediaFolderMover::problemWith (from, to),
+               "That folder already has Tonvik jams in it. Choose an empty folder.");
     to.getChildFile (".tonvik-move-incomplete").replaceWithText ("Tonvik is copying media here.");
     EXPECT_EQ (MediaFolderMover::problemWith (from, to), "");
     EXPECT_TRUE (to.findChildFiles (juce::File::findFiles, false, "*write-test*").isEmpty());
@@ -128,8 +132,9 @@ TEST_F (MediaFolderMoverTest, ReasonsNotToStart)
 TEST_F (MediaFolderMoverTest, OnlyAMigrationUnderWayBlocksAMove)
 {
     from.getChildFile (".tonvik-layout-pending").replaceWithText ("staged");
-    EXPECT_EQ (MediaFolderMover::problemWith (from, to),
-               "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media folder.");
+    EXPECT_EQ (
+        MediaFolderMover::problemWith (from, to),
+        "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media folder.");
 
     from.getChildFile ("Jams/.sessions-and-exports").create();
     EXPECT_EQ (MediaFolderMover::problemWith (from, to), "");
@@ -143,7 +148,7 @@ TEST_F (MediaFolderMoverTest, AConflictStopsTheCopyBeforeAnythingIsWritten)
     writeTake (to, "Recordings/take 1.wav", "other take");
     const auto before = tonvik::test::snapshotOf (to);
     const auto result = MediaFolderMover::copyForMove (from, to, {});
-    EXPECT_EQ (result.conflicts, juce::StringArray ({ "Recordings/take 1.wav" }));
+    EXPECT_EQ (result.conflicts, juce::StringArray ({"Recordings/take 1.wav"}));
     EXPECT_TRUE (result.copied.isEmpty());
     EXPECT_TRUE (tonvik::test::snapshotOf (to) == before);
 }
@@ -153,7 +158,8 @@ TEST_F (MediaFolderMoverTest, ACompletedMoveLeavesEveryTakeInTheNewRoot)
     writeTakes();
     from.getChildFile ("Backups/keep.zip").create();
     std::vector<double> progress;
-    auto result = MediaFolderMover::copyForMove (from, to, [&] (double value) { progress.push_back (value); });
+    auto result =
+        MediaFolderMover::copyForMove (from, to, [&] (double value) { progress.push_back (value); });
     ASSERT_TRUE (result.failed.isEmpty());
     EXPECT_EQ (result.copied.size(), 4);
     EXPECT_EQ (progress.back(), 1.0);
@@ -169,7 +175,7 @@ TEST_F (MediaFolderMoverTest, ACompletedMoveLeavesEveryTakeInTheNewRoot)
     expectTakesIn (UserMediaPaths::root());
     EXPECT_FALSE (from.getChildFile ("Recordings").exists());
     EXPECT_TRUE (from.getChildFile ("Backups/keep.zip").existsAsFile());
-    for (auto* name : { "Recordings", "Loops", "Jams", "Riffs" })
+    for (auto* name : {"Recordings", "Loops", "Jams", "Riffs"})
         EXPECT_TRUE (to.getChildFile (name).isDirectory());
 }
 
@@ -195,8 +201,10 @@ TEST_F (MediaFolderMoverTest, TheDirectMoveRewritesPathsInProfileFiles)
 
     const auto profile = UserProfileManager::currentDirectory();
     juce::XmlElement practice ("PRACTICE");
-    practice.createNewChildElement ("SONG")->setAttribute ("file", odd.getChildFile ("Recordings/take 1.wav").getFullPathName());
-    practice.createNewChildElement ("SONG")->setAttribute ("folder", odd.getChildFile ("Recordings").getFullPathName());
+    practice.createNewChildElement ("SONG")->setAttribute (
+        "file", odd.getChildFile ("Recordings/take 1.wav").getFullPathName());
+    practice.createNewChildElement ("SONG")->setAttribute ("folder",
+                                                           odd.getChildFile ("Recordings").getFullPathName());
     ASSERT_TRUE (practice.writeTo (profile.getChildFile ("practice.xml")));
 
     UserProfileManager::moveMediaInto (odd, to, profile);
@@ -206,8 +214,10 @@ TEST_F (MediaFolderMoverTest, TheDirectMoveRewritesPathsInProfileFiles)
     EXPECT_EQ (odd.getChildFile ("Loops/x.wav").loadFileAsString(), "export");
     auto rewritten = juce::parseXML (profile.getChildFile ("practice.xml"));
     ASSERT_NE (rewritten, nullptr);
-    EXPECT_EQ (rewritten->getChildElement (0)->getStringAttribute ("file"), to.getChildFile ("Recordings/take 1.wav").getFullPathName());
-    EXPECT_EQ (rewritten->getChildElement (1)->getStringAttribute ("folder"), to.getChildFile ("Recordings").getFullPathName());
+    EXPECT_EQ (rewritten->getChildElement (0)->getStringAttribute ("file"),
+               to.getChildFile ("Recordings/take 1.wav").getFullPathName());
+    EXPECT_EQ (rewritten->getChildElement (1)->getStringAttribute ("folder"),
+               to.getChildFile ("Recordings").getFullPathName());
     EXPECT_TRUE (profile.findChildFiles (juce::File::findFiles, false, "*temp*").isEmpty());
 }
 
@@ -279,7 +289,8 @@ TEST_F (MediaFolderMoverTest, ARestoreWithBackupsOnAnotherDisk)
 
     ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
     EXPECT_TRUE (tonvik::test::snapshotOf (defaultFolder) == original);
-    const auto previous = UserProfileManager::backupsRoot().findChildFiles (juce::File::findDirectories, false, "Previous-*");
+    const auto previous =
+        UserProfileManager::backupsRoot().findChildFiles (juce::File::findDirectories, false, "Previous-*");
     ASSERT_EQ (previous.size(), 1);
     EXPECT_TRUE (previous[0].getChildFile ("later.xml").existsAsFile());
 }
@@ -297,14 +308,14 @@ TEST_F (MediaFolderMoverTest, AKilledMoveNeverLosesATake)
     {
         SCOPED_TRACE (step);
         to.getParentDirectory().deleteRecursively();
-        for (auto* name : { "Recordings", "Jams", "Riffs" })
+        for (auto* name : {"Recordings", "Jams", "Riffs"})
             from.getChildFile (name).deleteRecursively();
         ASSERT_TRUE (UserMediaPaths::setChosenRoot ({}));
         writeTakes();
 
         tonvik::test::Process process;
-        ASSERT_TRUE (process.start ({ helper.getFullPathName(), juce::String (step), "move", from.getFullPathName(),
-                                      to.getFullPathName() }));
+        ASSERT_TRUE (process.start ({helper.getFullPathName(), juce::String (step), "move",
+                                     from.getFullPathName(), to.getFullPathName()}));
         ASSERT_TRUE (process.waitForExit (10000));
         if (process.exitCode() == 0)
             break;

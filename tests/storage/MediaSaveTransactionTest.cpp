@@ -23,8 +23,8 @@ protected:
 
     void writeJournal (const juce::String& generation, const juce::String& files)
     {
-        ASSERT_TRUE (journal().replaceWithText ("<TONVIK_SAVE generation=\"" + generation + "\">" + files
-                                                + "</TONVIK_SAVE>"));
+        ASSERT_TRUE (journal().replaceWithText ("<TONVIK_SAVE generation=\"" + generation + "\">" + files +
+                                                "</TONVIK_SAVE>"));
     }
 
     juce::File folder;
@@ -111,7 +111,7 @@ TEST_F (MediaSaveTransactionTest, RecoveryRollsForwardOnlyForTheRecordedGenerati
         const char* recorded;
         const char* expectedA;
     };
-    for (const auto& c : { Case { "gen-1", "new A" }, Case { "", "old A" }, Case { "gen-2", "old A" } })
+    for (const auto& c : {Case{"gen-1", "new A"}, Case{"", "old A"}, Case{"gen-2", "old A"}})
     {
         SCOPED_TRACE (c.recorded);
         file ("A.wav").replaceWithText ("new A");
@@ -130,8 +130,9 @@ TEST_F (MediaSaveTransactionTest, RecoveryTouchesOnlyThePartFiles)
 {
     file ("notes.txt").replaceWithText ("keep me");
     file ("B.wav").replaceWithText ("new B");
-    writeJournal ("gen-1", "<FILE name=\"notes.txt\" hadPrevious=\"0\"/><FILE name=\"../../x\" hadPrevious=\"0\"/>"
-                           "<FILE name=\"B.wav\"/>");
+    writeJournal ("gen-1",
+                  "<FILE name=\"notes.txt\" hadPrevious=\"0\"/><FILE name=\"../../x\" hadPrevious=\"0\"/>"
+                  "<FILE name=\"B.wav\"/>");
 
     MediaSaveTransaction::recover (folder, {});
 
@@ -143,9 +144,11 @@ TEST_F (MediaSaveTransactionTest, RecoveryTouchesOnlyThePartFiles)
 TEST_F (MediaSaveTransactionTest, AnOversizedOrForeignJournalIsNeverActedOnAndBlocksCommits)
 {
     const juce::String padding = juce::String::repeatedString ("x", 65536);
-    const juce::StringArray journals {
-        "<TONVIK_SAVE generation=\"g\"><FILE name=\"A.wav\" hadPrevious=\"0\"/></TONVIK_SAVE><!--" + padding + "-->",
-        "<!DOCTYPE x [<!ENTITY e \"A.wav\">]><TONVIK_SAVE generation=\"g\"><FILE name=\"&e;\"/></TONVIK_SAVE>",
+    const juce::StringArray journals{
+        "<TONVIK_SAVE generation=\"g\"><FILE name=\"A.wav\" hadPrevious=\"0\"/></TONVIK_SAVE><!--" + padding +
+            "-->",
+        "<!DOCTYPE x [<!ENTITY e \"A.wav\">]><TONVIK_SAVE generation=\"g\"><FILE "
+        "name=\"&e;\"/></TONVIK_SAVE>",
         "<OTHER><FILE name=\"A.wav\" hadPrevious=\"0\"/></OTHER>",
     };
     for (const auto& text : journals)
@@ -197,8 +200,8 @@ TEST_F (MediaSaveTransactionTest, AKilledSaveRecoversToOneCompletePair)
         record.replaceWithText ("old generation");
 
         tonvik::test::Process process;
-        ASSERT_TRUE (process.start ({ helper.getFullPathName(), juce::String (step), "save",
-                                      folder.getFullPathName(), record.getFullPathName() }));
+        ASSERT_TRUE (process.start ({helper.getFullPathName(), juce::String (step), "save",
+                                     folder.getFullPathName(), record.getFullPathName()}));
         ASSERT_TRUE (process.waitForExit (10000));
         if (process.exitCode() == 0)
             break;

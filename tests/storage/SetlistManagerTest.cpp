@@ -79,7 +79,7 @@ TEST_F (SetlistManagerTest, WithoutAFileTheStoreIsEmptyAndTheFirstChangeWritesIt
 
 TEST_F (SetlistManagerTest, ARefusedFileIsNeverOverwritten)
 {
-    const juce::StringArray refused {
+    const juce::StringArray refused{
         "",
         "<PRESETS version=\"2\"/>",
         "<SETLISTS version=\"3\"><SETLIST name=\"Future\"/></SETLISTS>",
@@ -87,7 +87,8 @@ TEST_F (SetlistManagerTest, ARefusedFileIsNeverOverwritten)
         "<!DOCTYPE SETLISTS [<!ENTITY e \"x\">]><SETLISTS version=\"2\"><SETLIST name=\"&e;\"/></SETLISTS>",
         setlistsWithSongs (1025, 0),
         setlistsWithSongs (1, 20001),
-        "<SETLISTS version=\"2\"><!--" + juce::String::repeatedString ("x", 16 * 1024 * 1024) + "--></SETLISTS>",
+        "<SETLISTS version=\"2\"><!--" + juce::String::repeatedString ("x", 16 * 1024 * 1024) +
+            "--></SETLISTS>",
     };
     for (const auto& text : refused)
     {
@@ -110,7 +111,7 @@ TEST_F (SetlistManagerTest, ARefusedFileIsNeverOverwritten)
 
 TEST_F (SetlistManagerTest, FilesAtTheLimitsAreRead)
 {
-    const juce::StringArray accepted {
+    const juce::StringArray accepted{
         setlistsWithSongs (1024, 0),
         setlistsWithSongs (1, 20000),
     };
@@ -125,7 +126,8 @@ TEST_F (SetlistManagerTest, FilesAtTheLimitsAreRead)
     // Exactly 16 MiB on disk.
     const juce::String head ("<SETLISTS version=\"2\"><SETLIST name=\"Big\"/><!--");
     const juce::String tail ("--></SETLISTS>");
-    writeFile (head + juce::String::repeatedString ("x", 16 * 1024 * 1024 - head.length() - tail.length()) + tail);
+    writeFile (head + juce::String::repeatedString ("x", 16 * 1024 * 1024 - head.length() - tail.length()) +
+               tail);
     ASSERT_EQ (file().getSize(), 16 * 1024 * 1024);
     SetlistManager store;
     EXPECT_TRUE (store.isWritable());
@@ -149,16 +151,17 @@ TEST_F (SetlistManagerTest, ALoadThatIsRefusedKeepsWhatTheStoreHeld)
 
 TEST_F (SetlistManagerTest, AnOldFileGetsSharedIdsCleanNamesAndAValidSelection)
 {
-    const auto arrow = juce::String::charToString ((juce::juce_wchar) 0x2192);
+    const auto arrow = juce::String::charToString ((juce::juce_wchar)0x2192);
     writeFile ("<SETLISTS selectedSetlist=\"1\" selectedSong=\"5\">"
                "<SETLIST name=\"One\"><SONG name=\"Song\" band=\"Band\" preset=\"P\"/>"
                "<SONG name=\"Song\" band=\"Band\" preset=\"P\"/></SETLIST>"
                "<SETLIST name=\"   \"><SONG name=\"Lost\"/></SETLIST>"
                "<SETLIST name=\"Two\"><SONG name=\" Song \" band=\"Band\" preset=\"P\"/>"
-               "<SONG name=\"Title  "
-               + arrow + "  Lead\" preset=\"Lead\"/></SETLIST>"
-                         "<SETLIST name=\"Three\"><SONG name=\"Song\" band=\"Band\" preset=\"P\"/></SETLIST>"
-                         "</SETLISTS>");
+               "<SONG name=\"Title  " +
+               arrow +
+               "  Lead\" preset=\"Lead\"/></SETLIST>"
+               "<SETLIST name=\"Three\"><SONG name=\"Song\" band=\"Band\" preset=\"P\"/></SETLIST>"
+               "</SETLISTS>");
 
     SetlistManager store;
     ASSERT_EQ (store.getNumSetlists(), 3);
@@ -172,12 +175,13 @@ TEST_F (SetlistManagerTest, AnOldFileGetsSharedIdsCleanNamesAndAValidSelection)
     EXPECT_EQ (two[0].id.length(), 32);
     EXPECT_EQ (two[1].name, "Title");
     EXPECT_EQ (two[1].preset, "Lead");
-    EXPECT_EQ (store.memberships (two[0].id), juce::StringArray ({ "One", "Two", "Three" }));
+    EXPECT_EQ (store.memberships (two[0].id), juce::StringArray ({"One", "Two", "Three"}));
 
     EXPECT_EQ (store.getSelectedSetlist(), 1);
     EXPECT_EQ (store.getSelectedSong(), -1);
 
-    writeFile ("<SETLISTS selectedSetlist=\"7\" selectedSong=\"0\"><SETLIST name=\"A\"><SONG name=\"x\"/></SETLIST></SETLISTS>");
+    writeFile ("<SETLISTS selectedSetlist=\"7\" selectedSong=\"0\"><SETLIST name=\"A\"><SONG "
+               "name=\"x\"/></SETLIST></SETLISTS>");
     store.reloadFromDisk();
     EXPECT_EQ (store.getSelectedSetlist(), -1);
     EXPECT_EQ (store.getSelectedSong(), -1);
@@ -202,7 +206,7 @@ TEST_F (SetlistManagerTest, EditsOfASharedSongReachEveryCopy)
     edited.name = "Renamed";
     const auto other = song ("Other");
     store.setSelection (0, 0);
-    store.setSongs (0, { other, edited });
+    store.setSongs (0, {other, edited});
     EXPECT_EQ (store.getSetlist (1)->songs[0].name, "Renamed");
     EXPECT_EQ (store.getSelectedSong(), 1);
 
@@ -263,8 +267,8 @@ TEST_F (SetlistManagerTest, SongTitlesAndLegacyArrows)
         const char* band;
         const char* title;
     };
-    for (const auto& c : { Case { "Song", "Band", "Song - Band" }, Case { "Song", "", "Song" },
-                           Case { "", "Band", "Band" }, Case { "", "", "" } })
+    for (const auto& c : {Case{"Song", "Band", "Song - Band"}, Case{"Song", "", "Song"},
+                          Case{"", "Band", "Band"}, Case{"", "", ""}})
         EXPECT_EQ (SetlistManager::formatSongTitle (song (c.name, c.band)), c.title);
 
     juce::String mangled ("Title  ");

@@ -35,8 +35,8 @@ TEST_F (UserMediaPathsTest, ADemoProfileKeepsItsMediaInsideItself)
 
 TEST_F (UserMediaPathsTest, AnUnusableChoiceMeansTheDocumentsRoot)
 {
-    for (const auto& text : { "<Storage mediaFolder=\"relative/path\"/>", "<Storage mediaFolder=\"  \"/>", "<Storage/>",
-                              "not xml" })
+    for (const auto& text : {"<Storage mediaFolder=\"relative/path\"/>", "<Storage mediaFolder=\"  \"/>",
+                             "<Storage/>", "not xml"})
     {
         writeStorage (text);
         EXPECT_EQ (UserMediaPaths::root(), documents);
@@ -97,7 +97,7 @@ TEST_F (UserMediaPathsTest, OnlySafeStorageIdsNameAJamFolder)
     const auto sessions = UserMediaPaths::jamSubfolder (false);
     EXPECT_EQ (UserMediaPaths::jamFolder ("entry-1f0c9a7b-0000-4000-8000-000000000001"),
                sessions.getChildFile ("entry-1f0c9a7b-0000-4000-8000-000000000001"));
-    for (auto* unsafe : { "", ".", "..", "../../.config", "a/b", "/etc", "a\\b", "CON", ".hidden", "name." })
+    for (auto* unsafe : {"", ".", "..", "../../.config", "a/b", "/etc", "a\\b", "CON", ".hidden", "name."})
         EXPECT_EQ (UserMediaPaths::jamFolder (unsafe), juce::File()) << unsafe;
 }
 } // namespace

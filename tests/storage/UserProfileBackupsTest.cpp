@@ -40,7 +40,8 @@ TEST_F (UserProfileBackupsTest, ARealBackupRestoresToAnIdenticalProfile)
     juce::String error;
     ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
 
-    defaultFolder.getChildFile ("presets.xml").replaceWithText ("<PRESETS version=\"2\"><GROUP name=\"later\"/></PRESETS>");
+    defaultFolder.getChildFile ("presets.xml")
+        .replaceWithText ("<PRESETS version=\"2\"><GROUP name=\"later\"/></PRESETS>");
     defaultFolder.getChildFile ("later.xml").replaceWithText ("<LATER/>");
     const auto replaced = snapshotOf (defaultFolder);
 
@@ -49,20 +50,26 @@ TEST_F (UserProfileBackupsTest, ARealBackupRestoresToAnIdenticalProfile)
     EXPECT_TRUE (snapshotOf (defaultFolder) == original);
 
     const auto backups = UserProfileManager::backupsRoot();
-    const auto zips = backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Default-before-restore-*.zip");
-    const auto folders = backups.findChildFiles (juce::File::findDirectories, false, "Previous-Default-restore-*");
+    const auto zips =
+        backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Default-before-restore-*.zip");
+    const auto folders =
+        backups.findChildFiles (juce::File::findDirectories, false, "Previous-Default-restore-*");
     ASSERT_EQ (zips.size(), 1);
     ASSERT_EQ (folders.size(), 1);
     EXPECT_EQ (UserProfileManager::stampOf (zips[0]), UserProfileManager::stampOf (folders[0]));
     EXPECT_TRUE (snapshotOf (folders[0]) == replaced);
-    EXPECT_EQ (UserProfileManager::settingsRoot().getChildFile ("active_profile.txt").loadFileAsString(), "Default");
-    EXPECT_TRUE (UserProfileManager::profilesRoot().findChildFiles (juce::File::findDirectories, false, ".*").isEmpty());
+    EXPECT_EQ (UserProfileManager::settingsRoot().getChildFile ("active_profile.txt").loadFileAsString(),
+               "Default");
+    EXPECT_TRUE (UserProfileManager::profilesRoot()
+                     .findChildFiles (juce::File::findDirectories, false, ".*")
+                     .isEmpty());
 }
 
 TEST_F (UserProfileBackupsTest, AZipOfTheProfileFolderWithItsNameRestoresLikeItsContent)
 {
-    writeTestZip (zip, { { "Default/presets.xml", bytesOf ("<PRESETS version=\"2\"><GROUP name=\"from zip\"/></PRESETS>") },
-                         { "Default/Default/nested.txt", bytesOf ("inner") } });
+    writeTestZip (zip, {{"Default/presets.xml",
+                         bytesOf ("<PRESETS version=\"2\"><GROUP name=\"from zip\"/></PRESETS>")},
+                        {"Default/Default/nested.txt", bytesOf ("inner")}});
     juce::String error;
     ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
     EXPECT_TRUE (defaultFolder.getChildFile ("presets.xml").loadFileAsString().contains ("from zip"));
@@ -76,10 +83,11 @@ TEST_F (UserProfileBackupsTest, HostileArchivesAreRefusedBeforeAnythingChanges)
     const auto settings = bytesOf ("<PRESETS version=\"2\"/>");
     std::vector<ZipEntrySpec> tooMany;
     for (int i = 0; i < 2049; ++i)
-        tooMany.push_back ({ "f" + juce::String (i) + ".xml", bytesOf ("x") });
+        tooMany.push_back ({"f" + juce::String (i) + ".xml", bytesOf ("x")});
     std::vector<ZipEntrySpec> declaredLarge;
     for (int i = 0; i < 6; ++i)
-        declaredLarge.push_back ({ "big" + juce::String (i) + ".wav", bytesOf ("x"), true, false, 100LL * 1024 * 1024 });
+        declaredLarge.push_back (
+            {"big" + juce::String (i) + ".wav", bytesOf ("x"), true, false, 100LL * 1024 * 1024});
 
     struct Case
     {
@@ -87,27 +95,39 @@ TEST_F (UserProfileBackupsTest, HostileArchivesAreRefusedBeforeAnythingChanges)
         std::vector<ZipEntrySpec> entries;
         const char* error;
     };
-    const std::vector<Case> cases {
-        { "climbs out", { { "presets.xml", settings }, { "../evil.xml", settings } }, "That backup contains an unsafe file path." },
-        { "climbs inside", { { "presets.xml", settings }, { "a/../../evil.xml", settings } }, "That backup contains an unsafe file path." },
-        { "absolute", { { "/tmp/evil.xml", settings } }, "That backup contains an unsafe file path." },
-        { "backslashes", { { "..\\evil.xml", settings } }, "That backup contains an unsafe file path." },
-        { "drive letter", { { "C:/evil.xml", settings } }, "That backup contains an unsafe file path." },
-        { "link", { { "presets.xml", settings }, { "link.xml", bytesOf ("/etc/passwd"), false, true } },
-          "That backup contains an unsafe file path." },
-        { "nine levels", { { "a/b/c/d/e/f/g/h/i.xml", settings } }, "That backup contains an unsafe file path." },
-        { "device name", { { "presets.xml", settings }, { "aux.backup.xml", settings } }, "That backup contains an unsafe file path." },
-        { "duplicate", { { "presets.xml", settings }, { "PRESETS.xml", settings } },
-          "That backup contains a duplicate or unsupported file." },
-        { "program", { { "presets.xml", settings }, { "tool.EXE", settings } },
-          "That backup contains a duplicate or unsupported file." },
-        { "2049 entries", tooMany, "That backup has an unsupported number of files." },
-        { "no entries", {}, "That backup has an unsupported number of files." },
-        { "declared too large", declaredLarge, "That backup is too large to restore." },
-        { "declared low", { { "presets.xml", bytesOf (juce::String::repeatedString ("x", 2000)), true, false, 1000 } },
-          "A backup file was incomplete." },
-        { "bomb", { { "presets.xml", zeros (129 * 1024 * 1024), true, false, 1000 } }, "That backup exceeds the restore limit." },
-        { "not settings", { { "notes.txt", bytesOf ("hello") } }, "That zip does not contain Tonvik settings." },
+    const std::vector<Case> cases{
+        {"climbs out",
+         {{"presets.xml", settings}, {"../evil.xml", settings}},
+         "That backup contains an unsafe file path."},
+        {"climbs inside",
+         {{"presets.xml", settings}, {"a/../../evil.xml", settings}},
+         "That backup contains an unsafe file path."},
+        {"absolute", {{"/tmp/evil.xml", settings}}, "That backup contains an unsafe file path."},
+        {"backslashes", {{"..\\evil.xml", settings}}, "That backup contains an unsafe file path."},
+        {"drive letter", {{"C:/evil.xml", settings}}, "That backup contains an unsafe file path."},
+        {"link",
+         {{"presets.xml", settings}, {"link.xml", bytesOf ("/etc/passwd"), false, true}},
+         "That backup contains an unsafe file path."},
+        {"nine levels", {{"a/b/c/d/e/f/g/h/i.xml", settings}}, "That backup contains an unsafe file path."},
+        {"device name",
+         {{"presets.xml", settings}, {"aux.backup.xml", settings}},
+         "That backup contains an unsafe file path."},
+        {"duplicate",
+         {{"presets.xml", settings}, {"PRESETS.xml", settings}},
+         "That backup contains a duplicate or unsupported file."},
+        {"program",
+         {{"presets.xml", settings}, {"tool.EXE", settings}},
+         "That backup contains a duplicate or unsupported file."},
+        {"2049 entries", tooMany, "That backup has an unsupported number of files."},
+        {"no entries", {}, "That backup has an unsupported number of files."},
+        {"declared too large", declaredLarge, "That backup is too large to restore."},
+        {"declared low",
+         {{"presets.xml", bytesOf (juce::String::repeatedString ("x", 2000)), true, false, 1000}},
+         "A backup file was incomplete."},
+        {"bomb",
+         {{"presets.xml", zeros (129 * 1024 * 1024), true, false, 1000}},
+         "That backup exceeds the restore limit."},
+        {"not settings", {{"notes.txt", bytesOf ("hello")}}, "That zip does not contain Tonvik settings."},
     };
 
     const auto backups = UserProfileManager::backupsRoot();
@@ -123,7 +143,9 @@ TEST_F (UserProfileBackupsTest, HostileArchivesAreRefusedBeforeAnythingChanges)
         EXPECT_TRUE (snapshotOf (defaultFolder) == defaultBefore);
         EXPECT_TRUE (snapshotOf (backups) == backupsBefore);
         EXPECT_FALSE (home().getChildFile (".config/Tonvik/evil.xml").exists());
-        EXPECT_TRUE (UserProfileManager::profilesRoot().findChildFiles (juce::File::findDirectories, false, ".*").isEmpty());
+        EXPECT_TRUE (UserProfileManager::profilesRoot()
+                         .findChildFiles (juce::File::findDirectories, false, ".*")
+                         .isEmpty());
     }
 
     zip.replaceWithText ("not a zip at all");
@@ -136,7 +158,9 @@ TEST_F (UserProfileBackupsTest, HostileArchivesAreRefusedBeforeAnythingChanges)
 
 TEST_F (UserProfileBackupsTest, ValidationWritesNothingBeforeTheLastEntryPasses)
 {
-    writeTestZip (zip, { { "presets.xml", bytesOf ("<PRESETS/>") }, { "ok/file.xml", bytesOf ("x") }, { "../late.xml", bytesOf ("x") } });
+    writeTestZip (zip, {{"presets.xml", bytesOf ("<PRESETS/>")},
+                        {"ok/file.xml", bytesOf ("x")},
+                        {"../late.xml", bytesOf ("x")}});
     juce::ZipFile archive (zip);
     const auto target = home().getChildFile ("target");
     juce::String error;
@@ -164,9 +188,11 @@ TEST_F (UserProfileBackupsTest, DailyBackupsKeepFourteenDays)
         // A second launch that day leaves the zip alone; the shutdown rewrites it.
         const auto written = todays.getLastModificationTime();
         defaultFolder.getChildFile ("day.txt").replaceWithText (juce::String (day));
-        ASSERT_TRUE (UserProfileManager::writeAutomaticBackupIfDue (error, false, now + juce::RelativeTime::hours (3)));
+        ASSERT_TRUE (UserProfileManager::writeAutomaticBackupIfDue (error, false,
+                                                                    now + juce::RelativeTime::hours (3)));
         EXPECT_EQ (todays.getLastModificationTime(), written);
-        ASSERT_TRUE (UserProfileManager::writeAutomaticBackupIfDue (error, true, now + juce::RelativeTime::hours (8)));
+        ASSERT_TRUE (
+            UserProfileManager::writeAutomaticBackupIfDue (error, true, now + juce::RelativeTime::hours (8)));
         juce::ZipFile dayZip (todays);
         ASSERT_NE (dayZip.getEntry ("day.txt"), nullptr);
     }
@@ -192,8 +218,10 @@ TEST_F (UserProfileBackupsTest, PruningKeepsTheNewestSafetyArchivesAndPreviousFo
     ASSERT_TRUE (UserProfileManager::writeAutomaticBackupIfDue (error, true));
 
     EXPECT_EQ (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-*-before-*.zip").size(), 10);
-    EXPECT_FALSE (backups.getChildFile ("Tonvik-Default-before-restore-2026-01-02-120000-00000001.zip").exists());
-    EXPECT_TRUE (backups.getChildFile ("Tonvik-Default-before-restore-2026-01-03-120000-00000002.zip").exists());
+    EXPECT_FALSE (
+        backups.getChildFile ("Tonvik-Default-before-restore-2026-01-02-120000-00000001.zip").exists());
+    EXPECT_TRUE (
+        backups.getChildFile ("Tonvik-Default-before-restore-2026-01-03-120000-00000002.zip").exists());
     const auto previous = backups.findChildFiles (juce::File::findDirectories, false, "Previous-*");
     EXPECT_EQ (previous.size(), 3);
     EXPECT_FALSE (backups.getChildFile ("Previous-Default-2026-01-02-120000-00000001").exists());
@@ -206,6 +234,8 @@ TEST_F (UserProfileBackupsTest, TheAutomaticBackupNeedsDefaultActive)
     juce::String error;
     EXPECT_FALSE (UserProfileManager::writeAutomaticBackupIfDue (error, true));
     EXPECT_EQ (error, "Default profile is not active.");
-    EXPECT_TRUE (UserProfileManager::automaticBackupsRoot().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
+    EXPECT_TRUE (UserProfileManager::automaticBackupsRoot()
+                     .findChildFiles (juce::File::findFiles, false, "*")
+                     .isEmpty());
 }
 } // namespace

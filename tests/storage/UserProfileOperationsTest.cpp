@@ -37,7 +37,7 @@ TEST_F (UserProfileOperationsTest, ProfilesAreListedCreatedRenamedAndDeleted)
     EXPECT_FALSE (UserProfileManager::createProfile ("gig", false));
     EXPECT_FALSE (UserProfileManager::createProfile (" padded", false));
     ASSERT_TRUE (UserProfileManager::createProfile ("Alpha", false));
-    EXPECT_EQ (UserProfileManager::getNames(), juce::StringArray ({ "Alpha", "Default", "gig" }));
+    EXPECT_EQ (UserProfileManager::getNames(), juce::StringArray ({"Alpha", "Default", "gig"}));
 
     EXPECT_FALSE (UserProfileManager::renameProfile ("Default", "Main"));
     EXPECT_FALSE (UserProfileManager::renameProfile ("gig", "GIG"));
@@ -50,7 +50,7 @@ TEST_F (UserProfileOperationsTest, ProfilesAreListedCreatedRenamedAndDeleted)
     ASSERT_TRUE (UserProfileManager::deleteProfile ("Stage"));
     EXPECT_EQ (activeFileText(), "Default");
     ASSERT_TRUE (UserProfileManager::deleteProfile ("Alpha"));
-    EXPECT_EQ (UserProfileManager::getNames(), juce::StringArray ({ "Default" }));
+    EXPECT_EQ (UserProfileManager::getNames(), juce::StringArray ({"Default"}));
     EXPECT_TRUE (profiles.getChildFile ("Default").isDirectory());
 }
 
@@ -59,7 +59,7 @@ TEST_F (UserProfileOperationsTest, ARestoredZipBecomesANewActiveProfileNamedAfte
     const auto zips = home().getChildFile ("zips");
     const auto dated = zips.getChildFile ("Tonvik-Default-2024-05-01.zip");
     zips.createDirectory();
-    writeTestZip (dated, { { "Default/presets.xml", bytesOf ("<PRESETS version=\"2\"/>") } });
+    writeTestZip (dated, {{"Default/presets.xml", bytesOf ("<PRESETS version=\"2\"/>")}});
 
     UserProfileManager::profileDir ("Default-2024-05").createDirectory();
     const auto existing = snapshotOf (UserProfileManager::profilesRoot());
@@ -71,7 +71,7 @@ TEST_F (UserProfileOperationsTest, ARestoredZipBecomesANewActiveProfileNamedAfte
     EXPECT_EQ (activeFileText(), name);
 
     const auto weird = zips.getChildFile ("Tonvik-CON.zip");
-    writeTestZip (weird, { { "jams.xml", bytesOf ("<JAMS/>") } });
+    writeTestZip (weird, {{"jams.xml", bytesOf ("<JAMS/>")}});
     ASSERT_TRUE (UserProfileManager::restoreBackup (weird, name, error)) << error;
     EXPECT_EQ (name, "Restored");
 
@@ -95,22 +95,23 @@ TEST_F (UserProfileOperationsTest, ARestoreNeverReusesOrDeletesAnExistingFolder)
 
     const auto zip = home().getChildFile ("Tonvik-Gig.zip");
     juce::String name, error;
-    writeTestZip (zip, { { "notes.txt", bytesOf ("not settings") } });
+    writeTestZip (zip, {{"notes.txt", bytesOf ("not settings")}});
     EXPECT_FALSE (UserProfileManager::restoreBackup (zip, name, error));
     EXPECT_EQ (error, "That zip does not contain Tonvik settings.");
     EXPECT_TRUE (snapshotOf (profiles) == before);
 
-    writeTestZip (zip, { { "presets.xml", bytesOf ("<PRESETS/>") }, { "../escape.xml", bytesOf ("x") } });
+    writeTestZip (zip, {{"presets.xml", bytesOf ("<PRESETS/>")}, {"../escape.xml", bytesOf ("x")}});
     EXPECT_FALSE (UserProfileManager::restoreBackup (zip, name, error));
     EXPECT_EQ (error, "That backup contains an unsafe file path.");
     EXPECT_TRUE (snapshotOf (profiles) == before);
 
-    writeTestZip (zip, { { "presets.xml", bytesOf ("<PRESETS/>") } });
+    writeTestZip (zip, {{"presets.xml", bytesOf ("<PRESETS/>")}});
     ASSERT_TRUE (UserProfileManager::restoreBackup (zip, name, error)) << error;
     EXPECT_TRUE (name.startsWith ("Gig "));
     for (const auto& [path, data] : before)
         EXPECT_TRUE (snapshotOf (profiles)[path] == data) << path;
-    EXPECT_EQ (UserProfileManager::profileDir (name).getChildFile ("presets.xml").loadFileAsString(), "<PRESETS/>");
+    EXPECT_EQ (UserProfileManager::profileDir (name).getChildFile ("presets.xml").loadFileAsString(),
+               "<PRESETS/>");
 }
 
 TEST_F (UserProfileOperationsTest, ASettingsTreeMovesWithAZipOfItsProfiles)
@@ -133,7 +134,10 @@ TEST_F (UserProfileOperationsTest, ASettingsTreeMovesWithAZipOfItsProfiles)
     EXPECT_FALSE (from.getChildFile ("Logs").exists());
     EXPECT_EQ (to.getChildFile ("plugin_scan.settings").loadFileAsString(), "kept");
     EXPECT_EQ (from.getChildFile ("plugin_scan.settings").loadFileAsString(), "scan");
-    EXPECT_EQ (from.getChildFile ("Backups").findChildFiles (juce::File::findFiles, false, "Tonvik-Profiles-moved-to-AppData-*.zip").size(), 1);
+    EXPECT_EQ (from.getChildFile ("Backups")
+                   .findChildFiles (juce::File::findFiles, false, "Tonvik-Profiles-moved-to-AppData-*.zip")
+                   .size(),
+               1);
 
     // Into itself: refused before anything is copied or deleted.
     to.getChildFile ("Inner").createDirectory();

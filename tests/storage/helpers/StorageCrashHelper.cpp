@@ -32,8 +32,7 @@ void countStep()
         ::kill (::getpid(), SIGKILL);
 }
 
-template <typename Function>
-Function realFunction (const char* name)
+template <typename Function> Function realFunction (const char* name)
 {
     return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
 }
@@ -44,12 +43,13 @@ int save (const juce::StringArray& args)
     const juce::File record (args[1]);
 
     MediaSaveTransaction transaction (folder);
-    for (auto name : { "A.wav", "B.wav" })
-        if (! transaction.stageFileFor (folder.getChildFile (name)).replaceWithText (juce::String ("new ") + name))
+    for (auto name : {"A.wav", "B.wav"})
+        if (!transaction.stageFileFor (folder.getChildFile (name))
+                 .replaceWithText (juce::String ("new ") + name))
             return 2;
-    if (! transaction.commitFiles())
+    if (!transaction.commitFiles())
         return 3;
-    if (! RigLibraryFile::replaceWithText (record, transaction.getGeneration()))
+    if (!RigLibraryFile::replaceWithText (record, transaction.getGeneration()))
     {
         transaction.rollback();
         return 4;
@@ -63,9 +63,9 @@ int move (const juce::StringArray& args)
     const juce::File from (args[0]);
     const juce::File to (args[1]);
     auto result = MediaFolderMover::copyForMove (from, to, [] (double) { countStep(); });
-    if (! result.failed.isEmpty() || ! result.conflicts.isEmpty())
+    if (!result.failed.isEmpty() || !result.conflicts.isEmpty())
         return 2;
-    if (! UserMediaPaths::setChosenRoot (to))
+    if (!UserMediaPaths::setChosenRoot (to))
     {
         MediaFolderMover::discardCopy (to, result);
         return 3;

@@ -33,7 +33,8 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
         if (entry.deflate)
         {
             juce::MemoryOutputStream compressed (stored, false);
-            juce::GZIPCompressorOutputStream gzip (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+            juce::GZIPCompressorOutputStream gzip (compressed, 9,
+                                                   juce::GZIPCompressorOutputStream::windowBitsRaw);
             gzip.write (entry.data.getData(), entry.data.getSize());
             gzip.flush();
         }
@@ -42,10 +43,11 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
             stored = entry.data;
         }
 
-        const auto offset = (int) body.getPosition();
-        const auto declared = (int) (entry.declaredSize >= 0 ? entry.declaredSize : (juce::int64) entry.data.getSize());
+        const auto offset = (int)body.getPosition();
+        const auto declared =
+            (int)(entry.declaredSize >= 0 ? entry.declaredSize : (juce::int64)entry.data.getSize());
         const auto name = entry.name.toRawUTF8();
-        const auto nameLength = (short) entry.name.getNumBytesAsUTF8();
+        const auto nameLength = (short)entry.name.getNumBytesAsUTF8();
         const short method = entry.deflate ? 8 : 0;
 
         body.writeInt (0x04034b50);
@@ -55,11 +57,11 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
         body.writeShort (0);
         body.writeShort (0x21);
         body.writeInt (0);
-        body.writeInt ((int) stored.getSize());
+        body.writeInt ((int)stored.getSize());
         body.writeInt (declared);
         body.writeShort (nameLength);
         body.writeShort (0);
-        body.write (name, (size_t) nameLength);
+        body.write (name, (size_t)nameLength);
         body.write (stored.getData(), stored.getSize());
 
         directory.writeInt (0x02014b50);
@@ -70,16 +72,16 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
         directory.writeShort (0);
         directory.writeShort (0x21);
         directory.writeInt (0);
-        directory.writeInt ((int) stored.getSize());
+        directory.writeInt ((int)stored.getSize());
         directory.writeInt (declared);
         directory.writeShort (nameLength);
         directory.writeShort (0);
         directory.writeShort (0);
         directory.writeShort (0);
         directory.writeShort (0);
-        directory.writeInt (entry.symbolicLink ? (int) 0xa1ff0000 : (int) 0x81a40000);
+        directory.writeInt (entry.symbolicLink ? (int)0xa1ff0000 : (int)0x81a40000);
         directory.writeInt (offset);
-        directory.write (name, (size_t) nameLength);
+        directory.write (name, (size_t)nameLength);
     }
 
     juce::FileOutputStream out (zip);
@@ -90,10 +92,10 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
     out.writeInt (0x06054b50);
     out.writeShort (0);
     out.writeShort (0);
-    out.writeShort ((short) entries.size());
-    out.writeShort ((short) entries.size());
-    out.writeInt ((int) directory.getDataSize());
-    out.writeInt ((int) body.getDataSize());
+    out.writeShort ((short)entries.size());
+    out.writeShort ((short)entries.size());
+    out.writeInt ((int)directory.getDataSize());
+    out.writeInt ((int)body.getDataSize());
     out.writeShort (0);
 }
 
@@ -101,7 +103,8 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
 inline std::map<juce::String, juce::MemoryBlock> snapshotOf (const juce::File& folder)
 {
     std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
     {
         juce::MemoryBlock data;
         if (entry.getFile().existsAsFile())
