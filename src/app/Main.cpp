@@ -1,4 +1,5 @@
 #include "app/CrashReporter.h"
+#include "engine/PluginScanWorker.h"
 #include "engine/RigLibraryPaths.h"
 #include "platform/TerminationSignals.h"
 
@@ -31,10 +32,24 @@ class CorvaleApplication : public juce::JUCEApplication
 public:
     const juce::String getApplicationName() override { return "Tonvik"; }
     const juce::String getApplicationVersion() override { return "0.1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
+    bool moreThanOneInstanceAllowed() override
     {
+        if (PluginScanWorker::isWorkerCommandLine (getCommandLineParameters()))
+            return true; // a scan child runs beside the application that started it
+        return true;     // JUCE hands nothing over on Linux; the shell's own lock decides
+    }
+
+    void initialise (const juce::String& commandLine) override
+    {
+        // A plug-in scan child does nothing else: no profile, log, window or audio.
+        if (PluginScanWorker::isWorkerCommandLine (commandLine))
+        {
+            scanWorker = std::make_unique<PluginScanWorker>();
+            if (! scanWorker->start (commandLine))
+                juce::Process::terminate();
+            return;
+        }
+
         CrashReporter::install (getApplicationName(), getApplicationVersion());
         RigLibraryPaths::recordStandaloneExecutable (
             juce::File::getSpecialLocation (juce::File::currentExecutableFile));
@@ -44,6 +59,8 @@ public:
 
     void shutdown() override
     {
+        if (scanWorker != nullptr)
+            return;
         mainWindow.reset();
         TerminationSignals::uninstall();
         CrashReporter::shutdown();
@@ -52,6 +69,7 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    std::unique_ptr<PluginScanWorker> scanWorker;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

@@ -1,0 +1,201 @@
+// The audio callback's own cost per block at 48 kHz, as a share of the block's time budget:
+// the engine with an empty rig, and with a rig of 6 real LV2 plug-ins against the same 6
+// plug-ins' processBlock called directly in the same run. The engine's share is the difference.
+#include "engine/AudioEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+const char* const rigUris[] = {
+    "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
+    "http://drobilla.net/plugins/mda/Delay",
+    "http://drobilla.net/plugins/mda/Overdrive",
+    "http://drobilla.net/plugins/mda/Leslie",
+    "http://drobilla.net/plugins/mda/Ambience",
+    "http://drobilla.net/plugins/mda/Limiter",
+};
+
+// A device that only answers what the engine asks at start.
+class BenchDevice : public juce::AudioIODevice
+{
+public:
+    explicit BenchDevice (int blockSize) : AudioIODevice ("Bench", "Bench"), block (blockSize) {}
+    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
+    juce::StringArray getInputChannelNames() override { return { "1" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    int getDefaultBufferSize() override { return block; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return block; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 1; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    int block;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatManager& formats, const char* uri)
+{
+    juce::LV2PluginFormat lv2;
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2.findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return formats.createPluginInstance (*found[0], sampleRate, 128, error);
+}
+
+std::map<std::string, double> meanNanoseconds;
+
+void record (benchmark::State& state, const std::string& name, double totalNs)
+{
+    meanNanoseconds[name] = totalNs / (double) juce::jmax<juce::int64> (1, state.iterations());
+}
+
+juce::AudioPluginFormatManager& formats()
+{
+    static juce::AudioPluginFormatManager manager;
+    if (manager.getNumFormats() == 0)
+        manager.addDefaultFormats();
+    return manager;
+}
+
+void engineBlock (benchmark::State& state, int blockSize, bool withRig)
+{
+    AudioEngine engine;
+    engine.initialise(); // no server is named, so no device opens; the bench drives the block
+    if (withRig)
+    {
+        juce::LV2PluginFormat lv2;
+        for (auto* uri : rigUris)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            lv2.findAllTypesForFile (found, uri);
+            if (found.isEmpty() || engine.getPluginChain().addPlugin (*found[0], formats(), {}, false, -1).isNotEmpty())
+            {
+                state.SkipWithError ("a plug-in of the rig did not load");
+                return;
+            }
+        }
+    }
+    BenchDevice device (blockSize);
+    engine.audioDeviceAboutToStart (&device);
+    engine.setOutputMuted (false);
+
+    juce::AudioBuffer<float> in (1, blockSize), out (2, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        in.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
+    const juce::AudioIODeviceCallbackContext context {};
+
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), 2,
+                                                 blockSize, context);
+        total += (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    engine.audioDeviceStopped();
+    record (state, (withRig ? "rig" : "empty") + std::to_string (blockSize), total);
+}
+
+void barePlugins (benchmark::State& state, int blockSize)
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+    for (auto* uri : rigUris)
+    {
+        auto plugin = instantiate (formats(), uri);
+        if (plugin == nullptr)
+        {
+            state.SkipWithError ("a plug-in did not load");
+            return;
+        }
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, blockSize);
+        plugins.push_back (std::move (plugin));
+    }
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
+        buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& plugin : plugins)
+        {
+            // Each plug-in gets a view sized to its own channel count, as a chain gives it.
+            const auto channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), juce::jmin (2, channels), blockSize);
+            midi.clear();
+            plugin->processBlock (view, midi);
+        }
+        total += (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    for (auto& plugin : plugins)
+        plugin->releaseResources();
+    record (state, "bare" + std::to_string (blockSize), total);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // No device for this engine: the bench calls the block itself.
+    ::setenv ("JACK_DEFAULT_SERVER", "tonvik-bench-no-server", 1);
+    ::setenv ("JACK_NO_START_SERVER", "1", 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    // The profile folders this run creates go to a throw-away home, never the user's.
+    const auto home = juce::File::createTempFile ("tonvik-bench-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home.getFullPathName() + "/.config").toRawUTF8(), 1);
+
+    for (int blockSize : { 64, 128 })
+    {
+        benchmark::RegisterBenchmark (("EngineEmptyRig/" + std::to_string (blockSize)).c_str(),
+                                      [blockSize] (benchmark::State& s) { engineBlock (s, blockSize, false); });
+        benchmark::RegisterBenchmark (("BarePlugins6/" + std::to_string (blockSize)).c_str(),
+                                      [blockSize] (benchmark::State& s) { barePlugins (s, blockSize); });
+        benchmark::RegisterBenchmark (("EngineRig6/" + std::to_string (blockSize)).c_str(),
+                                      [blockSize] (benchmark::State& s) { engineBlock (s, blockSize, true); });
+    }
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    for (int blockSize : { 64, 128 })
+    {
+        const auto budget = 1.0e9 * blockSize / sampleRate;
+        const auto n = std::to_string (blockSize);
+        const auto empty = meanNanoseconds["empty" + n];
+        const auto rig = meanNanoseconds["rig" + n];
+        const auto bare = meanNanoseconds["bare" + n];
+        std::printf ("%d samples (budget %.1f us): empty rig %.3f%% of budget; 6 plug-ins bare %.3f%%, in the engine "
+                     "%.3f%%; engine's own share %.3f%% (ratio engine/bare %.3f)\n",
+                     blockSize, budget / 1000.0, 100.0 * empty / budget, 100.0 * bare / budget, 100.0 * rig / budget,
+                     100.0 * (rig - bare) / budget, bare > 0.0 ? rig / bare : 0.0);
+    }
+    home.deleteRecursively();
+    return 0;
+}

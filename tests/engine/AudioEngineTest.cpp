@@ -1,0 +1,256 @@
+#include "engine/AudioEngine.h"
+#include "engine/JackTestClient.h"
+#include "engine/RigFixturePlugins.h"
+#include "storage/UserProfileManager.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+using tonvik::test::JackTestClient;
+
+juce::PluginDescription lv2Plugin (const juce::String& uri)
+{
+    juce::LV2PluginFormat lv2;
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2.findAllTypesForFile (found, uri);
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+const juce::String guitarixAmp = "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX";
+const juce::String mdaPiano = "http://drobilla.net/plugins/mda/Piano";
+
+class AudioEngineTest : public TempHomeTest
+{
+protected:
+    void writeSettings (const juce::String& xml)
+    {
+        const auto file = AudioEngine::getAudioSettingsFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (xml));
+    }
+
+    static bool waitForDevice (AudioEngine& engine)
+    {
+        return tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000);
+    }
+
+    juce::AudioPluginFormatManager formats;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        formats.addDefaultFormats();
+    }
+};
+} // namespace
+
+TEST (AudioEngineGains, DecibelsBecomeLinearFactors)
+{
+    EXPECT_EQ (AudioEngine::gainFactor (-100.0f), 0.0f);
+    EXPECT_EQ (AudioEngine::gainFactor (-140.0f), 0.0f);
+    EXPECT_NEAR (AudioEngine::gainFactor (-99.9f), 1.0e-5f, 2.0e-7f);
+    EXPECT_FLOAT_EQ (AudioEngine::gainFactor (0.0f), 1.0f);
+    EXPECT_NEAR (AudioEngine::gainFactor (6.0f), 1.995f, 0.001f);
+}
+
+TEST_F (AudioEngineTest, FreshEngineIsMutedSilentAndHasNoDevice)
+{
+    AudioEngine engine;
+    EXPECT_TRUE (engine.isOutputMuted());
+    for (int channel : { -1, 0, 1, 2 })
+    {
+        EXPECT_EQ (engine.getInputLevel (channel), 0.0f);
+        EXPECT_EQ (engine.getOutputLevel (channel), 0.0f);
+    }
+    EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (engine.hasChosenAudioDevice());
+}
+
+TEST_F (AudioEngineTest, WithoutAServerTheEngineReportsNoDeviceAndKeepsRunning)
+{
+    // A JACK server name nobody serves; this machine has no sound card either.
+    const juce::String previous = std::getenv ("JACK_DEFAULT_SERVER");
+    ::setenv ("JACK_DEFAULT_SERVER", ("tonvik-absent-" + juce::String (juce::Random().nextInt64())).toRawUTF8(), 1);
+
+    {
+        AudioEngine engine;
+        engine.initialise();
+        tonvik::test::pumpMessages (200);
+        EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+        EXPECT_FALSE (engine.isDeviceRunning());
+        EXPECT_FALSE (engine.hasChosenAudioDevice());
+        engine.shutdown();
+    }
+    EXPECT_FALSE (AudioEngine::getAudioSettingsFile().exists());
+    ::setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+}
+
+TEST_F (AudioEngineTest, FirstStartOpensTheDefaultJackDeviceAndRemembersIt)
+{
+    TONVIK_REQUIRE_JACK();
+    AudioEngine engine;
+    engine.initialise();
+    engine.initialise(); // opens once
+    ASSERT_TRUE (waitForDevice (engine));
+
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 128);
+    EXPECT_TRUE (engine.getAudioDeviceError().isEmpty());
+    EXPECT_TRUE (engine.hasChosenAudioDevice());
+    EXPECT_FALSE (engine.isUsingFallbackDevice());
+
+    engine.shutdown();
+    const auto saved = juce::parseXML (AudioEngine::getAudioSettingsFile());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->hasTagName ("DEVICESETUP"));
+    EXPECT_EQ (saved->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_EQ (saved->getStringAttribute ("audioOutputDeviceName"), device == nullptr ? "" : "system");
+}
+
+TEST_F (AudioEngineTest, SettingsFileThatIsNoDeviceStateOpensTheDefaults)
+{
+    TONVIK_REQUIRE_JACK();
+    const juce::String refused[] = { "<DEVICESETUP", "", "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>" };
+    for (auto& text : refused)
+    {
+        writeSettings (text);
+        AudioEngine engine;
+        engine.initialise();
+        ASSERT_TRUE (waitForDevice (engine)) << text << engine.getAudioDeviceError();
+        EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+    }
+}
+
+TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
+{
+    TONVIK_REQUIRE_JACK();
+    JackTestClient interface (440.0f, 0.25f);
+    ASSERT_TRUE (interface.isOpen());
+    writeSettings (interface.settingsXml());
+
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (waitForDevice (engine));
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    ASSERT_EQ (device->getName(), interface.getName());
+    EXPECT_EQ (engine.getActiveInputChannelCount(), 1);
+    EXPECT_EQ (engine.getActiveOutputChannelCount(), 2);
+    EXPECT_EQ (engine.getChosenDeviceName(), interface.getName());
+
+    const auto amp = lv2Plugin (guitarixAmp);
+    ASSERT_TRUE (amp.name.isNotEmpty());
+    ASSERT_EQ (engine.getPluginChain().addPlugin (amp, formats, {}, false, -1), "");
+
+    // Muted at start: silence, output meters at 0, input metered all the same.
+    ASSERT_TRUE (interface.record (300));
+    EXPECT_EQ (interface.peak (0), 0.0f);
+    EXPECT_EQ (engine.getOutputLevel (0), 0.0f);
+    EXPECT_NEAR (engine.getInputLevel (0), 0.25f, 0.01f);
+    EXPECT_EQ (engine.getInputLevel (1), 0.0f); // a mono device
+
+    engine.setOutputMuted (false);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.record (500));
+    const auto ampRms = interface.rms (0, 2400);
+    const auto ampCrest = interface.peak (0, 2400) / ampRms;
+    EXPECT_GT (ampRms, 0.001f);
+    EXPECT_EQ (interface.channel (0), interface.channel (1)); // the mono input feeds both sides
+    EXPECT_NEAR (engine.getOutputLevel (0), interface.peak (0, 2400), 0.05f * interface.peak (0, 2400));
+
+    // The amp changes the sound (its harmonics change the crest factor): bypassed, the dry sine
+    // comes back.
+    engine.setGuitarBypassed (true);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.record (300));
+    EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
+    EXPECT_NEAR (interface.peak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
+    EXPECT_GT (std::abs (ampCrest - std::sqrt (2.0f)), 0.05f);
+    engine.setGuitarBypassed (false);
+
+    // The guitar gain scales the amp's output, after it.
+    engine.setGuitarGain (6.0f);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.record (300));
+    EXPECT_NEAR (interface.rms (0, 2400) / ampRms, 1.995f, 0.06f);
+    engine.setGuitarGain (0.0f);
+
+    // Silence from each gain at -100 dB, and from the tuner mute (no tone on).
+    const std::function<void (float)> silencers[] = {
+        [&] (float db) { engine.setInputGain (db); },
+        [&] (float db) { engine.setGuitarGain (db); },
+        [&] (float db) { engine.setOutputGain (db); },
+        [&] (float db) { engine.setTunerMuteActive (db < 0.0f); },
+    };
+    for (auto& silence : silencers)
+    {
+        silence (-100.0f);
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (interface.record (200));
+        EXPECT_LT (interface.peak (0), 1.0e-4f); // the amp's own residue may remain
+        EXPECT_LT (engine.getOutputLevel (0), 1.0e-4f);
+        silence (0.0f);
+    }
+
+    // The reference tone alone while the tuner mutes the rig.
+    engine.setTunerMuteActive (true);
+    engine.getTuner().setReferenceToneOn (true);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.record (300));
+    EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
+    EXPECT_GT (engine.getOutputLevel (0), 0.2f);
+}
+
+TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
+{
+    TONVIK_REQUIRE_JACK();
+    JackTestClient interface (440.0f, 0.0f, 2);
+    ASSERT_TRUE (interface.isOpen());
+    writeSettings (interface.settingsXml());
+
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (waitForDevice (engine));
+    engine.setOutputMuted (false);
+
+    // The guitar rig reports 512 samples of latency (without delaying); the keys rig has none.
+    ASSERT_EQ (engine.getPluginChain().addPlugin (rigtest::testFx(), formats,
+                                                  rigtest::fxState (1.0f, rigtest::reportsLatency), false, -1), "");
+    const auto piano = lv2Plugin (mdaPiano);
+    ASSERT_TRUE (piano.isInstrument);
+    ASSERT_EQ (engine.keysChain.addPlugin (piano, formats, {}, false, 0), "");
+    engine.keysChain.setMidiRouted (0, true);
+    engine.setInstrumentEnabled (true);
+    // The plug-in tells the host its new latency through the message thread.
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getPluginChain().getTotalLatencySamples() == 512; }, 3000));
+
+    // Each onset is measured from the interface's cycle that started it.
+    auto onsetAfterTrigger = [&] (bool sine, bool note)
+    {
+        interface.setAmplitude (0.0f);
+        engine.midiManager.postToInstrument (juce::MidiMessage::allNotesOff (1));
+        juce::Thread::sleep (600);
+        const auto result = interface.measureOnset ([&] {
+            if (sine)
+                interface.setAmplitude (0.25f);
+            if (note)
+                engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+        });
+        return result;
+    };
+
+    const auto guitarOnset = onsetAfterTrigger (true, false);
+    const auto keysOnset = onsetAfterTrigger (false, true);
+    ASSERT_GE (guitarOnset, 0);
+    ASSERT_GE (keysOnset, 0);
+    EXPECT_NEAR (keysOnset - guitarOnset, 512, 24);
+
+    // A bypassed guitar rig counts as no latency: the keys come straight through.
+    engine.setGuitarBypassed (true);
+    const auto bypassedKeysOnset = onsetAfterTrigger (false, true);
+    EXPECT_NEAR (bypassedKeysOnset - guitarOnset, 0, 24);
+}

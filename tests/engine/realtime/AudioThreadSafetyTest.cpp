@@ -1,0 +1,277 @@
+// Counts heap allocations and blocking lock calls made on the audio thread inside the engine's
+// callback while the message thread changes gains, reads meters, swaps the rig and fades scene
+// states. This executable replaces malloc and the pthread lock calls with counting wrappers, so
+// it is kept apart from the other engine tests.
+#include "engine/AudioEngine.h"
+#include "engine/JackTestClient.h"
+#include "support/TestSupport.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
+__thread bool countingThisThread = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> blockingLocks { 0 };
+
+void countAllocation()
+{
+    if (countingThisThread)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+void countLock()
+{
+    if (countingThisThread)
+        blockingLocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+template <typename Function>
+Function next (const char* name)
+{
+    return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
+}
+
+using MutexFn = int (*) (pthread_mutex_t*);
+using RwFn = int (*) (pthread_rwlock_t*);
+using CondWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
+using CondTimedFn = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
+using SemFn = int (*) (sem_t*);
+
+MutexFn realMutexLock;
+RwFn realRdLock, realWrLock;
+CondWaitFn realCondWait;
+CondTimedFn realCondTimedWait;
+SemFn realSemWait;
+
+// Resolved before any other thread exists, so the wrappers never resolve lazily.
+__attribute__ ((constructor)) void resolveRealFunctions()
+{
+    realMutexLock = next<MutexFn> ("pthread_mutex_lock");
+    realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
+    realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
+    realCondWait = next<CondWaitFn> ("pthread_cond_wait");
+    realCondTimedWait = next<CondTimedFn> ("pthread_cond_timedwait");
+    realSemWait = next<SemFn> ("sem_wait");
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)
+{
+    countAllocation();
+    return __libc_malloc (size);
+}
+void* calloc (size_t count, size_t size)
+{
+    countAllocation();
+    return __libc_calloc (count, size);
+}
+void* realloc (void* pointer, size_t size)
+{
+    countAllocation();
+    return __libc_realloc (pointer, size);
+}
+void* memalign (size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+int posix_memalign (void** out, size_t alignment, size_t size)
+{
+    countAllocation();
+    *out = __libc_memalign (alignment, size);
+    return *out == nullptr ? 12 : 0;
+}
+void free (void* pointer)
+{
+    if (pointer != nullptr)
+        countAllocation();
+    __libc_free (pointer);
+}
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    countLock();
+    if (realMutexLock == nullptr) // called by another constructor before ours
+        realMutexLock = next<MutexFn> ("pthread_mutex_lock");
+    return realMutexLock (mutex);
+}
+int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+{
+    countLock();
+    if (realRdLock == nullptr) // called by another constructor before ours
+        realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
+    return realRdLock (lock);
+}
+int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+{
+    countLock();
+    if (realWrLock == nullptr) // called by another constructor before ours
+        realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
+    return realWrLock (lock);
+}
+int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+{
+    countLock();
+    if (realCondWait == nullptr) // called by another constructor before ours
+        realCondWait = next<CondWaitFn> ("pthread_cond_wait");
+    return realCondWait (condition, mutex);
+}
+int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
+{
+    countLock();
+    if (realCondTimedWait == nullptr) // called by another constructor before ours
+        realCondTimedWait = next<CondTimedFn> ("pthread_cond_timedwait");
+    return realCondTimedWait (condition, mutex, until);
+}
+int sem_wait (sem_t* semaphore)
+{
+    countLock();
+    if (realSemWait == nullptr) // called by another constructor before ours
+        realSemWait = next<SemFn> ("sem_wait");
+    return realSemWait (semaphore);
+}
+}
+
+namespace
+{
+class CountingEngine : public AudioEngine
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        countingThisThread = true;
+        AudioEngine::audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        countingThisThread = false;
+        callbacks.fetch_add (1);
+    }
+
+    std::atomic<int> callbacks { 0 };
+};
+
+juce::PluginDescription lv2Plugin (const juce::String& uri)
+{
+    juce::LV2PluginFormat lv2;
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2.findAllTypesForFile (found, uri);
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+class AudioThreadSafetyTest : public TempHomeTest
+{
+};
+} // namespace
+
+TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlayed)
+{
+    TONVIK_REQUIRE_JACK();
+    tonvik::test::JackTestClient interface (220.0f, 0.3f);
+    ASSERT_TRUE (interface.isOpen());
+    const auto settings = AudioEngine::getAudioSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    const auto amp = lv2Plugin ("http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX");
+    const auto delay = lv2Plugin ("http://drobilla.net/plugins/mda/Delay");
+    const auto piano = lv2Plugin ("http://drobilla.net/plugins/mda/Piano");
+    ASSERT_TRUE (amp.name.isNotEmpty() && delay.name.isNotEmpty() && piano.name.isNotEmpty());
+
+    CountingEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    auto& guitar = engine.getPluginChain();
+    ASSERT_EQ (guitar.addPlugin (amp, formats, {}, false, -1), "");
+    ASSERT_EQ (guitar.addPlugin (delay, formats, {}, false, -1), "");
+    ASSERT_EQ (engine.keysChain.addPlugin (piano, formats, {}, false, 0), "");
+    engine.keysChain.setMidiRouted (0, true);
+    engine.setOutputMuted (false);
+    engine.spectrumTap.enabled.store (true);
+
+    // The rig the swap brings in, built off the audio thread like a preset load.
+    PluginChain incoming;
+    incoming.configureLike (guitar);
+    ASSERT_EQ (incoming.addPlugin (delay, formats, {}, false, -1), "");
+    ASSERT_EQ (incoming.addPlugin (amp, formats, {}, false, -1), "");
+
+    // The counters see what they should: one allocation, one free and one lock.
+    {
+        static void* volatile sink = nullptr;
+        juce::CriticalSection probeLock;
+        allocations.store (0);
+        blockingLocks.store (0);
+        countingThisThread = true;
+        sink = std::malloc (16);
+        std::free (sink);
+        probeLock.enter();
+        probeLock.exit();
+        countingThisThread = false;
+        ASSERT_EQ (allocations.load(), 2);
+        ASSERT_EQ (blockingLocks.load(), 1);
+    }
+
+    // Let the first blocks (and their one-off set-up inside the plug-ins) pass uncounted.
+    juce::Thread::sleep (300);
+    allocations.store (0);
+    blockingLocks.store (0);
+    const auto callbacksBefore = engine.callbacks.load();
+
+    juce::Random random (7);
+    float meters = 0.0f;
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
+    {
+        engine.setInputGain (random.nextFloat() * 12.0f - 6.0f);
+        engine.setGuitarGain (random.nextFloat() * 12.0f - 6.0f);
+        engine.setInstrumentGain (random.nextFloat() * 12.0f - 6.0f);
+        engine.setOutputGain (random.nextFloat() * 12.0f - 12.0f);
+        meters += engine.getInputLevel (0) + engine.getOutputLevel (0) + engine.getOutputLevel (1);
+        engine.setInstrumentEnabled (step % 7 != 0);
+        engine.setGuitarBypassed (step % 11 == 0);
+        engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8) 100));
+        engine.midiManager.postToPlugins (juce::MidiMessage::controllerEvent (1, 7, step % 128));
+
+        if (step % 40 == 10)
+            guitar.swapSlotsWith (incoming); // the rigs trade places, with a crossfade
+        if (step % 40 == 25)
+        {
+            // A scene change: fade, set the state, fade back in.
+            juce::MemoryBlock sceneState;
+            guitar.getPluginState (0, sceneState);
+            guitar.beginStateChangeFade();
+            guitar.setPluginState (0, sceneState);
+            guitar.endStateChangeFade();
+        }
+        if (step % 20 == 0)
+            engine.midiManager.requestInstrumentPanic();
+
+        guitar.releaseFinishedOutgoing();
+        tonvik::test::pumpMessages (10);
+    }
+
+    engine.shutdown();
+    EXPECT_GT (engine.callbacks.load() - callbacksBefore, 200);
+    EXPECT_GE (meters, 0.0f);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (blockingLocks.load(), 0);
+}
