@@ -17,6 +17,7 @@ bool renameInPlace (const juce::File& source, const juce::File& target, bool& cr
     crossDevice = (errno == EXDEV);
     return false;
 }
+
 // Links are followed, so a link loop is cut off by depth.
 constexpr int maxFolderDepth = 64;
 
@@ -46,6 +47,10 @@ bool copyTree (const juce::File& source, const juce::File& target, int depth)
 
 bool copyFileVerified (const juce::File& source, const juce::File& target)
 {
+    // Deleting the target first must never delete the source itself.
+    if (source == target || source.getLinkedTarget() == target.getLinkedTarget())
+        return source.existsAsFile();
+
     const auto expected = source.getSize();
     bool ok = false;
     {
