@@ -254,3 +254,77 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
     const auto bypassedKeysOnset = onsetAfterTrigger (false, true);
     EXPECT_NEAR (bypassedKeysOnset - guitarOnset, 0, 24);
 }
+
+TEST_F (AudioEngineTest, ChosenInterfaceIsKeptWhileTheDeviceLayerFallsBack)
+{
+    TONVIK_REQUIRE_JACK();
+    juce::String interfaceName;
+    {
+        JackTestClient interface;
+        ASSERT_TRUE (interface.isOpen());
+        interfaceName = interface.getName();
+        writeSettings (interface.settingsXml());
+        AudioEngine engine;
+        engine.initialise();
+        ASSERT_TRUE (waitForDevice (engine));
+        EXPECT_TRUE (engine.isChosenDeviceAvailable());
+        EXPECT_FALSE (engine.isUsingFallbackDevice());
+    }
+
+    // The interface is gone ("unplugged"): the device manager opens the defaults instead.
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (waitForDevice (engine));
+    auto& devices = engine.getDeviceManager();
+    EXPECT_NE (devices.getCurrentAudioDevice()->getName(), interfaceName);
+    EXPECT_TRUE (engine.hasChosenAudioDevice());
+    EXPECT_TRUE (engine.isUsingFallbackDevice());
+    EXPECT_FALSE (engine.isChosenDeviceAvailable());
+    EXPECT_EQ (engine.getChosenDeviceName(), interfaceName);
+
+    // Choosing exactly the default devices meanwhile is the fallback again, not a new choice.
+    auto setup = devices.getAudioDeviceSetup();
+    auto* type = devices.getCurrentDeviceTypeObject();
+    setup.inputDeviceName = type->getDeviceNames (true)[type->getDefaultDeviceIndex (true)];
+    setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+    EXPECT_EQ (engine.getChosenDeviceName(), interfaceName);
+
+    // Another interface is a choice: it is adopted and written.
+    JackTestClient other;
+    ASSERT_TRUE (other.isOpen());
+    type->scanForDevices();
+    setup.inputDeviceName = setup.outputDeviceName = other.getName();
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+    EXPECT_EQ (engine.getChosenDeviceName(), other.getName());
+    EXPECT_FALSE (engine.isUsingFallbackDevice());
+    engine.persistAudioSettings();
+    const auto saved = juce::parseXML (AudioEngine::getAudioSettingsFile());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("audioOutputDeviceName"), other.getName());
+    engine.shutdown();
+}
+
+TEST_F (AudioEngineTest, ChosenInputNamedMicrophoneIsNoInstrumentInput)
+{
+    TONVIK_REQUIRE_JACK();
+    struct Case
+    {
+        const char* document;
+        bool instrumentInput;
+    };
+    // A single audioDeviceName stands for input and output; the other names are then unused.
+    const Case cases[] = {
+        { "<DEVICESETUP deviceType=\"JACK\" audioDeviceName=\"Built-in MICROPHONE\" audioInputDeviceName=\"Guitar\"/>", false },
+        { "<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"USB Microphone\" audioOutputDeviceName=\"system\"/>", false },
+        { "<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"system\" audioOutputDeviceName=\"Microphone\"/>", true },
+    };
+    for (auto& c : cases)
+    {
+        writeSettings (c.document);
+        AudioEngine engine;
+        engine.initialise();
+        ASSERT_TRUE (waitForDevice (engine));
+        EXPECT_EQ (engine.hasChosenInstrumentInput(), c.instrumentInput) << c.document;
+    }
+}
