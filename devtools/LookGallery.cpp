@@ -6,13 +6,19 @@
 // names its sheet, so a new sheet name makes a new PNG.
 
 #include "look/BarlowFonts.h"
+#include "look/ChannelFormatIndicator.h"
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/DialogTextPanel.h"
+#include "look/LevelMeter.h"
 #include "look/ModeIcons.h"
 #include "look/SlotIcons.h"
+#include "look/SpectrumView.h"
+#include "look/ThemedDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -540,6 +546,467 @@ void addControlSections (Sections& sections, LF& lookAndFeel)
          }});
 }
 
+// ---- Buttons, windows, dialogs and meters
+// --------------------------------------------------
+
+struct ButtonLook {
+  juce::String id;
+  juce::String text;
+  std::vector<std::pair<const char *, juce::var>> properties{};
+  bool toggled = false;
+  bool enabled = true;
+  bool over = false;
+  bool down = false;
+};
+
+// A text button drawn by the look and feel's two button painters, as a window
+// would draw it.
+void paintButton(juce::Graphics &g, LF &lookAndFeel, const ButtonLook &look,
+                 juce::Rectangle<int> area) {
+  juce::TextButton button(look.text);
+  button.setLookAndFeel(&lookAndFeel);
+  button.setComponentID(look.id);
+  button.setSize(area.getWidth(), area.getHeight());
+  for (const auto &[key, value] : look.properties)
+    button.getProperties().set(key, value);
+  button.setToggleState(look.toggled, juce::dontSendNotification);
+  button.setEnabled(look.enabled);
+
+  juce::Graphics::ScopedSaveState state(g);
+  g.setOrigin(area.getPosition());
+  g.reduceClipRegion(button.getLocalBounds());
+  lookAndFeel.drawButtonBackground(
+      g, button, lookAndFeel.findColour(juce::TextButton::buttonColourId),
+      look.over, look.down);
+  lookAndFeel.drawButtonText(g, button, look.over, look.down);
+  button.setLookAndFeel(nullptr);
+}
+
+// Each look in the four pointer states of a row: at rest, hovered, pressed,
+// toggled on.
+void paintButtonStates(juce::Graphics &g, LF &lookAndFeel,
+                       const std::vector<ButtonLook> &looks,
+                       juce::Rectangle<int> area, int width, int height) {
+  const char *states[] = {"rest", "hover", "down", "on", "disabled"};
+  for (int column = 0; column < 5; ++column)
+    caption(
+        g, states[column],
+        {area.getX() + 150 + column * (width + 12), area.getY(), width, 14});
+
+  auto row = 0;
+  for (const auto &look : looks) {
+    const auto y = area.getY() + 16 + row * (height + 8);
+    g.setColour(LF::textDim);
+    g.setFont(LF::uiFont(10.0f));
+    g.drawText(look.id.isEmpty() ? juce::String("(no id)") : look.id,
+               area.getX(), y, 144, height, juce::Justification::centredLeft,
+               true);
+    for (int column = 0; column < 5; ++column) {
+      auto state = look;
+      state.over = column == 1;
+      state.down = column == 2;
+      state.toggled = look.toggled || column == 3;
+      state.enabled = look.enabled && column != 4;
+      paintButton(
+          g, lookAndFeel, state,
+          {area.getX() + 150 + column * (width + 12), y, width, height});
+    }
+    ++row;
+  }
+}
+
+int stateRowsHeight(size_t rows, int height) {
+  return 16 + (int)rows * (height + 8);
+}
+
+void addButtonSections(Sections &sections, LF &lookAndFeel) {
+  const std::vector<ButtonLook> plain = {
+      {"", "Save"},
+      {"", "SAVE"},
+      {"", "123"},
+      {"addScene", ""},
+      {"x", "GLOW", {{"glow", true}}},
+      {"recorderRecBtn", "REC", {{"glow", true}}},
+      {"x", "RECGLOW", {{"glow", true}, {"recGlow", true}}},
+      {"x",
+       "GREEN GLOW",
+       {{"glow", true}, {"glowColour", (juce::int64)0xff5ecf8a}}},
+      {"x", "STATE FILL", {{"stateFill", (juce::int64)0xffe8a54b}}},
+      {"x", "LOOP TEXT", {{"practiceLoopText", true}}},
+      {"x", "LOOP CHIP", {{"practiceLoop", true}}},
+      {"x", "Compact", {{"compactShortcut", true}}},
+      {"x", "Jam control", {{"jamControl", true}}},
+      {"x", "SAVE", {{"keyHint", "Ctrl+S"}}},
+      {"x", "Drop-down", {{"dropdown", true}}},
+      {"x", "Crunch", {{"dropdown", true}, {"nameDropdown", true}}},
+      {"x",
+       "Crunch",
+       {{"dropdown", true}, {"nameDropdown", true}, {"centred", true}}},
+      {"x", "Choose...", {{"dropdown", true}, {"placeholder", true}}},
+  };
+  sections.push_back(
+      {"buttons",
+       "Default buttons, capitals, glows, fills, key hints, drop-downs (170 x "
+       "30)",
+       stateRowsHeight(plain.size(), 30),
+       [&lookAndFeel, plain](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, plain, area, 170, 30);
+       }});
+
+  std::vector<ButtonLook> scenes;
+  for (int index : {0, 1, 2, 3, 4})
+    scenes.push_back({"sceneLetter",
+                      juce::String::charToString(
+                          (juce::juce_wchar)('A' + juce::jlimit(0, 3, index))),
+                      {{"sceneIndex", index}, {"sceneBar", true}}});
+  scenes.push_back(
+      {"sceneLetter",
+       "A",
+       {{"sceneIndex", 0}, {"sceneBar", true}, {"sceneActive", true}}});
+  scenes.push_back({"sceneLetter", "B", {{"sceneIndex", 1}}});
+  scenes.push_back(
+      {"sceneLetter", "B", {{"sceneIndex", 1}, {"sceneActive", true}}});
+  scenes.push_back(
+      {"sceneLetter", "AB", {{"sceneIndex", 0}, {"sceneBar", true}}});
+  scenes.push_back({"toggleSwitch", ""});
+  scenes.push_back({"pluginPower", ""});
+  scenes.push_back({"rigPathDot", ""});
+  scenes.push_back({"rigPathDot", "", {{"pathMuted", true}}});
+  scenes.push_back({"controlMuteLed", ""});
+  scenes.push_back({"controlMuteLed", "", {{"loading", true}}});
+  scenes.push_back({"controlMuteLabel", "MUTE"});
+  scenes.push_back({"floatingBarClose", "", {{"keyHint", "Esc"}}});
+  sections.push_back(
+      {"buttons",
+       "Scene letters (index 0..4, active, outside the bar), switch, power, "
+       "path dots, mute LED (30 x 28)",
+       stateRowsHeight(scenes.size(), 28),
+       [&lookAndFeel, scenes](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, scenes, area, 44, 28);
+       }});
+
+  const std::vector<ButtonLook> tabs = {
+      {"sidebarTab", "PRESETS"},
+      {"rigTab", "GUITAR"},
+      {"rigTab", "KEYS"},
+      {"rigTab", "GUITAR", {{"pathMuted", true}}},
+      {"appModeLink", "PLAY", {{"modeIcon", "play"}}},
+      {"appModeLink", "PRACTICE", {{"modeIcon", "practice"}}},
+      {"appModeLink", "JAM", {{"modeIcon", "jam"}}},
+      {"partName", "Verse", {{"current", true}}},
+      {"modeToggle", "LIVE", {{"detail", "Scene B: Lead boost"}}},
+      {"modeToggle", "LIVE"},
+      {"presetName", "Crunch Rhythm"},
+      {"presetName", "Crunch Rhythm", {{"accentSuffix", " (edited)"}}},
+      {"presetName",
+       "Crunch Rhythm",
+       {{"subtitle", "Plug-in missing"}, {"subtitleWarn", true}}},
+      {"riffPlayMode", "LOOP", {{"jamWorkspaceTab", true}}},
+      {"riffFill", "FILL"},
+      {"statusDeviceLink", "JACK 48 kHz"},
+      {"jamDrums", "ROCK 1", {{"glow", true}}},
+      {"jamDrums", ""},
+  };
+  sections.push_back(
+      {"buttons", "Tabs, mode links, names and texts by id (170 x 46)",
+       stateRowsHeight(tabs.size(), 46),
+       [&lookAndFeel, tabs](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, tabs, area, 170, 46);
+       }});
+
+  std::vector<ButtonLook> icons;
+  for (const auto *id :
+       {"presetSave",     "presetBrowse",  "presetRevert",  "presetPrev",
+        "presetNext",     "setlistExpand", "managePlugins", "toolMetronome",
+        "toolTuner",      "toolRecorder",  "toolPin",       "toolSettings",
+        "metronomePlay",  "tunerMute",     "tunerTone",     "recorderFolder",
+        "practiceSearch", "recorderLoop",  "recorderMetro", "recorderMute",
+        "riffDrums",      "riffLoop",      "riffRecord",    "riffBpmSync",
+        "riffManager",    "riffPlay",      "riffStop",      "recorderSave",
+        "recorderPlay",   "recorderTrash", "riffUndo",      "recorderUndo",
+        "pluginEdit"})
+    icons.push_back({id, ""});
+  icons.push_back({"toolWindowToggle", "", {{"glyph", 0xE740}}});
+  icons.push_back({"setlistExpand", "", {{"horizontalSidebar", true}}});
+  icons.push_back({"riffStop", "", {{"restartMode", true}}});
+  icons.push_back({"riffRecord", "", {{"glow", true}}});
+  icons.push_back({"recorderLoop", "", {{"practiceLoop", true}}});
+  sections.push_back(
+      {"icon-buttons", "Icon buttons by id (40 x 40)",
+       stateRowsHeight(icons.size(), 40),
+       [&lookAndFeel, icons](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, icons, area, 40, 40);
+       }});
+
+  std::vector<ButtonLook> small;
+  for (const auto *id :
+       {"moreMenu", "addScene", "practiceExplorer", "practiceJournal",
+        "practiceUp", "practiceDown", "practiceDocument", "practiceMarker",
+        "practiceFit", "linkLesson", "linkTab", "controlDecrease",
+        "controlIncrease", "controlPrevious", "controlNext"})
+    small.push_back({id, ""});
+  small.push_back({"practiceJournal", "", {{"glow", true}}});
+  small.push_back({"linkLesson", "", {{"hasLink", false}}});
+  small.push_back({"linkTab", "", {{"hasLink", false}}});
+  sections.push_back(
+      {"icon-buttons", "Small icon ids (30 x 30)",
+       stateRowsHeight(small.size(), 30),
+       [&lookAndFeel, small](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, small, area, 30, 30);
+       }});
+
+  std::vector<ButtonLook> recorders;
+  for (const auto *icon : {"rec", "dub", "play", "loop", "stop", "other"})
+    recorders.push_back({"freeLoopBtn", "LOOP", {{"loopIcon", icon}}});
+  recorders.push_back({"recorderRecBtn", "REC"});
+  recorders.push_back({"recorderRecBtn", "DUB", {{"dubMode", true}}});
+  recorders.push_back({"recorderRecBtn", "STOP", {{"dubMode", true}}});
+  recorders.push_back({"riffDubRec", "REC"});
+  recorders.push_back({"riffDubRec", "DUB", {{"dubMode", true}}});
+  recorders.push_back({"riffDubRec", "PLAY", {{"looperNext", "PLAY"}}});
+  sections.push_back(
+      {"icon-buttons",
+       "Record, overdub and looper buttons with their texts (130 x 36)",
+       stateRowsHeight(recorders.size(), 36),
+       [&lookAndFeel, recorders](juce::Graphics &g, juce::Rectangle<int> area) {
+         paintButtonStates(g, lookAndFeel, recorders, area, 130, 36);
+       }});
+
+  sections.push_back(
+      {"windows",
+       "Title bars active and inactive, with an icon; title-bar buttons; key "
+       "caps; corner resizer",
+       200, [&lookAndFeel](juce::Graphics &g, juce::Rectangle<int> area) {
+         juce::DocumentWindow window("Tonvik", LF::background,
+                                     juce::DocumentWindow::allButtons, false);
+         juce::Image icon(juce::Image::ARGB, 18, 18, true);
+         {
+           juce::Graphics ig(icon);
+           LF::drawLed(ig, {9.0f, 9.0f}, 12.0f, LF::accent, true);
+         }
+         for (int row = 0; row < 2; ++row) {
+           juce::Graphics::ScopedSaveState state(g);
+           g.setOrigin(area.getPosition().translated(0, row * 40));
+           g.reduceClipRegion(0, 0, 600, 32);
+           lookAndFeel.drawDocumentWindowTitleBar(
+               window, g, 600, 32, 0, 600, row == 0 ? nullptr : &icon, true);
+         }
+         caption(g,
+                 "inactive, no icon / inactive, icon (a window off screen is "
+                 "never active)",
+                 {area.getX() + 610, area.getY(), 500, 72});
+
+         int x = area.getX();
+         for (int kind : {juce::DocumentWindow::minimiseButton,
+                          juce::DocumentWindow::maximiseButton,
+                          juce::DocumentWindow::closeButton})
+           for (auto buttonState :
+                {juce::Button::buttonNormal, juce::Button::buttonOver,
+                 juce::Button::buttonDown}) {
+             std::unique_ptr<juce::Button> button(
+                 lookAndFeel.createDocumentWindowButton(kind));
+             button->setSize(46, 32);
+             button->setState(buttonState);
+             {
+               juce::Graphics::ScopedSaveState state(g);
+               g.setColour(juce::Colour(0xff0d1014));
+               g.fillRect(x, area.getY() + 84, 46, 32);
+             }
+             paintComponent(g, *button, {x, area.getY() + 84});
+             x += 52;
+           }
+
+         x = area.getX();
+         for (const auto *key : {"S", "Ctrl+S", "Space", "Esc"})
+           for (bool enabled : {true, false}) {
+             const auto width = LF::drawKeycap(
+                 g,
+                 juce::Rectangle<float>((float)x, (float)area.getY() + 130,
+                                        120.0f, 24.0f)
+                     .withWidth(LF::keycapWidth(key)),
+                 key, enabled);
+             x += (int)width + 12;
+           }
+
+         x = area.getX();
+         for (auto [over, dragging] :
+              {std::pair{false, false}, std::pair{true, false},
+               std::pair{false, true}}) {
+           juce::Graphics::ScopedSaveState state(g);
+           g.setOrigin(x, area.getY() + 166);
+           lookAndFeel.drawCornerResizer(g, 24, 24, over, dragging);
+           x += 40;
+         }
+       }});
+}
+
+// An alert window laid out by the themed dialogs, painted off screen inside its
+// own bounds (its painter fills the whole clip region, as a window's does).
+void paintDialog(juce::Graphics &g, juce::AlertWindow &window,
+                 juce::Point<int> at) {
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(window.getLocalBounds() + at);
+  paintComponent(g, window, at);
+}
+
+void addDialogSections(Sections &sections) {
+  sections.push_back(
+      {"dialogs", "Message, confirmation, dialog with a text panel, form", 560,
+       [](juce::Graphics &g, juce::Rectangle<int> area) {
+         juce::AlertWindow message("Preset saved",
+                                   "Crunch Rhythm is in the Live group.",
+                                   juce::MessageBoxIconType::InfoIcon);
+         message.addButton("OK", 0);
+         ThemedDialogs::compact(message, {}, {});
+         paintDialog(g, message, area.getPosition());
+
+         juce::AlertWindow confirm(
+             "Delete preset",
+             "Crunch Rhythm will be removed from every setlist.",
+             juce::MessageBoxIconType::WarningIcon);
+         confirm.addButton("Delete", 1);
+         confirm.addButton("Cancel", 0);
+         ThemedDialogs::compact(confirm, {}, {});
+         paintDialog(g, confirm,
+                     area.getPosition().translated(message.getWidth() + 20, 0));
+
+         juce::AlertWindow update("Update available",
+                                  "Tonvik 2.1 is ready to install.",
+                                  juce::MessageBoxIconType::NoIcon);
+         auto &panel = DialogTextPanel::addTo(update, 200);
+         panel.addText("What's new\n- Faster plug-in scans\n- The header shows "
+                       "a live spectrum\n\n"
+                       "A longer paragraph that wraps over more than one line "
+                       "to show how continuation lines align.");
+         panel.addRow("tempo", "120 BPM");
+         panel.addRow("source",
+                      "A web loop with a long name\nand a second line");
+         for (int i = 1; i <= 6; ++i)
+           panel.addText("- Fix number " + juce::String(i));
+         update.addButton("Install", 1);
+         update.addButton("Later", 0);
+         ThemedDialogs::compact(update, {}, {});
+         paintDialog(g, update, area.getPosition().translated(0, 180));
+
+         juce::AlertWindow form("New setlist",
+                                "Name the setlist and where you play it.",
+                                juce::MessageBoxIconType::NoIcon);
+         form.addTextEditor("name", "Friday gig", "Name");
+         form.addComboBox("venue", {"Club", "Rehearsal room"}, "Venue");
+         form.addButton("Create", 1);
+         form.addButton("Cancel", 0);
+         ThemedDialogs::compactForm(form, 360);
+         paintDialog(
+             g, form,
+             area.getPosition().translated(update.getWidth() + 20, 180));
+       }});
+}
+
+std::vector<float>
+sineMix(std::initializer_list<std::pair<double, float>> partials) {
+  std::vector<float> samples(SpectrumTap::ringSize, 0.0f);
+  for (size_t i = 0; i < samples.size(); ++i)
+    for (const auto &[frequency, amplitude] : partials)
+      samples[i] +=
+          amplitude * (float)std::sin(juce::MathConstants<double>::twoPi *
+                                      frequency * (double)i / 48000.0);
+  return samples;
+}
+
+void addMeterSections(Sections &sections) {
+  sections.push_back(
+      {"meters",
+       "Level meters at -60, -40, -20, -10, -3 and 0 dB (settled), muted; "
+       "heights 29, 45, 100",
+       120, [](juce::Graphics &g, juce::Rectangle<int> area) {
+         int x = area.getX();
+         for (auto muted : {false, true})
+           for (float db : {-60.0f, -40.0f, -20.0f, -10.0f, -3.0f, 0.0f}) {
+             LevelMeter meter;
+             meter.setSize(12, 100);
+             meter.setMuted(muted);
+             for (int i = 0; i < 60; ++i)
+               meter.setLevel(juce::Decibels::decibelsToGain(db, -100.0f));
+             paintComponent(g, meter, {x, area.getY()});
+             x += 24;
+           }
+         for (int height : {29, 45, 100}) {
+           LevelMeter meter;
+           meter.setSize(12, height);
+           for (int i = 0; i < 60; ++i)
+             meter.setLevel(0.5f);
+           paintComponent(g, meter, {x + 20, area.getY()});
+           x += 24;
+         }
+       }});
+
+  sections.push_back(
+      {"meters",
+       "Channel formats: host input mono and stereo; plug-in 1>2, 2>2, 0>1, "
+       "2>1; heights 8 and 16",
+       50, [](juce::Graphics &g, juce::Rectangle<int> area) {
+         int x = area.getX();
+         for (int height : {16, 8}) {
+           for (bool stereo : {false, true}) {
+             ChannelFormatIndicator indicator;
+             indicator.setHostInputStereo(stereo);
+             indicator.setSize(ChannelFormatIndicator::preferredWidth(
+                                   ChannelFormatIndicator::Style::hostInput),
+                               height);
+             paintComponent(g, indicator, {x, area.getY()});
+             x += 40;
+           }
+           for (auto [inputs, outputs] : {std::pair{1, 2}, std::pair{2, 2},
+                                          std::pair{0, 1}, std::pair{2, 1}}) {
+             ChannelFormatIndicator indicator;
+             indicator.setStyle(ChannelFormatIndicator::Style::pluginInOut);
+             indicator.setPluginChannels(inputs, outputs);
+             indicator.setSize(ChannelFormatIndicator::preferredWidth(
+                                   ChannelFormatIndicator::Style::pluginInOut),
+                               height);
+             paintComponent(g, indicator, {x, area.getY()});
+             x += 70;
+           }
+           x += 30;
+         }
+       }});
+
+  sections.push_back(
+      {"meters",
+       "Spectrum: guitar partials, keys louder at 500 Hz and 4 kHz; peaks held "
+       "after a louder frame; 300 x 60 and 600 x 90",
+       110, [](juce::Graphics &g, juce::Rectangle<int> area) {
+         SpectrumTap tap;
+         int x = area.getX();
+         for (auto size :
+              {juce::Point<int>(300, 60), juce::Point<int>(600, 90)}) {
+           SpectrumView view(tap);
+           view.setSize(size.x, size.y);
+           const auto loud = sineMix(
+               {{82.4, 1.0f}, {164.8, 0.5f}, {1000.0, 0.8f}, {6000.0, 0.3f}});
+           const auto guitar = sineMix({{82.4, 0.3f},
+                                        {164.8, 0.2f},
+                                        {330.0, 0.1f},
+                                        {1000.0, 0.05f},
+                                        {6000.0, 0.05f}});
+           const auto keys =
+               sineMix({{500.0, 0.6f}, {4000.0, 0.2f}, {1000.0, 0.001f}});
+           view.analyse(SpectrumTap::guitar, loud.data(), 48000.0);
+           for (int frame = 0; frame < 10; ++frame) {
+             view.analyse(SpectrumTap::guitar, guitar.data(), 48000.0);
+             view.analyse(SpectrumTap::keys, keys.data(), 48000.0);
+           }
+           {
+             juce::Graphics::ScopedSaveState state(g);
+             g.setColour(LF::panel);
+             g.fillRect(x, area.getY(), size.x, size.y);
+           }
+           paintComponent(g, view, {x, area.getY()});
+           x += size.x + 30;
+         }
+       }});
+}
+
 Sections gallerySections (LF& lookAndFeel)
 {
     Sections sections;
@@ -547,6 +1014,9 @@ Sections gallerySections (LF& lookAndFeel)
     addPainterSections (sections);
     addMenuSections (sections, lookAndFeel);
     addControlSections (sections, lookAndFeel);
+    addButtonSections (sections, lookAndFeel);
+    addDialogSections (sections);
+    addMeterSections (sections);
     return sections;
 }
 

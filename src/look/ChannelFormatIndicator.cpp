@@ -44,14 +44,16 @@ int ChannelFormatIndicator::preferredWidth (Style s)
     return s == Style::hostInput ? 28 : 56;
 }
 
-void ChannelFormatIndicator::drawMonoGlyph (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+void ChannelFormatIndicator::drawMonoGlyph (juce::Graphics& g, juce::Rectangle<float> area,
+                                            juce::Colour colour)
 {
     const auto d = ringDiameter (area);
     g.setColour (colour);
     g.drawEllipse (juce::Rectangle<float> (d, d).withCentre (area.getCentre()), ringThickness);
 }
 
-void ChannelFormatIndicator::drawStereoGlyph (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+void ChannelFormatIndicator::drawStereoGlyph (juce::Graphics& g, juce::Rectangle<float> area,
+                                              juce::Colour colour)
 {
     const auto d = ringDiameter (area);
     const auto pairWidth = 2.0f * d - 0.38f * d;
@@ -62,7 +64,8 @@ void ChannelFormatIndicator::drawStereoGlyph (juce::Graphics& g, juce::Rectangle
     g.drawEllipse (left + 0.62f * d, top, d, d, ringThickness);
 }
 
-void ChannelFormatIndicator::drawFormatGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool stereo, juce::Colour colour)
+void ChannelFormatIndicator::drawFormatGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool stereo,
+                                              juce::Colour colour)
 {
     if (stereo)
         drawStereoGlyph (g, area, colour);
@@ -77,7 +80,8 @@ void ChannelFormatIndicator::paint (juce::Graphics& g)
 
     if (style == Style::hostInput)
     {
-        drawFormatGlyph (g, juce::Rectangle<float> (22.0f, 14.0f).withCentre (bounds.getCentre()), hostInputStereo, colour);
+        drawFormatGlyph (g, juce::Rectangle<float> (22.0f, 14.0f).withCentre (bounds.getCentre()),
+                         hostInputStereo, colour);
         return;
     }
 
@@ -87,8 +91,8 @@ void ChannelFormatIndicator::paint (juce::Graphics& g)
     const auto h = bounds.getHeight();
     const auto e = juce::jmin (w, 22.0f);
     const auto f = juce::jmin (w - e, 22.0f);
-    drawFormatGlyph (g, { x, y, e, h }, pluginInputs > 1, colour);
-    drawFormatGlyph (g, { x + w - f, y, f, h }, pluginOutputs > 1, colour);
+    drawFormatGlyph (g, {x, y, e, h}, pluginInputs > 1, colour);
+    drawFormatGlyph (g, {x + w - f, y, f, h}, pluginOutputs > 1, colour);
 
     const auto c = x + e + (w - e - f) / 2.0f;
     const auto m = y + h / 2.0f;

@@ -111,6 +111,31 @@ public:
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
 
     // Buttons, windows and alerts
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    juce::Array<int> getWidthsForTextButtons (juce::AlertWindow&,
+                                              const juce::Array<juce::TextButton*>&) override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon,
+                                     bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                        int titleBarH, juce::Button* minimiseButton,
+                                        juce::Button* maximiseButton, juce::Button* closeButton,
+                                        bool positionTitleBarButtonsOnLeft) override;
+    // Keyboard hints on buttons: the cap's width (0 for no text) and the cap right-aligned in area.
+    static float keycapWidth (const juce::String& keyText);
+    static float drawKeycap (juce::Graphics&, juce::Rectangle<float> area, const juce::String& keyText,
+                             bool enabled);
 
     // Set while the button-text painter draws a key-hinted button's text a second time.
     bool drawingKeyHintText = false;

@@ -54,7 +54,7 @@ int layoutHeight (const std::vector<DialogTextPanel::Line>& lines, int width)
 {
     int height = 18;
     for (const auto& line : lines)
-        height += line.spaceBefore + (int) std::ceil (DialogTextPanel::layoutFor (line, width).getHeight());
+        height += line.spaceBefore + (int)std::ceil (DialogTextPanel::layoutFor (line, width).getHeight());
     return height;
 }
 } // namespace
@@ -89,8 +89,9 @@ void DialogTextPanel::Content::paint (juce::Graphics& g)
     {
         const auto& line = lines[i];
         const auto& layout = layouts[i];
-        y += (float) line.spaceBefore;
-        const auto lineHeight = layout.getNumLines() > 0 ? layout.getLine (0).getLineBoundsY().getLength() : font.getHeight();
+        y += (float)line.spaceBefore;
+        const auto lineHeight =
+            layout.getNumLines() > 0 ? layout.getLine (0).getLineBoundsY().getLength() : font.getHeight();
 
         if (line.label.isNotEmpty())
         {
@@ -100,18 +101,18 @@ void DialogTextPanel::Content::paint (juce::Graphics& g)
                         juce::Justification::centredLeft, true);
         }
 
-        auto x = (float) line.labelWidth + 12.0f;
+        auto x = (float)line.labelWidth + 12.0f;
         if (line.bullet)
         {
             g.setColour (CorvaleLookAndFeel::accent);
             g.setFont (font);
             g.drawText (juce::String::charToString (bulletCharacter),
-                        juce::Rectangle<float> (x, y, (float) bulletWidth, lineHeight),
+                        juce::Rectangle<float> (x, y, (float)bulletWidth, lineHeight),
                         juce::Justification::centredLeft, false);
-            x += (float) bulletWidth;
+            x += (float)bulletWidth;
         }
 
-        layout.draw (g, { x, y, (float) getWidth() - x - 12.0f, layout.getHeight() });
+        layout.draw (g, {x, y, (float)getWidth() - x - 12.0f, layout.getHeight()});
         y += std::ceil (layout.getHeight());
     }
 }
@@ -183,7 +184,7 @@ void DialogTextPanel::add (const juce::String& text, const juce::String& label, 
             lineText = lineText.substring (1).trim();
         }
 
-        if (! addedInThisCall)
+        if (!addedInThisCall)
             line.spaceBefore = panelWasEmpty ? 0 : (label.isNotEmpty() ? 6 : 10);
         else
             line.spaceBefore = paragraphBreak ? 10 : 3;
@@ -223,9 +224,10 @@ juce::TextLayout DialogTextPanel::layoutFor (const Line& line, int contentWidth)
     string.setJustification (juce::Justification::topLeft);
     string.setWordWrap (juce::AttributedString::byWord);
 
-    const auto width = juce::jmax (contentWidth - line.labelWidth - 12 - (line.bullet ? bulletWidth : 0), 52) - 12;
+    const auto width =
+        juce::jmax (contentWidth - line.labelWidth - 12 - (line.bullet ? bulletWidth : 0), 52) - 12;
     juce::TextLayout layout;
-    layout.createLayout (string, (float) width);
+    layout.createLayout (string, (float)width);
     return layout;
 }
 
@@ -236,7 +238,7 @@ int DialogTextPanel::getTextHeight (int width) const
 
 void DialogTextPanel::fitToWidth (int width, int availableHeight)
 {
-    const auto minimumHeight = 2 * (int) textFont().getHeight() + 27;
+    const auto minimumHeight = 2 * (int)textFont().getHeight() + 27;
     const auto limit = juce::jmax (juce::jmin (availableHeight, maxHeight), minimumHeight);
     const auto needed = getTextHeight (width);
 
@@ -268,6 +270,7 @@ void DialogTextPanel::paintOverChildren (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     g.setColour (CorvaleLookAndFeel::panelOutline);
-    g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+    g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
+                            juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
                             juce::jmax (bounds.getHeight() - 1.0f, 0.0f), 6.0f, 1.0f);
 }

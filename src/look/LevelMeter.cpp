@@ -8,19 +8,19 @@ constexpr float floorDb = -60.0f;
 constexpr int segmentCount = 8;
 constexpr float segmentGap = 3.0f;
 
-const juce::Colour inactiveColour { 0xff243040 };
-const juce::Colour mutedColour { 0xffe5484d };
-const juce::Colour greenColour { 0xff2fe3a4 };
-const juce::Colour cyanColour { 0xff38d3ea };
-const juce::Colour warnColour { 0xffe8b43c };
-const juce::Colour clipColour { 0xffe5484d };
+const juce::Colour inactiveColour{0xff243040};
+const juce::Colour mutedColour{0xffe5484d};
+const juce::Colour greenColour{0xff2fe3a4};
+const juce::Colour cyanColour{0xff38d3ea};
+const juce::Colour warnColour{0xffe8b43c};
+const juce::Colour clipColour{0xffe5484d};
 
 juce::Colour activeColour (int segment, bool muted)
 {
     if (muted)
         return mutedColour.withAlpha (0.55f);
     if (segment <= 5)
-        return greenColour.interpolatedWith (cyanColour, (float) segment / 5.0f);
+        return greenColour.interpolatedWith (cyanColour, (float)segment / 5.0f);
     return segment == 6 ? warnColour : clipColour;
 }
 } // namespace
@@ -44,20 +44,19 @@ void LevelMeter::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto height = juce::jmax (bounds.getHeight(), 0.0f);
-    const auto segmentHeight = (height - segmentGap * (segmentCount - 1)) / (float) segmentCount;
+    const auto segmentHeight = (height - segmentGap * (segmentCount - 1)) / (float)segmentCount;
     if (segmentHeight <= 1.0f)
         return;
 
     const auto fraction = (shownDb - floorDb) / -floorDb;
-    const auto active = fraction < 0.0f ? 0 : (int) std::ceil (juce::jmin (fraction, 1.0f) * segmentCount);
+    const auto active = fraction < 0.0f ? 0 : (int)std::ceil (juce::jmin (fraction, 1.0f) * segmentCount);
 
     for (int i = 0; i < segmentCount; ++i)
     {
         const juce::Rectangle<float> segment (bounds.getX() + 1.0f,
-                                              bounds.getY() + height - segmentHeight * (float) (i + 1)
-                                                  - segmentGap * (float) i,
-                                              juce::jmax (bounds.getWidth() - 2.0f, 0.0f),
-                                              segmentHeight);
+                                              bounds.getY() + height - segmentHeight * (float)(i + 1) -
+                                                  segmentGap * (float)i,
+                                              juce::jmax (bounds.getWidth() - 2.0f, 0.0f), segmentHeight);
         g.setColour (i < active ? activeColour (i, muted) : inactiveColour);
         g.fillRoundedRectangle (segment, juce::jmin (segmentHeight / 2.0f, 3.0f));
     }

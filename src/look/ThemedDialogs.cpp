@@ -19,7 +19,7 @@ juce::Array<juce::Button*> buttonsOf (juce::AlertWindow& window)
     juce::Array<juce::Button*> buttons;
     for (auto* child : window.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            if (! custom.contains (child))
+            if (!custom.contains (child))
                 buttons.add (button);
     return buttons;
 }
@@ -65,12 +65,13 @@ int usableDisplayHeight (juce::AlertWindow& window, const DialogTextPanel& panel
 
 int textHeight (juce::AlertWindow& window, int width)
 {
-    return (int) std::ceil (ThemedDialogs::textLayout (window, width).getHeight());
+    return (int)std::ceil (ThemedDialogs::textLayout (window, width).getHeight());
 }
 
 bool isFormField (juce::Component* child)
 {
-    return dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr;
+    return dynamic_cast<juce::TextEditor*> (child) != nullptr ||
+           dynamic_cast<juce::ComboBox*> (child) != nullptr;
 }
 
 juce::AlertWindow* createWindow (const juce::String& title, const juce::String& message,
@@ -93,7 +94,8 @@ void showMessage (juce::MessageBoxIconType, const juce::String& title, const juc
                   juce::Component* associatedComponent, juce::ModalComponentManager::Callback* callback)
 {
     auto* window = createWindow (title, message, associatedComponent);
-    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
     showLaidOut (window, title, message, callback);
 }
 
@@ -102,7 +104,8 @@ void showConfirm (juce::MessageBoxIconType, const juce::String& title, const juc
 {
     auto* window = createWindow (title, message, associatedComponent);
     // A title that starts with a verb ("Delete preset") names the action on its button.
-    window->addButton (title.upToFirstOccurrenceOf (" ", false, false), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (title.upToFirstOccurrenceOf (" ", false, false), 1,
+                       juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     showLaidOut (window, title, message, callback);
 }
@@ -146,14 +149,15 @@ void compactForm (juce::AlertWindow& window, int minimumWidth)
     auto h = t + 24;
     if (auto* panel = DialogTextPanel::find (window))
     {
-        panel->fitToWidth (window.getWidth() - 36, usableDisplayHeight (window, *panel) - b - fieldsHeight - t - 108);
+        panel->fitToWidth (window.getWidth() - 36,
+                           usableDisplayHeight (window, *panel) - b - fieldsHeight - t - 108);
         panel->setTopLeftPosition (18, t + 26);
         h = t + 26 + panel->getHeight() + 10;
     }
 
     for (auto* child : window.getChildren())
     {
-        if (! isFormField (child))
+        if (!isFormField (child))
             continue;
         child->setBounds (18, h + 16, width - 36, 28);
         h += 54;
@@ -177,7 +181,7 @@ juce::TextLayout textLayout (juce::AlertWindow& window, int width)
     string.setJustification (juce::Justification::centredTop);
 
     juce::TextLayout layout;
-    layout.createLayout (string, (float) (width - 40));
+    layout.createLayout (string, (float)(width - 40));
     return layout;
 }
 
@@ -192,7 +196,7 @@ void setSizeOnScreen (juce::AlertWindow& window, int width, int height)
         return;
     }
 
-    const auto* display = displayFor ({ x, y, width, height });
+    const auto* display = displayFor ({x, y, width, height});
     if (display == nullptr)
     {
         window.setBounds (x, y, width, height);
@@ -201,7 +205,8 @@ void setSizeOnScreen (juce::AlertWindow& window, int width, int height)
 
     const auto area = display->userArea;
     x = x < area.getX() ? area.getX() : juce::jmin (x, area.getX() + juce::jmax (area.getWidth() - width, 0));
-    y = y < area.getY() ? area.getY() : juce::jmin (y, area.getY() + juce::jmax (area.getHeight() - height, 0));
+    y = y < area.getY() ? area.getY()
+                        : juce::jmin (y, area.getY() + juce::jmax (area.getHeight() - height, 0));
     window.setBounds (x, y, juce::jmin (width, area.getWidth()), juce::jmin (height, area.getHeight()));
 }
 

@@ -5,7 +5,7 @@ using namespace lookprobe;
 
 namespace
 {
-const juce::Colour inactive { 0xff243040 };
+const juce::Colour inactive{0xff243040};
 
 // The meter 12 x 101 px: segments of 10 px with 3 px gaps; segment i spans from
 // y = 101 - 10 (i + 1) - 3 i down 10 px.
@@ -18,7 +18,7 @@ int litSegments (const juce::Image& image)
 {
     int count = 0;
     for (int i = 0; i < 8; ++i)
-        if (! colourNear (image.getPixelAt (6, segmentMiddle (i)), inactive, 2))
+        if (!colourNear (image.getPixelAt (6, segmentMiddle (i)), inactive, 2))
             ++count;
     return count;
 }
@@ -26,7 +26,7 @@ int litSegments (const juce::Image& image)
 
 TEST (LevelMeter, SilenceAndNegativeLevelsStayAtTheFloor)
 {
-    for (auto level : { 0.0f, -0.5f, 0.0005f })
+    for (auto level : {0.0f, -0.5f, 0.0005f})
     {
         LevelMeter meter;
         meter.setLevel (level);
@@ -91,7 +91,7 @@ TEST (LevelMeter, TooShortToDrawAndSmallestSegments)
     meter.setLevel (1.0f);
 
     meter.setSize (12, 29);
-    EXPECT_FALSE (anythingLit (render (meter), { 0, 0, 12, 29 }));
+    EXPECT_FALSE (anythingLit (render (meter), {0, 0, 12, 29}));
 
     meter.setSize (12, 45);
     const auto image = render (meter);
