@@ -110,6 +110,11 @@ TEST (SpectrumView, SineThroughTheRealTapFillsItsBandOnly)
     EXPECT_FALSE (tap.enabled.load()) << "a hidden view turns the tap off";
     EXPECT_FLOAT_EQ (0.0f, shown.view.getLevel (SpectrumTap::guitar, band));
     EXPECT_FLOAT_EQ (0.0f, shown.view.getPeak (SpectrumTap::guitar, band));
+
+    // Shown again, it turns the tap back on and starts from empty bars.
+    shown.view.setVisible (true);
+    EXPECT_TRUE (tap.enabled.load());
+    EXPECT_FALSE (lit (render (shown.view), barX (band), barBottom - 4));
 }
 
 TEST (SpectrumView, DestroyingTheViewTurnsTheTapOff)
