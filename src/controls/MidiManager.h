@@ -57,9 +57,10 @@ private:
         void popCurrentInto (juce::MidiBuffer& buffer, uint32_t generation);
 
     private:
+        // JUCE's FIFO keeps one slot free, so it gets one more to hold the full 1024.
         juce::SpinLock writerLock;
-        juce::AbstractFifo fifo { queueCapacity };
-        std::array<Entry, queueCapacity> entries {};
+        juce::AbstractFifo fifo { queueCapacity + 1 };
+        std::array<Entry, queueCapacity + 1> entries {};
     };
 
     class Worker;
