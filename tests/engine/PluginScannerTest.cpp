@@ -244,3 +244,20 @@ TEST_F (PluginScannerTest, CrashPedalSurvivesAKilledInProcessScan)
     EXPECT_EQ (manager.takeScanCrash(), juce::StringArray (hanging.getFullPathName()));
     EXPECT_TRUE (manager.getKnownPluginList().getBlacklistedFiles().contains (hanging.getFullPathName()));
 }
+
+TEST_F (PluginScannerTest, TheApplicationItselfServesAsTheScanWorker)
+{
+    const auto folder = makePluginFolder (home(), true);
+    juce::KnownPluginList list;
+    list.setCustomScanner (std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("Tonvik"), 3000));
+    juce::VST3PluginFormat vst3;
+    juce::OwnedArray<juce::PluginDescription> found;
+    list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(), false, found, vst3);
+    list.scanAndAddFile (folder.getChildFile ("TonvikBadCrashOnLoad.vst3").getFullPathName(), false, found, vst3);
+    list.scanFinished();
+
+    EXPECT_EQ (names (list), juce::StringArray ("Tonvik Test Fx"));
+    EXPECT_EQ (list.getBlacklistedFiles().size(), 1);
+    // A scan child opens no log of its own.
+    EXPECT_FALSE (UserProfileManager::settingsRoot().getChildFile ("Logs").exists());
+}
