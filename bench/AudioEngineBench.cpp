@@ -28,10 +28,10 @@ class BenchDevice : public juce::AudioIODevice
 {
 public:
     explicit BenchDevice (int blockSize) : AudioIODevice ("Bench", "Bench"), block (blockSize) {}
-    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
-    juce::StringArray getInputChannelNames() override { return { "1" }; }
-    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
+    juce::StringArray getInputChannelNames() override { return {"1"}; }
+    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {block}; }
     int getDefaultBufferSize() override { return block; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
     void close() override {}
@@ -52,7 +52,8 @@ private:
     int block;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatManager& formats, const char* uri)
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatManager& formats,
+                                                        const char* uri)
 {
     juce::LV2PluginFormat lv2;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -67,7 +68,7 @@ std::map<std::string, double> meanNanoseconds;
 
 void record (benchmark::State& state, const std::string& name, double totalNs)
 {
-    meanNanoseconds[name] = totalNs / (double) juce::jmax<juce::int64> (1, state.iterations());
+    meanNanoseconds[name] = totalNs / (double)juce::jmax<juce::int64> (1, state.iterations());
 }
 
 juce::AudioPluginFormatManager& formats()
@@ -89,7 +90,8 @@ void engineBlock (benchmark::State& state, int blockSize, bool withRig)
         {
             juce::OwnedArray<juce::PluginDescription> found;
             lv2.findAllTypesForFile (found, uri);
-            if (found.isEmpty() || engine.getPluginChain().addPlugin (*found[0], formats(), {}, false, -1).isNotEmpty())
+            if (found.isEmpty() ||
+                engine.getPluginChain().addPlugin (*found[0], formats(), {}, false, -1).isNotEmpty())
             {
                 state.SkipWithError ("a plug-in of the rig did not load");
                 return;
@@ -102,16 +104,18 @@ void engineBlock (benchmark::State& state, int blockSize, bool withRig)
 
     juce::AudioBuffer<float> in (1, blockSize), out (2, blockSize);
     for (int i = 0; i < blockSize; ++i)
-        in.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
-    const juce::AudioIODeviceCallbackContext context {};
+        in.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
+    const juce::AudioIODeviceCallbackContext context{};
 
     double total = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), 2,
-                                                 blockSize, context);
-        total += (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1,
+                                                 out.getArrayOfWritePointers(), 2, blockSize, context);
+        total += (double)std::chrono::duration_cast<std::chrono::nanoseconds> (
+                     std::chrono::steady_clock::now() - start)
+                     .count();
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
     engine.audioDeviceStopped();
@@ -139,18 +143,22 @@ void barePlugins (benchmark::State& state, int blockSize)
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
+            buffer.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
         buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
         const auto start = std::chrono::steady_clock::now();
         for (auto& plugin : plugins)
         {
             // Each plug-in gets a view sized to its own channel count, as a chain gives it.
-            const auto channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), juce::jmin (2, channels), blockSize);
+            const auto channels =
+                juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), juce::jmin (2, channels),
+                                           blockSize);
             midi.clear();
             plugin->processBlock (view, midi);
         }
-        total += (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        total += (double)std::chrono::duration_cast<std::chrono::nanoseconds> (
+                     std::chrono::steady_clock::now() - start)
+                     .count();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     for (auto& plugin : plugins)
@@ -171,30 +179,33 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", (home.getFullPathName() + "/.config").toRawUTF8(), 1);
 
-    for (int blockSize : { 64, 128 })
+    for (int blockSize : {64, 128})
     {
         benchmark::RegisterBenchmark (("EngineEmptyRig/" + std::to_string (blockSize)).c_str(),
-                                      [blockSize] (benchmark::State& s) { engineBlock (s, blockSize, false); });
+                                      [blockSize] (benchmark::State& s)
+                                      { engineBlock (s, blockSize, false); });
         benchmark::RegisterBenchmark (("BarePlugins6/" + std::to_string (blockSize)).c_str(),
                                       [blockSize] (benchmark::State& s) { barePlugins (s, blockSize); });
         benchmark::RegisterBenchmark (("EngineRig6/" + std::to_string (blockSize)).c_str(),
-                                      [blockSize] (benchmark::State& s) { engineBlock (s, blockSize, true); });
+                                      [blockSize] (benchmark::State& s)
+                                      { engineBlock (s, blockSize, true); });
     }
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (int blockSize : { 64, 128 })
+    for (int blockSize : {64, 128})
     {
         const auto budget = 1.0e9 * blockSize / sampleRate;
         const auto n = std::to_string (blockSize);
         const auto empty = meanNanoseconds["empty" + n];
         const auto rig = meanNanoseconds["rig" + n];
         const auto bare = meanNanoseconds["bare" + n];
-        std::printf ("%d samples (budget %.1f us): empty rig %.3f%% of budget; 6 plug-ins bare %.3f%%, in the engine "
-                     "%.3f%%; engine's own share %.3f%% (ratio engine/bare %.3f)\n",
-                     blockSize, budget / 1000.0, 100.0 * empty / budget, 100.0 * bare / budget, 100.0 * rig / budget,
-                     100.0 * (rig - bare) / budget, bare > 0.0 ? rig / bare : 0.0);
+        std::printf (
+            "%d samples (budget %.1f us): empty rig %.3f%% of budget; 6 plug-ins bare %.3f%%, in the engine "
+            "%.3f%%; engine's own share %.3f%% (ratio engine/bare %.3f)\n",
+            blockSize, budget / 1000.0, 100.0 * empty / budget, 100.0 * bare / budget, 100.0 * rig / budget,
+            100.0 * (rig - bare) / budget, bare > 0.0 ? rig / bare : 0.0);
     }
     home.deleteRecursively();
     return 0;

@@ -30,13 +30,14 @@ double scanAll (bool outOfProcess, int& found)
                               ? juce::FileSearchPath ("/usr/lib/lv2")
                               : juce::FileSearchPath (juce::String (TONVIK_FIXTURE_PLUGIN_DIR) + "/VST3");
         for (auto& file : format->searchPathsForPlugins (path, true, false))
-            jobs.push_back ({ format, file });
+            jobs.push_back ({format, file});
     }
 
     juce::KnownPluginList list;
     if (outOfProcess)
         list.setCustomScanner (std::make_unique<PluginScanner> (
-            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("tonvik_scan_helper")));
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                .getSiblingFile ("tonvik_scan_helper")));
 
     const auto start = std::chrono::steady_clock::now();
     for (auto& job : jobs)
@@ -82,7 +83,8 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf ("%d plug-ins: in process %.2f s, out of process %.2f s, ratio out/in %.2f\n", pluginsFound,
-                 inProcessSeconds, outOfProcessSeconds, inProcessSeconds > 0.0 ? outOfProcessSeconds / inProcessSeconds : 0.0);
+                 inProcessSeconds, outOfProcessSeconds,
+                 inProcessSeconds > 0.0 ? outOfProcessSeconds / inProcessSeconds : 0.0);
     home.deleteRecursively();
     return 0;
 }

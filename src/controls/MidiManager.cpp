@@ -10,7 +10,7 @@ public:
     Worker() : juce::Thread ("MIDI devices") {}
     void run() override
     {
-        while (! threadShouldExit())
+        while (!threadShouldExit())
             wait (100);
     }
 };
@@ -32,9 +32,9 @@ bool MidiManager::Queue::push (const juce::MidiMessage& message, uint32_t genera
     const auto scope = fifo.write (1);
     if (scope.blockSize1 + scope.blockSize2 != 1)
         return false;
-    auto& entry = entries[(size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
-    std::memcpy (entry.bytes, message.getRawData(), (size_t) size);
-    entry.size = (uint8_t) size;
+    auto& entry = entries[(size_t)(scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
+    std::memcpy (entry.bytes, message.getRawData(), (size_t)size);
+    entry.size = (uint8_t)size;
     entry.generation = generation;
     return true;
 }
@@ -46,7 +46,7 @@ void MidiManager::Queue::popCurrentInto (juce::MidiBuffer& buffer, uint32_t gene
     {
         for (int i = start; i < start + count; ++i)
         {
-            const auto& entry = entries[(size_t) i];
+            const auto& entry = entries[(size_t)i];
             if (entry.generation == generation)
                 buffer.addEvent (entry.bytes, entry.size, 0);
         }
@@ -76,16 +76,16 @@ void MidiManager::start()
 
 void MidiManager::stop()
 {
-    if (! running)
+    if (!running)
         return;
     running = false;
     holdTimer.reset();
 
-    if (worker != nullptr && ! worker->stopThread (4000))
+    if (worker != nullptr && !worker->stopThread (4000))
     {
         // A driver call that never returns must not hold up the shutdown: leave it behind.
         CrashReporter::note ("MIDI device thread stuck in a driver call; detached it");
-        (void) worker.release();
+        (void)worker.release();
     }
     worker.reset();
 

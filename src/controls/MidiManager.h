@@ -44,7 +44,7 @@ public:
 private:
     struct Entry
     {
-        uint8_t bytes[3] {};
+        uint8_t bytes[3]{};
         uint8_t size = 0;
         uint32_t generation = 0;
     };
@@ -59,17 +59,17 @@ private:
     private:
         // JUCE's FIFO keeps one slot free, so it gets one more to hold the full 1024.
         juce::SpinLock writerLock;
-        juce::AbstractFifo fifo { queueCapacity + 1 };
-        std::array<Entry, queueCapacity + 1> entries {};
+        juce::AbstractFifo fifo{queueCapacity + 1};
+        std::array<Entry, queueCapacity + 1> entries{};
     };
 
     class Worker;
     class HoldTimer;
 
     Queue pluginQueue, instrumentQueue;
-    std::atomic<uint32_t> generation { 1 };
-    std::atomic<bool> pluginPanicRequested { false };
-    std::atomic<bool> instrumentPanicRequested { false };
+    std::atomic<uint32_t> generation{1};
+    std::atomic<bool> pluginPanicRequested{false};
+    std::atomic<bool> instrumentPanicRequested{false};
     bool running = false;
     std::unique_ptr<Worker> worker;
     std::unique_ptr<HoldTimer> holdTimer;

@@ -37,8 +37,9 @@ std::pair<juce::String, juce::String> chosenDeviceNames (const juce::XmlElement&
 {
     const auto single = document.getStringAttribute ("audioDeviceName");
     if (single.isNotEmpty())
-        return { single, single };
-    return { document.getStringAttribute ("audioInputDeviceName"), document.getStringAttribute ("audioOutputDeviceName") };
+        return {single, single};
+    return {document.getStringAttribute ("audioInputDeviceName"),
+            document.getStringAttribute ("audioOutputDeviceName")};
 }
 
 juce::String signatureOf (const juce::XmlElement& document)
@@ -80,7 +81,7 @@ void AudioEngine::initialise()
     if (initialised)
         return;
 
-    if (! auxSourcesRegistered)
+    if (!auxSourcesRegistered)
     {
         auxMixer.addSource (metronome);
         auxMixer.addSource (audioRecorder);
@@ -101,8 +102,8 @@ void AudioEngine::initialise()
     juce::AudioDeviceManager::AudioDeviceSetup preferred;
     preferred.sampleRate = 48000.0;
     preferred.bufferSize = 128;
-    const auto error = deviceManager.initialise (1, 2, document.get(), true, {},
-                                                 document == nullptr ? &preferred : nullptr);
+    const auto error =
+        deviceManager.initialise (1, 2, document.get(), true, {}, document == nullptr ? &preferred : nullptr);
     if (error.isNotEmpty())
         reportDeviceError (error);
     else
@@ -160,7 +161,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     guitarDelayWritePosition = 0;
     keysDelayWritePosition = 0;
 
-    for (auto* midi : { &guitarMidi, &guitarRoutedMidi, &keysRoutedMidi, &keysMidi })
+    for (auto* midi : {&guitarMidi, &guitarRoutedMidi, &keysRoutedMidi, &keysMidi})
         midi->ensureSize (midiReserveBytes);
 
     transport.prepare (sampleRate);
@@ -177,8 +178,10 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     }
 
     if (audioRecorder.allocationFailed() || riffRecorder.allocationFailed())
-        postNote (juce::String ("Out of memory preparing ") + (audioRecorder.allocationFailed() ? "Recorder " : "")
-                  + (riffRecorder.allocationFailed() ? "Jam " : "") + "buffers; previous audio kept, recording paused.");
+        postNote (juce::String ("Out of memory preparing ") +
+                  (audioRecorder.allocationFailed() ? "Recorder " : "") +
+                  (riffRecorder.allocationFailed() ? "Jam " : "") +
+                  "buffers; previous audio kept, recording paused.");
 
     sendChangeMessage();
 }
@@ -228,10 +231,22 @@ float AudioEngine::gainFactor (float decibels)
     return std::pow (10.0f, decibels * 0.05f);
 }
 
-void AudioEngine::setInputGain (float decibels) { inputGain.store (gainFactor (decibels)); }
-void AudioEngine::setGuitarGain (float decibels) { guitarGain.store (gainFactor (decibels)); }
-void AudioEngine::setInstrumentGain (float decibels) { instrumentGain.store (gainFactor (decibels)); }
-void AudioEngine::setOutputGain (float decibels) { outputGain.store (gainFactor (decibels)); }
+void AudioEngine::setInputGain (float decibels)
+{
+    inputGain.store (gainFactor (decibels));
+}
+void AudioEngine::setGuitarGain (float decibels)
+{
+    guitarGain.store (gainFactor (decibels));
+}
+void AudioEngine::setInstrumentGain (float decibels)
+{
+    instrumentGain.store (gainFactor (decibels));
+}
+void AudioEngine::setOutputGain (float decibels)
+{
+    outputGain.store (gainFactor (decibels));
+}
 
 void AudioEngine::setGuitarBypassed (bool shouldBypass)
 {
@@ -249,12 +264,12 @@ void AudioEngine::setInstrumentEnabled (bool shouldBeEnabled)
 
 float AudioEngine::getInputLevel (int channel) const
 {
-    return channel == 0 || channel == 1 ? inputLevels[(size_t) channel].load() : 0.0f;
+    return channel == 0 || channel == 1 ? inputLevels[(size_t)channel].load() : 0.0f;
 }
 
 float AudioEngine::getOutputLevel (int channel) const
 {
-    return channel == 0 || channel == 1 ? outputLevels[(size_t) channel].load() : 0.0f;
+    return channel == 0 || channel == 1 ? outputLevels[(size_t)channel].load() : 0.0f;
 }
 
 //==============================================================================
@@ -294,8 +309,8 @@ void AudioEngine::alignBlock (juce::AudioBuffer<float>& buffer, juce::AudioBuffe
     writePosition = w;
 }
 
-void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
-                                                    int numOutputs, int numSamples,
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                                    float* const* outputs, int numOutputs, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -344,7 +359,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     juce::AudioBuffer<float> workView (workBuffer.getArrayOfWritePointers(), channels, n);
     const auto bypassed = guitarBypassed.load();
-    if (! bypassed)
+    if (!bypassed)
     {
         guitarChain.process (workView, guitarMidi, &guitarRoutedMidi);
     }
@@ -379,7 +394,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         guitarLatency = bypassed ? 0 : guitarChain.getTotalLatencySamples();
         keysLatency = keysChain.getTotalLatencySamples();
     }
-    alignBlock (workView, guitarDelayLine, guitarDelayWritePosition, n, juce::jmax (0, keysLatency - guitarLatency));
+    alignBlock (workView, guitarDelayLine, guitarDelayWritePosition, n,
+                juce::jmax (0, keysLatency - guitarLatency));
 
     const auto outGain = outputGain.load();
     const auto tapOn = spectrumTap.enabled.load();
@@ -403,14 +419,15 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         juce::AudioBuffer<float> keysView (keysBuffer.getArrayOfWritePointers(), 2, n);
         keysChain.process (keysView, keysMidi, &keysRoutedMidi);
 
-        if (! keysOn)
+        if (!keysOn)
         {
             if (tapOn)
                 spectrumTap.writeSilence (SpectrumTap::keys, n);
         }
         else
         {
-            alignBlock (keysView, keysDelayLine, keysDelayWritePosition, n, juce::jmax (0, guitarLatency - keysLatency));
+            alignBlock (keysView, keysDelayLine, keysDelayWritePosition, n,
+                        juce::jmax (0, guitarLatency - keysLatency));
             const auto keysGain = instrumentGain.load();
             workBuffer.addFrom (0, 0, keysBuffer, 0, 0, n, keysGain);
             workBuffer.addFrom (1, 0, keysBuffer, 1, 0, n, keysGain);
@@ -447,7 +464,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     // Device outputs: muted, tuner-muted (reference tone only) or the mix.
     const auto muted = outputMuted.load();
-    const auto copyMix = ! muted && ! tunerMuteActive.load();
+    const auto copyMix = !muted && !tunerMuteActive.load();
     for (int j = 0; j < numOutputs; ++j)
     {
         if (outputs[j] == nullptr)
@@ -457,7 +474,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         else
             juce::FloatVectorOperations::clear (outputs[j], n);
     }
-    if (! muted)
+    if (!muted)
         tuner.mixTone (outputs, numOutputs, n);
 
     outputLevels[0].store (numOutputs > 0 ? peakOf (outputs[0], n) : 0.0f);
@@ -475,14 +492,14 @@ juce::File AudioEngine::getAudioSettingsFile()
 std::unique_ptr<juce::XmlElement> AudioEngine::readSettingsFile() const
 {
     const auto file = getAudioSettingsFile();
-    if (! file.existsAsFile() || file.getSize() > maximumSettingsBytes)
+    if (!file.existsAsFile() || file.getSize() > maximumSettingsBytes)
         return nullptr;
     const auto text = file.loadFileAsString();
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
     // JUCE's parser hands back what it read of a cut-off file without an error, and a device
     // state without its device opens no device at all; a cut-off file counts as unparsable.
-    if (! text.trimEnd().endsWithChar ('>'))
+    if (!text.trimEnd().endsWithChar ('>'))
         return nullptr;
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
@@ -505,7 +522,7 @@ void AudioEngine::reloadAudioSettings()
 
 void AudioEngine::saveAudioSettings()
 {
-    if (! settingsSaveAllowed || deviceManager.getCurrentAudioDevice() == nullptr)
+    if (!settingsSaveAllowed || deviceManager.getCurrentAudioDevice() == nullptr)
         return;
     updateChosenSetup();
     if (chosenSetup == nullptr)
@@ -536,9 +553,9 @@ std::unique_ptr<juce::XmlElement> AudioEngine::currentStateDocument() const
     document->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
     document->setAttribute ("audioDeviceRate", device->getCurrentSampleRate());
     document->setAttribute ("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
-    if (! setup.useDefaultInputChannels)
+    if (!setup.useDefaultInputChannels)
         document->setAttribute ("audioDeviceInChans", setup.inputChannels.toString (2));
-    if (! setup.useDefaultOutputChannels)
+    if (!setup.useDefaultOutputChannels)
         document->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2));
     return document;
 }
@@ -562,9 +579,10 @@ void AudioEngine::updateChosenSetup()
     }
 
     const auto chosenNames = chosenDeviceNames (*chosenSetup);
-    const auto same = chosenSetup->getStringAttribute ("deviceType") == document->getStringAttribute ("deviceType")
-                      && chosenNames == names;
-    if (! same && ! signatureChanged)
+    const auto same =
+        chosenSetup->getStringAttribute ("deviceType") == document->getStringAttribute ("deviceType") &&
+        chosenNames == names;
+    if (!same && !signatureChanged)
         return;
     if (same || isChosenDeviceListed (*chosenSetup))
     {
@@ -590,7 +608,7 @@ bool AudioEngine::isChosenDeviceListed (const juce::XmlElement& document)
         if (type->getTypeName() != typeName)
             continue;
         const auto names = chosenDeviceNames (document);
-        if (names.first.isNotEmpty() && ! type->getDeviceNames (true).contains (names.first))
+        if (names.first.isNotEmpty() && !type->getDeviceNames (true).contains (names.first))
             return false;
         if (names.second.isEmpty())
             return true;
@@ -603,8 +621,8 @@ bool AudioEngine::isChosenSetup (const juce::XmlElement& document, const juce::S
                                  const juce::AudioDeviceManager::AudioDeviceSetup& setup)
 {
     const auto names = chosenDeviceNames (document);
-    return document.getStringAttribute ("deviceType") == typeName && setup.inputDeviceName == names.first
-           && setup.outputDeviceName == names.second;
+    return document.getStringAttribute ("deviceType") == typeName && setup.inputDeviceName == names.first &&
+           setup.outputDeviceName == names.second;
 }
 
 bool AudioEngine::hasChosenAudioDevice()
@@ -616,7 +634,8 @@ bool AudioEngine::hasChosenAudioDevice()
 bool AudioEngine::hasChosenInstrumentInput()
 {
     updateChosenSetup();
-    return chosenSetup != nullptr && ! chosenDeviceNames (*chosenSetup).first.containsIgnoreCase ("microphone");
+    return chosenSetup != nullptr &&
+           !chosenDeviceNames (*chosenSetup).first.containsIgnoreCase ("microphone");
 }
 
 bool AudioEngine::isUsingFallbackDevice()
@@ -624,7 +643,8 @@ bool AudioEngine::isUsingFallbackDevice()
     updateChosenSetup();
     if (chosenSetup == nullptr || deviceManager.getCurrentAudioDevice() == nullptr)
         return false;
-    return ! isChosenSetup (*chosenSetup, deviceManager.getCurrentAudioDeviceType(), deviceManager.getAudioDeviceSetup());
+    return !isChosenSetup (*chosenSetup, deviceManager.getCurrentAudioDeviceType(),
+                           deviceManager.getAudioDeviceSetup());
 }
 
 bool AudioEngine::isChosenDeviceAvailable()

@@ -107,33 +107,33 @@ private:
     juce::AudioDeviceManager deviceManager;
     std::unique_ptr<juce::XmlElement> chosenSetup;
     juce::String lastStateSignature;
-    std::atomic<float> inputGain { 1.0f };
-    std::atomic<float> outputGain { 1.0f };
-    std::atomic<float> guitarGain { 1.0f };
-    std::atomic<bool> guitarBypassed { false };
-    std::atomic<float> instrumentGain { 1.0f };
-    std::atomic<bool> instrumentEnabled { false };
-    std::atomic<bool> outputMuted { true };
-    std::atomic<bool> deviceRunning { false };
+    std::atomic<float> inputGain{1.0f};
+    std::atomic<float> outputGain{1.0f};
+    std::atomic<float> guitarGain{1.0f};
+    std::atomic<bool> guitarBypassed{false};
+    std::atomic<float> instrumentGain{1.0f};
+    std::atomic<bool> instrumentEnabled{false};
+    std::atomic<bool> outputMuted{true};
+    std::atomic<bool> deviceRunning{false};
     juce::CriticalSection errorLock;
     juce::String lastDeviceError;
     bool initialised = false;
     bool auxSourcesRegistered = false;
     bool settingsSaveAllowed = false;
-    std::atomic<bool> tunerMuteActive { false };
-    std::atomic<int32_t> activeInputChannels { 0 };
-    std::atomic<int32_t> activeOutputChannels { 0 };
-    std::array<std::atomic<float>, 2> inputLevels { { 0.0f, 0.0f } };
-    std::array<std::atomic<float>, 2> outputLevels { { 0.0f, 0.0f } };
+    std::atomic<bool> tunerMuteActive{false};
+    std::atomic<int32_t> activeInputChannels{0};
+    std::atomic<int32_t> activeOutputChannels{0};
+    std::array<std::atomic<float>, 2> inputLevels{{0.0f, 0.0f}};
+    std::array<std::atomic<float>, 2> outputLevels{{0.0f, 0.0f}};
     juce::AudioBuffer<float> workBuffer, keysBuffer, dryBuffer, guitarDelayLine, keysDelayLine;
     int32_t guitarDelayWritePosition = 0;
     int32_t keysDelayWritePosition = 0;
-    std::atomic<bool> delayResetRequested { false };
+    std::atomic<bool> delayResetRequested{false};
     juce::MidiBuffer guitarMidi, guitarRoutedMidi, keysRoutedMidi, keysMidi;
     PluginChain guitarChain;
 
 public:
-    PluginChain keysChain { true };
+    PluginChain keysChain{true};
     MidiManager midiManager;
 
 private:

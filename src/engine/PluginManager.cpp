@@ -14,7 +14,7 @@ const char* const smoothingMaker = "Neural DSP";
 // DOCTYPE or entities, or does not parse.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
+    if (!file.existsAsFile() || file.getSize() > maxBytes)
         return nullptr;
     const auto text = file.loadFileAsString();
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
@@ -109,7 +109,7 @@ void PluginManager::reloadPluginList()
 void PluginManager::loadPluginList()
 {
     const auto file = getPluginListFile();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return;
 
     const auto xml = readXmlFile (file, maximumListBytes);
@@ -117,7 +117,7 @@ void PluginManager::loadPluginList()
     {
         // Kept aside once, so the user's list is not lost when the next save overwrites it.
         const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + "_unreadable.xml");
-        if (! aside.exists())
+        if (!aside.exists())
             file.copyFileTo (aside);
         return;
     }
@@ -139,14 +139,14 @@ void PluginManager::loadPluginPrefs()
     bothFormats = PluginInventory::BothFormats::vst3;
 
     const auto file = getPluginPrefsFile();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         prefsWritable = true;
         return;
     }
 
     const auto xml = readXmlFile (file, maximumPrefsBytes);
-    if (xml == nullptr || ! xml->hasTagName ("PluginPrefs"))
+    if (xml == nullptr || !xml->hasTagName ("PluginPrefs"))
     {
         // Left untouched for the whole run; the preferences work in memory only.
         prefsWritable = false;
@@ -170,7 +170,7 @@ void PluginManager::loadPluginPrefs()
 
 void PluginManager::savePluginPrefs()
 {
-    if (! prefsWritable)
+    if (!prefsWritable)
         return;
 
     juce::XmlElement root ("PluginPrefs");
@@ -198,7 +198,7 @@ void PluginManager::repairScanPath()
             continue;
 
         const juce::String key = scanPathKeyPrefix + format->getName();
-        if (! scanProperties->containsKey (key))
+        if (!scanProperties->containsKey (key))
             continue;
 
         const auto stored = scanProperties->getValue (key);
@@ -316,7 +316,8 @@ void PluginManager::setBothFormats (PluginInventory::BothFormats choice)
     savePluginPrefs();
 }
 
-juce::Array<juce::PluginDescription> PluginManager::forMenus (const juce::Array<juce::PluginDescription>& list) const
+juce::Array<juce::PluginDescription>
+PluginManager::forMenus (const juce::Array<juce::PluginDescription>& list) const
 {
     return PluginInventory::forMenus (list, bothFormats);
 }

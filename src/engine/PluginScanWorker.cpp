@@ -3,7 +3,8 @@
 #include <csignal>
 #include <unistd.h>
 
-const juce::String PluginScanWorker::commandLineMarker = juce::String ("--") + PluginScanWorker::processId + ":";
+const juce::String PluginScanWorker::commandLineMarker =
+    juce::String ("--") + PluginScanWorker::processId + ":";
 
 namespace
 {
@@ -28,18 +29,18 @@ bool parseRequest (const juce::MemoryBlock& block, Request& request)
         return false;
 
     const auto* firstEnd = static_cast<const char*> (std::memchr (bytes, 0, size));
-    const auto firstLength = (size_t) (firstEnd - bytes);
+    const auto firstLength = (size_t)(firstEnd - bytes);
     const auto secondLength = size - firstLength - 2;
     if (firstLength == 0 || secondLength == 0)
         return false;
     if (std::memchr (firstEnd + 1, 0, secondLength) != nullptr)
         return false;
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) firstLength)
-        || ! juce::CharPointer_UTF8::isValidString (firstEnd + 1, (int) secondLength))
+    if (!juce::CharPointer_UTF8::isValidString (bytes, (int)firstLength) ||
+        !juce::CharPointer_UTF8::isValidString (firstEnd + 1, (int)secondLength))
         return false;
 
-    request.formatName = juce::String::fromUTF8 (bytes, (int) firstLength);
-    request.fileOrIdentifier = juce::String::fromUTF8 (firstEnd + 1, (int) secondLength);
+    request.formatName = juce::String::fromUTF8 (bytes, (int)firstLength);
+    request.fileOrIdentifier = juce::String::fromUTF8 (firstEnd + 1, (int)secondLength);
     return true;
 }
 } // namespace
@@ -49,7 +50,8 @@ bool PluginScanWorker::isWorkerCommandLine (const juce::String& commandLine)
     return commandLine.trim().startsWith (commandLineMarker);
 }
 
-juce::MemoryBlock PluginScanWorker::makeRequest (const juce::String& formatName, const juce::String& fileOrIdentifier)
+juce::MemoryBlock PluginScanWorker::makeRequest (const juce::String& formatName,
+                                                 const juce::String& fileOrIdentifier)
 {
     juce::MemoryOutputStream out;
     out.writeString (formatName);
@@ -57,11 +59,13 @@ juce::MemoryBlock PluginScanWorker::makeRequest (const juce::String& formatName,
     return out.getMemoryBlock();
 }
 
-bool PluginScanWorker::readReply (const juce::MemoryBlock& message, const juce::String& expectedFileOrIdentifier,
+bool PluginScanWorker::readReply (const juce::MemoryBlock& message,
+                                  const juce::String& expectedFileOrIdentifier,
                                   juce::OwnedArray<juce::PluginDescription>& results)
 {
     const auto xml = juce::parseXML (message.toString());
-    if (xml == nullptr || ! xml->hasTagName ("SCAN") || xml->getStringAttribute ("file") != expectedFileOrIdentifier)
+    if (xml == nullptr || !xml->hasTagName ("SCAN") ||
+        xml->getStringAttribute ("file") != expectedFileOrIdentifier)
         return false;
 
     for (auto* child : xml->getChildIterator())
@@ -85,15 +89,15 @@ PluginScanWorker::~PluginScanWorker()
 
 bool PluginScanWorker::start (const juce::String& commandLine)
 {
-    if (! isWorkerCommandLine (commandLine))
+    if (!isWorkerCommandLine (commandLine))
         return false;
 
-    for (auto signalNumber : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+    for (auto signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         std::signal (signalNumber, exitOnSignal);
 
-   #if JUCE_MAC
+#if JUCE_MAC
     juce::Process::setDockIconVisible (false);
-   #endif
+#endif
     return initialiseFromCommandLine (commandLine, processId, 0);
 }
 
@@ -127,7 +131,7 @@ void PluginScanWorker::handleAsyncUpdate()
         }
 
         const auto reply = scan (request);
-        if (! reply.isEmpty())
+        if (!reply.isEmpty())
             sendMessageToCoordinator (reply);
     }
 }
@@ -135,7 +139,7 @@ void PluginScanWorker::handleAsyncUpdate()
 juce::MemoryBlock PluginScanWorker::scan (const juce::MemoryBlock& request)
 {
     Request parsed;
-    if (! parseRequest (request, parsed))
+    if (!parseRequest (request, parsed))
         return {};
 
     juce::OwnedArray<juce::PluginDescription> found;
@@ -149,5 +153,5 @@ juce::MemoryBlock PluginScanWorker::scan (const juce::MemoryBlock& request)
         scanElement.addChildElement (description->createXml().release());
 
     const auto text = scanElement.toString();
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }

@@ -20,7 +20,8 @@ public:
     // merely contains it does not turn a launch into a scan child.
     static bool isWorkerCommandLine (const juce::String& commandLine);
 
-    static juce::MemoryBlock makeRequest (const juce::String& formatName, const juce::String& fileOrIdentifier);
+    static juce::MemoryBlock makeRequest (const juce::String& formatName,
+                                          const juce::String& fileOrIdentifier);
 
     // True when the message is the reply for exactly this file or identifier; its descriptions
     // are then appended to results (also when there are none).

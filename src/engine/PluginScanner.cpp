@@ -21,7 +21,7 @@ constexpr int connectTimeoutMs = 8000;
 
 juce::MemoryBlock specialMessage (const char* text)
 {
-    return { text, specialMessageSize };
+    return {text, specialMessageSize};
 }
 
 // A fresh folder only this user can open (mkdtemp makes it 0700). The worker reads the pipe
@@ -62,9 +62,9 @@ private:
     void run() override
     {
         int ticks = 0;
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
-            if (! owner.child.isRunning())
+            if (!owner.child.isRunning())
             {
                 owner.handleConnectionLost();
                 return;
@@ -73,7 +73,7 @@ private:
             if (owner.workerAnswered.load() && ticks++ % 10 == 0)
             {
                 // Like JUCE's own coordinator: lost after 9 s without a word from the child.
-                if (! owner.sendMessageToWorker (specialMessage (pingMessage)) || ++silentTicks > 9)
+                if (!owner.sendMessageToWorker (specialMessage (pingMessage)) || ++silentTicks > 9)
                 {
                     owner.handleConnectionLost();
                     return;
@@ -84,7 +84,7 @@ private:
     }
 
     Coordinator& owner;
-    std::atomic<int> silentTicks { 0 };
+    std::atomic<int> silentTicks{0};
 };
 
 PluginScanner::Coordinator::Coordinator() : juce::InterprocessConnection (false, connectionMagic) {}
@@ -111,7 +111,7 @@ PluginScanner::Coordinator::~Coordinator()
 bool PluginScanner::Coordinator::launch (const juce::File& executable)
 {
     // A fork whose exec fails lingers in JUCE's exit path, so a missing worker is caught here.
-    if (! executable.existsAsFile() || ::access (executable.getFullPathName().toRawUTF8(), X_OK) != 0)
+    if (!executable.existsAsFile() || ::access (executable.getFullPathName().toRawUTF8(), X_OK) != 0)
         return false;
 
     pipeFolder = makePrivatePipeFolder();
@@ -119,17 +119,19 @@ bool PluginScanner::Coordinator::launch (const juce::File& executable)
         return false;
 
     const auto pipePath = pipeFolder.getChildFile ("scan").getFullPathName();
-    if (! createPipe (pipePath, connectTimeoutMs, true))
+    if (!createPipe (pipePath, connectTimeoutMs, true))
         return false;
 
-    if (! child.start (juce::StringArray { executable.getFullPathName(), PluginScanWorker::commandLineMarker + pipePath }, 0))
+    if (!child.start (
+            juce::StringArray{executable.getFullPathName(), PluginScanWorker::commandLineMarker + pipePath},
+            0))
         return false;
 
     watcher = std::make_unique<Watcher> (*this);
     watcher->startThread();
 
     // The child counts as started once it has connected and said something (its first ping).
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) connectTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)connectTimeoutMs;
     for (;;)
     {
         {
@@ -165,7 +167,7 @@ int PluginScanner::Coordinator::wait (int milliseconds, juce::MemoryBlock& out)
             return 2;
         if (messageArrived.wait_until (lock, deadline) == std::cv_status::timeout)
         {
-            if (! messages.empty())
+            if (!messages.empty())
                 break;
             return connectionLostFlag ? 2 : 0;
         }
@@ -225,7 +227,7 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
                                         juce::OwnedArray<juce::PluginDescription>& results,
                                         const juce::String& fileOrIdentifier)
 {
-    if (! launchReported)
+    if (!launchReported)
     {
         CrashRecovery::launchSucceeded();
         launchReported = true;
@@ -234,7 +236,7 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 
     auto answer = true;
     auto outcome = 2;
-    if (! scanInProcess)
+    if (!scanInProcess)
         outcome = scanInScannerProcess (format, results, fileOrIdentifier);
 
     if (outcome == 1)
@@ -268,21 +270,21 @@ int PluginScanner::scanInScannerProcess (juce::AudioPluginFormat& format,
     auto startCoordinator = [this]
     {
         auto fresh = std::make_unique<Coordinator>();
-        if (! fresh->launch (workerExecutable))
+        if (!fresh->launch (workerExecutable))
             return false;
         coordinator = std::move (fresh);
         return true;
     };
 
-    if (coordinator == nullptr && ! startCoordinator())
+    if (coordinator == nullptr && !startCoordinator())
         return fallBack (noStart);
 
-    if (! coordinator->sendMessageToWorker (request))
+    if (!coordinator->sendMessageToWorker (request))
     {
         coordinator.reset();
-        if (! startCoordinator())
+        if (!startCoordinator())
             return fallBack (noStart);
-        if (! coordinator->sendMessageToWorker (request))
+        if (!coordinator->sendMessageToWorker (request))
         {
             coordinator.reset();
             return fallBack ("The plugin scanner process stopped answering; scanning inside Tonvik");
@@ -313,11 +315,11 @@ int PluginScanner::scanInScannerProcess (juce::AudioPluginFormat& format,
             return 1;
         }
 
-        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) replyTimeoutMs)
+        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32)replyTimeoutMs)
         {
             coordinator.reset();
-            CrashReporter::note ("Plugin scan: " + displayName + " did not answer within "
-                                 + juce::String (replyTimeoutMs / 1000) + " s and is skipped");
+            CrashReporter::note ("Plugin scan: " + displayName + " did not answer within " +
+                                 juce::String (replyTimeoutMs / 1000) + " s and is skipped");
             return 1;
         }
     }

@@ -25,7 +25,8 @@ public:
     explicit PluginScanner (juce::File workerExecutable = {}, int replyTimeoutMs = defaultReplyTimeoutMs);
     ~PluginScanner() override;
 
-    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+    bool findPluginTypesFor (juce::AudioPluginFormat& format,
+                             juce::OwnedArray<juce::PluginDescription>& results,
                              const juce::String& fileOrIdentifier) override;
     void scanFinished() override;
 
@@ -37,7 +38,8 @@ public:
 
 private:
     // 0: scanned or abandoned, 1: skip and blacklist, 2: scan inside the application.
-    int scanInScannerProcess (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+    int scanInScannerProcess (juce::AudioPluginFormat& format,
+                              juce::OwnedArray<juce::PluginDescription>& results,
                               const juce::String& fileOrIdentifier);
     int fallBack (const juce::String& logLine);
 
@@ -73,7 +75,7 @@ private:
     std::condition_variable messageArrived;
     std::deque<juce::MemoryBlock> messages;
     bool connectionLostFlag = false;
-    std::atomic<bool> workerAnswered { false };
+    std::atomic<bool> workerAnswered{false};
     juce::CriticalSection sendLock;
 
     juce::File pipeFolder;

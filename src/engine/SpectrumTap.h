@@ -18,24 +18,23 @@ struct SpectrumTap
         keys = 1
     };
 
-    std::array<std::array<float, ringSize>, 2> rings {};
-    std::array<std::atomic<int32_t>, 2> writeIndices { { 0, 0 } };
-    std::atomic<double> sampleRate { 48000.0 };
-    std::atomic<bool> enabled { false };
+    std::array<std::array<float, ringSize>, 2> rings{};
+    std::array<std::atomic<int32_t>, 2> writeIndices{{0, 0}};
+    std::atomic<double> sampleRate{48000.0};
+    std::atomic<bool> enabled{false};
 
     // Audio thread: value(i) for i in 0..numSamples-1 into the ring, then publishes the index.
-    template <typename ValueAt>
-    void write (Source source, int numSamples, ValueAt&& valueAt) noexcept
+    template <typename ValueAt> void write (Source source, int numSamples, ValueAt&& valueAt) noexcept
     {
-        auto& ring = rings[(std::size_t) source];
-        auto index = writeIndices[(std::size_t) source].load (std::memory_order_relaxed);
+        auto& ring = rings[(std::size_t)source];
+        auto index = writeIndices[(std::size_t)source].load (std::memory_order_relaxed);
         for (int i = 0; i < numSamples; ++i)
         {
-            ring[(std::size_t) index] = valueAt (i);
+            ring[(std::size_t)index] = valueAt (i);
             if (++index == ringSize)
                 index = 0;
         }
-        writeIndices[(std::size_t) source].store (index, std::memory_order_release);
+        writeIndices[(std::size_t)source].store (index, std::memory_order_release);
     }
 
     void writeSilence (Source source, int numSamples) noexcept

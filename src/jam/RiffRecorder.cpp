@@ -5,7 +5,7 @@
 void RiffRecorder::prepare (double sampleRate, int, int)
 {
     drums.prepare (sampleRate);
-    const auto length = (int) (juce::jmax (8000.0, sampleRate) * maximumPartSeconds);
+    const auto length = (int)(juce::jmax (8000.0, sampleRate) * maximumPartSeconds);
     if (partA.getNumSamples() == length)
     {
         allocationFailedFlag.store (false);

@@ -19,11 +19,13 @@ public:
     // Allocates the two parts; when that fails the previous buffers stay and the failure flag is
     // set until a later prepare succeeds.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport) override;
+    void mixInto (float* const* channels, int numChannels, int numSamples,
+                  const Transport& transport) override;
     bool allocationFailed() const { return allocationFailedFlag.load(); }
 
     // Audio thread: resets the count-in report, then records the rig while recording.
-    void pushSamples (const float* const* channels, int numChannels, int numSamples, const Transport* transport) noexcept;
+    void pushSamples (const float* const* channels, int numChannels, int numSamples,
+                      const Transport* transport) noexcept;
 
     // The count-in report of the last block: the offset up to which it counted in (-1: none) and
     // whether the count-in started in that block.
@@ -33,7 +35,7 @@ public:
 private:
     SampledDrumKit drums;
     juce::AudioBuffer<float> partA, partB;
-    std::atomic<bool> allocationFailedFlag { false };
+    std::atomic<bool> allocationFailedFlag{false};
     int countInOffset = -1;
     bool countInStarted = false;
 };

@@ -15,13 +15,14 @@ public:
     // Precomputes the bell at the device rate.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
     // Restarts the bell when asked to since the last block; adds half of it to every channel.
-    void mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport) override;
+    void mixInto (float* const* channels, int numChannels, int numSamples,
+                  const Transport& transport) override;
 
     // Any thread.
     void ring() { startRequested.store (true); }
 
 private:
     juce::AudioBuffer<float> bell;
-    std::atomic<bool> startRequested { false };
+    std::atomic<bool> startRequested{false};
     int position = -1; // -1: silent
 };

@@ -6,7 +6,7 @@ void PracticePlayer::prepare (double, int maximumBlockSize, int numChannels)
     monitor.clear();
     monitorChannels.fill (nullptr);
     for (int c = 0; c < monitor.getNumChannels(); ++c)
-        monitorChannels[(size_t) c] = monitor.getReadPointer (c);
+        monitorChannels[(size_t)c] = monitor.getReadPointer (c);
     produced = false;
 }
 

@@ -15,7 +15,8 @@ public:
     // Sizes the monitor block to 1 channel below 2 channels, else 2, of max(1, blockSize).
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
     // Clears the produced-audio flag; a playing track adds itself and fills the monitor block.
-    void mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport) override;
+    void mixInto (float* const* channels, int numChannels, int numSamples,
+                  const Transport& transport) override;
 
     // Read by the engine's block after the aux mix: the monitor channels (ended by a null
     // entry) and whether the player produced audio in this block.
@@ -25,6 +26,6 @@ public:
 
 private:
     juce::AudioBuffer<float> monitor;
-    std::array<const float*, 3> monitorChannels {};
+    std::array<const float*, 3> monitorChannels{};
     bool produced = false;
 };

@@ -7,7 +7,7 @@
 
 void AudioRecorder::prepare (double sampleRate, int, int)
 {
-    const auto length = (int) (juce::jmax (8000.0, sampleRate) * maximumTakeSeconds);
+    const auto length = (int)(juce::jmax (8000.0, sampleRate) * maximumTakeSeconds);
     if (take.getNumSamples() == length)
     {
         allocationFailedFlag.store (false);
@@ -53,7 +53,8 @@ void AudioRecorder::pushSamples (const float* const* channels, int numChannels, 
         auto first = 0;
         if (current == State::waitingForInput)
         {
-            while (first < numSamples && std::abs (left[first]) < inputThreshold && std::abs (right[first]) < inputThreshold)
+            while (first < numSamples && std::abs (left[first]) < inputThreshold &&
+                   std::abs (right[first]) < inputThreshold)
                 ++first;
             if (first < numSamples)
                 state.store (current = State::recording);
@@ -85,9 +86,10 @@ void AudioRecorder::pushPracticeSamples (const float* const* channels, int numCh
     const auto offset = numSamples - count; // the captured range is the end of the block
     for (int c = 0; c < 2; ++c)
     {
-        const auto* source = hasAudio && channels != nullptr && numChannels > 0
-                                 ? (c == 1 && numChannels > 1 && channels[1] != nullptr ? channels[1] : channels[0])
-                                 : nullptr;
+        const auto* source =
+            hasAudio && channels != nullptr && numChannels > 0
+                ? (c == 1 && numChannels > 1 && channels[1] != nullptr ? channels[1] : channels[0])
+                : nullptr;
         if (source != nullptr)
             practiceTake.copyFrom (c, captureStart, source + offset, count);
         else

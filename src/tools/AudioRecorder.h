@@ -27,7 +27,8 @@ public:
     // Allocates the take buffers; when that fails the previous ones stay and the failure flag is
     // set until a later prepare succeeds.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport) override;
+    void mixInto (float* const* channels, int numChannels, int numSamples,
+                  const Transport& transport) override;
     bool allocationFailed() const { return allocationFailedFlag.load(); }
 
     // Audio thread, once per block before pushSamples: resets the block's capture range.
@@ -36,7 +37,8 @@ public:
     // waiting for input starts the take at the first sample whose magnitude reaches the threshold.
     void pushSamples (const float* const* channels, int numChannels, int numSamples) noexcept;
     // Audio thread: the Practice player's samples for the range pushSamples captured, or silence.
-    void pushPracticeSamples (const float* const* channels, int numChannels, int numSamples, bool hasAudio) noexcept;
+    void pushPracticeSamples (const float* const* channels, int numChannels, int numSamples,
+                              bool hasAudio) noexcept;
 
     // Message thread.
     void startRecording (bool waitForInput);
@@ -49,10 +51,10 @@ public:
 
 private:
     juce::AudioBuffer<float> take, practiceTake;
-    std::atomic<State> state { State::idle };
-    std::atomic<int> recorded { 0 };
-    std::atomic<int> inUse { 0 };
-    std::atomic<bool> allocationFailedFlag { false };
+    std::atomic<State> state{State::idle};
+    std::atomic<int> recorded{0};
+    std::atomic<int> inUse{0};
+    std::atomic<bool> allocationFailedFlag{false};
     int captureStart = 0;
     int captureLength = 0;
 };

@@ -11,7 +11,8 @@ class Metronome : public AuxSource
 {
 public:
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport) override;
+    void mixInto (float* const* channels, int numChannels, int numSamples,
+                  const Transport& transport) override;
 
     void setEnabled (bool shouldClick) { enabled.store (shouldClick); }
     bool isEnabled() const { return enabled.load(); }
@@ -25,7 +26,7 @@ public:
 
 private:
     SampledDrumKit kit;
-    std::atomic<bool> enabled { false };
-    std::atomic<float> gain { 0.5f };
+    std::atomic<bool> enabled{false};
+    std::atomic<float> gain{0.5f};
     double sampleRate = 0.0;
 };

@@ -4,13 +4,14 @@ namespace
 {
 void renderClick (juce::AudioBuffer<float>& sample, double sampleRate, double frequency)
 {
-    const auto length = juce::jmax (1, (int) (sampleRate * 0.03));
+    const auto length = juce::jmax (1, (int)(sampleRate * 0.03));
     sample.setSize (1, length);
     for (int i = 0; i < length; ++i)
     {
-        const auto t = (double) i / sampleRate;
+        const auto t = (double)i / sampleRate;
         const auto envelope = std::exp (-t * 160.0);
-        sample.setSample (0, i, (float) (envelope * std::sin (juce::MathConstants<double>::twoPi * frequency * t)));
+        sample.setSample (0, i,
+                          (float)(envelope * std::sin (juce::MathConstants<double>::twoPi * frequency * t)));
     }
 }
 } // namespace
@@ -38,8 +39,8 @@ void SampledDrumKit::renderInto (float* const* channels, int numChannels, int nu
     const auto count = juce::jmin (numSamples - start, playing->getNumSamples() - position);
     for (int c = 0; c < numChannels; ++c)
         if (channels[c] != nullptr && count > 0)
-            juce::FloatVectorOperations::addWithMultiply (channels[c] + start, playing->getReadPointer (0, position),
-                                                          gain, count);
+            juce::FloatVectorOperations::addWithMultiply (channels[c] + start,
+                                                          playing->getReadPointer (0, position), gain, count);
     position += juce::jmax (0, count);
     startOffset = 0;
     if (position >= playing->getNumSamples())

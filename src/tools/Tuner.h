@@ -30,16 +30,16 @@ public:
 
 private:
     juce::CriticalSection lock;
-    std::atomic<bool> preparing { false };
-    std::atomic<int> pushesInside { 0 };
+    std::atomic<bool> preparing{false};
+    std::atomic<int> pushesInside{0};
     int decimation = 1;
     std::vector<float> ring;
-    std::atomic<int> collected { 0 };
+    std::atomic<int> collected{0};
     float partialSum = 0.0f;
     int partialCount = 0;
 
-    std::atomic<bool> toneOn { false };
-    std::atomic<float> toneFrequency { 440.0f };
+    std::atomic<bool> toneOn{false};
+    std::atomic<float> toneFrequency{440.0f};
     double sampleRate = 48000.0;
     double tonePhase = 0.0;
     float toneLevel = 0.0f;

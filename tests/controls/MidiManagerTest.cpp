@@ -19,7 +19,7 @@ TEST (MidiManager, InstrumentPanicPutsNotesOffForEveryChannelInFront)
 {
     MidiManager hub;
     hub.start();
-    hub.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    hub.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
     hub.requestInstrumentPanic();
 
     juce::MidiBuffer buffer;

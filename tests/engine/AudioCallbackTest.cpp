@@ -17,8 +17,8 @@ public:
     }
     juce::StringArray getOutputChannelNames() override { return {}; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {block}; }
     int getDefaultBufferSize() override { return block; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
     void close() override {}
@@ -43,7 +43,8 @@ private:
 struct Rig
 {
     Rig (int inputs, int outputs, int blockSize = 128)
-        : device (inputs, outputs, blockSize), in (juce::jmax (1, inputs), blockSize), out (outputs, blockSize)
+        : device (inputs, outputs, blockSize), in (juce::jmax (1, inputs), blockSize),
+          out (outputs, blockSize)
     {
         // Initialised against a JACK server nobody serves (and no sound card): no device opens,
         // the aux sources are registered, and the test plays the device.
@@ -61,8 +62,9 @@ struct Rig
     void run (int numSamples, int inputs = -1)
     {
         out.clear();
-        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), inputs < 0 ? in.getNumChannels() : inputs,
-                                                 out.getArrayOfWritePointers(), out.getNumChannels(), numSamples, {});
+        engine.audioDeviceIOCallbackWithContext (
+            in.getArrayOfReadPointers(), inputs < 0 ? in.getNumChannels() : inputs,
+            out.getArrayOfWritePointers(), out.getNumChannels(), numSamples, {});
     }
 
     AudioEngine engine;
@@ -73,7 +75,7 @@ struct Rig
 void fill (juce::AudioBuffer<float>& buffer, int channel, float from, float step)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (channel, i, from + step * (float) i);
+        buffer.setSample (channel, i, from + step * (float)i);
 }
 } // namespace
 
@@ -91,7 +93,7 @@ TEST_F (AudioCallbackTest, MonoInputFeedsBothSidesAndTheTuner)
     const auto gain = AudioEngine::gainFactor (6.0f);
     for (int i = 0; i < 128; i += 17)
     {
-        EXPECT_FLOAT_EQ (rig.out.getSample (0, i), gain * 0.001f * (float) i);
+        EXPECT_FLOAT_EQ (rig.out.getSample (0, i), gain * 0.001f * (float)i);
         EXPECT_FLOAT_EQ (rig.out.getSample (1, i), rig.out.getSample (0, i));
     }
     EXPECT_FLOAT_EQ (rig.engine.getInputLevel (0), 0.127f); // before the input gain
@@ -153,8 +155,8 @@ TEST_F (AudioCallbackTest, BlockLongerThanPreparedIsSilentAndStopsTheClock)
     bigIn.clear();
     bigOut.clear();
     juce::FloatVectorOperations::fill (bigOut.getWritePointer (0), 1.0f, 600);
-    rig.engine.audioDeviceIOCallbackWithContext (bigIn.getArrayOfReadPointers(), 1, bigOut.getArrayOfWritePointers(),
-                                                 2, 600, {});
+    rig.engine.audioDeviceIOCallbackWithContext (bigIn.getArrayOfReadPointers(), 1,
+                                                 bigOut.getArrayOfWritePointers(), 2, 600, {});
     EXPECT_EQ (bigOut.getMagnitude (0, 600), 0.0f);
     EXPECT_EQ (rig.engine.getOutputLevel (0), 0.0f);
     EXPECT_EQ (rig.engine.getTransport().getPpqPosition(), position);
@@ -188,9 +190,11 @@ TEST_F (AudioCallbackTest, SlowerKeysRigDelaysTheGuitarUntilKeysAreSwitchedOff)
     Rig rig (1, 2, 128);
     ASSERT_EQ (rig.engine.keysChain.addPlugin (rigtest::testSynth(), rigtest::formats(), {}, false, 0), "");
     ASSERT_EQ (rig.engine.keysChain.addPlugin (rigtest::testFx(), rigtest::formats(),
-                                               rigtest::fxState (1.0f, rigtest::reportsLatency), false, -1), "");
+                                               rigtest::fxState (1.0f, rigtest::reportsLatency), false, -1),
+               "");
     rig.engine.audioDeviceAboutToStart (&rig.device); // prepares the plug-ins just added
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return rig.engine.keysChain.getTotalLatencySamples() == 512; }, 3000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return rig.engine.keysChain.getTotalLatencySamples() == 512; }, 3000));
     rig.engine.setInstrumentEnabled (true);
 
     // An impulse at the start of the first block comes out 512 samples later.

@@ -59,7 +59,7 @@ TEST_F (AudioEngineTest, FreshEngineIsMutedSilentAndHasNoDevice)
 {
     AudioEngine engine;
     EXPECT_TRUE (engine.isOutputMuted());
-    for (int channel : { -1, 0, 1, 2 })
+    for (int channel : {-1, 0, 1, 2})
     {
         EXPECT_EQ (engine.getInputLevel (channel), 0.0f);
         EXPECT_EQ (engine.getOutputLevel (channel), 0.0f);
@@ -72,7 +72,8 @@ TEST_F (AudioEngineTest, WithoutAServerTheEngineReportsNoDeviceAndKeepsRunning)
 {
     // A JACK server name nobody serves; this machine has no sound card either.
     const juce::String previous = std::getenv ("JACK_DEFAULT_SERVER");
-    ::setenv ("JACK_DEFAULT_SERVER", ("tonvik-absent-" + juce::String (juce::Random().nextInt64())).toRawUTF8(), 1);
+    ::setenv ("JACK_DEFAULT_SERVER",
+              ("tonvik-absent-" + juce::String (juce::Random().nextInt64())).toRawUTF8(), 1);
 
     {
         AudioEngine engine;
@@ -115,7 +116,8 @@ TEST_F (AudioEngineTest, FirstStartOpensTheDefaultJackDeviceAndRemembersIt)
 TEST_F (AudioEngineTest, SettingsFileThatIsNoDeviceStateOpensTheDefaults)
 {
     TONVIK_REQUIRE_JACK();
-    const juce::String refused[] = { "<DEVICESETUP", "", "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>" };
+    const juce::String refused[] = {"<DEVICESETUP", "",
+                                    "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>"};
     for (auto& text : refused)
     {
         writeSettings (text);
@@ -218,15 +220,17 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
     engine.setOutputMuted (false);
 
     // The guitar rig reports 512 samples of latency (without delaying); the keys rig has none.
-    ASSERT_EQ (engine.getPluginChain().addPlugin (rigtest::testFx(), formats,
-                                                  rigtest::fxState (1.0f, rigtest::reportsLatency), false, -1), "");
+    ASSERT_EQ (engine.getPluginChain().addPlugin (
+                   rigtest::testFx(), formats, rigtest::fxState (1.0f, rigtest::reportsLatency), false, -1),
+               "");
     const auto piano = lv2Plugin (mdaPiano);
     ASSERT_TRUE (piano.isInstrument);
     ASSERT_EQ (engine.keysChain.addPlugin (piano, formats, {}, false, 0), "");
     engine.keysChain.setMidiRouted (0, true);
     engine.setInstrumentEnabled (true);
     // The plug-in tells the host its new latency through the message thread.
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getPluginChain().getTotalLatencySamples() == 512; }, 3000));
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return engine.getPluginChain().getTotalLatencySamples() == 512; }, 3000));
 
     // Each onset is measured from the interface's cycle that started it.
     auto onsetAfterTrigger = [&] (bool sine, bool note)
@@ -234,12 +238,14 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
         interface.setAmplitude (0.0f);
         engine.midiManager.postToInstrument (juce::MidiMessage::allNotesOff (1));
         juce::Thread::sleep (600);
-        const auto result = interface.measureOnset ([&] {
-            if (sine)
-                interface.setAmplitude (0.25f);
-            if (note)
-                engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
-        });
+        const auto result = interface.measureOnset (
+            [&]
+            {
+                if (sine)
+                    interface.setAmplitude (0.25f);
+                if (note)
+                    engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127));
+            });
         return result;
     };
 
@@ -315,9 +321,15 @@ TEST_F (AudioEngineTest, ChosenInputNamedMicrophoneIsNoInstrumentInput)
     };
     // A single audioDeviceName stands for input and output; the other names are then unused.
     const Case cases[] = {
-        { "<DEVICESETUP deviceType=\"JACK\" audioDeviceName=\"Built-in MICROPHONE\" audioInputDeviceName=\"Guitar\"/>", false },
-        { "<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"USB Microphone\" audioOutputDeviceName=\"system\"/>", false },
-        { "<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"system\" audioOutputDeviceName=\"Microphone\"/>", true },
+        {"<DEVICESETUP deviceType=\"JACK\" audioDeviceName=\"Built-in MICROPHONE\" "
+         "audioInputDeviceName=\"Guitar\"/>",
+         false},
+        {"<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"USB Microphone\" "
+         "audioOutputDeviceName=\"system\"/>",
+         false},
+        {"<DEVICESETUP deviceType=\"JACK\" audioInputDeviceName=\"system\" "
+         "audioOutputDeviceName=\"Microphone\"/>",
+         true},
     };
     for (auto& c : cases)
     {

@@ -20,15 +20,15 @@ public:
     explicit JackTestClient (float frequencyHz = 440.0f, float amplitude = 0.25f, int recordSeconds = 4)
         : frequency (frequencyHz), level (amplitude)
     {
-        static std::atomic<int> counter { 0 };
-        name = "tvk" + juce::String ((int) ::getpid() % 100000) + "n" + juce::String (counter++);
-        jack_status_t status {};
+        static std::atomic<int> counter{0};
+        name = "tvk" + juce::String ((int)::getpid() % 100000) + "n" + juce::String (counter++);
+        jack_status_t status{};
         client = jack_client_open (name.toRawUTF8(), JackNoStartServer, &status);
         if (client == nullptr)
             return;
-        sampleRate = (double) jack_get_sample_rate (client);
+        sampleRate = (double)jack_get_sample_rate (client);
         for (auto& channel : recorded)
-            channel.assign ((size_t) (sampleRate * recordSeconds), 0.0f);
+            channel.assign ((size_t)(sampleRate * recordSeconds), 0.0f);
 
         sinePort = jack_port_register (client, "sine", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         recordPorts[0] = jack_port_register (client, "rec_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -53,8 +53,9 @@ public:
     // The audio_settings.xml that makes the engine use this client for input and output.
     juce::String settingsXml() const
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\""
-               + name + "\" audioInputDeviceName=\"" + name + "\"/>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
+               "audioOutputDeviceName=\"" +
+               name + "\" audioInputDeviceName=\"" + name + "\"/>\n";
     }
 
     void setAmplitude (float amplitude) { level.store (amplitude); }
@@ -62,11 +63,11 @@ public:
     // Records from now on into the start of the buffer; answers once it is full or time is up.
     bool record (int milliseconds)
     {
-        const auto wanted = (int) juce::jmin ((double) recorded[0].size(), sampleRate * milliseconds / 1000.0);
+        const auto wanted = (int)juce::jmin ((double)recorded[0].size(), sampleRate * milliseconds / 1000.0);
         recordLimit.store (wanted);
         recordedCount.store (0);
         recording.store (true);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds + 3000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds + 3000;
         while (recordedCount.load() < wanted && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (10);
         recording.store (false);
@@ -81,24 +82,24 @@ public:
         trigger = std::move (triggerToRun);
         triggerIndex.store (-1);
         triggerPending.store (true);
-        record ((int) (1000.0 * (double) recorded[0].size() / sampleRate) - 100);
+        record ((int)(1000.0 * (double)recorded[0].size() / sampleRate) - 100);
         const auto start = triggerIndex.load();
         if (start < 0)
             return -1;
         for (int i = start; i < recordedCount.load(); ++i)
-            if (std::abs (recorded[0][(size_t) i]) > threshold)
+            if (std::abs (recorded[0][(size_t)i]) > threshold)
                 return i - start;
         return -1;
     }
 
     int getNumRecorded() const { return recordedCount.load(); }
-    const std::vector<float>& channel (int index) const { return recorded[(size_t) index]; }
+    const std::vector<float>& channel (int index) const { return recorded[(size_t)index]; }
 
     float peak (int index, int from = 0) const
     {
         float result = 0.0f;
         for (int i = from; i < recordedCount.load(); ++i)
-            result = juce::jmax (result, std::abs (recorded[(size_t) index][(size_t) i]));
+            result = juce::jmax (result, std::abs (recorded[(size_t)index][(size_t)i]));
         return result;
     }
 
@@ -107,15 +108,16 @@ public:
         double sum = 0.0;
         const auto count = recordedCount.load() - from;
         for (int i = from; i < recordedCount.load(); ++i)
-            sum += (double) recorded[(size_t) index][(size_t) i] * recorded[(size_t) index][(size_t) i];
-        return count > 0 ? (float) std::sqrt (sum / count) : 0.0f;
+            sum += (double)recorded[(size_t)index][(size_t)i] * recorded[(size_t)index][(size_t)i];
+        return count > 0 ? (float)std::sqrt (sum / count) : 0.0f;
     }
 
 private:
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& self = *static_cast<JackTestClient*> (arg);
-        if (self.triggerPending.load() && self.recording.load() && self.recordedCount.load() > (int) self.sampleRate / 4)
+        if (self.triggerPending.load() && self.recording.load() &&
+            self.recordedCount.load() > (int)self.sampleRate / 4)
         {
             self.triggerPending.store (false);
             self.phase = 0.0;
@@ -127,7 +129,7 @@ private:
         const auto amplitude = self.level.load();
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
-            sine[i] = amplitude * (float) std::sin (self.phase);
+            sine[i] = amplitude * (float)std::sin (self.phase);
             self.phase += increment;
         }
         self.phase = std::fmod (self.phase, juce::MathConstants<double>::twoPi);
@@ -135,11 +137,12 @@ private:
         if (self.recording.load())
         {
             auto count = self.recordedCount.load();
-            const auto take = juce::jmin ((int) frames, self.recordLimit.load() - count);
+            const auto take = juce::jmin ((int)frames, self.recordLimit.load() - count);
             for (int c = 0; c < 2 && take > 0; ++c)
             {
-                const auto* in = static_cast<const float*> (jack_port_get_buffer (self.recordPorts[c], frames));
-                std::copy (in, in + take, self.recorded[(size_t) c].begin() + count);
+                const auto* in =
+                    static_cast<const float*> (jack_port_get_buffer (self.recordPorts[c], frames));
+                std::copy (in, in + take, self.recorded[(size_t)c].begin() + count);
             }
             if (take > 0)
                 self.recordedCount.store (count + take);
@@ -150,17 +153,17 @@ private:
     juce::String name;
     jack_client_t* client = nullptr;
     jack_port_t* sinePort = nullptr;
-    jack_port_t* recordPorts[2] {};
+    jack_port_t* recordPorts[2]{};
     double sampleRate = 48000.0;
     double frequency;
     double phase = 0.0;
     std::atomic<float> level;
-    std::atomic<bool> recording { false };
-    std::atomic<int> recordLimit { 0 };
-    std::atomic<int> recordedCount { 0 };
+    std::atomic<bool> recording{false};
+    std::atomic<int> recordLimit{0};
+    std::atomic<int> recordedCount{0};
     std::vector<float> recorded[2];
     std::function<void()> trigger;
-    std::atomic<bool> triggerPending { false };
-    std::atomic<int> triggerIndex { -1 };
+    std::atomic<bool> triggerPending{false};
+    std::atomic<int> triggerIndex{-1};
 };
 } // namespace tonvik::test

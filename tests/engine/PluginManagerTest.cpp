@@ -74,7 +74,7 @@ TEST_F (PluginManagerTest, PrefsAreReadAsStoredWithTheirQuirks)
     juce::XmlElement root ("PluginPrefs");
     root.setAttribute ("bothFormats", "AU"); // other case: not the "au" choice
     auto* recents = root.createNewChildElement ("Recents");
-    for (auto* p : { &a, &b, &c, &d, &e })
+    for (auto* p : {&a, &b, &c, &d, &e})
         recents->createNewChildElement ("Id")->addTextElement (p->createIdentifierString());
     auto* smooth = root.createNewChildElement ("SmoothSceneChanges");
     smooth->createNewChildElement ("Id")->addTextElement (a.createIdentifierString()); // no "on": on
@@ -83,13 +83,13 @@ TEST_F (PluginManagerTest, PrefsAreReadAsStoredWithTheirQuirks)
     first->addTextElement (b.createIdentifierString());
     auto* later = smooth->createNewChildElement ("Id");
     later->setAttribute ("on", "0");
-    later->addTextElement (b.createIdentifierString()); // the later one wins
+    later->addTextElement (b.createIdentifierString());             // the later one wins
     smooth->createNewChildElement ("Id")->setAttribute ("on", "1"); // empty text: ignored
     prefsFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (root.writeTo (prefsFile()));
 
     PluginManager manager;
-    for (auto* p : { &a, &b, &c, &d, &e })
+    for (auto* p : {&a, &b, &c, &d, &e})
         manager.getKnownPluginList().addType (*p);
 
     EXPECT_TRUE (manager.isPrefsWritable());
@@ -104,7 +104,8 @@ TEST_F (PluginManagerTest, PrefsAreReadAsStoredWithTheirQuirks)
     const auto xml = readPrefs();
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (idTexts (*xml, "Recents"),
-               juce::StringArray (b.createIdentifierString(), a.createIdentifierString(), c.createIdentifierString()));
+               juce::StringArray (b.createIdentifierString(), a.createIdentifierString(),
+                                  c.createIdentifierString()));
 }
 
 TEST_F (PluginManagerTest, SmoothSceneChangeOverridesAreKeptOnlyWhileTheyDifferFromTheDefault)
@@ -151,7 +152,7 @@ TEST_F (PluginManagerTest, FavouriteOfAPluginNoLongerKnownStaysStoredButIsNotOff
 TEST_F (PluginManagerTest, UnusablePrefsFileIsLeftAloneForTheRun)
 {
     // The limit is exact: one byte more and the file is not even parsed.
-    const auto limit = (int) PluginManager::maximumPrefsBytes;
+    const auto limit = (int)PluginManager::maximumPrefsBytes;
     auto prefsOfSize = [] (int size)
     {
         juce::String head = "<PluginPrefs bothFormats=\"au\"><Favorites/></PluginPrefs>";
@@ -164,11 +165,11 @@ TEST_F (PluginManagerTest, UnusablePrefsFileIsLeftAloneForTheRun)
         bool usable;
     };
     const Case cases[] = {
-        { "at the limit", prefsOfSize (limit), true },
-        { "one byte over", prefsOfSize (limit + 1), false },
-        { "empty", "", false },
-        { "other root", "<Prefs/>", false },
-        { "entity", "<!DOCTYPE p [<!ENTITY x \"y\">]><PluginPrefs/>", false },
+        {"at the limit", prefsOfSize (limit), true},
+        {"one byte over", prefsOfSize (limit + 1), false},
+        {"empty", "", false},
+        {"other root", "<Prefs/>", false},
+        {"entity", "<!DOCTYPE p [<!ENTITY x \"y\">]><PluginPrefs/>", false},
     };
     for (auto& c : cases)
     {
@@ -179,7 +180,7 @@ TEST_F (PluginManagerTest, UnusablePrefsFileIsLeftAloneForTheRun)
         EXPECT_EQ (manager.getBothFormats() == PluginInventory::BothFormats::au, c.usable) << c.what;
 
         manager.toggleFavorite (plugin ("Amp"));
-        EXPECT_EQ (prefsFile().loadFileAsString() == c.content, ! c.usable) << c.what;
+        EXPECT_EQ (prefsFile().loadFileAsString() == c.content, !c.usable) << c.what;
     }
 }
 

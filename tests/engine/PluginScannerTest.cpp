@@ -31,7 +31,7 @@ juce::File makePluginFolder (const juce::File& parent, bool withBadOnes)
     EXPECT_TRUE (goodBundle().isDirectory()) << goodBundle().getFullPathName();
     goodBundle().copyDirectoryTo (folder.getChildFile (goodBundle().getFileName()));
     if (withBadOnes)
-        for (auto name : { "TonvikBadCrashOnLoad", "TonvikBadHangOnLoad" })
+        for (auto name : {"TonvikBadCrashOnLoad", "TonvikBadHangOnLoad"})
             badBundle (name).copyDirectoryTo (folder.getChildFile (juce::String (name) + ".vst3"));
     return folder;
 }
@@ -39,7 +39,8 @@ juce::File makePluginFolder (const juce::File& parent, bool withBadOnes)
 void scanFolder (juce::KnownPluginList& list, juce::AudioPluginFormat& format, const juce::File& folder,
                  const juce::File& pedal)
 {
-    juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (folder.getFullPathName()), true, pedal);
+    juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (folder.getFullPathName()), true,
+                                          pedal);
     juce::String name;
     while (scanner.scanNextFile (true, name))
     {
@@ -63,12 +64,12 @@ TEST (PluginScanWorkerMessages, OnlyACommandLineThatStartsWithTheMarkerMakesAWor
         bool isWorker;
     };
     const Case cases[] = {
-        { "--TonvikPluginScanner:/tmp/tonvik-scan-x/scan", true },
-        { "   --TonvikPluginScanner:p1234  ", true },
-        { "tonvik://open?x=--TonvikPluginScanner:p1", false },
-        { "/home/u/My --TonvikPluginScanner:song.tonvik-practice", false },
-        { "--somethingElse --TonvikPluginScanner:p1", false },
-        { "", false },
+        {"--TonvikPluginScanner:/tmp/tonvik-scan-x/scan", true},
+        {"   --TonvikPluginScanner:p1234  ", true},
+        {"tonvik://open?x=--TonvikPluginScanner:p1", false},
+        {"/home/u/My --TonvikPluginScanner:song.tonvik-practice", false},
+        {"--somethingElse --TonvikPluginScanner:p1", false},
+        {"", false},
     };
     for (auto& c : cases)
         EXPECT_EQ (PluginScanWorker::isWorkerCommandLine (c.commandLine), c.isWorker) << c.commandLine;
@@ -110,13 +111,15 @@ TEST (PluginScanWorkerMessages, WorkerScansOnlyWellFormedRequestsForHostedFormat
     EXPECT_EQ (results.size(), 0);
 
     // A format this build does not host loads nothing.
-    const auto foreign = worker.scan (PluginScanWorker::makeRequest ("AudioUnit", goodBundle().getFullPathName()));
+    const auto foreign =
+        worker.scan (PluginScanWorker::makeRequest ("AudioUnit", goodBundle().getFullPathName()));
     EXPECT_TRUE (PluginScanWorker::readReply (foreign, goodBundle().getFullPathName(), results));
     EXPECT_EQ (results.size(), 0);
 
     // Requests that are not exactly two texts are not answered.
-    const juce::MemoryBlock malformed[] = { juce::MemoryBlock ("VST3", 4), juce::MemoryBlock ("VST3\0", 5),
-                                            juce::MemoryBlock ("VST3\0a\0b\0", 9), juce::MemoryBlock ("\0x\0", 3) };
+    const juce::MemoryBlock malformed[] = {juce::MemoryBlock ("VST3", 4), juce::MemoryBlock ("VST3\0", 5),
+                                           juce::MemoryBlock ("VST3\0a\0b\0", 9),
+                                           juce::MemoryBlock ("\0x\0", 3)};
     for (auto& request : malformed)
         EXPECT_TRUE (worker.scan (request).isEmpty());
 
@@ -161,18 +164,22 @@ TEST_F (PluginScannerTest, ScannerChildPipesLiveInAFolderOnlyTheUserCanOpen)
     juce::VST3PluginFormat vst3;
 
     // Watch the temporary folder while the child runs.
-    const auto before = juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
+    const auto before =
+        juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
     juce::OwnedArray<juce::PluginDescription> found;
-    ASSERT_TRUE (list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(), false,
-                                      found, vst3));
-    const auto during = juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
+    ASSERT_TRUE (list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(),
+                                      false, found, vst3));
+    const auto during =
+        juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
     juce::File pipeFolder;
     for (auto& f : during)
-        if (! before.contains (f))
+        if (!before.contains (f))
             pipeFolder = f;
     ASSERT_NE (pipeFolder, juce::File());
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (pipeFolder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
     EXPECT_EQ (info.st_uid, ::getuid());
@@ -204,8 +211,8 @@ TEST_F (PluginScannerTest, OneChildServesTheWholeScanAndLv2IdentifiersToo)
     juce::LV2PluginFormat lv2;
 
     // Two real Debian plug-ins by their URIs.
-    const juce::StringArray uris { "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
-                                   "http://drobilla.net/plugins/mda/Delay" };
+    const juce::StringArray uris{"http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
+                                 "http://drobilla.net/plugins/mda/Delay"};
     for (auto& uri : uris)
     {
         juce::OwnedArray<juce::PluginDescription> found;
@@ -227,9 +234,9 @@ TEST_F (PluginScannerTest, CrashPedalSurvivesAKilledInProcessScan)
     const auto pedal = UserProfileManager::settingsRoot().getChildFile ("plugin_scan_crash.tmp");
 
     tonvik::test::Process helper;
-    ASSERT_TRUE (helper.start ({ worker().getFullPathName(), "scan-in-process", folder.getFullPathName() }));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return pedal.loadFileAsString().contains ("TonvikBadHangOnLoad"); },
-                                          10000));
+    ASSERT_TRUE (helper.start ({worker().getFullPathName(), "scan-in-process", folder.getFullPathName()}));
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return pedal.loadFileAsString().contains ("TonvikBadHangOnLoad"); }, 10000));
     juce::Thread::sleep (200);
     helper.signal (SIGKILL);
     ASSERT_TRUE (helper.waitForExit (5000));
@@ -252,8 +259,10 @@ TEST_F (PluginScannerTest, TheApplicationItselfServesAsTheScanWorker)
     list.setCustomScanner (std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("Tonvik"), 3000));
     juce::VST3PluginFormat vst3;
     juce::OwnedArray<juce::PluginDescription> found;
-    list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(), false, found, vst3);
-    list.scanAndAddFile (folder.getChildFile ("TonvikBadCrashOnLoad.vst3").getFullPathName(), false, found, vst3);
+    list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(), false, found,
+                         vst3);
+    list.scanAndAddFile (folder.getChildFile ("TonvikBadCrashOnLoad.vst3").getFullPathName(), false, found,
+                         vst3);
     list.scanFinished();
 
     EXPECT_EQ (names (list), juce::StringArray ("Tonvik Test Fx"));

@@ -21,7 +21,7 @@ int main (int argc, char** argv)
     if (PluginScanWorker::isWorkerCommandLine (commandLine))
     {
         PluginScanWorker worker;
-        if (! worker.start (commandLine))
+        if (!worker.start (commandLine))
             return 1;
         juce::MessageManager::getInstance()->runDispatchLoop();
         return 0;

@@ -12,18 +12,18 @@
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
 }
 
 namespace
 {
 __thread bool countingThisThread = false;
-std::atomic<int> allocations { 0 };
-std::atomic<int> blockingLocks { 0 };
+std::atomic<int> allocations{0};
+std::atomic<int> blockingLocks{0};
 
 void countAllocation()
 {
@@ -37,8 +37,7 @@ void countLock()
         blockingLocks.fetch_add (1, std::memory_order_relaxed);
 }
 
-template <typename Function>
-Function next (const char* name)
+template <typename Function> Function next (const char* name)
 {
     return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
 }
@@ -69,85 +68,85 @@ __attribute__ ((constructor)) void resolveRealFunctions()
 
 extern "C"
 {
-void* malloc (size_t size)
-{
-    countAllocation();
-    return __libc_malloc (size);
-}
-void* calloc (size_t count, size_t size)
-{
-    countAllocation();
-    return __libc_calloc (count, size);
-}
-void* realloc (void* pointer, size_t size)
-{
-    countAllocation();
-    return __libc_realloc (pointer, size);
-}
-void* memalign (size_t alignment, size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    countAllocation();
-    *out = __libc_memalign (alignment, size);
-    return *out == nullptr ? 12 : 0;
-}
-void free (void* pointer)
-{
-    if (pointer != nullptr)
+    void* malloc (size_t size)
+    {
         countAllocation();
-    __libc_free (pointer);
-}
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    countLock();
-    if (realMutexLock == nullptr) // called by another constructor before ours
-        realMutexLock = next<MutexFn> ("pthread_mutex_lock");
-    return realMutexLock (mutex);
-}
-int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
-{
-    countLock();
-    if (realRdLock == nullptr) // called by another constructor before ours
-        realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
-    return realRdLock (lock);
-}
-int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
-{
-    countLock();
-    if (realWrLock == nullptr) // called by another constructor before ours
-        realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
-    return realWrLock (lock);
-}
-int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
-{
-    countLock();
-    if (realCondWait == nullptr) // called by another constructor before ours
-        realCondWait = next<CondWaitFn> ("pthread_cond_wait");
-    return realCondWait (condition, mutex);
-}
-int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
-{
-    countLock();
-    if (realCondTimedWait == nullptr) // called by another constructor before ours
-        realCondTimedWait = next<CondTimedFn> ("pthread_cond_timedwait");
-    return realCondTimedWait (condition, mutex, until);
-}
-int sem_wait (sem_t* semaphore)
-{
-    countLock();
-    if (realSemWait == nullptr) // called by another constructor before ours
-        realSemWait = next<SemFn> ("sem_wait");
-    return realSemWait (semaphore);
-}
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t count, size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* pointer, size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (pointer, size);
+    }
+    void* memalign (size_t alignment, size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+    int posix_memalign (void** out, size_t alignment, size_t size)
+    {
+        countAllocation();
+        *out = __libc_memalign (alignment, size);
+        return *out == nullptr ? 12 : 0;
+    }
+    void free (void* pointer)
+    {
+        if (pointer != nullptr)
+            countAllocation();
+        __libc_free (pointer);
+    }
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        countLock();
+        if (realMutexLock == nullptr) // called by another constructor before ours
+            realMutexLock = next<MutexFn> ("pthread_mutex_lock");
+        return realMutexLock (mutex);
+    }
+    int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+    {
+        countLock();
+        if (realRdLock == nullptr) // called by another constructor before ours
+            realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
+        return realRdLock (lock);
+    }
+    int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+    {
+        countLock();
+        if (realWrLock == nullptr) // called by another constructor before ours
+            realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
+        return realWrLock (lock);
+    }
+    int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+    {
+        countLock();
+        if (realCondWait == nullptr) // called by another constructor before ours
+            realCondWait = next<CondWaitFn> ("pthread_cond_wait");
+        return realCondWait (condition, mutex);
+    }
+    int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
+    {
+        countLock();
+        if (realCondTimedWait == nullptr) // called by another constructor before ours
+            realCondTimedWait = next<CondTimedFn> ("pthread_cond_timedwait");
+        return realCondTimedWait (condition, mutex, until);
+    }
+    int sem_wait (sem_t* semaphore)
+    {
+        countLock();
+        if (realSemWait == nullptr) // called by another constructor before ours
+            realSemWait = next<SemFn> ("sem_wait");
+        return realSemWait (semaphore);
+    }
 }
 
 namespace
@@ -160,12 +159,13 @@ public:
                                            const juce::AudioIODeviceCallbackContext& context) override
     {
         countingThisThread = true;
-        AudioEngine::audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        AudioEngine::audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples,
+                                                       context);
         countingThisThread = false;
         callbacks.fetch_add (1);
     }
 
-    std::atomic<int> callbacks { 0 };
+    std::atomic<int> callbacks{0};
 };
 
 juce::PluginDescription lv2Plugin (const juce::String& uri)
@@ -248,7 +248,7 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
         meters += engine.getInputLevel (0) + engine.getOutputLevel (0) + engine.getOutputLevel (1);
         engine.setInstrumentEnabled (step % 7 != 0);
         engine.setGuitarBypassed (step % 11 == 0);
-        engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8) 100));
+        engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8)100));
         engine.midiManager.postToPlugins (juce::MidiMessage::controllerEvent (1, 7, step % 128));
 
         if (step % 40 == 10)
