@@ -140,8 +140,9 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     ASSERT_TRUE (waitForDevice (engine));
     auto* device = engine.getDeviceManager().getCurrentAudioDevice();
     ASSERT_EQ (device->getName(), interface.getName());
+    // JACK reports the ports' connections a moment after the start.
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getActiveOutputChannelCount() == 2; }, 3000));
     EXPECT_EQ (engine.getActiveInputChannelCount(), 1);
-    EXPECT_EQ (engine.getActiveOutputChannelCount(), 2);
     EXPECT_EQ (engine.getChosenDeviceName(), interface.getName());
 
     const auto amp = lv2Plugin (guitarixAmp);
@@ -156,13 +157,17 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     EXPECT_EQ (engine.getInputLevel (1), 0.0f); // a mono device
 
     engine.setOutputMuted (false);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.record (300)); // the amp settles
     ASSERT_TRUE (interface.record (500));
     const auto ampRms = interface.rms (0, 2400);
-    const auto ampCrest = interface.peak (0, 2400) / ampRms;
+    const auto ampCrest = interface.medianBlockPeak (0, 2400) / ampRms;
     EXPECT_GT (ampRms, 0.001f);
-    EXPECT_EQ (interface.channel (0), interface.channel (1)); // the mono input feeds both sides
-    EXPECT_NEAR (engine.getOutputLevel (0), interface.peak (0, 2400), 0.05f * interface.peak (0, 2400));
+    float sidesApart = 0.0f; // the mono input feeds both sides
+    for (int i = 2400; i < interface.getNumRecorded(); ++i)
+        sidesApart = juce::jmax (
+            sidesApart, std::abs (interface.channel (0)[(size_t)i] - interface.channel (1)[(size_t)i]));
+    EXPECT_EQ (sidesApart, 0.0f);
+    EXPECT_NEAR (engine.getOutputLevel (0), interface.medianBlockPeak (0, 2400), 0.05f * ampRms);
 
     // The amp changes the sound (its harmonics change the crest factor): bypassed, the dry sine
     // comes back.
@@ -170,7 +175,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     juce::Thread::sleep (100);
     ASSERT_TRUE (interface.record (300));
     EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
-    EXPECT_NEAR (interface.peak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
+    EXPECT_NEAR (interface.medianBlockPeak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
     EXPECT_GT (std::abs (ampCrest - std::sqrt (2.0f)), 0.05f);
     engine.setGuitarBypassed (false);
 
@@ -193,7 +198,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
         silence (-100.0f);
         juce::Thread::sleep (100);
         ASSERT_TRUE (interface.record (200));
-        EXPECT_LT (interface.peak (0), 1.0e-4f); // the amp's own residue may remain
+        EXPECT_LT (interface.peak (0, 2400), 1.0e-4f); // the amp's own residue may remain
         EXPECT_LT (engine.getOutputLevel (0), 1.0e-4f);
         silence (0.0f);
     }

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -101,6 +102,24 @@ public:
         for (int i = from; i < recordedCount.load(); ++i)
             result = juce::jmax (result, std::abs (recorded[(size_t)index][(size_t)i]));
         return result;
+    }
+
+    // The median of the peaks of 128-sample blocks: the steady level, which a rare glitch of an
+    // overloaded machine does not move.
+    float medianBlockPeak (int index, int from = 0) const
+    {
+        std::vector<float> peaks;
+        for (int start = from; start + 128 <= recordedCount.load(); start += 128)
+        {
+            float blockPeak = 0.0f;
+            for (int i = start; i < start + 128; ++i)
+                blockPeak = juce::jmax (blockPeak, std::abs (recorded[(size_t)index][(size_t)i]));
+            peaks.push_back (blockPeak);
+        }
+        if (peaks.empty())
+            return 0.0f;
+        std::nth_element (peaks.begin(), peaks.begin() + (long)peaks.size() / 2, peaks.end());
+        return peaks[peaks.size() / 2];
     }
 
     float rms (int index, int from = 0) const

@@ -4,6 +4,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -163,19 +164,21 @@ TEST_F (PluginScannerTest, ScannerChildPipesLiveInAFolderOnlyTheUserCanOpen)
     list.setCustomScanner (std::make_unique<PluginScanner> (worker(), 3000));
     juce::VST3PluginFormat vst3;
 
-    // Watch the temporary folder while the child runs.
-    const auto before =
-        juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
+    // A temporary folder of this test's own, watched while the child runs.
+    const auto temporary = home().getChildFile ("tmp");
+    temporary.createDirectory();
+    const juce::String previous = std::getenv ("TMPDIR");
+    ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
     juce::OwnedArray<juce::PluginDescription> found;
     ASSERT_TRUE (list.scanAndAddFile (folder.getChildFile (goodBundle().getFileName()).getFullPathName(),
                                       false, found, vst3));
-    const auto during =
-        juce::File ("/tmp").findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
-    juce::File pipeFolder;
-    for (auto& f : during)
-        if (!before.contains (f))
-            pipeFolder = f;
-    ASSERT_NE (pipeFolder, juce::File());
+    const auto during = temporary.findChildFiles (juce::File::findDirectories, false, "tonvik-scan-*");
+    if (previous.isEmpty())
+        ::unsetenv ("TMPDIR");
+    else
+        ::setenv ("TMPDIR", previous.toRawUTF8(), 1);
+    ASSERT_EQ (during.size(), 1);
+    const auto pipeFolder = during[0];
 
     struct stat info
     {
