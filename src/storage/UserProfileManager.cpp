@@ -1,4 +1,5 @@
 #include "storage/UserProfileManager.h"
+#include "storage/StorageFileOps.h"
 
 #include "engine/RigLibraryFile.h"
 #include "engine/RigLibraryPaths.h"
@@ -237,8 +238,9 @@ bool activateDefaultProfile (juce::String& error)
         return false;
     }
 
+    // Backups lives in the media folder, which may be on another disk than the settings.
     const auto previous = backups.getChildFile ("Previous-Default-" + stamp);
-    if (! defaultFolder.moveFileTo (previous))
+    if (! StorageFileOps::moveFolder (defaultFolder, previous))
     {
         error = "Could not archive the previous Default profile.";
         return false;
@@ -246,7 +248,7 @@ bool activateDefaultProfile (juce::String& error)
 
     if (! staging.moveFileTo (defaultFolder))
     {
-        previous.moveFileTo (defaultFolder);
+        StorageFileOps::moveFolder (previous, defaultFolder);
         error = "Could not activate the copied Default profile.";
         return false;
     }

@@ -4,6 +4,7 @@
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserProfileManager.h"
 #include "storage/ZipWriter.h"
+#include "helpers/ScopedTmpfs.h"
 
 #include <unistd.h>
 
@@ -162,6 +163,28 @@ TEST_F (UserProfileManagerTest, ActivatingDefaultFoldsTheActiveProfileIn)
     EXPECT_EQ (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Default-before-migration-*.zip").size(),
                1);
     EXPECT_EQ (UserProfileManager::stampOf (previous[0]).length(), 17);
+}
+
+TEST_F (UserProfileManagerTest, ActivatingDefaultWorksWhenBackupsAreOnAnotherDisk)
+{
+    ScopedTmpfs music (home().getChildFile ("Music"), "32m");
+    if (! music.isMounted())
+        GTEST_SKIP() << "Needs root to mount a tmpfs as a second file system (as CI runs)";
+
+    UserProfileManager::ensureInitialised();
+    const auto other = configRoot().getChildFile ("Profiles/Studio");
+    other.createDirectory();
+    other.getChildFile ("presets.xml").replaceWithText ("studio presets");
+    configRoot().getChildFile ("active_profile.txt").replaceWithText ("Studio");
+
+    juce::String error;
+    ASSERT_TRUE (UserProfileManager::activateDefaultProfile (error)) << error;
+
+    EXPECT_EQ (defaultFolder().getChildFile ("presets.xml").loadFileAsString(), "studio presets");
+    auto previous = UserProfileManager::backupsRoot().findChildFiles (juce::File::findDirectories, false,
+                                                                      "Previous-Default-*");
+    ASSERT_EQ (previous.size(), 1);
+    EXPECT_TRUE (previous[0].getChildFile ("jams.xml").existsAsFile());
 }
 
 TEST_F (UserProfileManagerTest, FolderZipFollowsLinksWithoutStoringThemOrLooping)
