@@ -21,14 +21,19 @@ function(tonvik_add_subsystem_library)
 endfunction()
 
 # One GoogleTest executable per subsystem test folder, each test its own CTest entry.
-#   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ...)
+#   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ... [RUN_SERIAL])
+# RUN_SERIAL tests run alone, with nothing else loading the machine.
 function(tonvik_add_gtest)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "RUN_SERIAL" "NAME" "SOURCES;LINKS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE tonvik_test_support ${ARG_LINKS})
     tonvik_warnings(${ARG_NAME})
+    set(properties TIMEOUT 120)
+    if(ARG_RUN_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES ${properties})
 endfunction()
 
 # A small program that a test starts as a second process (locks, the scanner, crashes).

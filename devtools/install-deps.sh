@@ -10,7 +10,7 @@ packages=(
     libxrender-dev libgl-dev
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    jackd2 xvfb openbox imagemagick x11-utils lilv-utils
+    jackd2 xvfb openbox imagemagick x11-utils lilv-utils fonts-dejavu-core
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
 )
 
@@ -34,4 +34,4 @@ echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 # jackd2 asks about real-time priority unless told not to.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
