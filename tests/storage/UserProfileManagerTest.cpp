@@ -29,6 +29,16 @@ juce::StringArray zipEntryNames (const juce::File& zipFile)
     names.sort (false);
     return names;
 }
+// A second profile, "Studio", made the active one.
+juce::File activateStudioProfile()
+{
+    UserProfileManager::ensureInitialised();
+    const auto studio = configRoot().getChildFile ("Profiles/Studio");
+    studio.createDirectory();
+    studio.getChildFile ("presets.xml").replaceWithText ("studio presets");
+    configRoot().getChildFile ("active_profile.txt").replaceWithText ("Studio");
+    return studio;
+}
 } // namespace
 
 using UserProfileManagerTest = TempHomeTest;
@@ -142,11 +152,7 @@ TEST_F (UserProfileManagerTest, LegalNamesFollowTheComponentRules)
 
 TEST_F (UserProfileManagerTest, ActivatingDefaultFoldsTheActiveProfileIn)
 {
-    UserProfileManager::ensureInitialised();
-    const auto other = configRoot().getChildFile ("Profiles/Studio");
-    other.createDirectory();
-    other.getChildFile ("presets.xml").replaceWithText ("studio presets");
-    configRoot().getChildFile ("active_profile.txt").replaceWithText ("Studio");
+    const auto other = activateStudioProfile();
 
     juce::String error;
     ASSERT_TRUE (UserProfileManager::activateDefaultProfile (error)) << error;
@@ -171,11 +177,7 @@ TEST_F (UserProfileManagerTest, ActivatingDefaultWorksWhenBackupsAreOnAnotherDis
     if (! music.isMounted())
         GTEST_SKIP() << "Needs root to mount a tmpfs as a second file system (as CI runs)";
 
-    UserProfileManager::ensureInitialised();
-    const auto other = configRoot().getChildFile ("Profiles/Studio");
-    other.createDirectory();
-    other.getChildFile ("presets.xml").replaceWithText ("studio presets");
-    configRoot().getChildFile ("active_profile.txt").replaceWithText ("Studio");
+    activateStudioProfile();
 
     juce::String error;
     ASSERT_TRUE (UserProfileManager::activateDefaultProfile (error)) << error;
