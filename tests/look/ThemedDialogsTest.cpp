@@ -139,7 +139,9 @@ TEST_F (ThemedDialogsTest, ConfirmTitleWithoutSpaceOrStartingWithOne)
         ASSERT_NE (nullptr, window);
         EXPECT_EQ (juce::String (expected), buttonsOf (*window)[0]->getButtonText()) << title;
         window->exitModalState (0);
-        tonvik::test::pumpMessages (30);
+        // The next dialog must not find this one still on its way out.
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
     }
 }
 
