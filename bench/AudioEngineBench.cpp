@@ -2,6 +2,7 @@
 // the engine with an empty rig, and with a rig of 6 real LV2 plug-ins against the same 6
 // plug-ins' processBlock called directly in the same run. The engine's share is the difference.
 #include "engine/AudioEngine.h"
+#include "support/FakeAudioDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -21,35 +22,6 @@ const char* const rigUris[] = {
     "http://drobilla.net/plugins/mda/Leslie",
     "http://drobilla.net/plugins/mda/Ambience",
     "http://drobilla.net/plugins/mda/Limiter",
-};
-
-// A device that only answers what the engine asks at start.
-class BenchDevice : public juce::AudioIODevice
-{
-public:
-    explicit BenchDevice (int blockSize) : AudioIODevice ("Bench", "Bench"), block (blockSize) {}
-    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
-    juce::StringArray getInputChannelNames() override { return {"1"}; }
-    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {block}; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return sampleRate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 1; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    int block;
 };
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatManager& formats,
@@ -98,7 +70,7 @@ void engineBlock (benchmark::State& state, int blockSize, bool withRig)
             }
         }
     }
-    BenchDevice device (blockSize);
+    tonvik::test::FakeAudioDevice device (1, 2, blockSize);
     engine.audioDeviceAboutToStart (&device);
     engine.setOutputMuted (false);
 

@@ -2,43 +2,13 @@
 // engine asks at start: the order of the block's steps decides what each consumer gets.
 #include "engine/AudioEngine.h"
 #include "engine/RigFixturePlugins.h"
+#include "support/FakeAudioDevice.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
 
 namespace
 {
-class FakeDevice : public juce::AudioIODevice
-{
-public:
-    FakeDevice (int inputs, int outputs, int blockSize)
-        : AudioIODevice ("Fake", "Fake"), numInputs (inputs), numOutputs (outputs), block (blockSize)
-    {
-    }
-    juce::StringArray getOutputChannelNames() override { return {}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {block}; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return (1 << numOutputs) - 1; }
-    juce::BigInteger getActiveInputChannels() const override { return (1 << numInputs) - 1; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    int numInputs, numOutputs, block;
-};
-
 // One engine on a fake device, with input and output buffers of its block size.
 struct Rig
 {
@@ -68,7 +38,7 @@ struct Rig
     }
 
     AudioEngine engine;
-    FakeDevice device;
+    tonvik::test::FakeAudioDevice device;
     juce::AudioBuffer<float> in, out;
 };
 
