@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The log calls every subsystem makes. The log itself, its ring of recent notes and the activity
+// text are kept here so that the crash-report writer of the application can quote them.
+namespace CrashReporter
+{
+// The log call of the whole system, from any thread but the audio thread. Adds
+// "HH:MM:SS " + the redacted text to the ring (cut to 239 bytes of whole UTF-8 characters) and,
+// while the log is open, writes it whole with the date in front. Never fails towards the caller.
+void note (const juce::String& text);
+
+// Publishes the redacted text (cut to 511 bytes) as the long operation in progress; empty means
+// idle. Lock-free: when another thread is publishing or reading it at that moment, the call gives
+// up without storing.
+void setActivity (const juce::String& text);
+
+// Called regularly by the message thread inside long waits so the hang watchdog does not mistake
+// them for a hang; does nothing while no watchdog runs.
+void uiThreadWaiting();
+
+// The text with the user's home-folder path, in any letter case and also with backslashes
+// turned into slashes, replaced by "~". Unchanged before install.
+juce::String redactPaths (const juce::String& text);
+
+// The ring's entries, oldest first (at most 40), for reports.
+juce::StringArray lastActions();
+// The published activity text, empty when idle, for reports.
+juce::String currentActivity();
+} // namespace CrashReporter
