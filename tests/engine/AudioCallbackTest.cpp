@@ -90,7 +90,7 @@ TEST_F (AudioCallbackTest, MutesSilenceTheOutputsButNotTheRecorders)
     Rig rig (1, 2);
     fill (rig.in, 0, 0.5f, 0.0f);
     auto& recorder = rig.engine.getAudioRecorder();
-    recorder.startRecording (false);
+    recorder.armRecording (0, false, {});
 
     rig.engine.setOutputMuted (true);
     rig.engine.getTuner().setToneEnabled (true);
