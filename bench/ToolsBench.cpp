@@ -5,6 +5,7 @@
 // its sampled kit, the kit with eight hits sounding, and the recorder capturing and playing, each
 // with its share of the block's time at 48 kHz.
 #include "engine/Transport.h"
+#include "tools/PluckedString.h"
 #include "tools/AudioRecorder.h"
 #include "tools/Metronome.h"
 #include "tools/SampledDrumKit.h"
@@ -22,25 +23,10 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
 
-// Karplus-Strong: the loop of N - 0.5 samples sounds at rate / (N - 0.5).
 std::vector<float> pluck (int midiNote, int numSamples, double& actual)
 {
-    const auto wanted = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
-    const auto loop = juce::jmax (2, (int)std::lround (rate / wanted + 0.5));
-    actual = rate / (loop - 0.5);
-    juce::Random random (midiNote);
-    std::vector<float> line ((size_t)loop);
-    for (auto& value : line)
-        value = 0.4f * (2.0f * random.nextFloat() - 1.0f);
-    std::vector<float> out ((size_t)numSamples);
-    for (int n = 0, p = 0; n < numSamples; ++n)
-    {
-        const auto current = line[(size_t)p];
-        out[(size_t)n] = current;
-        line[(size_t)p] = 0.4985f * (current + line[(size_t)((p + 1) % loop)]);
-        p = (p + 1) % loop;
-    }
-    return out;
+    return tonvik::test::pluckedString (440.0 * std::pow (2.0, (midiNote - 69) / 12.0), rate, numSamples,
+                                        actual, midiNote);
 }
 
 struct Errors
