@@ -42,23 +42,30 @@ juce::String flag (bool value)
     return value ? "1" : "0";
 }
 
+// The text attributes of a Song element, in the order they are written.
+const std::pair<const char*, juce::String PracticeSong::*> textFields[] = {
+    {"id", &PracticeSong::id},
+    {"title", &PracticeSong::title},
+    {"artist", &PracticeSong::artist},
+    {"setlist", &PracticeSong::setlist},
+    {"preset", &PracticeSong::preset},
+    {"audio", &PracticeSong::audio},
+    {"pdf", &PracticeSong::pdf},
+    {"youtubeUrl", &PracticeSong::youtubeUrl},
+    {"tabUrl", &PracticeSong::tabUrl},
+    {"notes", &PracticeSong::notes},
+    {"sourceEntry", &PracticeSong::sourceEntry},
+    {"tuning", &PracticeSong::tuning},
+    {"catalogId", &PracticeSong::catalogId}};
+
 PracticeSong readSong (const juce::XmlElement& element)
 {
     PracticeSong song;
     song.id = element.getStringAttribute ("id", song.id);
     song.title = element.getStringAttribute ("title", "Untitled song");
-    for (auto [name, field] : {std::pair{"artist", &song.artist},
-                               {"setlist", &song.setlist},
-                               {"preset", &song.preset},
-                               {"audio", &song.audio},
-                               {"pdf", &song.pdf},
-                               {"youtubeUrl", &song.youtubeUrl},
-                               {"tabUrl", &song.tabUrl},
-                               {"notes", &song.notes},
-                               {"sourceEntry", &song.sourceEntry},
-                               {"tuning", &song.tuning},
-                               {"catalogId", &song.catalogId}})
-        *field = element.getStringAttribute (name);
+    for (const auto& [name, field] : textFields)
+        if (field != &PracticeSong::id && field != &PracticeSong::title)
+            song.*field = element.getStringAttribute (name);
 
     song.status = juce::jlimit (0, 2, element.getIntAttribute ("status", 0));
     const int defaultRating = song.status == 2 ? 5 : song.status == 1 ? 3 : 0;
@@ -87,20 +94,8 @@ PracticeSong readSong (const juce::XmlElement& element)
 
 void writeSong (const PracticeSong& song, juce::XmlElement& element)
 {
-    for (auto [name, value] : {std::pair{"id", &song.id},
-                               {"title", &song.title},
-                               {"artist", &song.artist},
-                               {"setlist", &song.setlist},
-                               {"preset", &song.preset},
-                               {"audio", &song.audio},
-                               {"pdf", &song.pdf},
-                               {"youtubeUrl", &song.youtubeUrl},
-                               {"tabUrl", &song.tabUrl},
-                               {"notes", &song.notes},
-                               {"sourceEntry", &song.sourceEntry},
-                               {"tuning", &song.tuning},
-                               {"catalogId", &song.catalogId}})
-        element.setAttribute (name, *value);
+    for (const auto& [name, field] : textFields)
+        element.setAttribute (name, song.*field);
     element.setAttribute ("status", song.status);
     element.setAttribute ("key", song.key);
     element.setAttribute ("rating", song.rating);

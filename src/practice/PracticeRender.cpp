@@ -2,12 +2,13 @@
 // waveform-similarity overlap-add stretch. Runs on a render thread.
 #include "practice/PracticePlayer.h"
 
+#include "tools/AudioFileFormats.h"
+
 #include <cmath>
 
 void registerPracticeAudioFormats (juce::AudioFormatManager& formats)
 {
-    // Stand-in until the shared list of audio formats lands.
-    formats.registerBasicFormats();
+    registerAudioFileFormats (formats);
 }
 
 namespace

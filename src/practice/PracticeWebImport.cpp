@@ -605,6 +605,20 @@ PracticeWebImport::Activation PracticeWebImport::parseActivation (const juce::St
     return {Kind::rejected, {}};
 }
 
+PracticeWebImport::Activation
+PracticeWebImport::handleActivation (const juce::String& text, const std::function<void()>& showMainWindow,
+                                     const std::function<void (const Activation&)>& import)
+{
+    const auto activation = parseActivation (text);
+    if (activation.kind == Activation::Kind::rejected)
+        return activation;
+    if (showMainWindow != nullptr)
+        showMainWindow();
+    if (activation.kind != Activation::Kind::none && import != nullptr)
+        import (activation);
+    return activation;
+}
+
 bool PracticeWebImport::parseLink (const juce::String& link, PracticeWebLoop& loop, juce::String& error)
 {
     error = linkError;

@@ -58,6 +58,10 @@ public:
 
     // Classifies a command line or an opened link or file.
     static Activation parseActivation (const juce::String& text);
+    // What the shell does with each activation once start-up has finished: nothing for a
+    // refused one; otherwise it shows the main window, and hands a link or file to the import.
+    static Activation handleActivation (const juce::String& text, const std::function<void()>& showMainWindow,
+                                        const std::function<void (const Activation&)>& import);
     static bool parseLink (const juce::String& link, PracticeWebLoop& loop, juce::String& error);
     static bool parseFile (const juce::File& file, PracticeWebLoop& loop, juce::String& error);
     static bool parseJson (const juce::String& json, PracticeWebLoop& loop, juce::String& error);

@@ -368,3 +368,24 @@ TEST (PracticeWebImportTest, WebUrlEscapesTheQueryIntoTheFragment)
     loop.loopName = "   ";
     EXPECT_EQ (loop.webUrl(), "");
 }
+
+TEST (PracticeWebImportTest, HandledActivationsShowTheWindowAndImportOnlyLinksAndFiles)
+{
+    const auto link = linkOf (objectText (validMembers()));
+    const std::vector<std::tuple<juce::String, int, juce::String>> cases = {
+        {link, 1, link},
+        {"/home/me/a.tonvik-practice", 1, "/home/me/a.tonvik-practice"},
+        {"", 1, ""},                              // a plain second launch: shown, nothing imported
+        {"tonvik://practice/save?data=x", 0, ""}, // refused: nothing at all
+        {juce::String::repeatedString ("a", 12065), 0, ""},
+    };
+    for (const auto& [text, shows, imported] : cases)
+    {
+        int shown = 0;
+        juce::String received;
+        PracticeWebImport::handleActivation (
+            text, [&] { ++shown; }, [&] (const auto& activation) { received = activation.text; });
+        EXPECT_EQ (shown, shows) << text.substring (0, 40);
+        EXPECT_EQ (received, imported) << text.substring (0, 40);
+    }
+}

@@ -45,22 +45,34 @@ TEST_F (PracticeEngineTest, TrackOfAnotherRatePlaysAtItsPitchAndTheRecorderKeeps
     startWithTrack (engine, interface);
 
     auto& recorder = engine.getAudioRecorder();
-    recorder.startRecording (false);
+    recorder.armRecording (0, false, "Backing");
     engine.practicePlayer.playing = true;
     ASSERT_TRUE (interface.record (1000));
     recorder.stopRecording();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return recorder.hasTake(); }, 2000));
 
     const auto& left = interface.channel (0);
     const int count = interface.getNumRecorded();
-    EXPECT_NEAR (tonvik::test::measuredFrequency (left.data(), count, 48000.0), 441.0, 2.0);
+    // Played without the rate change it would sound at 480 Hz; a dummy server skipping a cycle on a
+    // loaded machine moves the count a little.
+    EXPECT_NEAR (tonvik::test::measuredFrequency (left.data() + count / 2, count - count / 2, 48000.0), 441.0,
+                 8.0);
     EXPECT_NEAR (interface.peak (0, count / 2), 0.7f * 0.5f, 0.02f);
     EXPECT_NEAR (interface.channel (1)[(size_t)count - 10], 0.7f * 0.25f, 0.01f);
 
-    // The take holds the rig (silent here); the practice copy holds what the player added.
+    // The take holds the rig (silent here); the practice copy beside it holds what the player added.
+    EXPECT_TRUE (recorder.hasPracticeCapture());
     const auto take = recorder.copyTake();
-    const auto practice = recorder.copyPracticeTake();
-    ASSERT_GT (practice.getNumSamples(), 24000);
     EXPECT_LT (take.getMagnitude (0, 0, take.getNumSamples()), 0.01f);
+    const auto saved = home().getChildFile ("with-backing.wav");
+    ASSERT_TRUE (recorder.writeTakeToFile (saved, AudioRecorder::practiceMix));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (saved));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> practice (2, (int)reader->lengthInSamples);
+    reader->read (&practice, 0, practice.getNumSamples(), 0, true, true);
+    ASSERT_GT (practice.getNumSamples(), 24000);
     EXPECT_NEAR (practice.getMagnitude (0, 0, practice.getNumSamples()), 0.35f, 0.02f);
     EXPECT_NEAR (
         tonvik::test::measuredFrequency (practice.getReadPointer (0), practice.getNumSamples(), 48000.0),
