@@ -8,6 +8,8 @@
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 
+#include <set>
+
 namespace
 {
 int clampedInt (const juce::XmlElement& e, const char* name, int fallback, int low, int high)
@@ -33,7 +35,7 @@ juce::String folderComponentOf (const juce::String& name, const juce::String& st
 // Checks every entry of one index file; the reader refuses the whole file when one fails.
 bool validateEntries (const juce::XmlElement& root, const juce::String& tag)
 {
-    juce::StringArray names, components;
+    std::set<juce::String> names, components; // lower case
     int named = 0;
     for (auto* child : root.getChildWithTagNameIterator (tag))
     {
@@ -56,12 +58,10 @@ bool validateEntries (const juce::XmlElement& root, const juce::String& tag)
         const auto component = folderComponentOf (name, storageId, legacy);
         if (component.isEmpty())
             return false;
-        if (names.contains (name, true) || components.contains (component, true))
-            return false;
         if (++named > RiffManager::maxEntries)
             return false;
-        names.add (name);
-        components.add (component);
+        if (!names.insert (name.toLowerCase()).second || !components.insert (component.toLowerCase()).second)
+            return false;
     }
     return true;
 }
@@ -220,6 +220,7 @@ void RiffManager::loadJamsFromDisk()
     lastLoadedJamName = root->getStringAttribute ("lastLoadedName");
 
     const auto jamsRoot = getJamsRoot();
+    // Validation already made names and folder components unique, so each entry resolves alone.
     for (auto* e : root->getChildWithTagNameIterator (JamLibraryFile::jamTag()))
     {
         Jam jam;
@@ -260,7 +261,7 @@ void RiffManager::loadJamsFromDisk()
         jam.activePart = e->getIntAttribute ("active", 0) > 0 ? 1 : 0;
 
         const auto folder =
-            folderFor (jamsRoot, {jam.name, jam.storageId, jam.legacyFolder}, jamKeys(), true);
+            folderFor (jamsRoot, {jam.name, jam.storageId, jam.legacyFolder}, {}, true);
         if (folder != juce::File())
             MediaSaveTransaction::recover (folder, jam.audioGeneration);
         jam.hasA = flag (*e, "hasA", false) ||
@@ -318,7 +319,7 @@ void RiffManager::loadRiffsFromDisk()
         riff.audioNameA = e->getStringAttribute ("audioNameA");
         riff.audioNameB = e->getStringAttribute ("audioNameB");
         const auto folder =
-            folderFor (riffsRoot, {riff.name, riff.storageId, riff.legacyFolder}, riffKeys(), false);
+            folderFor (riffsRoot, {riff.name, riff.storageId, riff.legacyFolder}, {}, false);
         if (folder != juce::File())
             MediaSaveTransaction::recover (folder, riff.audioGeneration);
         riff.hasA = flag (*e, "hasA", false) ||

@@ -373,7 +373,8 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
             const auto t = n + swing;
             if (!(startRel - 1e-9 <= t && t < relEnd))
                 continue;
-            e = (int)std::trunc ((t - rel) / q);
+            // The epsilon keeps a hit that lies exactly on a sample from rounding down to the one before.
+            e = (int)std::trunc ((t - rel) / q + 1.0e-6);
             if (e >= numSamples)
                 continue;
         }
