@@ -260,8 +260,7 @@ void RiffManager::loadJamsFromDisk()
         jam.countIn = clampedInt (*e, "countIn", 0, 0, 2);
         jam.activePart = e->getIntAttribute ("active", 0) > 0 ? 1 : 0;
 
-        const auto folder =
-            folderFor (jamsRoot, {jam.name, jam.storageId, jam.legacyFolder}, {}, true);
+        const auto folder = folderFor (jamsRoot, {jam.name, jam.storageId, jam.legacyFolder}, {}, true);
         if (folder != juce::File())
             MediaSaveTransaction::recover (folder, jam.audioGeneration);
         jam.hasA = flag (*e, "hasA", false) ||
@@ -318,8 +317,7 @@ void RiffManager::loadRiffsFromDisk()
         riff.audioGeneration = e->getStringAttribute ("audioGeneration");
         riff.audioNameA = e->getStringAttribute ("audioNameA");
         riff.audioNameB = e->getStringAttribute ("audioNameB");
-        const auto folder =
-            folderFor (riffsRoot, {riff.name, riff.storageId, riff.legacyFolder}, {}, false);
+        const auto folder = folderFor (riffsRoot, {riff.name, riff.storageId, riff.legacyFolder}, {}, false);
         if (folder != juce::File())
             MediaSaveTransaction::recover (folder, riff.audioGeneration);
         riff.hasA = flag (*e, "hasA", false) ||

@@ -20,8 +20,8 @@ juce::String lanes (const juce::String& step = "0", int rows = 9, int steps = 16
 }
 
 // A valid beat with one field replaced by the given JSON value text (or removed when empty).
-juce::String beatJson (const juce::String& key = {}, const juce::String& value = {}, const juce::String& id = "b1",
-                       const juce::String& title = "Groove")
+juce::String beatJson (const juce::String& key = {}, const juce::String& value = {},
+                       const juce::String& id = "b1", const juce::String& title = "Groove")
 {
     juce::StringPairArray fields;
     fields.set ("schemaVersion", "1");
@@ -52,8 +52,10 @@ juce::String beatJson (const juce::String& key = {}, const juce::String& value =
 
 juce::String linkForBytes (const void* data, size_t size)
 {
-    return BeatProject::linkPrefix
-           + juce::Base64::toBase64 (data, size).replaceCharacter ('+', '-').replaceCharacter ('/', '_').removeCharacters ("=");
+    return BeatProject::linkPrefix + juce::Base64::toBase64 (data, size)
+                                         .replaceCharacter ('+', '-')
+                                         .replaceCharacter ('/', '_')
+                                         .removeCharacters ("=");
 }
 
 juce::String linkFor (const juce::String& text)
@@ -66,7 +68,8 @@ juce::String linkFor (const juce::String& text)
 juce::String beatOfSize (int total)
 {
     const auto base = beatJson ("pad", "\"\"");
-    return beatJson ("pad", "\"" + juce::String::repeatedString ("p", total - (int)base.getNumBytesAsUTF8()) + "\"");
+    return beatJson ("pad",
+                     "\"" + juce::String::repeatedString ("p", total - (int)base.getNumBytesAsUTF8()) + "\"");
 }
 } // namespace
 
@@ -79,27 +82,42 @@ TEST (BeatProjectParse, EveryRuleOfTheFormat)
         bool ok;
     };
     const Case cases[] = {
-        { "schemaVersion", "1.0", true },   { "schemaVersion", "\"1\"", false }, { "schemaVersion", "2", false },
-        { "schemaVersion", "1.5", false },  { "stepsPerBar", "16.0", true },     { "timeSignature", "[4.0,4]", true },
-        { "timeSignature", "[4,4,4]", false }, { "timeSignature", "[3,4]", false }, { "timeSignature", "[4,8]", false },
-        { "bpm", "60", true },              { "bpm", "220", true },              { "bpm", "120.5", true },
-        { "bpm", "59.9", false },           { "bpm", "220.1", false },           { "swing", "0", true },
-        { "swing", "0.5", true },           { "swing", "0.51", false },          { "fillEvery", "8.0", true },
-        { "fillEvery", "6", false },        { "title", "\"\"", true },
-        { "title", juce::JSON::toString (juce::String::repeatedString ("t", 161)), false },
-        { "id", "\"\"", false },
-        { "id", juce::JSON::toString (juce::String::repeatedString ("i", 100)), true },
-        { "id", juce::JSON::toString (juce::String::repeatedString ("i", 101)), false },
-        { "genre", "", false },             { "author", "", false },             { "id", "7", false },
-        { "patterns", "{\"groove\":" + lanes ("127") + ",\"fill\":" + lanes() + "}", true },
-        { "patterns", "{\"groove\":" + lanes ("128") + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes ("64.5") + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes ("true") + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes ("0", 9, 15) + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes ("0", 9, 17) + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes ("0", 8) + ",\"fill\":" + lanes() + "}", false },
-        { "patterns", "{\"groove\":" + lanes() + ",\"fill\":" + lanes ("0", 10) + "}", false },
-        { "patterns", "[]", false },
+        {"schemaVersion", "1.0", true},
+        {"schemaVersion", "\"1\"", false},
+        {"schemaVersion", "2", false},
+        {"schemaVersion", "1.5", false},
+        {"stepsPerBar", "16.0", true},
+        {"timeSignature", "[4.0,4]", true},
+        {"timeSignature", "[4,4,4]", false},
+        {"timeSignature", "[3,4]", false},
+        {"timeSignature", "[4,8]", false},
+        {"bpm", "60", true},
+        {"bpm", "220", true},
+        {"bpm", "120.5", true},
+        {"bpm", "59.9", false},
+        {"bpm", "220.1", false},
+        {"swing", "0", true},
+        {"swing", "0.5", true},
+        {"swing", "0.51", false},
+        {"fillEvery", "8.0", true},
+        {"fillEvery", "6", false},
+        {"title", "\"\"", true},
+        {"title", juce::JSON::toString (juce::String::repeatedString ("t", 161)), false},
+        {"id", "\"\"", false},
+        {"id", juce::JSON::toString (juce::String::repeatedString ("i", 100)), true},
+        {"id", juce::JSON::toString (juce::String::repeatedString ("i", 101)), false},
+        {"genre", "", false},
+        {"author", "", false},
+        {"id", "7", false},
+        {"patterns", "{\"groove\":" + lanes ("127") + ",\"fill\":" + lanes() + "}", true},
+        {"patterns", "{\"groove\":" + lanes ("128") + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes ("64.5") + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes ("true") + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes ("0", 9, 15) + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes ("0", 9, 17) + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes ("0", 8) + ",\"fill\":" + lanes() + "}", false},
+        {"patterns", "{\"groove\":" + lanes() + ",\"fill\":" + lanes ("0", 10) + "}", false},
+        {"patterns", "[]", false},
     };
     for (const auto& c : cases)
     {
@@ -113,7 +131,7 @@ TEST (BeatProjectParse, EveryRuleOfTheFormat)
             EXPECT_EQ (beat.title, "untouched");
         }
     }
-    for (const char* text : { "", "[]", "not json", "{\"a\":" })
+    for (const char* text : {"", "[]", "not json", "{\"a\":"})
     {
         BeatProject beat;
         EXPECT_TRUE (BeatProject::parse (text, beat).failed()) << text;
@@ -151,7 +169,7 @@ TEST (BeatProjectLink, DecodesOnlyCanonicalBoundedLinks)
     const juce::String cases[] = {
         good + "=",
         juce::String ("TONVIK://beats/import?data=") + payload,
-        good + "A", // length one more than a multiple of four
+        good + "A",                                     // length one more than a multiple of four
         BeatProject::linkPrefix + juce::String ("eyJ"), // "{"" with spare bits: not canonical
         juce::String (BeatProject::linkPrefix),
         good.replace ("data=", "data= "),
@@ -211,7 +229,8 @@ TEST_F (MyBeatsTest, SaveListRenameFavoriteAndRemove)
     ASSERT_TRUE (beats.remove (beat ("1", "x")).wasOk());
     EXPECT_FALSE (MyBeats::markerFor (file).exists());
     EXPECT_TRUE (beats.remove (beat ("1", "x")).wasOk()) << "a beat already gone";
-    EXPECT_EQ (beats.setFavorite (beat ("1", "x"), true).getErrorMessage(), "This beat is no longer in My Beats.");
+    EXPECT_EQ (beats.setFavorite (beat ("1", "x"), true).getErrorMessage(),
+               "This beat is no longer in My Beats.");
     EXPECT_EQ (beats.rename (beat ("1", "x"), "n").getErrorMessage(), "This beat is no longer in My Beats.");
 }
 
@@ -221,7 +240,8 @@ TEST_F (MyBeatsTest, DamagedOversizedAndNonRegularFilesAreIgnored)
     ASSERT_TRUE (beats.save (beat ("1", "kept"), false).wasOk());
     const auto folder = beats.getFolder();
     folder.getChildFile ("bad.json").replaceWithText ("{\"schemaVersion\": 1");
-    folder.getChildFile ("big.json").replaceWithText (beatJson ("pad", "\"" + juce::String::repeatedString ("p", 70000) + "\""));
+    folder.getChildFile ("big.json")
+        .replaceWithText (beatJson ("pad", "\"" + juce::String::repeatedString ("p", 70000) + "\""));
     folder.getChildFile ("notes.txt").replaceWithText (beatJson ({}, {}, "9", "txt"));
     ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.json").getFullPathName().toRawUTF8(), 0600), 0);
 

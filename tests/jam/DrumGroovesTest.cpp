@@ -23,7 +23,8 @@ TEST (StyleCatalogue, MenuHoldsEveryStyleOnceInGroupOrder)
         if (entry.kind == R::StyleMenuEntry::item && entry.itemId != 1000)
             EXPECT_TRUE (ids.insert (entry.itemId).second) << entry.text;
     }
-    EXPECT_EQ (groups.joinIntoString (","), "Common Beats,Rock,Hard Rock,Metal,Punk,Pop,Electronic,Funk,Blues,Practice");
+    EXPECT_EQ (groups.joinIntoString (","),
+               "Common Beats,Rock,Hard Rock,Metal,Punk,Pop,Electronic,Funk,Blues,Practice");
     EXPECT_EQ ((int)ids.size(), R::numStyles);
     EXPECT_EQ (*ids.begin(), 1);
     EXPECT_EQ (*ids.rbegin(), 181);
@@ -48,23 +49,23 @@ TEST (StyleCatalogue, NamesGroupsDescriptionsAndMenuPositions)
         int style;
         const char *name, *group, *description;
     };
-    for (const auto& c : { Case { 0, "Rock 1 Verse", "Rock", "Hi-hat quarters, kick pickups" },
-                           Case { 3, "Hard Rock 1 Chorus", "Hard Rock", nullptr },
-                           Case { 57, "Hard Rock 10 Chorus", "Hard Rock", nullptr },
-                           Case { 85, "Blues 10 Chorus", "Blues", nullptr },
-                           Case { 25, "Common 1 Verse", "Common Beats", "Straight rock" },
-                           Case { 175, "Common 5 Chorus", "Common Beats", "Reference ride" },
-                           Case { 8, "Metronome", "Practice", "Quarter-note click" },
-                           Case { 181, "Rock 1 Verse", "Common Beats", "Quarter-note click" },
-                           Case { -3, "Rock 1 Verse", "Common Beats", "Quarter-note click" } })
+    for (const auto& c : {Case{0, "Rock 1 Verse", "Rock", "Hi-hat quarters, kick pickups"},
+                          Case{3, "Hard Rock 1 Chorus", "Hard Rock", nullptr},
+                          Case{57, "Hard Rock 10 Chorus", "Hard Rock", nullptr},
+                          Case{85, "Blues 10 Chorus", "Blues", nullptr},
+                          Case{25, "Common 1 Verse", "Common Beats", "Straight rock"},
+                          Case{175, "Common 5 Chorus", "Common Beats", "Reference ride"},
+                          Case{8, "Metronome", "Practice", "Quarter-note click"},
+                          Case{181, "Rock 1 Verse", "Common Beats", "Quarter-note click"},
+                          Case{-3, "Rock 1 Verse", "Common Beats", "Quarter-note click"}})
     {
         EXPECT_EQ (R::getStyleName (c.style), c.name) << c.style;
         EXPECT_EQ (R::getStyleGroup (c.style), c.group) << c.style;
         if (c.description != nullptr)
             EXPECT_EQ (R::getStyleDescription (c.style), c.description) << c.style;
     }
-    for (auto [index, style] : { std::pair { -5, 25 }, { 0, 25 }, { 19, 180 }, { 20, 0 }, { 179, 85 }, { 180, 8 },
-                                 { 500, 8 } })
+    for (auto [index, style] :
+         {std::pair{-5, 25}, {0, 25}, {19, 180}, {20, 0}, {179, 85}, {180, 8}, {500, 8}})
         EXPECT_EQ (R::styleAtMenuIndex (index), style) << index;
 
     EXPECT_STREQ (DrumGrooves::commonName (0), "Straight rock");
@@ -87,11 +88,11 @@ TEST (StyleCatalogue, FlagsFollowTheGenreRules)
     EXPECT_EQ (rides, 43);
     EXPECT_TRUE (R::isShuffle (76));  // Blues verse 8
     EXPECT_FALSE (R::isShuffle (77)); // Blues verse 9
-    EXPECT_TRUE (R::usesRide (75)); // Blues verse 7
+    EXPECT_TRUE (R::usesRide (75));   // Blues verse 7
     EXPECT_FALSE (R::usesRide (8));
 
     // Two-bar lanes: bar 2 of the lanes without "|" repeats bar 1.
-    for (const auto* g : { DrumGrooves::getCommon (false, 5), DrumGrooves::get (DrumGrooves::rock, false, 1) })
+    for (const auto* g : {DrumGrooves::getCommon (false, 5), DrumGrooves::get (DrumGrooves::rock, false, 1)})
     {
         EXPECT_EQ (g->barCount, 2);
         for (int s = 0; s < 16; ++s)
@@ -128,7 +129,8 @@ TEST (DrumMachine, ShuffleOffbeatsSoundASixthOfAQuarterLate)
 
     juce::AudioBuffer<float> out (2, 48000);
     out.clear();
-    h.run (48000, [] (juce::int64) { return 0.0f; }, &out);
+    h.run (
+        48000, [] (juce::int64) { return 0.0f; }, &out);
     // The kick of beat 1 rings until 15360; the swung hat of its "and" comes at 12000 + 4000.
     for (int i = 15360; i < 16000; ++i)
         ASSERT_EQ (out.getSample (0, i), 0.0f) << i;

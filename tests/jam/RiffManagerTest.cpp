@@ -24,11 +24,14 @@ protected:
 
     void writeJams (const juce::String& body, const juce::String& rootAttributes = {})
     {
-        jamsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JAMS" + rootAttributes + ">" + body
-                                    + "</JAMS>\n");
+        jamsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JAMS" + rootAttributes +
+                                    ">" + body + "</JAMS>\n");
     }
 
-    static juce::String id (int n) { return "entry-00000000-0000-4000-8000-" + juce::String (n).paddedLeft ('0', 12); }
+    static juce::String id (int n)
+    {
+        return "entry-00000000-0000-4000-8000-" + juce::String (n).paddedLeft ('0', 12);
+    }
 };
 } // namespace
 
@@ -74,7 +77,8 @@ TEST_F (RiffManagerTest, UnusableFilesAreNeitherLoadedNorEverWritten)
     const auto good = "<JAM name='a' storageId='" + id (1) + "'/>";
     const juce::String cases[] = {
         "<JAM name='Same'/><JAM name='same'/>",
-        "<JAM name='a' storageId='" + id (10) + "'/><JAM name='b' storageId='" + id (10).toUpperCase().replace ("ENTRY", "entry") + "'/>",
+        "<JAM name='a' storageId='" + id (10) + "'/><JAM name='b' storageId='" +
+            id (10).toUpperCase().replace ("ENTRY", "entry") + "'/>",
         "<JAM name='a' storageId='" + id (2) + "' legacyFolder='a'/>",
         "<JAM name='a' legacyFolder='x:y'/>",
         "<JAM name='' beatA='{}'/>",
@@ -107,11 +111,13 @@ TEST_F (RiffManagerTest, UnusableFilesAreNeitherLoadedNorEverWritten)
 TEST_F (RiffManagerTest, SizeAndCountLimitsOfTheFile)
 {
     // Exactly 8 MiB is read; one byte more is refused.
-    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JAMS><JAM name='a'/></JAMS>\n<!--";
-    const juce::String tail = "-->\n";
+    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JAMS><JAM name='a' pad='";
+    const juce::String tail = "'/></JAMS>\n";
     auto sized = [&] (int total)
     {
-        jamsFile().replaceWithText (head + juce::String::repeatedString ("x", total - head.length() - tail.length()) + tail);
+        jamsFile().replaceWithText (
+            head + juce::String::repeatedString ("x", total - head.length() - tail.length()) + tail, false,
+            false, "\n");
     };
     sized (8 * 1024 * 1024);
     EXPECT_EQ (RiffManager().getNumJams(), 1);
@@ -227,7 +233,7 @@ TEST_F (RiffManagerTest, DuplicateCopiesRegularFilesIntoTheNextFreeName)
 TEST_F (RiffManagerTest, DeleteMovesTheSelectionAndRefusesLinkedFolders)
 {
     RiffManager library;
-    for (auto name : { "a", "b", "c" })
+    for (auto name : {"a", "b", "c"})
         library.addJam (name, {});
     library.setSelectedJamIndex (2);
     const auto folderA = library.getJamFolder ("a");
@@ -251,29 +257,31 @@ TEST_F (RiffManagerTest, DeleteMovesTheSelectionAndRefusesLinkedFolders)
 TEST_F (RiffManagerTest, AJamSaveKilledMidwayKeepsOneWholePairOfTakes)
 {
     // Killed before its generation reached jams.xml, the save is undone; killed after, it stands.
-    for (const bool recorded : { false, true })
+    for (const bool recorded : {false, true})
     {
-        RiffManager library;
-        const auto index = library.findJamIndex ("Take") >= 0 ? library.findJamIndex ("Take") : library.addJam ("Take", {});
-        ASSERT_GE (index, 0);
-        const auto folder = library.getJamFolder ("Take");
-        folder.getChildFile ("A.wav").replaceWithText ("old A");
-        folder.getChildFile ("B.wav").replaceWithText ("old B");
-
         tonvik::test::Process helper;
         const auto output = home().getChildFile ("helper.txt");
-        ASSERT_TRUE (helper.start ({ tonvik::test::helperExecutable ("tonvik_jam_save_helper").getFullPathName(),
-                                     recorded ? "record" : "keep" },
-                                   output));
+        ASSERT_TRUE (
+            helper.start ({tonvik::test::helperExecutable ("tonvik_jam_save_helper").getFullPathName(),
+                           recorded ? "record" : "keep"},
+                          output));
         const auto until = juce::Time::getMillisecondCounter() + 20000;
-        while (!output.loadFileAsString().contains ("ready") && helper.isRunning()
-               && juce::Time::getMillisecondCounter() < until)
+        while (!output.loadFileAsString().contains ("ready") && helper.isRunning() &&
+               juce::Time::getMillisecondCounter() < until)
             juce::Thread::sleep (10);
-        ASSERT_TRUE (output.loadFileAsString().contains ("ready")) << output.loadFileAsString();
+        ASSERT_TRUE (output.loadFileAsString().contains ("ready"))
+            << output.loadFileAsString() << " exit " << (helper.waitForExit (1000) ? helper.exitCode() : -1);
         helper.signal (SIGKILL);
         ASSERT_TRUE (helper.waitForExit (5000));
 
-        RiffManager reread;
+        const juce::File folder (
+            output.loadFileAsString().fromFirstOccurrenceOf ("ready ", false, false).trim());
+        ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        tonvik::test::Process load;
+        ASSERT_TRUE (load.start (
+            {tonvik::test::helperExecutable ("tonvik_jam_save_helper").getFullPathName(), "load"}));
+        ASSERT_TRUE (load.waitForExit (20000));
+        EXPECT_EQ (load.exitCode(), 0);
         const auto a = folder.getChildFile ("A.wav");
         const auto b = folder.getChildFile ("B.wav");
         if (recorded)

@@ -87,7 +87,7 @@ TEST (RiffRecorderTakes, LoopPlaysBackSampleExactAfterTheTake)
     const auto gain = 0.3981072f;
     const auto takeEnd = (int)start + bar;
     EXPECT_FLOAT_EQ (out.getSample (0, takeEnd - 1), 0.0f) << "nothing is heard while recording";
-    for (int k : { 0, 1, 777, bar - 1 })
+    for (int k : {0, 1, 777, bar - 1})
         EXPECT_FLOAT_EQ (out.getSample (0, takeEnd + k), JamLooperHarness::ramp (start + k) * gain) << k;
     EXPECT_FLOAT_EQ (out.getSample (1, takeEnd + bar), JamLooperHarness::ramp (start) * gain) << "loops";
 }
@@ -191,7 +191,8 @@ TEST (RiffRecorderOverdub, DubsAddClampAtOneAndAHalfAndUndoRestoresExactly)
     h.recorder.beginOverdub();
     ASSERT_EQ (h.recorder.getMode(), R::waitingForInput);
     EXPECT_TRUE (h.recorder.isOverdubCountIn());
-    h.runUntil ([&] { return h.recorder.getMode() == R::playing; }, 3 * bar, [] (juce::int64) { return 0.0f; });
+    h.runUntil ([&] { return h.recorder.getMode() == R::playing; }, 3 * bar,
+                [] (juce::int64) { return 0.0f; });
     EXPECT_EQ (h.recorder.getMode(), R::waitingForInput) << "silence never starts the dub";
 
     h.runUntil ([&] { return h.recorder.getMode() == R::playing; }, 3 * bar, signedInput);
@@ -252,7 +253,8 @@ TEST (RiffRecorderForm, CaptureWhenReachedRecordsBAfterAsPassThenPlaysBoth)
     EXPECT_EQ (h.recorder.getPlayMode(), R::aThenB);
     EXPECT_TRUE (h.recorder.isRecordLeadIn());
     const auto passEnd = h.position + (bar - h.recorder.getPlayPosition());
-    h.runUntil ([&] { return h.recorder.hasSection (R::sectionB) && h.recorder.getMode() == R::playing; }, 4 * bar);
+    h.runUntil ([&] { return h.recorder.hasSection (R::sectionB) && h.recorder.getMode() == R::playing; },
+                4 * bar);
     const auto b = audioOf (h.recorder, R::sectionB);
     ASSERT_EQ (b.samples, bar);
     EXPECT_EQ (b.left[0], JamLooperHarness::ramp (passEnd));
@@ -301,7 +303,7 @@ TEST (RiffRecorderSettings, LevelsAndCountsAreClamped)
     EXPECT_NEAR (r.getLoopLevelDb(), 6.0f, 1e-4);
     r.setCountInBars (5);
     EXPECT_EQ (r.getCountInBars(), 2);
-    for (auto [asked, stored] : { std::pair { 0, 1 }, { 20, 12 }, { 7, 7 } })
+    for (auto [asked, stored] : {std::pair{0, 1}, {20, 12}, {7, 7}})
     {
         r.setBars (R::sectionB, asked);
         EXPECT_EQ (r.getBars (R::sectionB), stored);
@@ -384,7 +386,8 @@ TEST (RiffRecorderPeaks, PeaksAreSpreadOrMergedOverTheRequestedPoints)
     std::vector<float> left (RiffRecorder::peakBins);
     for (int i = 0; i < RiffRecorder::peakBins; ++i)
         left[(size_t)i] = (float)i / RiffRecorder::peakBins;
-    h.recorder.accumulateRecordingPeaks (0, 0, left.data(), nullptr, RiffRecorder::peakBins, RiffRecorder::peakBins);
+    h.recorder.accumulateRecordingPeaks (0, 0, left.data(), nullptr, RiffRecorder::peakBins,
+                                         RiffRecorder::peakBins);
 
     std::vector<float> merged (128), spread (1024);
     ASSERT_TRUE (h.recorder.copyRecordingPeaks (0, merged.data(), 128));
