@@ -88,7 +88,7 @@ TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
     const auto display = ":" + juce::String (number);
     Process server;
     ASSERT_TRUE (
-        server.start ({"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
+        server.start ({"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
     ASSERT_TRUE (
         pumpUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists(); }, 10000));
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
