@@ -21,7 +21,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
 pid=$!
 
 window=""
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
     for id in $(xwininfo -root -tree | awk '/"Tonvik"/ { print $1 }'); do
         if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" \
             && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then

@@ -4,6 +4,7 @@
 
 #include "support/TestSupport.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 // The helper process installs the reporting as the application does, notes "step 1" to
@@ -100,7 +101,29 @@ TEST_F (CrashReportsTest, ABreakpointTrapThatResumesLeavesNoCrashBehind)
 
 TEST_F (CrashReportsTest, AHangThatRecoversLeavesAReportButNoPendingName)
 {
-    EXPECT_EQ (0, runHelper ("hang", 40000));
+    // Two runs side by side, each with its own home: a plain one, and one that starts while the
+    // previous run's crash report is still waiting to be handed over.
+    const auto otherHome = home().getChildFile ("other");
+    const auto otherReports = otherHome.getChildFile (".config/Tonvik/Crash Reports");
+    otherReports.createDirectory();
+    otherReports.getChildFile ("Tonvik-crash-2026-01-01-000000.txt")
+        .replaceWithText ("TONVIK CRASH REPORT\r\n");
+    otherReports.getChildFile ("pending.txt").replaceWithText ("Tonvik-crash-2026-01-01-000000");
+
+    const auto helper = tonvik::test::helperExecutable ("TonvikCrashHelper").getFullPathName();
+    tonvik::test::Process plain, withPrevious;
+    ASSERT_TRUE (plain.start ({helper, "hang"}));
+    const juce::String savedHome = ::getenv ("HOME"), savedConfig = ::getenv ("XDG_CONFIG_HOME");
+    ::setenv ("HOME", otherHome.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", otherHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const bool started = withPrevious.start ({helper, "hang"});
+    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", savedConfig.toRawUTF8(), 1);
+    ASSERT_TRUE (started);
+    ASSERT_TRUE (plain.waitForExit (60000));
+    ASSERT_TRUE (withPrevious.waitForExit (60000));
+    EXPECT_EQ (0, plain.exitCode());
+    EXPECT_EQ (0, withPrevious.exitCode());
 
     const auto hangs = reportFiles ("Tonvik-hang-*.txt");
     ASSERT_EQ (1, hangs.size());
@@ -115,6 +138,11 @@ TEST_F (CrashReportsTest, AHangThatRecoversLeavesAReportButNoPendingName)
                      .getChildFile ("Logs/tonvik.log")
                      .loadFileAsString()
                      .contains (" s, then recovered (hang report saved)"));
+
+    // The hang is reported, but the previous run's report stays the one to hand over.
+    EXPECT_EQ (1, otherReports.findChildFiles (juce::File::findFiles, false, "Tonvik-hang-*.txt").size());
+    EXPECT_EQ (juce::String ("Tonvik-crash-2026-01-01-000000"),
+               otherReports.getChildFile ("pending.txt").loadFileAsString());
 }
 
 TEST_F (CrashReportsTest, TheNextStartCompletesThePreviousReportOnce)
