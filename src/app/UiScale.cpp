@@ -213,7 +213,7 @@ void saveKeysRigEnabled (bool enabled)
 void loadMetronomePreferences (Metronome& metronome, Transport& transport)
 {
     const auto xml = readSettings();
-    metronome.setSound (xml->getIntAttribute ("metronomeSound", 1));
+    metronome.setSound (static_cast<Metronome::Sound> (juce::jlimit (0, 4, xml->getIntAttribute ("metronomeSound", 1))));
     metronome.setLevelDb (static_cast<float> (xml->getDoubleAttribute ("metronomeLevelDb", -12.0)));
     transport.setBpm (xml->getDoubleAttribute ("metronomeBpm", 120.0));
 }
@@ -223,7 +223,7 @@ void saveMetronomePreferences (const Metronome& metronome, const Transport& tran
     update (
         [&] (juce::XmlElement& xml)
         {
-            xml.setAttribute ("metronomeSound", metronome.getSound());
+            xml.setAttribute ("metronomeSound", static_cast<int> (metronome.getSound()));
             xml.setAttribute ("metronomeLevelDb", static_cast<double> (metronome.getLevelDb()));
             xml.setAttribute ("metronomeBpm", transport.getBpm());
         });
