@@ -396,22 +396,28 @@ int createPrivate (const char* path)
     return ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-void writeReportBody (Out& out, const CrashRecord* crash, const char* text, bool hang)
+// "%Y-%m-%d %H:%M:%S" with the separators given: " " and ":" for a report's time line, "-" and ""
+// for the stamp in a report's name.
+void putTime (Out& out, const CivilTime& time, const char* dateTimeSeparator, const char* timeSeparator)
 {
-    const auto now = localNow();
+    out.decimal (static_cast<unsigned long long> (time.year), 4);
+    out.put ("-");
+    out.decimal (time.month, 2);
+    out.put ("-");
+    out.decimal (time.day, 2);
+    out.put (dateTimeSeparator);
+    out.decimal (time.hour, 2);
+    out.put (timeSeparator);
+    out.decimal (time.minute, 2);
+    out.put (timeSeparator);
+    out.decimal (time.second, 2);
+}
+
+void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, const char* text, bool hang)
+{
     out.line (hang ? "TONVIK HANG REPORT" : "TONVIK CRASH REPORT");
     out.put ("Time: ");
-    out.decimal (static_cast<unsigned long long> (now.year), 4);
-    out.put ("-");
-    out.decimal (now.month, 2);
-    out.put ("-");
-    out.decimal (now.day, 2);
-    out.put (" ");
-    out.decimal (now.hour, 2);
-    out.put (":");
-    out.decimal (now.minute, 2);
-    out.put (":");
-    out.decimal (now.second, 2);
+    putTime (out, now, " ", ":");
     out.line();
 
     if (crash != nullptr)
@@ -510,15 +516,7 @@ void writeFromHandler (const void* record, const char* text)
     {
         char stamp[24];
         Out format (-1);
-        format.decimal (static_cast<unsigned long long> (now.year), 4);
-        format.put ("-");
-        format.decimal (now.month, 2);
-        format.put ("-");
-        format.decimal (now.day, 2);
-        format.put ("-");
-        format.decimal (now.hour, 2);
-        format.decimal (now.minute, 2);
-        format.decimal (now.second, 2);
+        putTime (format, now, "-", "");
         const auto stampLength = std::min (format.used, sizeof (stamp) - 1);
         std::memcpy (stamp, format.buffer, stampLength);
         stamp[stampLength] = 0;
@@ -542,7 +540,7 @@ void writeFromHandler (const void* record, const char* text)
     }
 
     Out out (fd);
-    writeReportBody (out, static_cast<const CrashRecord*> (record), text, hang);
+    writeReportBody (out, now, static_cast<const CrashRecord*> (record), text, hang);
     out.flush();
     ::close (fd);
 

@@ -87,8 +87,8 @@ TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
     const auto number = 300 + static_cast<int> (::getpid() % 600);
     const auto display = ":" + juce::String (number);
     Process server;
-    ASSERT_TRUE (
-        server.start ({"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
+    ASSERT_TRUE (server.start (
+        {"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
     ASSERT_TRUE (
         pumpUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists(); }, 10000));
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
@@ -127,7 +127,9 @@ TEST_F (ApplicationShellTest, ASecondLaunchHandsItsLinkOverAndLeaves)
 
     // Only the first instance ever started: no second log, no counted launch.
     EXPECT_EQ (appLog().indexOf ("Started Tonvik"), appLog().lastIndexOf ("Started Tonvik"));
-    EXPECT_EQ (juce::String ("0"), root().getChildFile ("launch.pending").loadFileAsString().trim());
+    // Only the first launch counted (the file goes once that launch has run for 15 s).
+    const auto counter = root().getChildFile ("launch.pending");
+    EXPECT_TRUE (!counter.exists() || counter.loadFileAsString().trim() == "0") << counter.loadFileAsString();
     ASSERT_TRUE (quitTonvik (first));
 }
 
