@@ -13,6 +13,7 @@ packages=(
     jackd2 xvfb openbox imagemagick x11-utils lilv-utils fonts-dejavu-core
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
     clang-format
+    xdotool
 )
 
 missing=()
