@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 xvfb openbox imagemagick x11-utils lilv-utils fonts-dejavu-core
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
+    jalv
 )
 
 missing=()
