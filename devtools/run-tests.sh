@@ -5,6 +5,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_BUILD_DIR:-$root/build}"
 
 "$root/devtools/install-deps.sh"
+"$root/devtools/check-format.sh"
 TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" RelWithDebInfo
 
 export TONVIK_SERVICES_DIR="$build_dir/test-services"

@@ -3,12 +3,16 @@
 #include "look/CorvaleLookAndFeel.h"
 
 #include "look/BarlowFonts.h"
+#include "look/ComponentIds.h"
 #include "look/ControlIcons.h"
 #include "look/ModeIcons.h"
 #include "look/SlotIcons.h"
 #include "look/ThemedDialogs.h"
 
 #include <cmath>
+
+namespace Id = ComponentIds;
+namespace Key = PropertyKeys;
 
 namespace
 {
@@ -169,7 +173,7 @@ void controlIcon (juce::Graphics& g, ControlIcons::Kind kind, Rect area)
 void controlIconSquare (juce::Graphics& g, const juce::String& id, Rect bounds, ControlIcons::Kind kind)
 {
     const auto h = bounds.getHeight();
-    const auto b = id == "riffPlay" ? 0.64f * h : (id.startsWith ("riff") ? 0.5f * h : 18.0f);
+    const auto b = id == Id::riffPlay ? 0.64f * h : (id.startsWith (Id::riffPrefix) ? 0.5f * h : 18.0f);
     const auto s = juce::jmin (juce::jmin (bounds.getWidth(), h) - 6.0f, juce::jmax (b, 18.0f));
     if (s > 0.0f)
         controlIcon (g, kind, box (bounds, s, s));
@@ -250,11 +254,11 @@ void drawPowerButton (juce::Graphics& g, juce::Button& button, Rect b, bool over
 
 void drawSceneChip (juce::Graphics& g, juce::Button& button, Rect b, bool over, bool down)
 {
-    if (!flag (button, "sceneBar"))
+    if (!flag (button, Key::sceneBar))
         return;
 
-    const auto c = CorvaleLookAndFeel::sceneColour (integer (button, "sceneIndex"));
-    const auto active = flag (button, "sceneActive");
+    const auto c = CorvaleLookAndFeel::sceneColour (integer (button, Key::sceneIndex));
+    const auto active = flag (button, Key::sceneActive);
     auto fill = active ? c : c.withAlpha (over ? 0.28f : 0.16f);
     const auto line = active ? c.brighter (0.18f) : c.withAlpha (0.8f);
     if (down)
@@ -289,21 +293,22 @@ void drawLoopChip (juce::Graphics& g, juce::Button& button, Rect b, bool over)
 void drawDefaultButton (juce::Graphics& g, juce::Button& button, Rect b, bool over, bool down)
 {
     const auto& id = button.getComponentID();
-    const auto area = inset (b, id == "addScene" ? 1.0f : 0.5f);
+    const auto area = inset (b, id == Id::addScene ? 1.0f : 0.5f);
 
     auto fill = brightenedBy (CorvaleLookAndFeel::field, down ? 0.06f : (over ? 0.03f : 0.0f));
-    if (has (button, "stateFill"))
-        fill = CorvaleLookAndFeel::field.interpolatedWith (colourProperty (button, "stateFill"), 0.3f);
+    if (has (button, Key::stateFill))
+        fill = CorvaleLookAndFeel::field.interpolatedWith (colourProperty (button, Key::stateFill), 0.3f);
 
-    const auto glow = flag (button, "glow");
+    const auto glow = flag (button, Key::glow);
     juce::Colour glowColour = CorvaleLookAndFeel::accent;
-    if (has (button, "glowColour"))
-        glowColour = colourProperty (button, "glowColour");
-    else if (id == "recorderRecBtn" || flag (button, "recGlow"))
+    if (has (button, Key::glowColour))
+        glowColour = colourProperty (button, Key::glowColour);
+    else if (id == Id::recorderRecBtn || flag (button, Key::recGlow))
         glowColour = recordRed;
 
-    const auto lc = flag (button, "practiceLoopText") ? button.findColour (juce::TextButton::textColourOffId)
-                                                      : CorvaleLookAndFeel::accent;
+    const auto lc = flag (button, Key::practiceLoopText)
+                        ? button.findColour (juce::TextButton::textColourOffId)
+                        : CorvaleLookAndFeel::accent;
 
     g.setColour (fill);
     g.fillRoundedRectangle (area, 6.0f);
@@ -352,7 +357,7 @@ public:
         if (isClose)
             glyph = 0xE8BB;
         else if (kind == juce::DocumentWindow::maximiseButton)
-            glyph = window != nullptr && flag (*window, "showRestoreGlyph") ? 0xE923 : 0xE922;
+            glyph = window != nullptr && flag (*window, Key::showRestoreGlyph) ? 0xE923 : 0xE922;
 
         CorvaleLookAndFeel::drawGlyphIcon (g, glyph, iconFontName, box (bounds, 10.0f, 10.0f),
                                            isClose && over ? juce::Colours::white : base);
@@ -371,7 +376,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const auto b = button.getLocalBounds().toFloat();
     const auto on = button.getToggleState();
 
-    if (id == "practiceFit")
+    if (id == Id::practiceFit)
     {
         g.setColour (field.withAlpha (over || down ? 0.95f : 0.7f));
         g.fillRoundedRectangle (halfPixel (b), 5.0f);
@@ -381,11 +386,11 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             g.drawRoundedRectangle (inset (b, 1.0f), 5.0f, 1.0f);
         }
     }
-    else if (id == "toggleSwitch")
+    else if (id == Id::toggleSwitch)
     {
         drawSwitch (g, button, b, over);
     }
-    else if (id == "partName")
+    else if (id == Id::partName)
     {
         if (over || down)
         {
@@ -393,7 +398,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             g.fillRoundedRectangle (halfPixel (b), 5.0f);
         }
     }
-    else if (id == "appModeLink")
+    else if (id == Id::appModeLink)
     {
         if (on)
         {
@@ -408,7 +413,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             g.fillRoundedRectangle (inset (b, 0.75f), 8.0f);
         }
     }
-    else if (id == "sidebarTab")
+    else if (id == Id::sidebarTab)
     {
         const auto tabHeight = juce::jmax (b.getHeight() - 4.0f, 0.0f);
         const auto tabWidth = juce::jmax (b.getWidth() - 2.0f, 0.0f);
@@ -424,7 +429,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
                                     juce::jmax (tabWidth - 16.0f, 0.0f), 2.0f, 1.0f);
         }
     }
-    else if (id == "rigTab")
+    else if (id == Id::rigTab)
     {
         if (over || down || on)
         {
@@ -437,7 +442,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             g.drawRoundedRectangle (halfPixel (b), 6.0f, 1.0f);
         }
     }
-    else if (id == "rigPathDot")
+    else if (id == Id::rigPathDot)
     {
         const auto centre = b.getCentre();
         if (over || down)
@@ -445,7 +450,7 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             g.setColour (textPrimary.withAlpha (0.12f));
             fillCircle (g, centre.x, centre.y, 18.0f);
         }
-        if (flag (button, "pathMuted"))
+        if (flag (button, Key::pathMuted))
         {
             drawLed (g, centre, 6.0f, textDim, false);
         }
@@ -455,19 +460,19 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
             fillCircle (g, centre.x, centre.y, 6.0f);
         }
     }
-    else if (id == "modeToggle" || id == "setlistExpand" || id == "controlMuteLabel" ||
-             id == "controlMuteLed" || id == "statusDeviceLink")
+    else if (id == Id::modeToggle || id == Id::setlistExpand || id == Id::controlMuteLabel ||
+             id == Id::controlMuteLed || id == Id::statusDeviceLink)
     {
     }
-    else if (id == "pluginPower")
+    else if (id == Id::pluginPower)
     {
         drawPowerButton (g, button, b, over, down);
     }
-    else if (id == "sceneLetter")
+    else if (id == Id::sceneLetter)
     {
         drawSceneChip (g, button, b, over, down);
     }
-    else if (flag (button, "practiceLoop"))
+    else if (flag (button, Key::practiceLoop))
     {
         drawLoopChip (g, button, b, over);
     }
@@ -479,9 +484,9 @@ void CorvaleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font CorvaleLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    if (flag (button, "compactShortcut"))
+    if (flag (button, Key::compactShortcut))
         return BarlowFonts::font ("SemiBold", 15.87f);
-    if (flag (button, "jamControl"))
+    if (flag (button, Key::jamControl))
         return displayFont (14.0f, 1);
     if (isCapitalsText (button.getButtonText()))
         return displayFont (juce::jmin ((float)buttonHeight / 2.0f, 12.5f), 1);
@@ -620,38 +625,38 @@ namespace
 bool isIconButton (const juce::String& id)
 {
     static const juce::StringArray ids{
-        "presetSave",    "presetBrowse",   "presetRevert",     "presetPrev",    "presetNext",
-        "setlistExpand", "managePlugins",  "toolMetronome",    "toolTuner",     "toolRecorder",
-        "toolPin",       "toolSettings",   "toolWindowToggle", "metronomePlay", "tunerMute",
-        "tunerTone",     "recorderFolder", "practiceSearch",   "recorderLoop",  "recorderMetro",
-        "recorderMute",  "riffDrums",      "riffLoop",         "riffRecord",    "riffBpmSync",
-        "riffManager",   "riffPlay",       "riffStop",         "recorderSave",  "recorderPlay",
-        "recorderTrash", "recorderRecBtn", "riffDubRec",       "riffUndo",      "recorderUndo",
-        "pluginEdit"};
+        Id::presetSave,    Id::presetBrowse,   Id::presetRevert,     Id::presetPrev,    Id::presetNext,
+        Id::setlistExpand, Id::managePlugins,  Id::toolMetronome,    Id::toolTuner,     Id::toolRecorder,
+        Id::toolPin,       Id::toolSettings,   Id::toolWindowToggle, Id::metronomePlay, Id::tunerMute,
+        Id::tunerTone,     Id::recorderFolder, Id::practiceSearch,   Id::recorderLoop,  Id::recorderMetro,
+        Id::recorderMute,  Id::riffDrums,      Id::riffLoop,         Id::riffRecord,    Id::riffBpmSync,
+        Id::riffManager,   Id::riffPlay,       Id::riffStop,         Id::recorderSave,  Id::recorderPlay,
+        Id::recorderTrash, Id::recorderRecBtn, Id::riffDubRec,       Id::riffUndo,      Id::recorderUndo,
+        Id::pluginEdit};
     return ids.contains (id);
 }
 
 bool litWhenToggled (const juce::String& id)
 {
-    static const juce::StringArray ids{"toolPin",       "toolMetronome", "toolTuner", "toolRecorder",
-                                       "metronomePlay", "tunerMute",     "tunerTone", "recorderLoop",
-                                       "recorderMute",  "recorderMetro", "riffDrums", "riffLoop",
-                                       "riffPlay",      "recorderPlay"};
+    static const juce::StringArray ids{Id::toolPin,       Id::toolMetronome, Id::toolTuner, Id::toolRecorder,
+                                       Id::metronomePlay, Id::tunerMute,     Id::tunerTone, Id::recorderLoop,
+                                       Id::recorderMute,  Id::recorderMetro, Id::riffDrums, Id::riffLoop,
+                                       Id::riffPlay,      Id::recorderPlay};
     return ids.contains (id);
 }
 
 float iconInset (const juce::String& id)
 {
-    if (id.startsWith ("tool"))
+    if (id.startsWith (Id::toolPrefix))
         return 9.0f;
-    if (id == "recorderRecBtn" || id == "riffDubRec")
+    if (id == Id::recorderRecBtn || id == Id::riffDubRec)
         return 8.0f;
-    if (id == "pluginEdit")
+    if (id == Id::pluginEdit)
         return 2.5f;
-    if (id == "riffDrums")
+    if (id == Id::riffDrums)
         return 4.0f;
-    if (id == "presetSave" || id == "presetBrowse" || id == "presetRevert" || id == "presetPrev" ||
-        id == "presetNext" || id == "setlistExpand")
+    if (id == Id::presetSave || id == Id::presetBrowse || id == Id::presetRevert || id == Id::presetPrev ||
+        id == Id::presetNext || id == Id::setlistExpand)
         return 10.0f;
     return 6.0f;
 }
@@ -661,10 +666,10 @@ juce::Colour iconColour (juce::TextButton& button, const juce::String& id, bool 
     const auto toggled = button.getToggleState();
     if (!button.isEnabled())
         return CorvaleLookAndFeel::textDim;
-    if (id == "recorderLoop" && flag (button, "practiceLoop"))
+    if (id == Id::recorderLoop && flag (button, Key::practiceLoop))
         return button.findColour (juce::TextButton::textColourOffId).withAlpha (toggled ? 1.0f : 0.6f);
-    if (flag (button, "glow"))
-        return id == "recorderRecBtn" || id == "riffRecord" || id == "riffDubRec"
+    if (flag (button, Key::glow))
+        return id == Id::recorderRecBtn || id == Id::riffRecord || id == Id::riffDubRec
                    ? recordRed
                    : CorvaleLookAndFeel::accent;
     if (toggled && litWhenToggled (id))
@@ -676,7 +681,7 @@ juce::Colour iconColour (juce::TextButton& button, const juce::String& id, bool 
     return CorvaleLookAndFeel::textPrimary;
 }
 
-// "practiceUp" and the rows that follow its look.
+// Id::practiceUp and the rows that follow its look.
 juce::Colour practiceIconColour (juce::Button& button, bool over, bool down)
 {
     if (!button.isEnabled())
@@ -699,60 +704,60 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
 
     const auto square = [&] (Kind kind) { controlIconSquare (g, id, b, kind); };
 
-    if (id == "pluginEdit")
+    if (id == Id::pluginEdit)
         square (Kind::editPlugin);
-    else if (id == "toolMetronome" || id == "recorderMetro")
+    else if (id == Id::toolMetronome || id == Id::recorderMetro)
         square (Kind::metronome);
-    else if (id == "toolTuner")
+    else if (id == Id::toolTuner)
         square (Kind::tuner);
-    else if (id == "toolSettings")
+    else if (id == Id::toolSettings)
         square (Kind::settings);
-    else if (id == "toolRecorder")
+    else if (id == Id::toolRecorder)
         fillCircle (g, cx, cy, 11.0f);
-    else if (id == "toolPin")
+    else if (id == Id::toolPin)
     {
         g.drawEllipse (cx - 4.0f, cy - 6.0f, 8.0f, 8.0f, 1.8f);
         strokeLine (g, cx, cy + 2.0f, cx, cy + 8.0f, 1.8f);
         strokeLine (g, cx - 3.0f, cy + 1.0f, cx + 3.0f, cy + 1.0f, 1.8f);
     }
-    else if (id == "toolWindowToggle")
-        CorvaleLookAndFeel::drawGlyphIcon (g, (wchar_t)integer (button, "glyph"), iconFontName,
+    else if (id == Id::toolWindowToggle)
+        CorvaleLookAndFeel::drawGlyphIcon (g, (wchar_t)integer (button, Key::glyph), iconFontName,
                                            I.expanded (1.0f), colour);
-    else if (id == "practiceSearch")
+    else if (id == Id::practiceSearch)
         CorvaleLookAndFeel::drawGlyphIcon (g, 0xE721, iconFontName, I, colour);
-    else if (id == "tunerMute" || id == "recorderMute")
+    else if (id == Id::tunerMute || id == Id::recorderMute)
         square (toggled ? Kind::speakerMuted : Kind::speaker);
-    else if (id == "tunerTone")
+    else if (id == Id::tunerTone)
         square (Kind::speaker);
-    else if (id == "recorderFolder")
+    else if (id == Id::recorderFolder)
         square (Kind::folder);
-    else if (id == "recorderSave" || id == "presetSave")
+    else if (id == Id::recorderSave || id == Id::presetSave)
         square (Kind::save);
-    else if (id == "recorderPlay" || id == "riffPlay" || id == "metronomePlay")
+    else if (id == Id::recorderPlay || id == Id::riffPlay || id == Id::metronomePlay)
         square (toggled ? Kind::pause : Kind::play);
-    else if (id == "riffUndo" || id == "recorderUndo")
+    else if (id == Id::riffUndo || id == Id::recorderUndo)
         square (Kind::undo);
-    else if (id == "presetRevert")
+    else if (id == Id::presetRevert)
         square (Kind::revert);
-    else if (id == "managePlugins")
+    else if (id == Id::managePlugins)
         square (Kind::radar);
-    else if (id == "setlistExpand")
+    else if (id == Id::setlistExpand)
     {
-        if (flag (button, "horizontalSidebar"))
+        if (flag (button, Key::horizontalSidebar))
             square (toggled ? Kind::previous : Kind::next);
         else
             square (toggled ? Kind::up : Kind::down);
     }
-    else if (id == "presetPrev")
+    else if (id == Id::presetPrev)
         square (Kind::up);
-    else if (id == "presetNext")
+    else if (id == Id::presetNext)
         square (Kind::down);
-    else if (id == "recorderLoop" || id == "riffLoop")
+    else if (id == Id::recorderLoop || id == Id::riffLoop)
     {
         const auto r = 0.42f * juce::jmin (W, H);
         strokePath (g, figureEight (cx, cy, r, 0.55f * r, 0.62f * r), 1.8f);
     }
-    else if (id == "riffBpmSync")
+    else if (id == Id::riffBpmSync)
     {
         const auto r = 0.42f * juce::jmin (W, H);
         for (auto [from, to] : {std::pair{-0.4712389f, 2.984513f}, std::pair{2.670354f, 6.126106f}})
@@ -765,7 +770,7 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
         fillCircle (g, cx - 0.62f * r, cy + 0.55f * r, 3.2f);
         strokeLine (g, cx, cy - 3.5f, cx, cy + 3.5f, 1.8f);
     }
-    else if (id == "riffManager")
+    else if (id == Id::riffManager)
     {
         const Rect front (L + 1.5f, T + 3.0f, juce::jmax (W - 3.0f, 0.0f), juce::jmax (H - 6.0f, 0.0f));
         g.drawRoundedRectangle (front.translated (2.0f, -2.0f), 1.6f, 1.8f);
@@ -778,18 +783,18 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
         strokeLine (g, x0 + 3.0f, y0 + 0.38f * h0, x0 + w0 - 3.0f, y0 + 0.38f * h0, 1.4f);
         strokeLine (g, x0 + 3.0f, y0 + 0.62f * h0, x0 + w0 - 5.0f, y0 + 0.62f * h0, 1.4f);
     }
-    else if (id == "riffDrums")
+    else if (id == Id::riffDrums)
         SlotIcons::draw (g, "drums", I, colour);
-    else if (id == "riffRecord")
+    else if (id == Id::riffRecord)
     {
         g.setColour (!enabled ? CorvaleLookAndFeel::textDim
-                              : (flag (button, "glow") ? recordRed : CorvaleLookAndFeel::textPrimary));
+                              : (flag (button, Key::glow) ? recordRed : CorvaleLookAndFeel::textPrimary));
         fillCircle (g, cx, cy, 11.0f);
     }
-    else if (id == "riffStop")
+    else if (id == Id::riffStop)
     {
         const auto k = juce::jlimit (1.0f, 1.8f, b.getHeight() * 0.04f);
-        if (flag (button, "restartMode"))
+        if (flag (button, Key::restartMode))
         {
             g.fillRoundedRectangle (cx - 7.0f * k, cy - 6.0f * k, 2.5f * k, 12.0f * k, 1.0f);
             juce::Path triangle;
@@ -802,14 +807,14 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
             g.fillRoundedRectangle (cx - 5.0f * k, cy - 5.0f * k, 10.0f * k, 10.0f * k, 1.5f * k);
         }
     }
-    else if (id == "recorderTrash")
+    else if (id == Id::recorderTrash)
     {
         strokeLine (g, L + 3.0f, T + 6.0f, L + W - 3.0f, T + 6.0f, 1.8f);
         strokeLine (g, cx - 3.0f, T + 3.0f, cx + 3.0f, T + 3.0f, 1.8f);
         g.drawRoundedRectangle (L + 4.0f, T + 6.0f, W - 8.0f, H - 7.0f, 1.5f, 1.8f);
         strokeLine (g, cx, T + 9.0f, cx, T + H - 4.0f, 1.8f);
     }
-    else if (id == "presetBrowse")
+    else if (id == Id::presetBrowse)
     {
         for (auto yr : {cy - 8.5f, cy - 1.5f, cy + 5.5f})
         {
@@ -817,13 +822,13 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
             g.fillRoundedRectangle (L + 7.0f, yr + 0.5f, W - 8.0f, 2.0f, 1.0f);
         }
     }
-    else if (id == "recorderRecBtn")
+    else if (id == Id::recorderRecBtn)
     {
         const auto label = button.getButtonText();
         const auto font = CorvaleLookAndFeel::displayFont (14.0f, 1);
         const auto tw = font.getStringWidthFloat (label);
         const auto isStop = label == "STOP";
-        const auto dub = flag (button, "dubMode");
+        const auto dub = flag (button, Key::dubMode);
         const auto iw = dub && !isStop ? 24.0f : 18.0f;
         const auto G = cx - (iw + 8.0f + tw) / 2.0f;
         if (isStop)
@@ -848,13 +853,13 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
         g.drawText (label, Rect (G + iw + 8.0f, T, tw + 2.0f, H).toNearestInt(),
                     juce::Justification::centredLeft, false);
     }
-    else if (id == "riffDubRec")
+    else if (id == Id::riffDubRec)
     {
         const auto label = button.getButtonText();
         const auto font = CorvaleLookAndFeel::uiFont (11.0f, 1);
         const auto tw = font.getStringWidthFloat (label);
-        const auto dub = flag (button, "dubMode");
-        const auto next = text (button, "looperNext");
+        const auto dub = flag (button, Key::dubMode);
+        const auto next = text (button, Key::looperNext);
         const auto iw = dub ? 15.0f : 12.0f;
         const auto G = cx - (iw + 6.0f + tw) / 2.0f;
         const auto X = G + iw / 2.0f;
@@ -901,7 +906,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const auto arrowColour = findColour (juce::ComboBox::arrowColourId);
 
     // 1. The floating bar's close cross wins over a key hint.
-    if (id == "floatingBarClose")
+    if (id == Id::floatingBarClose)
     {
         g.setColour (enabled ? textPrimary : textDim);
         const auto a = cx - 4.0f, c = cy - 4.0f;
@@ -911,7 +916,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     }
 
     // 2. A key hint: the cap at the right end, the usual drawing shifted left to make room.
-    const auto keyHint = text (button, "keyHint");
+    const auto keyHint = text (button, Key::keyHint);
     if (keyHint.isNotEmpty() && !drawingKeyHintText && w >= 56.0f)
     {
         const auto kw = drawKeycap (g, Rect (x + 6.0f, y, juce::jmax (w - 12.0f, 0.0f), juce::jmax (h, 0.0f)),
@@ -926,15 +931,15 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     }
 
     // 3. The switch is all background.
-    if (id == "toggleSwitch")
+    if (id == Id::toggleSwitch)
         return;
 
     // 4. Ids that keep their own drawing even inside an alert window.
-    if (id == "moreMenu" || id == "addScene")
+    if (id == Id::moreMenu || id == Id::addScene)
     {
-        const auto alpha = id == "moreMenu" ? 0.8f : 0.85f;
+        const auto alpha = id == Id::moreMenu ? 0.8f : 0.85f;
         const auto colour = !enabled ? textDim : (over ? textPrimary : textPrimary.withAlpha (alpha));
-        if (id == "moreMenu")
+        if (id == Id::moreMenu)
         {
             drawGlyphIcon (g, 0xE712, iconFontName, box (b, 16.0f, 16.0f), colour);
             return;
@@ -945,9 +950,9 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "jamDrums")
+    if (id == Id::jamDrums)
     {
-        const auto colour = flag (button, "glow") ? accent : textPrimary;
+        const auto colour = flag (button, Key::glow) ? accent : textPrimary;
         if (label.isEmpty())
         {
             drawDrumsBox (g, box (b, 38.0f, 28.0f), colour);
@@ -968,12 +973,12 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "partName")
+    if (id == Id::partName)
     {
         const auto font = displayFont (15.0f, 1);
         const auto drawnWidth =
             juce::jmin (juce::jmax (w - 4.0f, 0.0f), font.getStringWidthFloat (label) + 2.0f);
-        g.setColour (flag (button, "current") ? accent : textPrimary);
+        g.setColour (flag (button, Key::current) ? accent : textPrimary);
         g.setFont (font);
         textIn (g, label, Rect (x + 4.0f, y, drawnWidth, h), juce::Justification::centredLeft, false);
 
@@ -987,11 +992,11 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "freeLoopBtn")
+    if (id == Id::freeLoopBtn)
     {
         const auto font = displayFont (14.0f, 1);
         const auto tw = font.getStringWidthFloat (label);
-        const auto icon = text (button, "loopIcon");
+        const auto icon = text (button, Key::loopIcon);
         const auto iw = icon == "dub" || icon == "loop" ? 24.0f : 18.0f;
         const auto L = cx - (tw + iw + 8.0f) / 2.0f;
         const auto a = enabled ? 1.0f : 0.35f;
@@ -1032,7 +1037,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "practiceExplorer")
+    if (id == Id::practiceExplorer)
     {
         g.setColour (over ? textPrimary : textPrimary.withAlpha (0.8f));
         const auto corner = box (b, 18.0f, 18.0f).getTopLeft();
@@ -1055,9 +1060,9 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "practiceJournal")
+    if (id == Id::practiceJournal)
     {
-        g.setColour (flag (button, "glow") ? accent : (over ? textPrimary : textPrimary.withAlpha (0.8f)));
+        g.setColour (flag (button, Key::glow) ? accent : (over ? textPrimary : textPrimary.withAlpha (0.8f)));
         const auto corner = box (b, 18.0f, 14.0f).getTopLeft();
         const auto a = corner.x, c = corner.y;
         juce::Path book;
@@ -1086,17 +1091,17 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     }
 
     // 6. Drop-down buttons: a chevron at the right end.
-    if (flag (button, "dropdown"))
+    if (flag (button, Key::dropdown))
     {
-        const auto nameDropdown = flag (button, "nameDropdown");
-        const auto leftAligned = nameDropdown && !flag (button, "centred");
+        const auto nameDropdown = flag (button, Key::nameDropdown);
+        const auto leftAligned = nameDropdown && !flag (button, Key::centred);
         const auto narrow = w < 120.0f;
         g.setColour (arrowColour);
         drawChevron (g, x + w - (narrow ? 12.0f : 18.0f), y + (float)((int)h / 2) - 2.5f, 1.6f);
 
         const auto pad = leftAligned ? 13.0f : (narrow ? 6.0f : 12.0f);
         g.setFont (nameDropdown ? nameFont (14.0f) : getTextButtonFont (button, (int)h));
-        g.setColour (dimmed (flag (button, "placeholder") ? textDim : textColour, enabled));
+        g.setColour (dimmed (flag (button, Key::placeholder) ? textDim : textColour, enabled));
         textIn (
             g, label,
             Rect (x + pad, y, juce::jmax (juce::jmax (w - pad, 0.0f) - (narrow ? 18.0f : 40.0f), 0.0f), h),
@@ -1105,27 +1110,27 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     }
 
     // 7. The power symbol is background.
-    if (id == "pluginPower")
+    if (id == Id::pluginPower)
         return;
 
     // 8. Single-purpose ids.
-    if (id == "practiceUp" || id == "practiceDown" || id == "practiceDocument")
+    if (id == Id::practiceUp || id == Id::practiceDown || id == Id::practiceDocument)
     {
         g.setColour (practiceIconColour (button, over, down));
-        const auto kind = id == "practiceUp"     ? ControlIcons::Kind::up
-                          : id == "practiceDown" ? ControlIcons::Kind::down
-                                                 : ControlIcons::Kind::document;
+        const auto kind = id == Id::practiceUp     ? ControlIcons::Kind::up
+                          : id == Id::practiceDown ? ControlIcons::Kind::down
+                                                   : ControlIcons::Kind::document;
         controlIcon (g, kind, box (b, 18.0f, 18.0f));
         return;
     }
 
-    if (id == "linkLesson" || id == "linkTab")
+    if (id == Id::linkLesson || id == Id::linkTab)
     {
-        const auto hasLink = has (button, "hasLink") ? flag (button, "hasLink") : true;
+        const auto hasLink = has (button, Key::hasLink) ? flag (button, Key::hasLink) : true;
         const auto lit = over || down || hasLink;
-        const auto litColour = id == "linkLesson" ? lessonRed : accent;
+        const auto litColour = id == Id::linkLesson ? lessonRed : accent;
         const auto colour = enabled ? (lit ? litColour : textDim) : textDim.withAlpha (0.5f);
-        if (id == "linkLesson")
+        if (id == Id::linkLesson)
         {
             drawLessonBadge (g, box (b, 18.0f, 18.0f).reduced (1.0f), colour);
         }
@@ -1137,7 +1142,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "practiceMarker")
+    if (id == Id::practiceMarker)
     {
         g.setColour (practiceIconColour (button, over, down));
         juce::Path flagPath;
@@ -1151,7 +1156,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "practiceFit")
+    if (id == Id::practiceFit)
     {
         g.setColour (!enabled ? textDim.withAlpha (0.4f)
                               : (over || down ? accent : textDim.withAlpha (0.85f)));
@@ -1172,25 +1177,26 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "controlDecrease" || id == "controlIncrease" || id == "controlPrevious" || id == "controlNext")
+    if (id == Id::controlDecrease || id == Id::controlIncrease || id == Id::controlPrevious ||
+        id == Id::controlNext)
     {
         g.setColour (practiceIconColour (button, over, down));
-        const auto kind = id == "controlDecrease"   ? ControlIcons::Kind::minus
-                          : id == "controlIncrease" ? ControlIcons::Kind::plus
-                          : id == "controlPrevious" ? ControlIcons::Kind::previous
-                                                    : ControlIcons::Kind::next;
+        const auto kind = id == Id::controlDecrease   ? ControlIcons::Kind::minus
+                          : id == Id::controlIncrease ? ControlIcons::Kind::plus
+                          : id == Id::controlPrevious ? ControlIcons::Kind::previous
+                                                      : ControlIcons::Kind::next;
         const auto s = juce::jmin (juce::jmin (w, h) - 6.0f, 18.0f);
         if (s > 0.0f)
             controlIcon (g, kind, box (b, s, s));
         return;
     }
 
-    if (id == "sceneLetter")
+    if (id == Id::sceneLetter)
     {
-        const auto c = sceneColour (integer (button, "sceneIndex"));
-        const auto active = flag (button, "sceneActive");
+        const auto c = sceneColour (integer (button, Key::sceneIndex));
+        const auto active = flag (button, Key::sceneActive);
         const auto single = label.length() < 2;
-        if (flag (button, "sceneBar"))
+        if (flag (button, Key::sceneBar))
         {
             g.setFont (uiFont (single ? 12.0f : 10.0f, 1));
             g.setColour (active ? background : c);
@@ -1204,7 +1210,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "appModeLink")
+    if (id == Id::appModeLink)
     {
         const auto k = toggled ? accent : (over || down ? textPrimary : textPrimary.withAlpha (0.72f));
         const auto wi = (int)w, hi = (int)h;
@@ -1213,7 +1219,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         const auto ia = hh - th;
         const auto ih0 = ia - juce::jmin (ia, 2);
         const auto iw0 = juce::jmax (wi - 8, 0);
-        const auto modeIcon = text (button, "modeIcon");
+        const auto modeIcon = text (button, Key::modeIcon);
         const auto play = modeIcon == "play";
         const auto ih = (float)ih0 * (play ? 1.0f : 0.9f);
         const auto iconWidth = ih * (play ? 1.2f : 1.55f);
@@ -1231,7 +1237,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "sidebarTab")
+    if (id == Id::sidebarTab)
     {
         g.setFont (displayFont (12.5f, 1));
         g.setColour (toggled ? accent : (over ? textPrimary : textDim));
@@ -1240,9 +1246,9 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "rigTab")
+    if (id == Id::rigTab)
     {
-        const auto muted = flag (button, "pathMuted");
+        const auto muted = flag (button, Key::pathMuted);
         const auto iconTint = muted ? textDim : (toggled ? accent : textPrimary.withAlpha (0.8f));
         const auto colour = muted ? textDim : (toggled ? textPrimary : textPrimary.withAlpha (0.7f));
         const auto xi = (int)x, yi = (int)y, wi = (int)w, hi = (int)h;
@@ -1267,15 +1273,15 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "rigPathDot")
+    if (id == Id::rigPathDot)
         return;
 
-    if (id == "modeToggle")
+    if (id == Id::modeToggle)
     {
         const auto font = displayFont (12.0f, 1);
         g.setFont (font);
         g.setColour (textColour);
-        const auto detail = text (button, "detail");
+        const auto detail = text (button, Key::detail);
         if (detail.isEmpty())
         {
             textIn (g, label, b, juce::Justification::centredLeft, false);
@@ -1302,19 +1308,19 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "riffPlayMode" || id == "riffFill")
+    if (id == Id::riffPlayMode || id == Id::riffFill)
     {
-        const auto tab = flag (button, "jamWorkspaceTab");
+        const auto tab = flag (button, Key::jamWorkspaceTab);
         auto colour = textColour;
         if (tab && toggled)
-            colour = has (button, "glowColour") ? colourProperty (button, "glowColour") : accent;
+            colour = has (button, Key::glowColour) ? colourProperty (button, Key::glowColour) : accent;
         g.setColour (colour);
-        g.setFont (uiFont (tab ? 16.0f : (id == "riffFill" ? 11.0f : 14.0f), 1));
+        g.setFont (uiFont (tab ? 16.0f : (id == Id::riffFill ? 11.0f : 14.0f), 1));
         textIn (g, label, b, juce::Justification::centred, false);
         return;
     }
 
-    if (id == "controlMuteLabel")
+    if (id == Id::controlMuteLabel)
     {
         g.setFont (displayFont (11.0f, 1));
         g.setColour (button.findColour (juce::TextButton::textColourOffId));
@@ -1322,14 +1328,14 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "controlMuteLed")
+    if (id == Id::controlMuteLed)
     {
-        const auto colour = toggled ? muteRed : (flag (button, "loading") ? statusWarn : statusOk);
+        const auto colour = toggled ? muteRed : (flag (button, Key::loading) ? statusWarn : statusOk);
         drawLed (g, {cx, cy}, over ? 10.0f : 9.0f, colour, true);
         return;
     }
 
-    if (id == "statusDeviceLink")
+    if (id == Id::statusDeviceLink)
     {
         g.setFont (uiFont (12.0f, 1));
         g.setColour (button.findColour (button.isMouseOver (false) ? juce::TextButton::textColourOnId
@@ -1338,11 +1344,11 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    if (id == "presetName")
+    if (id == Id::presetName)
     {
         const auto X = x + 14.0f, W = juce::jmax (w - 28.0f, 0.0f), H = juce::jmax (h, 0.0f);
-        const auto subtitle = text (button, "subtitle");
-        const auto suffix = text (button, "accentSuffix");
+        const auto subtitle = text (button, Key::subtitle);
+        const auto suffix = text (button, Key::accentSuffix);
         g.setColour (textColour);
         if (subtitle.isNotEmpty())
         {
@@ -1350,7 +1356,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
             g.setFont (nameFont (14.0f));
             textIn (g, label, Rect (X, t, W, 18.0f), juce::Justification::centredLeft, true);
             g.setFont (uiFont (11.5f, 0));
-            g.setColour (flag (button, "subtitleWarn") ? statusWarn : textDim);
+            g.setColour (flag (button, Key::subtitleWarn) ? statusWarn : textDim);
             textIn (g, subtitle, Rect (X, t + 18.0f, W, 14.0f), juce::Justification::centredLeft, true);
             return;
         }
@@ -1380,7 +1386,7 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     {
         const auto font = getTextButtonFont (button, (int)h);
         auto colour = textColour;
-        if (flag (button, "practiceLoopText") && enabled && (over || down))
+        if (flag (button, Key::practiceLoopText) && enabled && (over || down))
             colour = colour.brighter (0.35f);
         g.setFont (font);
         g.setColour (dimmed (colour, enabled));

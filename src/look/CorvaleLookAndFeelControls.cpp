@@ -1,8 +1,12 @@
 #include "look/CorvaleLookAndFeel.h"
 
 #include "look/BarlowFonts.h"
+#include "look/ComponentIds.h"
 #include "look/ControlIcons.h"
 #include "look/ModeIcons.h"
+
+namespace Id = ComponentIds;
+namespace Key = PropertyKeys;
 
 namespace
 {
@@ -50,7 +54,7 @@ void drawStepperOrValueBar (juce::Graphics& g, int ix, int iy, int width, int he
     g.setColour (LF::field);
     g.fillRoundedRectangle (body, corner);
 
-    if (flag (slider, "valueBar"))
+    if (flag (slider, Key::valueBar))
     {
         const auto p = juce::jlimit (x, x + w, sliderPos);
         juce::Graphics::ScopedSaveState state (g);
@@ -65,14 +69,14 @@ void drawStepperOrValueBar (juce::Graphics& g, int ix, int iy, int width, int he
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f),
                             corner, 1.0f);
 
-    if (!flag (slider, "stepper"))
+    if (!flag (slider, Key::stepper))
         return;
 
     const auto mouse = slider.getMouseXYRelative().toFloat();
     const auto signColour = [&] (juce::Rectangle<float> cell)
     { return (hovered && cell.contains (mouse) ? LF::textPrimary : LF::textDim).withMultipliedAlpha (a); };
 
-    if (flag (slider, "verticalStepper"))
+    if (flag (slider, Key::verticalStepper))
     {
         const auto k = (float)juce::jmin (width / 3, 30);
         const auto cx0 = x + w - k;
@@ -121,7 +125,7 @@ void drawModeIconLabel (juce::Graphics& g, juce::Label& label, const juce::Strin
 {
     const auto bounds = label.getLocalBounds().toFloat();
     const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
-    const auto& heightProperty = label.getProperties()["modeIconHeight"];
+    const auto& heightProperty = label.getProperties()[Key::modeIconHeight];
     const auto wanted = heightProperty.isVoid() ? 20.0f : (float)heightProperty;
     const auto ih = juce::jmin (h - 4.0f, wanted);
     const auto iw = 1.2f * ih;
@@ -158,12 +162,12 @@ juce::Font CorvaleLookAndFeel::getComboBoxFont (juce::ComboBox&)
 
 juce::Font CorvaleLookAndFeel::groupedTextFont (const juce::ComboBox& box)
 {
-    return flag (box, "nameDropdown") ? nameDropdownFont() : comboFont();
+    return flag (box, Key::nameDropdown) ? nameDropdownFont() : comboFont();
 }
 
 bool CorvaleLookAndFeel::groupsArrowWithText (const juce::ComboBox& box)
 {
-    return flag (box, "centred") && box.getWidth() < 120;
+    return flag (box, Key::centred) && box.getWidth() < 120;
 }
 
 juce::Rectangle<float> CorvaleLookAndFeel::comboCycleButtonBounds (const juce::ComboBox& box, int direction)
@@ -185,7 +189,7 @@ void CorvaleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (body, 6.0f, 1.0f);
 
-    if (flag (box, "hoverCycle") && flag (box, "cycleHovered") && box.isEnabled())
+    if (flag (box, Key::hoverCycle) && flag (box, Key::cycleHovered) && box.isEnabled())
     {
         g.setColour (textPrimary);
         const auto square = [] (juce::Rectangle<float> r)
@@ -212,7 +216,7 @@ void CorvaleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
     const auto w = box.getWidth(), h = box.getHeight();
     label.setColour (juce::Label::textColourId, box.findColour (juce::ComboBox::textColourId));
 
-    if (flag (box, "hoverCycle"))
+    if (flag (box, Key::hoverCycle))
     {
         label.setBounds (33, 1, juce::jmax (w - 66, 1), h - 2);
         label.setFont (groupedTextFont (box));
@@ -227,10 +231,10 @@ void CorvaleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
         return;
     }
 
-    const auto compact = box.getComponentID() == "jamScene" || flag (box, "compactPicker");
-    const auto centred = flag (box, "centred");
-    const auto nameDropdown = flag (box, "nameDropdown");
-    const auto r = flag (box, "drumPattern") ? 26 : compact ? 28 : w < 80 ? 18 : 40;
+    const auto compact = box.getComponentID() == Id::jamScene || flag (box, Key::compactPicker);
+    const auto centred = flag (box, Key::centred);
+    const auto nameDropdown = flag (box, Key::nameDropdown);
+    const auto r = flag (box, Key::drumPattern) ? 26 : compact ? 28 : w < 80 ? 18 : 40;
     const auto l = compact ? 6 : centred ? r : nameDropdown ? 8 : w < 80 ? 6 : 12;
     label.setBounds (l, 1, juce::jmax (w - l - r, 1), h - 2);
     label.setFont (nameDropdown ? nameDropdownFont() : comboFont());
@@ -244,7 +248,7 @@ void CorvaleLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
                                            float sliderPos, float minSliderPos, float maxSliderPos,
                                            juce::Slider::SliderStyle style, juce::Slider& slider)
 {
-    if (!flag (slider, "stepper") && !flag (slider, "valueBar"))
+    if (!flag (slider, Key::stepper) && !flag (slider, Key::valueBar))
         return LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos,
                                                  maxSliderPos, style, slider);
     drawStepperOrValueBar (g, x, y, width, height, sliderPos, slider);
@@ -271,7 +275,7 @@ void CorvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int ix, int iy, in
 
     const auto v = startAngle + proportion * (endAngle - startAngle);
     const auto m = (startAngle + endAngle) / 2.0f;
-    const auto fromStart = flag (slider, "rotaryFillFromStart");
+    const auto fromStart = flag (slider, Key::rotaryFillFromStart);
     const auto arcFrom = fromStart ? startAngle : juce::jmin (v, m);
     const auto arcTo = fromStart ? v : juce::jmax (v, m);
     if (std::abs (arcTo - arcFrom) > 0.001f)
@@ -301,14 +305,14 @@ void CorvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int ix, int iy, in
 
 juce::Font CorvaleLookAndFeel::getLabelFont (juce::Label& label)
 {
-    if (auto* slider = parentSlider (label); slider != nullptr && flag (*slider, "verticalStepper"))
+    if (auto* slider = parentSlider (label); slider != nullptr && flag (*slider, Key::verticalStepper))
         return displayFont (14.0f, 1);
     return label.getFont();
 }
 
 void CorvaleLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (const auto icon = label.getProperties()["modeIcon"].toString(); icon.isNotEmpty())
+    if (const auto icon = label.getProperties()[Key::modeIcon].toString(); icon.isNotEmpty())
         return drawModeIconLabel (g, label, icon);
 
     auto* slider = parentSlider (label);
@@ -318,7 +322,7 @@ void CorvaleLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     label.setOpaque (false);
     const auto bounds = label.getLocalBounds().toFloat();
     const auto w = bounds.getWidth(), h = bounds.getHeight();
-    const auto vertical = flag (*slider, "verticalStepper");
+    const auto vertical = flag (*slider, Key::verticalStepper);
     if (!vertical)
     {
         const auto corner = juce::jmin (h * 0.3f, 6.0f);
@@ -346,7 +350,7 @@ void CorvaleLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width,
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float)width, (float)height, 6.0f);
 
-    if (flag (editor, "searchIcon"))
+    if (flag (editor, Key::searchIcon))
         drawGlyphIcon (g, (wchar_t)0xE721, "Segoe MDL2 Assets",
                        {10.0f, (float)(height - 14) / 2.0f, 14.0f, 14.0f}, textDim);
 }

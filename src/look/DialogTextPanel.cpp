@@ -1,13 +1,14 @@
 #include "look/DialogTextPanel.h"
 
 #include "look/BarlowFonts.h"
+#include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Identifier panelProperty ("tonvikDialogTextPanel");
+const juce::Identifier panelProperty (PropertyKeys::dialogTextPanel);
 constexpr juce::juce_wchar bulletCharacter = 0x2022;
 constexpr int rowLabelWidth = 64;
 constexpr int bulletWidth = 14;
