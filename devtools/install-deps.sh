@@ -16,7 +16,7 @@ packages=(
     clang-format
     soundstretch rubberband-cli
     xdotool desktop-file-utils shared-mime-info
-    xdotool
+    jalv
 )
 
 missing=()
