@@ -1,9 +1,5 @@
 #pragma once
 
-// Crash recovery around each launch.
-namespace CrashRecovery
-{
-// The current launch got far enough: deletes launch.pending in the settings root so that the
-// next start does not count this one as failed. A missing marker is no error.
-void launchSucceeded();
-} // namespace CrashRecovery
+// Crash recovery around each launch. launchSucceeded lives in the core, where the plug-in
+// scanner reaches it too.
+#include "core/LaunchMarker.h"

@@ -1,5 +1,7 @@
 #include "jam/RiffRecorder.h"
 
+#include "core/ThreadContracts.h"
+
 #include <new>
 
 void RiffRecorder::prepare (double sampleRate, int, int)
@@ -34,6 +36,7 @@ void RiffRecorder::mixInto (float* const* channels, int numChannels, int numSamp
 
 void RiffRecorder::pushSamples (const float* const*, int, int, const Transport*) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     countInOffset = -1;
     countInStarted = false;
 }

@@ -1,5 +1,6 @@
 #include "tools/AudioRecorder.h"
 
+#include "core/ThreadContracts.h"
 #include "engine/Transport.h"
 
 #include <cmath>
@@ -38,12 +39,14 @@ void AudioRecorder::mixInto (float* const*, int, int, const Transport&)
 
 void AudioRecorder::prepareCaptureBlock (const Transport&, int) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     captureStart = recorded.load();
     captureLength = 0;
 }
 
 void AudioRecorder::pushSamples (const float* const* channels, int numChannels, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     inUse.fetch_add (1);
     auto current = state.load();
     if (current != State::idle && channels != nullptr && numChannels > 0 && channels[0] != nullptr)
@@ -79,6 +82,7 @@ void AudioRecorder::pushSamples (const float* const* channels, int numChannels, 
 void AudioRecorder::pushPracticeSamples (const float* const* channels, int numChannels, int numSamples,
                                          bool hasAudio) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (captureLength <= 0)
         return;
     inUse.fetch_add (1);
@@ -100,12 +104,14 @@ void AudioRecorder::pushPracticeSamples (const float* const* channels, int numCh
 
 void AudioRecorder::startRecording (bool waitForInput)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     recorded.store (0);
     state.store (waitForInput ? State::waitingForInput : State::recording);
 }
 
 void AudioRecorder::stopRecording()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     state.store (State::idle);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/SampledDrumKit.h"
 
+#include "core/ThreadContracts.h"
+
 namespace
 {
 void renderClick (juce::AudioBuffer<float>& sample, double sampleRate, double frequency)
@@ -25,6 +27,7 @@ void SampledDrumKit::prepare (double sampleRate)
 
 void SampledDrumKit::trigger (Piece piece, int sampleOffset) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     playing = piece == Piece::accent ? &accentSample : &beatSample;
     position = 0;
     startOffset = juce::jmax (0, sampleOffset);
@@ -32,6 +35,7 @@ void SampledDrumKit::trigger (Piece piece, int sampleOffset) noexcept
 
 void SampledDrumKit::renderInto (float* const* channels, int numChannels, int numSamples, float gain) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (playing == nullptr || playing->getNumSamples() == 0)
         return;
 

@@ -1,5 +1,7 @@
 #include "tools/Tuner.h"
 
+#include "core/ThreadContracts.h"
+
 #include <cmath>
 
 void Tuner::prepare (double newSampleRate)
@@ -22,6 +24,7 @@ void Tuner::prepare (double newSampleRate)
 
 void Tuner::pushSamples (const float* samples, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (samples == nullptr || numSamples < 1)
         return;
 
@@ -46,6 +49,7 @@ void Tuner::pushSamples (const float* samples, int numSamples) noexcept
 
 void Tuner::mixTone (float* const* outputs, int numChannels, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (numChannels < 1 || numSamples < 1)
         return;
     const auto on = toneOn.load();
