@@ -288,11 +288,6 @@ int beginLaunch()
     return count;
 }
 
-void launchSucceeded()
-{
-    root().getChildFile ("launch.pending").deleteFile();
-}
-
 SafeMode chooseSafeMode (bool shiftHeld, const juce::String& commandLine, int failedLaunches)
 {
     if (shiftHeld || commandLine.trim() == "--safe-mode")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LaunchMarker.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // What the next start learns from the previous one: the crash handlers and the crash marker
@@ -38,8 +40,7 @@ void endRestore();
 
 // Advances the launch counter and answers it: 0 after a clean run, n after n failed launches.
 int beginLaunch();
-// The current launch got far enough: deletes launch.pending (a missing marker is no error).
-void launchSucceeded();
+// launchSucceeded: core/LaunchMarker.h, which the plug-in scanner calls too.
 
 // The safe mode the start chooses: Shift, or a command line that is exactly "--safe-mode" once
 // trimmed, asks for it; otherwise two or more failed launches choose it.

@@ -2,6 +2,7 @@
 
 #include "app/CrashReportWriter.h"
 #include "app/ReportState.h"
+#include "core/Log.h"
 
 #include <juce_events/juce_events.h>
 
@@ -99,7 +100,10 @@ private:
                 heartbeat.store (now, std::memory_order_release);
             previous = now;
 
-            const auto beat = heartbeat.load (std::memory_order_acquire);
+            // Long waits on the message thread beat through the log's heartbeat instead.
+            const auto ownBeat = heartbeat.load (std::memory_order_acquire);
+            const auto waitBeat = CrashReporter::lastUiThreadHeartbeat();
+            const auto beat = (juce::int32) (waitBeat - ownBeat) > 0 ? waitBeat : ownBeat;
             const auto elapsed = now - beat;
 
             if (!hang && elapsed >= hangAfterMs && !debuggerAttached())
@@ -166,11 +170,13 @@ void start()
     watchdog.reset();
     watchdog = std::make_unique<Watchdog>();
     running.store (true);
+    CrashReporter::setWatchdogRunning (true);
 }
 
 void stop()
 {
     running.store (false);
+    CrashReporter::setWatchdogRunning (false);
     watchdog.reset();
 }
 
@@ -188,9 +194,3 @@ void refreshLogSnapshot()
     activity.publish (CrashReporter::currentActivity().toRawUTF8());
 }
 } // namespace HangWatchdog
-
-void CrashReporter::uiThreadWaiting()
-{
-    if (running.load())
-        heartbeat.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
-}

@@ -116,8 +116,15 @@ TEST_F (AudioEngineTest, FirstStartOpensTheDefaultJackDeviceAndRemembersIt)
 TEST_F (AudioEngineTest, SettingsFileThatIsNoDeviceStateOpensTheDefaults)
 {
     TONVIK_REQUIRE_JACK();
-    const juce::String refused[] = {"<DEVICESETUP", "",
-                                    "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>"};
+    const juce::String refused[] = {
+        "<DEVICESETUP",
+        "",
+        "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>",
+        // The framework's parser loops for ever on the first and overflows the stack on the second.
+        "<DEVICESETUP deviceType=\"JACK\"><?x?>n</DEVICESETUP>",
+        "<DEVICESETUP deviceType=\"JACK\">" + juce::String::repeatedString ("<a>", 30000) +
+            juce::String::repeatedString ("</a>", 30000) + "</DEVICESETUP>",
+    };
     for (auto& text : refused)
     {
         writeSettings (text);
