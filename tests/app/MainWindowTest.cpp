@@ -1,0 +1,74 @@
+#include "app/MainWindow.h"
+#include "app/UiScale.h"
+
+#include "support/TestSupport.h"
+
+// The real main window in this process, on the test display.
+class MainWindowTest : public TempHomeTest
+{
+};
+
+TEST_F (MainWindowTest, TheZoomButtonReturnsTo100PercentFirstThenTogglesTheMiniView)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    const auto fullHeight = window.getWindowScale().baseHeight;
+    const auto isMini = [&] { return window.getWindowScale().baseHeight < fullHeight; };
+
+    window.applyUiScale (1.25f, false);
+    ASSERT_FLOAT_EQ (1.25f, window.getUiScale());
+
+    window.toggleMiniMode(); // scaled: only back to 100 %, the mini view stays off
+    EXPECT_FLOAT_EQ (1.0f, window.getUiScale());
+    EXPECT_FALSE (isMini());
+    EXPECT_FLOAT_EQ (1.0f, UiScale::load());
+
+    window.toggleMiniMode(); // at 100 %: into the mini view
+    EXPECT_TRUE (isMini());
+    EXPECT_TRUE (UiScale::loadMiniMode());
+    EXPECT_FALSE (window.getProperties()["showRestoreGlyph"]);
+    EXPECT_EQ (window.getWindowScale().getScaledHeight(), window.getHeight());
+
+    window.applyUiScale (1.25f, false);
+    window.toggleMiniMode(); // mini view while scaled: leaves it and returns to 100 %
+    EXPECT_FALSE (isMini());
+    EXPECT_FLOAT_EQ (1.0f, window.getUiScale());
+    EXPECT_TRUE (window.getProperties()["showRestoreGlyph"]);
+}
+
+TEST_F (MainWindowTest, TheFactorStaysWithinItsRangeAndTheDisplay)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    const auto& scale = window.getWindowScale();
+    const auto fit = UiScale::maxFactorForBaseSize (scale.baseWidth, scale.baseHeight);
+
+    const struct
+    {
+        float asked, expected;
+    } cases[] = {{9.0f, std::min (1.75f, fit)}, {0.1f, 0.75f}, {0.8f, 0.8f}};
+    for (const auto& c : cases)
+    {
+        window.applyUiScale (c.asked, true);
+        EXPECT_FLOAT_EQ (c.expected, window.getUiScale()) << c.asked;
+        EXPECT_FLOAT_EQ (c.expected, UiScale::load()) << c.asked;
+        EXPECT_EQ (scale.getScaledWidth(), window.getWidth());
+        EXPECT_EQ (scale.getScaledHeight(), window.getHeight());
+    }
+
+    // A size from elsewhere never sticks.
+    window.setSize (300, 300);
+    EXPECT_EQ (scale.getScaledWidth(), window.getWidth());
+    EXPECT_EQ (scale.getScaledHeight(), window.getHeight());
+}
+
+TEST_F (MainWindowTest, StartUpShowsTheWindowOnlyOnceItHasFinished)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    EXPECT_FALSE (window.isVisible());
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished; }, 20000));
+    EXPECT_TRUE (window.isVisible());
+}
