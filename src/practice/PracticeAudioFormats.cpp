@@ -1,0 +1,8 @@
+#include "practice/PracticeAudioFormats.h"
+
+#include "tools/AudioFileFormats.h"
+
+void registerPracticeAudioFormats (juce::AudioFormatManager& manager)
+{
+    registerAudioFileFormats (manager);
+}
