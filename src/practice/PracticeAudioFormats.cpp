@@ -1,8 +1,0 @@
-#include "practice/PracticeAudioFormats.h"
-
-#include "tools/AudioFileFormats.h"
-
-void registerPracticeAudioFormats (juce::AudioFormatManager& manager)
-{
-    registerAudioFileFormats (manager);
-}
