@@ -268,8 +268,10 @@ void RecorderCaptureAndPlay (benchmark::State& state)
     recorder.armRecording (0, false, {});
     juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
     in.clear();
-    for (int i = 0; i < 48000 / blockSize; ++i)
-        recorder.pushSamples (in.getArrayOfReadPointers(), 2, blockSize);
+    // A full 300 s take, so a dub pass lasts 225,000 blocks and re-arming seldom interrupts.
+    while (recorder.getState() == AudioRecorder::State::recording)
+        recorder.pushSamples (in.getArrayOfReadPointers(), 2, 4096);
+    recorder.finalizePendingCapture();
     recorder.armOverdub (0, false); // captures and plays in every block
     for (auto _ : state)
     {

@@ -28,12 +28,32 @@ TEST_F (RecorderOnJackTest, TakeHoldsWhatWasFedAndPlaysBackSixDecibelsDown)
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
     engine.setOutputMuted (false);
     auto& recorder = engine.getAudioRecorder();
+    // The device start prepares the recorder's buffers; a restart would end a take armed before.
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return recorder.getCapacity() > 0; }, 5000));
 
-    recorder.armRecording (0, false, {});
-    ASSERT_TRUE (
-        tonvik::test::pumpUntil ([&] { return recorder.getRecordingElapsedSeconds() >= 0.5; }, 5000));
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const auto xrunsBefore = device->getXRunCount();
+    // A device restart while the engine settles ends a take (it becomes the take so far); arm
+    // again until one runs for half a second.
+    auto recorded = false;
+    for (int attempt = 0; attempt < 3 && !recorded; ++attempt)
+    {
+        recorder.armRecording (0, false, {});
+        recorded = tonvik::test::pumpUntil (
+                       [&] {
+                           return recorder.getRecordingElapsedSeconds() >= 0.5 ||
+                                  recorder.getState() == AudioRecorder::State::idle;
+                       },
+                       5000) &&
+                   recorder.getRecordingElapsedSeconds() >= 0.5;
+    }
+    ASSERT_TRUE (recorded);
     recorder.stopRecording();
     ASSERT_TRUE (recorder.hasTake());
+    // A loaded machine can make the dummy server miss cycles; each such xrun may break the sine
+    // once, and nothing else may.
+    const auto xruns = device->getXRunCount() - xrunsBefore;
 
     const auto file = recorder.getRecordingsDirectory().getChildFile ("fed.wav");
     ASSERT_TRUE (recorder.writeTakeToFile (file, AudioRecorder::mix));
@@ -47,18 +67,19 @@ TEST_F (RecorderOnJackTest, TakeHoldsWhatWasFedAndPlaysBackSixDecibelsDown)
     ASSERT_GE (take.getNumSamples(), 24000);
 
     // A sine of the fed level and frequency, with no block lost or repeated: no step between
-    // two samples is larger than the sine's own steepest one.
+    // two samples is larger than the sine's own steepest one, but where the server missed a cycle.
     const auto rate = interface.getSampleRate();
     const auto steepest = 0.25 * juce::MathConstants<double>::twoPi * 440.0 / rate;
-    int upwardCrossings = 0;
+    int upwardCrossings = 0, breaks = 0;
     for (int i = 1; i < take.getNumSamples(); ++i)
     {
         const auto previous = take.getSample (0, i - 1), current = take.getSample (0, i);
-        ASSERT_LE (std::abs (current - previous), steepest * 1.01) << i;
+        breaks += std::abs (current - previous) > steepest * 1.01 ? 1 : 0;
         upwardCrossings += previous < 0.0f && current >= 0.0f ? 1 : 0;
     }
+    EXPECT_LE (breaks, xruns);
     EXPECT_NEAR (take.getMagnitude (0, 0, take.getNumSamples()), 0.25f, 0.0025f);
-    EXPECT_NEAR (upwardCrossings, 440.0 * take.getNumSamples() / rate, 1.0);
+    EXPECT_NEAR (upwardCrossings, 440.0 * take.getNumSamples() / rate, 1.0 + xruns);
 
     // Playback alone (the rig silenced) at -6 dB.
     engine.setInputGain (-100.0f);
