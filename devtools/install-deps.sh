@@ -15,6 +15,8 @@ packages=(
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev sox lame ffmpeg aubio-tools
     clang-format
     soundstretch rubberband-cli
+    xdotool desktop-file-utils shared-mime-info
+    jalv
 )
 
 missing=()

@@ -207,6 +207,12 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
     engine.keysChain.setMidiRouted (0, true);
     engine.setOutputMuted (false);
     engine.spectrumTap.enabled.store (true);
+    // The tools run beside the rig: the click on the sampled kit, the tuner's drone, a take.
+    engine.getMetronome().setSound (Metronome::rockKit);
+    engine.getTransport().setPlaying (true);
+    engine.getMetronome().setClickEnabled (true, true);
+    engine.getTuner().setToneEnabled (true);
+    engine.getAudioRecorder().armRecording (0, false, {});
 
     // The rig the swap brings in, built off the audio thread like a preset load.
     PluginChain incoming;
@@ -264,6 +270,17 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
         }
         if (step % 20 == 0)
             engine.midiManager.requestInstrumentPanic();
+        if (step % 40 == 5)
+        {
+            engine.getAudioRecorder().stopRecording();
+            engine.getAudioRecorder().setLooping (true);
+            engine.getAudioRecorder().startPlayback();
+        }
+        if (step % 40 == 30)
+            engine.getAudioRecorder().armRecording (0, false, {});
+        if (step % 10 == 0)
+            engine.getMetronome().setSound (step % 20 == 0 ? Metronome::wood : Metronome::rockKit);
+        engine.getTuner().analyse();
 
         guitar.releaseFinishedOutgoing();
         tonvik::test::pumpMessages (10);
