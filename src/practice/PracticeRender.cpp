@@ -219,11 +219,19 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
             return clip;
         }
 
-        // The key step; the decoded track is released before the output exists.
-        const int m = juce::jmax (1, (int)((double)n / ratio));
-        juce::AudioBuffer<float> resampled (2, m);
-        if (!resample (*decoded, resampled, ratio, cancel))
-            return {};
+        // The key step; the decoded track is released before the output exists. Without a key
+        // change the resampling is an exact copy, so the decoded track serves as it unchanged.
+        juce::AudioBuffer<float> resampled;
+        if (k == 0)
+        {
+            resampled = std::move (*decoded);
+        }
+        else
+        {
+            resampled = juce::AudioBuffer<float> (2, juce::jmax (1, (int)((double)n / ratio)));
+            if (!resample (*decoded, resampled, ratio, cancel))
+                return {};
+        }
         decoded.reset();
 
         const int t = juce::jmax (1, (int)((double)n / clip->speed));

@@ -1,6 +1,7 @@
 #include "practice/PracticeWebImport.h"
 
 #include "core/JsonText.h"
+#include "jam/BeatProject.h"
 
 #include <algorithm>
 #include <array>
@@ -357,7 +358,8 @@ bool isAcceptedLink (const juce::String& link)
     juce::String error;
     if (PracticeWebImport::parseLink (link, scratch, error))
         return true;
-    return PracticeWebImport::acceptsBeatLink != nullptr && PracticeWebImport::acceptsBeatLink (link);
+    BeatProject beat;
+    return BeatProject::parseLink (link, beat);
 }
 
 bool isNumber (const juce::var& v)

@@ -76,8 +76,4 @@ public:
     static juce::String webLooperPage();
     // The escaping of the web looper's parameters and fragment.
     static juce::String escape (const juce::String& text);
-
-    // The beat-import link reader of the Jam engine, consulted for "tonvik://" links that are no
-    // web loop. The application sets it; while unset such links are refused.
-    static inline std::function<bool (const juce::String&)> acceptsBeatLink;
 };

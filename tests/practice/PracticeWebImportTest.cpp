@@ -314,8 +314,28 @@ TEST (PracticeWebImportTest, ActivationsAreClassified)
 {
     using Kind = PracticeWebImport::Activation::Kind;
     const auto link = linkOf (objectText (validMembers()));
-    const juce::String beatLink = "tonvik://beats/import?data=eyJ9";
-    PracticeWebImport::acceptsBeatLink = [&] (const juce::String& text) { return text == beatLink; };
+    // A one-bar beat that the Jam engine's beat reader accepts.
+    juce::StringArray row;
+    for (int step = 0; step < 16; ++step)
+        row.add (step % 4 == 0 ? "100" : "0");
+    const auto lanes = "[" +
+                       juce::StringArray (
+                           [&]
+                           {
+                               juce::StringArray rows;
+                               for (int lane = 0; lane < 9; ++lane)
+                                   rows.add ("[" + row.joinIntoString (",") + "]");
+                               return rows;
+                           }())
+                           .joinIntoString (",") +
+                       "]";
+    const auto beatJson =
+        "{\"schemaVersion\": 1, \"stepsPerBar\": 16, \"id\": \"b1\", \"title\": \"Groove\", "
+        "\"genre\": \"Rock\", \"author\": \"me\", \"createdAt\": \"2026-01-01\", "
+        "\"modifiedAt\": \"2026-01-01\", \"timeSignature\": [4,4], \"bpm\": 120, \"swing\": 0.25, "
+        "\"fillEvery\": 4, \"patterns\": {\"groove\": " +
+        lanes + ", \"fill\": " + lanes + "}}";
+    const auto beatLink = "tonvik://beats/import?data=" + base64Url (beatJson.toStdString());
 
     const std::vector<std::tuple<juce::String, Kind, juce::String>> cases = {
         {"", Kind::none, ""},
@@ -334,6 +354,7 @@ TEST (PracticeWebImportTest, ActivationsAreClassified)
         {"hello", Kind::none, ""},
         {"tonvik://something/else", Kind::rejected, ""},
         {beatLink, Kind::link, beatLink},
+        {"--practice-url " + beatLink + "A", Kind::rejected, ""},
         {"two words", Kind::rejected, ""},
         {"--practice-file " + juce::String::repeatedString ("a", 12064 - 16 + 1), Kind::rejected,
          ""}, // 12065 bytes
@@ -344,7 +365,6 @@ TEST (PracticeWebImportTest, ActivationsAreClassified)
         EXPECT_EQ (activation.kind, kind) << text.substring (0, 80);
         EXPECT_EQ (activation.text, value) << text.substring (0, 80);
     }
-    PracticeWebImport::acceptsBeatLink = nullptr;
 }
 
 TEST (PracticeWebImportTest, WebUrlEscapesTheQueryIntoTheFragment)
