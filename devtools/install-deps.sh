@@ -14,7 +14,6 @@ packages=(
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev sox lame ffmpeg aubio-tools
     clang-format
-    jalv
 )
 
 missing=()
