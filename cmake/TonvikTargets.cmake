@@ -4,19 +4,20 @@ function(tonvik_warnings target)
 endfunction()
 
 # A library for one subsystem folder: every .cpp in the folder, include root src/.
-#   tonvik_add_subsystem_library(NAME tonvik_x SOURCES a.cpp b.cpp LINKS tonvik_y)
+#   tonvik_add_subsystem_library(NAME tonvik_x SOURCES a.cpp b.cpp LINKS tonvik_y PRIVATE_LINKS tonvik_z)
+# LINKS are what the folder's headers include; PRIVATE_LINKS what only its sources include.
 function(tonvik_add_subsystem_library)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
     if(NOT ARG_SOURCES)
         # A folder with headers only (or none yet) still gives its users the include root.
         add_library(${ARG_NAME} INTERFACE)
         target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${ARG_NAME} INTERFACE tonvik_juce ${ARG_LINKS})
+        target_link_libraries(${ARG_NAME} INTERFACE tonvik_juce ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
         return()
     endif()
     add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${ARG_NAME} PUBLIC tonvik_juce ${ARG_LINKS})
+    target_link_libraries(${ARG_NAME} PUBLIC tonvik_juce ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     tonvik_warnings(${ARG_NAME})
 endfunction()
 

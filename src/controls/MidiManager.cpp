@@ -1,6 +1,7 @@
 #include "controls/MidiManager.h"
 
-#include "app/CrashReporter.h"
+#include "core/Log.h"
+#include "core/ThreadContracts.h"
 
 // The device worker: opens and polls MIDI devices off the message thread (device handling comes
 // with the MIDI settings; until then it only waits to be stopped).
@@ -95,22 +96,26 @@ void MidiManager::stop()
 
 bool MidiManager::postToPlugins (const juce::MidiMessage& message)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     return pluginQueue.push (message, generation.load());
 }
 
 bool MidiManager::postToInstrument (const juce::MidiMessage& message)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     return instrumentQueue.push (message, generation.load());
 }
 
 bool MidiManager::drain (juce::MidiBuffer& buffer)
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     pluginQueue.popCurrentInto (buffer, generation.load());
     return pluginPanicRequested.exchange (false);
 }
 
 bool MidiManager::drainInstrument (juce::MidiBuffer& buffer)
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     const auto panic = instrumentPanicRequested.exchange (false);
     if (panic)
     {

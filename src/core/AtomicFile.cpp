@@ -8,8 +8,8 @@ namespace
 {
 juce::File temporarySibling (const juce::File& target)
 {
-    return target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    return target.getSiblingFile ("." + target.getFileName() + ".tmp-" +
+                                  juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 }
 
 bool syncFile (const juce::File& file)
@@ -25,12 +25,13 @@ bool syncFile (const juce::File& file)
 
 namespace AtomicFile
 {
-bool replace (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write, int bufferSize)
+bool replace (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
+              int bufferSize)
 {
     const auto temporary = temporarySibling (target);
     bool written = false;
     {
-        juce::FileOutputStream stream (temporary, (size_t) juce::jmax (1, bufferSize));
+        juce::FileOutputStream stream (temporary, (size_t)juce::jmax (1, bufferSize));
         if (stream.openedOk())
         {
             written = write (stream);
@@ -39,8 +40,8 @@ bool replace (const juce::File& target, const std::function<bool (juce::OutputSt
         }
     }
     written = written && syncFile (temporary);
-    if (written
-        && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    if (written &&
+        std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
     {
         syncFile (target.getParentDirectory());
         return true;

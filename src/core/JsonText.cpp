@@ -20,14 +20,14 @@ Scan scan (const juce::String& text, int depthLimit, bool collectKeys)
     std::vector<char> stack;
     std::vector<std::set<juce::String>> keys;
     auto p = text.getCharPointer();
-    while (! p.isEmpty())
+    while (!p.isEmpty())
     {
         const auto c = p.getAndAdvance();
         if (c == '"')
         {
             juce::String value;
             bool closed = false;
-            while (! p.isEmpty())
+            while (!p.isEmpty())
             {
                 const auto s = p.getAndAdvance();
                 if (s == '\\')
@@ -44,26 +44,26 @@ Scan scan (const juce::String& text, int depthLimit, bool collectKeys)
                 }
                 value << juce::String::charToString (s);
             }
-            if (! closed)
+            if (!closed)
             {
                 result.balanced = false;
                 return result;
             }
-            if (collectKeys && ! stack.empty() && stack.back() == '{')
+            if (collectKeys && !stack.empty() && stack.back() == '{')
             {
                 auto q = p;
-                while (! q.isEmpty() && juce::CharacterFunctions::isWhitespace (*q))
+                while (!q.isEmpty() && juce::CharacterFunctions::isWhitespace (*q))
                     ++q;
-                if (*q == ':' && ! keys.back().insert (value).second)
+                if (*q == ':' && !keys.back().insert (value).second)
                     result.duplicateKey = true;
             }
         }
         else if (c == '{' || c == '[')
         {
-            stack.push_back ((char) c);
+            stack.push_back ((char)c);
             keys.emplace_back();
-            result.maxDepth = juce::jmax (result.maxDepth, (int) stack.size());
-            if ((int) stack.size() > depthLimit)
+            result.maxDepth = juce::jmax (result.maxDepth, (int)stack.size());
+            if ((int)stack.size() > depthLimit)
                 return result;
         }
         else if (c == '}' || c == ']')
@@ -93,10 +93,10 @@ int nestingDepth (const juce::String& text)
 bool parse (const juce::String& text, const Limits& limits, juce::var& out)
 {
     out = juce::var();
-    if ((int) text.getNumBytesAsUTF8() > limits.maxBytes)
+    if ((int)text.getNumBytesAsUTF8() > limits.maxBytes)
         return false;
     const auto result = scan (text, limits.maxDepth, limits.refuseDuplicateKeys);
-    if (! result.balanced || result.maxDepth > limits.maxDepth || result.duplicateKey)
+    if (!result.balanced || result.maxDepth > limits.maxDepth || result.duplicateKey)
         return false;
     juce::var parsed;
     if (juce::JSON::parse (text, parsed).failed())

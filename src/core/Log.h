@@ -6,6 +6,13 @@
 // text are kept here so that the crash-report writer of the application can quote them.
 namespace CrashReporter
 {
+// Opens this run's log, tonvik.log in the Logs folder of the settings root (moving the last run's
+// aside as tonvik-previous.log), starts masking the home folder and makes every
+// juce::Logger::writeToLog line a note. Called once on the message thread at start-up.
+void openLog (const juce::String& applicationName, const juce::String& version);
+// Removes the forwarding logger and closes the log; later notes only reach the ring.
+void closeLog();
+
 // The log call of the whole system, from any thread but the audio thread. Adds
 // "HH:MM:SS " + the redacted text to the ring (cut to 239 bytes of whole UTF-8 characters) and,
 // while the log is open, writes it whole with the date in front. Never fails towards the caller.
@@ -19,6 +26,9 @@ void setActivity (const juce::String& text);
 // Called regularly by the message thread inside long waits so the hang watchdog does not mistake
 // them for a hang; does nothing while no watchdog runs.
 void uiThreadWaiting();
+// The hang watchdog says whether it runs, and reads the last heartbeat (a millisecond counter).
+void setWatchdogRunning (bool running);
+uint32_t lastUiThreadHeartbeat();
 
 // The text with the user's home-folder path, in any letter case and also with backslashes
 // turned into slashes, replaced by "~". Unchanged before install.
@@ -28,4 +38,9 @@ juce::String redactPaths (const juce::String& text);
 juce::StringArray lastActions();
 // The published activity text, empty when idle, for reports.
 juce::String currentActivity();
+
+// For a crash report written where nothing may allocate or lock: hands each ring entry, oldest
+// first, to visit, and copies the activity text (NUL-terminated, cut to whole characters).
+void visitLastActionsForCrash (void (*visit) (const char* entry, void* context), void* context);
+void copyActivityForCrash (char* destination, size_t capacity);
 } // namespace CrashReporter

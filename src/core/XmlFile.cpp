@@ -1,7 +1,7 @@
 #include "core/XmlFile.h"
 
 #include <cstring>
-#include <string>
+#include <limits>
 
 namespace
 {
@@ -9,107 +9,205 @@ namespace
 // and overflows the stack at a few tens of thousands.
 constexpr int maxNesting = 256;
 
-// Walks the markup the way the parser will, without building anything: refuses processing
-// instructions after the declaration, DOCTYPE and ENTITY declarations, and nesting past the limit.
-bool markupIsSafe (const char* text, size_t length)
+bool isNameByte (unsigned char c)
 {
-    int depth = 0;
-    size_t i = 0;
-    bool seenElement = false;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.' || c >= 0x80;
+}
 
-    auto startsWith = [&] (size_t at, const char* word)
+// Walks the markup the way the framework's parser will, without building anything. Besides the
+// refusals of the header it accepts only the five named entities and numeric references: the
+// parser skips an unknown entity up to the next ';' anywhere in the text, which would let it see
+// markup this walk did not count.
+class MarkupCheck
+{
+public:
+    MarkupCheck (const char* textToCheck, size_t textLength) : text (textToCheck), length (textLength) {}
+
+    bool isSafe()
     {
-        const auto wordLength = std::strlen (word);
-        if (at + wordLength > length)
-            return false;
-        for (size_t k = 0; k < wordLength; ++k)
-            if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[at + k])
-                != (juce::juce_wchar) (unsigned char) word[k])
+        skipDeclaration();
+        int depth = 0;
+        bool seenElement = false;
+
+        while (i < length)
+        {
+            const char c = text[i];
+            if (c == '&')
+            {
+                if (!skipEntity())
+                    return false;
+                continue;
+            }
+            if (c != '<')
+            {
+                ++i;
+                continue;
+            }
+            if (startsWith ("<!--"))
+            {
+                if (!skipPast ("-->", 4))
+                    return false;
+                continue;
+            }
+            if (startsWith ("<![CDATA["))
+            {
+                if (!skipPast ("]]>", 9))
+                    return false;
+                continue;
+            }
+            if (startsWith ("</"))
+            {
+                if (--depth < 0 || !skipPast (">", 2))
+                    return false;
+                continue;
+            }
+            // DOCTYPE, ENTITY, processing instructions, a gap after '<': none is in a file of ours.
+            if (i + 1 >= length || !isNameByte ((unsigned char)text[i + 1]))
                 return false;
-        return true;
-    };
-    auto find = [&] (size_t from, const char* word) -> size_t
-    {
-        const auto wordLength = std::strlen (word);
-        for (size_t k = from; k + wordLength <= length; ++k)
-            if (std::memcmp (text + k, word, wordLength) == 0)
-                return k;
-        return std::string::npos;
-    };
 
-    // A byte-order mark and white space may come before the declaration.
-    if (length >= 3 && (unsigned char) text[0] == 0xef && (unsigned char) text[1] == 0xbb && (unsigned char) text[2] == 0xbf)
-        i = 3;
-    while (i < length && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[i]))
-        ++i;
-    if (startsWith (i, "<?XML"))
-    {
-        const auto end = find (i, "?>");
-        if (end == std::string::npos)
-            return false;
-        i = end + 2;
+            bool selfClosing = false;
+            if (!skipOpeningTag (selfClosing))
+                return false;
+            seenElement = true;
+            if (!selfClosing && ++depth > maxNesting)
+                return false;
+        }
+        return seenElement && depth == 0;
     }
 
-    while (i < length)
+private:
+    bool startsWith (const char* word) const
     {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith (i, "<!--"))
-        {
-            const auto end = find (i + 4, "-->");
-            if (end == std::string::npos)
-                return false;
-            i = end + 3;
-            continue;
-        }
-        if (startsWith (i, "<![CDATA["))
-        {
-            const auto end = find (i + 9, "]]>");
-            if (end == std::string::npos)
-                return false;
-            i = end + 3;
-            continue;
-        }
-        if (startsWith (i, "<!") || startsWith (i, "<?"))
-            return false; // DOCTYPE, ENTITY and processing instructions
-        if (i + 1 < length && text[i + 1] == '/')
-        {
-            --depth;
-            const auto end = find (i, ">");
-            if (end == std::string::npos)
-                return false;
-            i = end + 1;
-            continue;
-        }
+        const auto wordLength = std::strlen (word);
+        return i + wordLength <= length && std::memcmp (text + i, word, wordLength) == 0;
+    }
 
-        // An opening tag: attribute values may hold '>' inside quotes.
-        char quote = 0;
-        size_t k = i + 1;
-        for (; k < length; ++k)
+    bool startsWithIgnoringCase (const char* word) const
+    {
+        const auto wordLength = std::strlen (word);
+        if (i + wordLength > length)
+            return false;
+        for (size_t k = 0; k < wordLength; ++k)
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char)text[i + k]) !=
+                (juce::juce_wchar) (unsigned char)word[k])
+                return false;
+        return true;
+    }
+
+    // Moves past the next occurrence of the word that starts at least `from` bytes further on.
+    bool skipPast (const char* word, size_t from)
+    {
+        const auto wordLength = std::strlen (word);
+        for (size_t k = i + from; k + wordLength <= length; ++k)
+            if (std::memcmp (text + k, word, wordLength) == 0)
+            {
+                i = k + wordLength;
+                return true;
+            }
+        return false;
+    }
+
+    // A byte-order mark, white space and the declaration may come first.
+    void skipDeclaration()
+    {
+        if (length >= 3 && (unsigned char)text[0] == 0xef && (unsigned char)text[1] == 0xbb &&
+            (unsigned char)text[2] == 0xbf)
+            i = 3;
+        while (i < length &&
+               juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char)text[i]))
+            ++i;
+        if (startsWith ("<?xml"))
         {
-            const char c = text[k];
+            const auto start = i;
+            if (!skipPast ("?>", 5))
+                i = start; // the loop below refuses it
+        }
+    }
+
+    bool skipEntity()
+    {
+        for (const auto* name : {"&amp;", "&quot;", "&apos;", "&lt;", "&gt;"})
+            if (startsWithIgnoringCase (name))
+            {
+                i += std::strlen (name);
+                return true;
+            }
+
+        size_t k = i + 1;
+        if (k >= length || text[k] != '#')
+            return false;
+        ++k;
+        const bool hex = k < length && (text[k] == 'x' || text[k] == 'X');
+        if (hex)
+            ++k;
+        const auto digitsStart = k;
+        while (k < length &&
+               (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar)text[k]) >= 0
+                    : (text[k] >= '0' && text[k] <= '9')))
+            ++k;
+        const auto digits = k - digitsStart;
+        if (digits == 0 || digits > (hex ? 8u : 12u) || k >= length || text[k] != ';')
+            return false;
+        i = k + 1;
+        return true;
+    }
+
+    // From '<' past the closing '>', attribute values in quotes; no '<' outside them.
+    bool skipOpeningTag (bool& selfClosing)
+    {
+        char quote = 0;
+        ++i;
+        while (i < length)
+        {
+            const char c = text[i];
             if (quote != 0)
             {
                 if (c == quote)
                     quote = 0;
+                else if (c == '&')
+                {
+                    if (!skipEntity())
+                        return false;
+                    continue;
+                }
             }
             else if (c == '"' || c == '\'')
                 quote = c;
+            else if (c == '<')
+                return false;
             else if (c == '>')
-                break;
+            {
+                selfClosing = text[i - 1] == '/';
+                ++i;
+                return true;
+            }
+            ++i;
         }
-        if (k >= length)
-            return false;
-        const bool selfClosing = text[k - 1] == '/';
-        if (! selfClosing && ++depth > maxNesting)
-            return false;
-        seenElement = true;
-        i = k + 1;
+        return false;
     }
-    return seenElement;
+
+    const char* text;
+    size_t length;
+    size_t i = 0;
+};
+
+bool markupIsSafe (const char* text, size_t length)
+{
+    return MarkupCheck (text, length).isSafe();
+}
+
+// The byte rules of a document from outside: no NUL, valid UTF-8, safe markup.
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (size == 0 || size > (size_t)std::numeric_limits<int>::max() ||
+        std::memchr (bytes, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString (bytes, (int)size) || !markupIsSafe (bytes, size))
+        return nullptr;
+    // The framework skips a byte-order mark only when it reads a file itself.
+    const size_t start = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    return juce::parseXML (juce::String::fromUTF8 (bytes + start, (int)(size - start)));
 }
 } // namespace
 
@@ -123,15 +221,20 @@ bool isSafeText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    if (! isSafeText (text))
+    if (!isSafeText (text))
         return nullptr;
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes)
+{
+    return parseBytes (bytes.getData(), bytes.getSize());
 }
 
 ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<juce::XmlElement>& out)
 {
     out.reset();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return ReadResult::missing;
     if (file.getSize() > maxBytes)
         return ReadResult::tooLarge;
@@ -141,18 +244,11 @@ ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<j
         return ReadResult::unreadable;
     // The size can change between the test and the read: never take more than the limit.
     juce::MemoryBlock data;
-    if (stream.readIntoMemoryBlock (data, (ssize_t) juce::jmin (maxBytes + 1, stream.getTotalLength() + 1))
-        > (size_t) maxBytes)
+    if (stream.readIntoMemoryBlock (data, (ssize_t)juce::jmin (maxBytes + 1, stream.getTotalLength() + 1)) >
+        (size_t)maxBytes)
         return ReadResult::tooLarge;
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto size = data.getSize();
-    if (size == 0 || std::memchr (bytes, 0, size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size)
-        || ! markupIsSafe (bytes, size))
-        return ReadResult::unreadable;
-
-    out = juce::parseXML (juce::String::fromUTF8 (bytes, (int) size));
+    out = parseBytes (data.getData(), data.getSize());
     return out != nullptr ? ReadResult::ok : ReadResult::unreadable;
 }
 } // namespace XmlFile

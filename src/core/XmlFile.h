@@ -7,7 +7,8 @@
 // The one way XML from disk, from another process or from a project is read: the size is checked
 // before anything is read, and a document is refused before the framework's parser sees it when it
 // declares a DOCTYPE or entities, holds a processing instruction after the declaration, nests
-// deeper than any file of ours does, or is not valid UTF-8.
+// deeper than any file of ours does, uses an entity other than the five named ones and numeric
+// references, or is not valid UTF-8.
 namespace XmlFile
 {
 enum class ReadResult
@@ -23,6 +24,9 @@ ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<j
 
 // Parses a text under the same rules; nullptr when it is refused or does not parse.
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+// Parses bytes from another process or a file already read: they must also be valid UTF-8
+// without NUL bytes.
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes);
 
 // True when the text passes the refusals above (it may still fail to parse).
 bool isSafeText (const juce::String& text);

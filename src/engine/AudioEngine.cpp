@@ -1,13 +1,23 @@
 #include "engine/AudioEngine.h"
 
-#include "app/CrashReporter.h"
-#include "storage/UserProfileManager.h"
+#include "core/AtomicFile.h"
+#include "core/Log.h"
+#include "core/SettingsRoot.h"
+#include "core/ThreadContracts.h"
+#include "core/XmlFile.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr int midiReserveBytes = 32768;
+
+// The engine's own flag, and the process-wide one the thread contracts read, change together.
+void markDeviceRunning (std::atomic<bool>& flag, bool running)
+{
+    if (flag.exchange (running) != running)
+        ThreadContracts::setAudioDeviceRunning (running);
+}
 
 float peakOf (const float* samples, int numSamples) noexcept
 {
@@ -133,7 +143,7 @@ void AudioEngine::shutdown()
     trace.step ("plugins released");
 
     initialised = false;
-    deviceRunning.store (false);
+    markDeviceRunning (deviceRunning, false);
 }
 
 //==============================================================================
@@ -171,7 +181,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     tuner.prepare (sampleRate);
     spectrumTap.sampleRate.store (sampleRate);
 
-    deviceRunning.store (true);
+    markDeviceRunning (deviceRunning, true);
     {
         const juce::ScopedLock lock (errorLock);
         lastDeviceError.clear();
@@ -188,7 +198,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void AudioEngine::audioDeviceStopped()
 {
-    deviceRunning.store (false);
+    markDeviceRunning (deviceRunning, false);
     sendChangeMessage();
     guitarChain.releaseResources();
     keysChain.releaseResources();
@@ -201,7 +211,7 @@ void AudioEngine::audioDeviceError (const juce::String& errorMessage)
 
 void AudioEngine::reportDeviceError (const juce::String& text)
 {
-    deviceRunning.store (false);
+    markDeviceRunning (deviceRunning, false);
     {
         const juce::ScopedLock lock (errorLock);
         lastDeviceError = text;
@@ -313,6 +323,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                                                     float* const* outputs, int numOutputs, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)
 {
+    const ThreadContracts::ScopedAudioCallback audioThread;
     const juce::ScopedNoDenormals noDenormals;
     const auto n = numSamples;
     activeInputChannels.store (numInputs);
@@ -486,30 +497,20 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 //==============================================================================
 juce::File AudioEngine::getAudioSettingsFile()
 {
-    return UserProfileManager::currentDirectory().getChildFile ("audio_settings.xml");
+    return SettingsRoot::activeProfileDirectory().getChildFile ("audio_settings.xml");
 }
 
 std::unique_ptr<juce::XmlElement> AudioEngine::readSettingsFile() const
 {
-    const auto file = getAudioSettingsFile();
-    if (!file.existsAsFile() || file.getSize() > maximumSettingsBytes)
-        return nullptr;
-    const auto text = file.loadFileAsString();
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-    // JUCE's parser hands back what it read of a cut-off file without an error, and a device
-    // state without its device opens no device at all; a cut-off file counts as unparsable.
-    if (!text.trimEnd().endsWithChar ('>'))
-        return nullptr;
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
-    if (document.getLastParseError().isNotEmpty())
-        return nullptr;
-    return root;
+    // A cut-off file counts as unparsable: a device state without its device opens no device.
+    std::unique_ptr<juce::XmlElement> document;
+    XmlFile::read (getAudioSettingsFile(), maximumSettingsBytes, document);
+    return document;
 }
 
 void AudioEngine::reloadAudioSettings()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     chosenSetup.reset();
     lastStateSignature.clear();
     const auto document = readSettingsFile();
@@ -522,6 +523,7 @@ void AudioEngine::reloadAudioSettings()
 
 void AudioEngine::saveAudioSettings()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!settingsSaveAllowed || deviceManager.getCurrentAudioDevice() == nullptr)
         return;
     updateChosenSetup();
@@ -530,9 +532,12 @@ void AudioEngine::saveAudioSettings()
 
     const auto file = getAudioSettingsFile();
     file.getParentDirectory().createDirectory();
-    juce::TemporaryFile temporary (file);
-    if (chosenSetup->writeTo (temporary.getFile()))
-        temporary.overwriteTargetFileWithTemporary();
+    AtomicFile::replace (file,
+                         [this] (juce::OutputStream& out)
+                         {
+                             chosenSetup->writeTo (out);
+                             return true;
+                         });
 }
 
 std::unique_ptr<juce::XmlElement> AudioEngine::currentStateDocument() const
@@ -627,12 +632,14 @@ bool AudioEngine::isChosenSetup (const juce::XmlElement& document, const juce::S
 
 bool AudioEngine::hasChosenAudioDevice()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
     return chosenSetup != nullptr;
 }
 
 bool AudioEngine::hasChosenInstrumentInput()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
     return chosenSetup != nullptr &&
            !chosenDeviceNames (*chosenSetup).first.containsIgnoreCase ("microphone");
@@ -640,6 +647,7 @@ bool AudioEngine::hasChosenInstrumentInput()
 
 bool AudioEngine::isUsingFallbackDevice()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
     if (chosenSetup == nullptr || deviceManager.getCurrentAudioDevice() == nullptr)
         return false;
@@ -649,12 +657,14 @@ bool AudioEngine::isUsingFallbackDevice()
 
 bool AudioEngine::isChosenDeviceAvailable()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
     return chosenSetup != nullptr && isChosenDeviceListed (*chosenSetup);
 }
 
 juce::String AudioEngine::getChosenDeviceName()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
     if (chosenSetup == nullptr)
         return {};

@@ -1,5 +1,7 @@
 #include "engine/PluginChain.h"
 
+#include "core/ThreadContracts.h"
+
 namespace
 {
 const juce::String failedWhileOpening = "The plugin failed while opening";
@@ -132,6 +134,7 @@ juce::String PluginChain::addPlugin (const juce::PluginDescription& description,
                                      juce::AudioPluginFormatManager& formatManager,
                                      const juce::MemoryBlock& state, bool bypassed, int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (instrumentChain)
     {
         const auto needsInstrument = !hasInstrumentPlugin();
@@ -175,6 +178,7 @@ void PluginChain::addMissingPlugin (const juce::PluginDescription& description,
                                     const juce::MemoryBlock& state, bool bypassed, const juce::String& reason,
                                     int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto slot = std::make_unique<Slot>();
     slot->bypassed = bypassed;
     slot->instrument = instrumentChain && description.isInstrument;
@@ -187,6 +191,7 @@ void PluginChain::addMissingPlugin (const juce::PluginDescription& description,
 
 void PluginChain::unloadToPlaceholder (int index, const juce::String& reason)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto* old = slotAt (index);
     if (old == nullptr)
         return;
@@ -228,6 +233,7 @@ void PluginChain::unloadToPlaceholder (int index, const juce::String& reason)
 
 juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatManager& formatManager)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto* placeholder = slotAt (index);
     if (placeholder == nullptr || placeholder->instance != nullptr)
         return {};
@@ -272,6 +278,7 @@ juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatM
 
 void PluginChain::removePlugin (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (slotAt (index) == nullptr)
         return;
 
@@ -286,6 +293,7 @@ void PluginChain::removePlugin (int index)
 
 void PluginChain::movePlugin (int from, int to)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (slotAt (from) == nullptr)
         return;
     if (hasInstrumentPlugin() && (from == 0 || to == 0))
@@ -302,6 +310,7 @@ void PluginChain::movePlugin (int from, int to)
 
 void PluginChain::clear()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     SlotList takenLive, takenOutgoing;
     {
         const juce::ScopedLock lock (chainLock);

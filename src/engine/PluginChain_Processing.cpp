@@ -1,5 +1,7 @@
 #include "engine/PluginChain.h"
 
+#include "core/ThreadContracts.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -93,6 +95,7 @@ void PluginChain::releaseResources()
 void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                            const juce::MidiBuffer* routedMidi)
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     const juce::ScopedTryLock lock (chainLock);
     if (!lock.isLocked())
         return;
@@ -355,6 +358,7 @@ void PluginChain::swapSlotsWith (PluginChain& other)
 
 void PluginChain::releaseFinishedOutgoing()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!outgoingFinished.load())
         return;
 

@@ -1,5 +1,6 @@
 #include "engine/PluginInventory.h"
 
+#include "core/XmlFile.h"
 #include "engine/RigLibraryPaths.h"
 
 namespace
@@ -14,15 +15,12 @@ juce::Time modificationTime (const juce::File& file)
     return file.existsAsFile() ? file.getLastModificationTime() : juce::Time();
 }
 
-// Files written by another program: size checked first, parsed from text, no DTD or entities.
+// Files written by another program, through the one bounded XML read.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (!file.existsAsFile() || file.getSize() > maxBytes)
-        return nullptr;
-    const auto text = file.loadFileAsString();
-    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
-        return nullptr;
-    return juce::parseXML (text);
+    std::unique_ptr<juce::XmlElement> xml;
+    XmlFile::read (file, maxBytes, xml);
+    return xml;
 }
 
 // On this platform the second format's place is taken by LV2, which also counts as "au".

@@ -1,7 +1,11 @@
 #include "engine/PluginManager.h"
 
+#include "core/AtomicFile.h"
+#include "core/SettingsRoot.h"
+#include "core/ThreadContracts.h"
+#include "core/XmlFile.h"
 #include "engine/PluginScanner.h"
-#include "storage/UserProfileManager.h"
+#include "engine/RigLibraryPaths.h"
 
 namespace
 {
@@ -10,25 +14,24 @@ const char* const scanPathKeyPrefix = "lastPluginScanPath_";
 // Plug-ins of this maker pop when their state changes under audio, so scene changes fade them.
 const char* const smoothingMaker = "Neural DSP";
 
-// The document of a file of at most maxBytes; null when it is missing, too large, declares a
-// DOCTYPE or entities, or does not parse.
-std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
-{
-    if (!file.existsAsFile() || file.getSize() > maxBytes)
-        return nullptr;
-    const auto text = file.loadFileAsString();
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-    return juce::parseXML (text);
-}
-
 // Written to a temporary sibling and moved over the target; a failure leaves the target alone.
 void writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     target.getParentDirectory().createDirectory();
-    juce::TemporaryFile temporary (target);
-    if (xml.writeTo (temporary.getFile()))
-        temporary.overwriteTargetFileWithTemporary();
+    AtomicFile::replace (target,
+                         [&xml] (juce::OutputStream& out)
+                         {
+                             xml.writeTo (out);
+                             return true;
+                         });
+}
+
+// The document of a file of at most maxBytes; null when it is missing, too large or refused.
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    XmlFile::read (file, maxBytes, xml);
+    return xml;
 }
 
 void addIdsFrom (const juce::XmlElement* list, juce::StringArray& ids)
@@ -54,14 +57,16 @@ juce::String idOf (const juce::PluginDescription& description)
 
 PluginManager::PluginManager()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     formatManager.addDefaultFormats();
     loadPluginList();
 
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
+    SettingsRoot::folder().createDirectory();
     scanProperties = std::make_unique<juce::PropertiesFile> (
-        UserProfileManager::settingsRoot().getChildFile ("plugin_scan.settings"), options);
+        SettingsRoot::folder().getChildFile ("plugin_scan.settings"), options);
     repairScanPath();
 
     knownPlugins.addChangeListener (this);
@@ -77,17 +82,17 @@ PluginManager::~PluginManager()
 
 juce::File PluginManager::getDeadMansPedalFile() const
 {
-    return UserProfileManager::settingsRoot().getChildFile ("plugin_scan_crash.tmp");
+    return SettingsRoot::folder().getChildFile ("plugin_scan_crash.tmp");
 }
 
 juce::File PluginManager::getPluginListFile()
 {
-    return UserProfileManager::currentDirectory().getChildFile ("plugin_list.xml");
+    return RigLibraryPaths::pluginListFile();
 }
 
 juce::File PluginManager::getPluginPrefsFile()
 {
-    return UserProfileManager::currentDirectory().getChildFile ("plugin_prefs.xml");
+    return RigLibraryPaths::pluginPrefsFile();
 }
 
 void PluginManager::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -97,11 +102,13 @@ void PluginManager::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void PluginManager::persistPluginList()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     savePluginList();
 }
 
 void PluginManager::reloadPluginList()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     knownPlugins.clear();
     loadPluginList();
 }

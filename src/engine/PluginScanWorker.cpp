@@ -1,5 +1,7 @@
 #include "engine/PluginScanWorker.h"
 
+#include "core/XmlFile.h"
+
 #include <csignal>
 #include <unistd.h>
 
@@ -63,7 +65,7 @@ bool PluginScanWorker::readReply (const juce::MemoryBlock& message,
                                   const juce::String& expectedFileOrIdentifier,
                                   juce::OwnedArray<juce::PluginDescription>& results)
 {
-    const auto xml = juce::parseXML (message.toString());
+    const auto xml = XmlFile::parse (message);
     if (xml == nullptr || !xml->hasTagName ("SCAN") ||
         xml->getStringAttribute ("file") != expectedFileOrIdentifier)
         return false;

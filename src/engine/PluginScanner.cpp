@@ -1,7 +1,8 @@
 #include "engine/PluginScanner.h"
 
-#include "app/CrashRecovery.h"
-#include "app/CrashReporter.h"
+#include "core/LaunchMarker.h"
+#include "core/Log.h"
+#include "core/ThreadContracts.h"
 #include "engine/PluginScanWorker.h"
 
 #include <chrono>
@@ -227,6 +228,7 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
                                         juce::OwnedArray<juce::PluginDescription>& results,
                                         const juce::String& fileOrIdentifier)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!launchReported)
     {
         CrashRecovery::launchSucceeded();

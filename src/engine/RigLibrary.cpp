@@ -1,6 +1,6 @@
 #include "engine/RigLibrary.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/XmlFile.h"
 #include "engine/RigLibraryPaths.h"
 
 namespace
@@ -27,12 +27,12 @@ bool RigLibrary::refresh (bool force)
     juce::String newProblem;
 
     std::unique_ptr<juce::XmlElement> root;
-    const auto result = RigLibraryFile::readDocument (current, maxLibraryBytes, root);
-    if (result == RigLibraryFile::ReadResult::missing)
+    const auto result = XmlFile::read (current, maxLibraryBytes, root);
+    if (result == XmlFile::ReadResult::missing)
         newProblem = "No rig library yet. Save a preset in Tonvik first.";
-    else if (result == RigLibraryFile::ReadResult::tooLarge)
+    else if (result == XmlFile::ReadResult::tooLarge)
         newProblem = "The rig library is too large to read.";
-    else if (result != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("PRESETS"))
+    else if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
         newProblem = "The rig library could not be read.";
     else
     {

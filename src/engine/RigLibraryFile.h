@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -30,26 +33,24 @@ private:
 // The lock file of the library lock.
 juce::File lockFile();
 
-enum class ReadResult
+// The older names of the core's bounded XML read and atomic replace.
+using ReadResult = XmlFile::ReadResult;
+inline ReadResult readDocument (const juce::File& file, juce::int64 maxBytes,
+                                std::unique_ptr<juce::XmlElement>& out)
 {
-    ok,
-    missing,
-    tooLarge,
-    unreadable
-};
-
-// Reads and parses an XML file of at most maxBytes. The size is checked before anything is read,
-// and a document that declares a DOCTYPE or entities is refused as unreadable.
-ReadResult readDocument (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<juce::XmlElement>& out);
-
-// True when the text declares no DOCTYPE and no entity.
-bool isPlainXmlText (const juce::String& text);
-
-// Writes through a temporary sibling that is flushed to disk and renamed over the target in one
-// step, so a reader (or a crash) sees either the old or the new file. The writer returns false
-// to give up; the target is untouched on every failure.
-bool replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                  int bufferSize = 16384);
-// The same for a text, written as UTF-8 without a byte-order mark.
-bool replaceWithText (const juce::File& target, const juce::String& text);
+    return XmlFile::read (file, maxBytes, out);
+}
+inline bool isPlainXmlText (const juce::String& text)
+{
+    return XmlFile::isSafeText (text);
+}
+inline bool replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
+                         int bufferSize = 16384)
+{
+    return AtomicFile::replace (target, write, bufferSize);
+}
+inline bool replaceWithText (const juce::File& target, const juce::String& text)
+{
+    return AtomicFile::replaceWithText (target, text);
+}
 } // namespace RigLibraryFile

@@ -1,5 +1,8 @@
 #include "engine/RigLibraryPaths.h"
 
+#include "core/AtomicFile.h"
+#include "core/SettingsRoot.h"
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -21,12 +24,6 @@ juce::File locationFile()
 juce::String readTrimmed (const juce::File& file)
 {
     return file.existsAsFile() ? file.loadFileAsString().trim() : juce::String();
-}
-
-bool isAcceptedProfileName (const juce::String& name)
-{
-    return name.isNotEmpty() && name == juce::File::createLegalFileName (name) && !name.containsChar ('/') &&
-           !name.containsChar ('\\') && name != "." && name != "..";
 }
 
 // The real file behind a path named Tonvik, when it is an executable regular file also named
@@ -53,26 +50,17 @@ juce::File acceptedExecutable (const juce::File& candidate)
 
 juce::File applicationDataBase()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return SettingsRoot::applicationDataBase();
 }
 
 juce::File settingsRoot()
 {
-    return applicationDataBase().getChildFile ("Tonvik");
+    return SettingsRoot::folder();
 }
 
 juce::File activeProfileDirectory()
 {
-    const auto profiles = settingsRoot().getChildFile ("Profiles");
-    const auto name = readTrimmed (settingsRoot().getChildFile ("active_profile.txt"));
-
-    if (isAcceptedProfileName (name))
-    {
-        const auto folder = profiles.getChildFile (name);
-        if (folder.isDirectory())
-            return folder;
-    }
-    return profiles.getChildFile ("Default");
+    return SettingsRoot::activeProfileDirectory();
 }
 
 juce::File presetLibraryFile()
@@ -92,7 +80,7 @@ juce::File pluginPrefsFile()
 
 juce::File logsFolder()
 {
-    return settingsRoot().getChildFile ("Logs");
+    return SettingsRoot::logsFolder();
 }
 
 juce::File standaloneExecutable()
@@ -123,18 +111,8 @@ void recordStandaloneExecutable (const juce::File& executable)
 
     settingsRoot().createDirectory();
 
-    // Written beside the target and moved over it, so the FX plug-in reads either the old or
-    // the new path, never half of one.
-    juce::TemporaryFile temporary (target);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        written = out.openedOk() && out.writeText (path, false, false, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (!written || !temporary.overwriteTargetFileWithTemporary())
+    // Replaced in one step, so the FX plug-in reads either the old or the new path, never half of one.
+    if (!AtomicFile::replaceWithText (target, path))
         juce::Logger::writeToLog ("Could not record the Tonvik location for Tonvik FX.");
 }
 } // namespace RigLibraryPaths

@@ -13,8 +13,8 @@ namespace RigLibraryPaths
 juce::File applicationDataBase();
 // applicationDataBase / Tonvik
 juce::File settingsRoot();
-// Profiles / the name in active_profile.txt when it is a plain folder name whose folder exists,
-// else Profiles / Default (existing or not).
+// The active profile's folder by the rule the application uses (core/SettingsRoot.h); existing
+// or not.
 juce::File activeProfileDirectory();
 juce::File presetLibraryFile();
 juce::File pluginListFile();

@@ -1,5 +1,7 @@
 #include "engine/RigLibraryWriter.h"
 
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "engine/RigLibraryFile.h"
 #include "engine/RigLibraryPaths.h"
 
@@ -58,10 +60,10 @@ juce::String savePreset (const RigPreset& preset)
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
     {
-        const auto result = RigLibraryFile::readDocument (file, maxLibraryBytes, root);
-        if (result == RigLibraryFile::ReadResult::tooLarge)
+        const auto result = XmlFile::read (file, maxLibraryBytes, root);
+        if (result == XmlFile::ReadResult::tooLarge)
             return "Your Tonvik library is too large to update.";
-        if (result != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("PRESETS"))
+        if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
             return "Your Tonvik library could not be read, so it was left unchanged.";
         if (root->getIntAttribute ("version", 1) >= 3)
             return "Your Tonvik library was saved by a newer Tonvik. Update Tonvik FX to save into it.";
@@ -118,7 +120,7 @@ juce::String savePreset (const RigPreset& preset)
     if ((juce::int64) text.getNumBytesAsUTF8() > maxLibraryBytes)
         return "Your Tonvik library would become too large.";
 
-    if (! RigLibraryFile::replaceWithText (file, text))
+    if (!AtomicFile::replaceWithText (file, text))
         return "Could not write your Tonvik library.";
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ThreadContracts.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -26,6 +28,7 @@ struct SpectrumTap
     // Audio thread: value(i) for i in 0..numSamples-1 into the ring, then publishes the index.
     template <typename ValueAt> void write (Source source, int numSamples, ValueAt&& valueAt) noexcept
     {
+        TONVIK_ASSERT_AUDIO_THREAD();
         auto& ring = rings[(std::size_t)source];
         auto index = writeIndices[(std::size_t)source].load (std::memory_order_relaxed);
         for (int i = 0; i < numSamples; ++i)

@@ -1,5 +1,7 @@
 #include "storage/JamMediaMigration.h"
 
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "engine/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
 #include "storage/UserProfileManager.h"
@@ -78,7 +80,7 @@ bool liesInside (const juce::File& item, const juce::File& root)
 
 bool writeJournal (const Layout& layout, const juce::String& state)
 {
-    return RigLibraryFile::replaceWithText (layout.journal, state);
+    return AtomicFile::replaceWithText (layout.journal, state);
 }
 
 struct PathPair
@@ -160,16 +162,8 @@ private:
 
 bool writeBytes (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen() || !out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFile::replace (target, [&bytes] (juce::OutputStream& out)
+                                { return out.write (bytes.getData(), bytes.getSize()); });
 }
 
 void rollBack (const Layout& layout, const std::vector<ChangedProfile>& changes)
@@ -191,10 +185,7 @@ std::unique_ptr<juce::XmlElement> readProfileFile (const juce::File& file, juce:
 {
     if (file.getSize() > maxBytes || !file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
         return {};
-    const auto text = bytes.toString();
-    if (!RigLibraryFile::isPlainXmlText (text))
-        return {};
-    return juce::parseXML (text);
+    return XmlFile::parse (bytes);
 }
 
 // Rewrites the media paths of every profile XML file; false after rolling back.
@@ -234,7 +225,7 @@ bool rewriteProfiles (const Layout& layout, bool fresh)
         if (!rewriter.rewrite (*document))
             continue;
 
-        if (!RigLibraryFile::replaceWithText (file, document->toString()))
+        if (!AtomicFile::replaceWithText (file, document->toString()))
         {
             rollBack (layout, changes);
             return false;
@@ -314,7 +305,7 @@ bool reorganiseJamMedia (const juce::File& mediaRoot)
     if (!rewriteProfiles (layout, fresh))
         return false;
 
-    if (!RigLibraryFile::replaceWithText (layout.marker, "Sessions and Exports"))
+    if (!AtomicFile::replaceWithText (layout.marker, "Sessions and Exports"))
         return false;
     layout.journal.deleteFile();
     return true;

@@ -1,6 +1,7 @@
 #include "storage/MediaFolderChoice.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -19,7 +20,7 @@ namespace UserMediaPaths
 juce::File chosenRoot()
 {
     std::unique_ptr<juce::XmlElement> xml;
-    if (RigLibraryFile::readDocument (storageFile(), maxStorageFileBytes, xml) != RigLibraryFile::ReadResult::ok)
+    if (XmlFile::read (storageFile(), maxStorageFileBytes, xml) != XmlFile::ReadResult::ok)
         return {};
 
     const auto path = xml->getStringAttribute ("mediaFolder").trim();
@@ -33,6 +34,6 @@ bool setChosenRoot (const juce::File& folder)
     juce::XmlElement storage ("Storage");
     if (folder != juce::File() && folder != UserProfileManager::documentsRoot())
         storage.setAttribute ("mediaFolder", folder.getFullPathName());
-    return RigLibraryFile::replaceWithText (storageFile(), storage.toString());
+    return AtomicFile::replaceWithText (storageFile(), storage.toString());
 }
 } // namespace UserMediaPaths

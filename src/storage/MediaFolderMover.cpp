@@ -1,9 +1,9 @@
 #include "storage/MediaFolderMover.h"
 
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "engine/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -66,34 +66,6 @@ void report (const std::function<void (double)>& progress, int index, int count)
         progress ((double)(index + 1) / (double)count);
 }
 
-class MoveWindow : public juce::ThreadWithProgressWindow
-{
-public:
-    MoveWindow (const juce::File& fromRoot, const juce::File& toRoot,
-                std::function<void (MediaFolderMover::Result)> done)
-        : juce::ThreadWithProgressWindow ("Moving recordings and jams", true, false, 10000), from (fromRoot),
-          to (toRoot), callback (std::move (done))
-    {
-    }
-
-    void run() override
-    {
-        result = MediaFolderMover::copyForMove (from, to, [this] (double value) { setProgress (value); });
-    }
-
-    void threadComplete (bool) override
-    {
-        if (callback)
-            callback (result);
-        delete this;
-    }
-
-private:
-    juce::File from, to;
-    std::function<void (MediaFolderMover::Result)> callback;
-    MediaFolderMover::Result result;
-};
-
 // The forms in which a path can stand in a profile file: as written, and escaped as the
 // framework writes it inside an attribute.
 juce::StringArray pathForms (const juce::String& path)
@@ -145,13 +117,14 @@ void rewriteProfileFile (const juce::File& file, const juce::File& from, const j
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
         return;
-    const auto text = bytes.toString();
-    if (!RigLibraryFile::isPlainXmlText (text))
+    // Only a document the readers accept is rewritten; any other stays byte for byte.
+    if (XmlFile::parse (bytes) == nullptr)
         return;
+    const auto text = bytes.toString();
 
     const auto updated = rewriteMediaPaths (text, from, to);
     if (updated != text)
-        RigLibraryFile::replaceWithText (file, updated);
+        AtomicFile::replaceWithText (file, updated);
 }
 } // namespace
 
@@ -212,13 +185,6 @@ juce::String problemWith (const juce::File& currentRoot, const juce::File& newRo
     return {};
 }
 
-void copyWithProgress (const juce::File& from, const juce::File& to, std::function<void (Result)> callback)
-{
-    auto* window = new MoveWindow (from, to, std::move (callback));
-    window->setStatusMessage ("Moving to " + to.getFullPathName());
-    window->launchThread (juce::Thread::Priority::normal);
-}
-
 Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
 {
     Result result;
@@ -237,7 +203,7 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
             return result;
     }
 
-    if (!to.createDirectory() || !RigLibraryFile::replaceWithText (marker, "Tonvik is copying media here."))
+    if (!to.createDirectory() || !AtomicFile::replaceWithText (marker, "Tonvik is copying media here."))
     {
         result.failed.add (to.getFullPathName());
     }

@@ -25,9 +25,7 @@ bool hasContent (const juce::File& root);
 // Empty when a move from the current to the new root may start, else the reason.
 juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot);
 
-// Runs copyForMove behind a progress window and hands the result to the callback on the
-// message thread.
-void copyWithProgress (const juce::File& from, const juce::File& to, std::function<void (Result)> callback);
+// copyWithProgress, the copy behind a progress window: help/MediaFolderMoveWindow.h.
 // The copy phase: every media file copied and checked by size; a failure removes every copy.
 Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress);
 // After the new root was stored: removes the marker, then the source files.

@@ -1,6 +1,7 @@
 #include "storage/MediaSaveTransaction.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ bool MediaSaveTransaction::commitFiles()
         file->setAttribute ("name", entry.target.getFileName());
         file->setAttribute ("hadPrevious", entry.hadPrevious ? "1" : "0");
     }
-    if (!RigLibraryFile::replaceWithText (journal, root.toString()))
+    if (!AtomicFile::replaceWithText (journal, root.toString()))
         return false;
 
     committed = true;
@@ -171,7 +172,7 @@ void MediaSaveTransaction::recover (const juce::File& folder, const juce::String
 
     const auto journal = journalIn (folder);
     std::unique_ptr<juce::XmlElement> root;
-    if (RigLibraryFile::readDocument (journal, maxJournalBytes, root) != RigLibraryFile::ReadResult::ok ||
+    if (XmlFile::read (journal, maxJournalBytes, root) != XmlFile::ReadResult::ok ||
         !root->hasTagName ("TONVIK_SAVE"))
         return;
 

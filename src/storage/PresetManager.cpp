@@ -1,5 +1,7 @@
 #include "storage/PresetManager.h"
 
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "engine/RigLibraryFile.h"
 #include "storage/UserProfileManager.h"
 
@@ -82,15 +84,15 @@ void PresetManager::loadFromDisk()
     const auto file = libraryFile();
 
     std::unique_ptr<juce::XmlElement> root;
-    const auto result = RigLibraryFile::readDocument (file, maxFileBytes, root);
-    if (result == RigLibraryFile::ReadResult::tooLarge)
+    const auto result = XmlFile::read (file, maxFileBytes, root);
+    if (result == XmlFile::ReadResult::tooLarge)
     {
         writable = false;
         return;
     }
-    if (result != RigLibraryFile::ReadResult::missing)
+    if (result != XmlFile::ReadResult::missing)
     {
-        if (result != RigLibraryFile::ReadResult::ok || ! root->hasTagName ("PRESETS"))
+        if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
         {
             writable = false;
             return;
@@ -145,8 +147,8 @@ void PresetManager::loadFromDisk()
     recents = readNames (root->getChildByName ("RECENTS"));
 
     std::unique_ptr<juce::XmlElement> recentsXml;
-    if (RigLibraryFile::readDocument (recentsFile(), maxRecentsFileBytes, recentsXml) == RigLibraryFile::ReadResult::ok
-        && recentsXml->hasTagName ("RECENTS"))
+    if (XmlFile::read (recentsFile(), maxRecentsFileBytes, recentsXml) == XmlFile::ReadResult::ok &&
+        recentsXml->hasTagName ("RECENTS"))
         recents = readNames (recentsXml.get());
 
     pruneNameLists();
@@ -156,8 +158,8 @@ void PresetManager::loadFromDisk()
 void PresetManager::mergeExternalPresets()
 {
     std::unique_ptr<juce::XmlElement> root;
-    if (RigLibraryFile::readDocument (libraryFile(), maxFileBytes, root) != RigLibraryFile::ReadResult::ok
-        || ! root->hasTagName ("PRESETS") || root->getIntAttribute ("version", 1) > 2)
+    if (XmlFile::read (libraryFile(), maxFileBytes, root) != XmlFile::ReadResult::ok ||
+        !root->hasTagName ("PRESETS") || root->getIntAttribute ("version", 1) > 2)
         return;
 
     for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
@@ -243,22 +245,19 @@ bool PresetManager::writeLibrary()
 
     const auto file = libraryFile();
     file.getParentDirectory().createDirectory();
-    return RigLibraryFile::replaceFile (file,
-                                        [&] (juce::OutputStream& out)
-                                        {
-                                            bool ok = out.write (before.toRawUTF8(), before.getNumBytesAsUTF8());
-                                            for (int i = 0; i < texts.size() && ok; ++i)
-                                            {
-                                                if (i > 0)
-                                                    ok = out.write (presetSeparator.toRawUTF8(),
-                                                                    presetSeparator.getNumBytesAsUTF8());
-                                                ok = ok
-                                                     && out.write (texts[i].toRawUTF8(),
-                                                                   texts[i].getNumBytesAsUTF8());
-                                            }
-                                            return ok
-                                                   && out.write (after.toRawUTF8(), after.getNumBytesAsUTF8());
-                                        });
+    return AtomicFile::replace (
+        file,
+        [&] (juce::OutputStream& out)
+        {
+            bool ok = out.write (before.toRawUTF8(), before.getNumBytesAsUTF8());
+            for (int i = 0; i < texts.size() && ok; ++i)
+            {
+                if (i > 0)
+                    ok = out.write (presetSeparator.toRawUTF8(), presetSeparator.getNumBytesAsUTF8());
+                ok = ok && out.write (texts[i].toRawUTF8(), texts[i].getNumBytesAsUTF8());
+            }
+            return ok && out.write (after.toRawUTF8(), after.getNumBytesAsUTF8());
+        });
 }
 
 void PresetManager::saveRecents()
@@ -269,7 +268,7 @@ void PresetManager::saveRecents()
 
     const auto file = recentsFile();
     file.getParentDirectory().createDirectory();
-    if (! RigLibraryFile::replaceWithText (file, root.toString()))
+    if (!AtomicFile::replaceWithText (file, root.toString()))
         juce::Logger::writeToLog ("Could not save the recent presets: " + file.getFullPathName());
 }
 

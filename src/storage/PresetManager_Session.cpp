@@ -1,7 +1,8 @@
 // The last session, the last scene and the save snapshots of the preset store.
 #include "storage/PresetManager.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -59,7 +60,7 @@ bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted, con
         return false;
     }
 
-    if (! RigLibraryFile::replaceWithText (file, text))
+    if (!AtomicFile::replaceWithText (file, text))
     {
         juce::Logger::writeToLog ("Could not save the last session: " + file.getFullPathName());
         return false;
@@ -77,15 +78,15 @@ bool PresetManager::saveLastSceneSelection (int scene)
     selection.setAttribute ("scene", scene);
     selection.setAttribute ("sessionModified", juce::String (session.getLastModificationTime().toMilliseconds()));
     selection.setAttribute ("sessionBytes", juce::String (session.getSize()));
-    return RigLibraryFile::replaceWithText (sceneFileBeside (session), selection.toString());
+    return AtomicFile::replaceWithText (sceneFileBeside (session), selection.toString());
 }
 
 bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset)
 {
     const auto file = sessionFile();
     std::unique_ptr<juce::XmlElement> session;
-    if (RigLibraryFile::readDocument (file, maxSessionBytes, session) != RigLibraryFile::ReadResult::ok
-        || ! session->hasTagName ("SESSION") || session->getIntAttribute ("version", 1) >= 2)
+    if (XmlFile::read (file, maxSessionBytes, session) != XmlFile::ReadResult::ok ||
+        !session->hasTagName ("SESSION") || session->getIntAttribute ("version", 1) >= 2)
         return false;
 
     outputMuted = session->getBoolAttribute ("outputMuted", false);
@@ -99,12 +100,12 @@ bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::St
     const auto sceneFile = sceneFileBeside (file);
     const auto sceneSize = sceneFile.existsAsFile() ? sceneFile.getSize() : (juce::int64) 0;
     std::unique_ptr<juce::XmlElement> selection;
-    if (sceneSize >= minSceneBytes && sceneSize <= maxSceneBytes
-        && RigLibraryFile::readDocument (sceneFile, maxSceneBytes, selection) == RigLibraryFile::ReadResult::ok
-        && selection->hasTagName ("SCENE_SELECTION")
-        && selection->getStringAttribute ("sessionModified")
-               == juce::String (file.getLastModificationTime().toMilliseconds())
-        && selection->getStringAttribute ("sessionBytes") == juce::String (file.getSize()))
+    if (sceneSize >= minSceneBytes && sceneSize <= maxSceneBytes &&
+        XmlFile::read (sceneFile, maxSceneBytes, selection) == XmlFile::ReadResult::ok &&
+        selection->hasTagName ("SCENE_SELECTION") &&
+        selection->getStringAttribute ("sessionModified") ==
+            juce::String (file.getLastModificationTime().toMilliseconds()) &&
+        selection->getStringAttribute ("sessionBytes") == juce::String (file.getSize()))
     {
         const auto scene = selection->getIntAttribute ("scene", -1);
         if (juce::isPositiveAndBelow (scene, 4))

@@ -1,6 +1,7 @@
 #include "storage/SetlistManager.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -115,7 +116,7 @@ void SetlistManager::loadFromDisk()
     std::unique_ptr<juce::XmlElement> root;
     if (file.exists())
     {
-        if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok ||
+        if (XmlFile::read (file, maxFileBytes, root) != XmlFile::ReadResult::ok ||
             !root->hasTagName ("SETLISTS") || root->getIntAttribute ("version", 1) >= 3 ||
             !withinLimits (*root))
         {
@@ -216,7 +217,7 @@ void SetlistManager::saveToDisk() const
     if (!file.getParentDirectory().createDirectory())
         return;
 
-    if (RigLibraryFile::replaceWithText (file, root.toString()))
+    if (AtomicFile::replaceWithText (file, root.toString()))
         const_cast<SetlistManager*> (this)->sendChangeMessage();
     else
         juce::Logger::writeToLog ("Could not save setlists: " + file.getFullPathName());
@@ -387,8 +388,7 @@ bool SetlistManager::prepareSharedLists() const
         return true;
 
     std::unique_ptr<juce::XmlElement> root;
-    if (RigLibraryFile::readDocument (file, maxFileBytes, root) != RigLibraryFile::ReadResult::ok ||
-        !root->hasTagName ("SETLISTS"))
+    if (XmlFile::read (file, maxFileBytes, root) != XmlFile::ReadResult::ok || !root->hasTagName ("SETLISTS"))
         return false;
 
     const auto backup = file.getSiblingFile (backupName);

@@ -1,10 +1,10 @@
 #include "storage/UserProfileManager.h"
-#include "storage/StorageFileOps.h"
 
-#include "engine/RigLibraryFile.h"
-#include "engine/RigLibraryPaths.h"
+#include "core/AtomicFile.h"
+#include "core/SettingsRoot.h"
 #include "platform/Trash.h"
 #include "storage/MediaFolderChoice.h"
+#include "storage/StorageFileOps.h"
 #include "storage/ZipWriter.h"
 
 #include <TonvikBinaryData.h>
@@ -13,8 +13,8 @@
 
 namespace
 {
-const juce::String productWord { "Tonvik" };
-const juce::String defaultProfile { "Default" };
+const juce::String productWord{"Tonvik"};
+const juce::String& defaultProfile = SettingsRoot::defaultProfileName();
 
 // Set at the end of the first completed initialisation, which runs on the message thread before
 // any worker exists; later callers only read it.
@@ -22,7 +22,7 @@ std::atomic<bool> ready { false };
 
 juce::File activeNameFile()
 {
-    return UserProfileManager::settingsRoot().getChildFile ("active_profile.txt");
+    return SettingsRoot::activeNameFile();
 }
 
 void log (const juce::String& message)
@@ -90,14 +90,15 @@ const juce::StringArray& settingsFiles()
 
 juce::File settingsRoot()
 {
-    static const juce::File root = RigLibraryPaths::applicationDataBase().getChildFile (productWord);
+    const auto root = SettingsRoot::folder();
     root.createDirectory();
     return root;
 }
 
 juce::File profilesRoot()
 {
-    const auto folder = settingsRoot().getChildFile ("Profiles");
+    settingsRoot();
+    const auto folder = SettingsRoot::profilesFolder();
     folder.createDirectory();
     return folder;
 }
@@ -116,7 +117,7 @@ juce::File documentsRoot()
 
 juce::File legacySettingsFolder()
 {
-    return RigLibraryPaths::applicationDataBase().getChildFile ("Corvale");
+    return SettingsRoot::applicationDataBase().getChildFile ("Corvale");
 }
 
 juce::File backupsRoot()
@@ -158,9 +159,7 @@ void ensureInitialised()
 juce::File currentDirectory()
 {
     ensureInitialised();
-    auto folder = profileDir (getActiveName());
-    if (folder == juce::File())
-        folder = profilesRoot().getChildFile (defaultProfile);
+    const auto folder = SettingsRoot::activeProfileDirectory();
     folder.createDirectory();
     return folder;
 }
@@ -176,38 +175,22 @@ juce::File profileDir (const juce::String& name)
 juce::String getActiveName()
 {
     ensureInitialised();
-    const auto name = legalName (activeNameFile().loadFileAsString().trim());
-    if (name.isNotEmpty() && profilesRoot().getChildFile (name).isDirectory())
-        return name;
-    return defaultProfile;
+    return SettingsRoot::activeProfileName();
 }
 
 bool safeWindowsComponent (const juce::String& component)
 {
-    if (component.isEmpty() || component == "." || component == ".." || component.endsWithChar ('.')
-        || component.endsWithChar (' '))
-        return false;
-
-    const auto stem = component.upToFirstOccurrenceOf (".", false, false).toUpperCase();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-        return false;
-    if (stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) && stem[3] >= '1'
-        && stem[3] <= '9')
-        return false;
-    return true;
+    return SettingsRoot::safeWindowsComponent (component);
 }
 
 juce::String legalName (const juce::String& name)
 {
-    const auto trimmed = name.trim();
-    if (name != trimmed || juce::File::createLegalFileName (trimmed) != trimmed || ! safeWindowsComponent (trimmed))
-        return {};
-    return trimmed;
+    return SettingsRoot::legalProfileName (name);
 }
 
 void writeActiveName (const juce::String& name)
 {
-    if (! RigLibraryFile::replaceWithText (activeNameFile(), name))
+    if (!AtomicFile::replaceWithText (activeNameFile(), name))
         log ("Could not save the active profile name.");
 }
 
@@ -286,10 +269,10 @@ bool installStarterProfile (const juce::File& profile)
 
         int size = 0;
         const auto* data = starterResource (name, size);
-        const bool written = data != nullptr
-                             && RigLibraryFile::replaceFile (target, [data, size] (juce::OutputStream& out)
-                                                             { return out.write (data, (size_t) size); });
-        if (! written)
+        const bool written =
+            data != nullptr && AtomicFile::replace (target, [data, size] (juce::OutputStream& out)
+                                                    { return out.write (data, (size_t)size); });
+        if (!written)
         {
             log ("Could not write the starter " + name);
             allWritten = false;

@@ -1,6 +1,7 @@
 #include "storage/ZipWriter.h"
 
-#include "engine/RigLibraryFile.h"
+#include "core/AtomicFile.h"
+
 #include "storage/UserProfileManager.h"
 
 #include <climits>
@@ -94,26 +95,19 @@ bool writeFolderBackup (const juce::File& sourceFolder, const juce::File& zip, j
     juce::ZipFile::Builder builder;
     ZipWriter::addFolderToZip (builder, sourceFolder);
 
-    const auto temporary = zip.getSiblingFile ("." + zip.getFileName() + ".tmp-" + juce::Uuid().toString());
     bool written = false;
+    const bool replaced = AtomicFile::replace (
+        zip,
+        [&builder, &written] (juce::OutputStream& stream)
+        { return written = builder.writeToStream (stream, nullptr); },
+        32768);
+    if (!written)
     {
-        juce::FileOutputStream stream (temporary, 32768);
-        if (stream.openedOk())
-        {
-            written = builder.writeToStream (stream, nullptr);
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
-        }
-    }
-    if (! written)
-    {
-        temporary.deleteFile();
         error = "Could not write the backup zip.";
         return false;
     }
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), zip.getFullPathName().toRawUTF8()) != 0)
+    if (!replaced)
     {
-        temporary.deleteFile();
         error = "Could not save the backup file.";
         return false;
     }

@@ -94,17 +94,23 @@ TEST_F (PresetManagerTest, RefusedFilesStayByteIdenticalAndNothingIsSavedForTheR
         juce::int64 sparseSize; // > 0: a file of this size instead of content
         const char* fxMessage;  // nullptr: the FX writer may save into it
     } cases[] = {
-        { "damaged", "<PRESETS version=\"2\"><PRESET name=", 0,
-          "Your Tonvik library could not be read, so it was left unchanged." },
-        { "entity", "<!DOCTYPE PRESETS [<!ENTITY x \"y\">]><PRESETS version=\"2\"/>", 0,
-          "Your Tonvik library could not be read, so it was left unchanged." },
-        { "wrong root", "<SETLISTS version=\"2\"/>", 0,
-          "Your Tonvik library could not be read, so it was left unchanged." },
-        { "oversized", {}, PresetManager::maxFileBytes + 1, "Your Tonvik library is too large to update." },
-        { "over-full", libraryText (full), 0, "Your Tonvik library is full (1024 presets)." },
-        { "newer", libraryText (newer, "3"), 0,
-          "Your Tonvik library was saved by a newer Tonvik. Update Tonvik FX to save into it." },
-        { "unreadable preset", libraryText (withBadPreset), 0, nullptr },
+        {"damaged", "<PRESETS version=\"2\"><PRESET name=", 0,
+         "Your Tonvik library could not be read, so it was left unchanged."},
+        {"entity", "<!DOCTYPE PRESETS [<!ENTITY x \"y\">]><PRESETS version=\"2\"/>", 0,
+         "Your Tonvik library could not be read, so it was left unchanged."},
+        {"wrong root", "<SETLISTS version=\"2\"/>", 0,
+         "Your Tonvik library could not be read, so it was left unchanged."},
+        {"processing instruction", "<PRESETS version=\"2\"><?x?>n</PRESETS>", 0,
+         "Your Tonvik library could not be read, so it was left unchanged."},
+        {"deep nesting",
+         "<PRESETS version=\"2\">" + juce::String::repeatedString ("<GROUP>", 30000) +
+             juce::String::repeatedString ("</GROUP>", 30000) + "</PRESETS>",
+         0, "Your Tonvik library could not be read, so it was left unchanged."},
+        {"oversized", {}, PresetManager::maxFileBytes + 1, "Your Tonvik library is too large to update."},
+        {"over-full", libraryText (full), 0, "Your Tonvik library is full (1024 presets)."},
+        {"newer", libraryText (newer, "3"), 0,
+         "Your Tonvik library was saved by a newer Tonvik. Update Tonvik FX to save into it."},
+        {"unreadable preset", libraryText (withBadPreset), 0, nullptr},
     };
 
     for (const auto& c : cases)

@@ -115,6 +115,26 @@ TEST_F (RigLibraryTest, ReaderRereadsOnlyWhenTheFileChanges)
     EXPECT_EQ (library.getProblem(), "The rig library could not be read.");
 }
 
+TEST_F (RigLibraryTest, ReaderReportsDamagedLibrariesAsUnreadable)
+{
+    const juce::String damaged[] = {
+        "<PRESETS version=\"2\"><?x?>n</PRESETS>",
+        "<PRESETS version=\"2\">" + juce::String::repeatedString ("<GROUP>", 30000) +
+            juce::String::repeatedString ("</GROUP>", 30000) + "</PRESETS>",
+        "<!doctype PRESETS><PRESETS version=\"2\"/>",
+    };
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        libraryFile.replaceWithText (text);
+        RigLibrary library;
+        EXPECT_TRUE (library.refresh (true));
+        EXPECT_TRUE (library.getEntries().isEmpty());
+        EXPECT_EQ (library.getProblem(), "The rig library could not be read.");
+        EXPECT_EQ (libraryFile.loadFileAsString(), text);
+    }
+}
+
 TEST_F (RigLibraryTest, ReaderTakesWhatItCanAndReportsTheRest)
 {
     juce::Array<RigPreset> presets;

@@ -85,6 +85,10 @@ TEST_F (SetlistManagerTest, ARefusedFileIsNeverOverwritten)
         "<SETLISTS version=\"3\"><SETLIST name=\"Future\"/></SETLISTS>",
         "<SETLISTS version=\"2\"><SETLIST name=\"Broken\">",
         "<!DOCTYPE SETLISTS [<!ENTITY e \"x\">]><SETLISTS version=\"2\"><SETLIST name=\"&e;\"/></SETLISTS>",
+        // The framework's parser loops for ever on the first and overflows the stack on the second.
+        "<SETLISTS version=\"2\"><?x?>n</SETLISTS>",
+        "<SETLISTS version=\"2\">" + juce::String::repeatedString ("<a>", 30000) +
+            juce::String::repeatedString ("</a>", 30000) + "</SETLISTS>",
         setlistsWithSongs (1025, 0),
         setlistsWithSongs (1, 20001),
         "<SETLISTS version=\"2\"><!--" + juce::String::repeatedString ("x", 16 * 1024 * 1024) +

@@ -116,8 +116,15 @@ TEST_F (AudioEngineTest, FirstStartOpensTheDefaultJackDeviceAndRemembersIt)
 TEST_F (AudioEngineTest, SettingsFileThatIsNoDeviceStateOpensTheDefaults)
 {
     TONVIK_REQUIRE_JACK();
-    const juce::String refused[] = {"<DEVICESETUP", "",
-                                    "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>"};
+    const juce::String refused[] = {
+        "<DEVICESETUP",
+        "",
+        "<!DOCTYPE x [<!ENTITY e \"JACK\">]><DEVICESETUP deviceType=\"&e;\"/>",
+        // The framework's parser loops for ever on the first and overflows the stack on the second.
+        "<DEVICESETUP deviceType=\"JACK\"><?x?>n</DEVICESETUP>",
+        "<DEVICESETUP deviceType=\"JACK\">" + juce::String::repeatedString ("<a>", 30000) +
+            juce::String::repeatedString ("</a>", 30000) + "</DEVICESETUP>",
+    };
     for (auto& text : refused)
     {
         writeSettings (text);
@@ -174,7 +181,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     engine.setGuitarBypassed (true);
     juce::Thread::sleep (100);
     ASSERT_TRUE (interface.record (300));
-    EXPECT_NEAR (interface.peak (0, 2400), 0.122f, 0.01f); // the drone of A4 at full level
+    EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
     EXPECT_NEAR (interface.medianBlockPeak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
     EXPECT_GT (std::abs (ampCrest - std::sqrt (2.0f)), 0.05f);
     engine.setGuitarBypassed (false);

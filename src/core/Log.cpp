@@ -1,0 +1,199 @@
+#include "core/Log.h"
+
+#include "core/SettingsRoot.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace CrashReporter
+{
+namespace
+{
+constexpr int historySize = 40;
+constexpr size_t historyEntryBytes = 240;
+constexpr size_t activityBytes = 512;
+
+// Flag word of a double buffer: bit 0 names the published buffer, bit 1 is set while a writer
+// copies, bits 2 and 3 while a crash report or a hang/diagnostic report reads.
+constexpr uint32_t publishedIndexBit = 1;
+constexpr uint32_t writerBusyBit = 2;
+constexpr uint32_t crashReadingBit = 4;
+constexpr uint32_t reportReadingBit = 8;
+constexpr uint32_t busyBits = writerBusyBit | crashReadingBit | reportReadingBit;
+
+// Every line given to juce::Logger::writeToLog reaches note, so code that may not know the
+// application (the rig model, shared with the FX plug-in) still reaches the log.
+class ForwardingLogger : public juce::Logger
+{
+protected:
+    void logMessage (const juce::String& message) override { note (message); }
+};
+
+// Guards the home path and the file logger, which openLog and closeLog replace while other
+// threads may be noting.
+juce::CriticalSection logLock;
+juce::String homePath;
+std::unique_ptr<juce::FileLogger> fileLogger;
+ForwardingLogger forwardingLogger;
+
+// Plain static memory, so a report writer can read it where it may not allocate.
+char history[historySize][historyEntryBytes];
+std::atomic<uint32_t> historyCount{0};
+juce::CriticalSection historyLock;
+
+char activity[2][activityBytes];
+std::atomic<uint32_t> activityFlags{0};
+
+// The hang watchdog sets this while it runs; without one there is no heartbeat to keep.
+std::atomic<bool> watchdogRunning{false};
+std::atomic<uint32_t> messageThreadHeartbeat{0};
+
+// Copies UTF-8 into a NUL-terminated buffer, cut before any character that would not fit whole.
+void copyCut (const char* source, char* destination, size_t capacity)
+{
+    auto length = std::strlen (source);
+    if (length > capacity - 1)
+    {
+        length = capacity - 1;
+        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xc0) == 0x80)
+            --length;
+    }
+    std::memcpy (destination, source, length);
+    destination[length] = 0;
+}
+
+template <size_t capacity>
+void publish (char (&buffers)[2][capacity], std::atomic<uint32_t>& flags, const juce::String& text)
+{
+    auto current = flags.load();
+    if ((current & busyBits) != 0 || !flags.compare_exchange_strong (current, current | writerBusyBit))
+        return;
+
+    copyCut (text.toRawUTF8(), buffers[(current & publishedIndexBit) ^ 1], capacity);
+
+    auto busy = current | writerBusyBit;
+    if (!flags.compare_exchange_strong (busy, current ^ publishedIndexBit))
+        flags.fetch_and (~writerBusyBit);
+}
+
+juce::String now (const char* pattern)
+{
+    return juce::Time::getCurrentTime().formatted (pattern);
+}
+} // namespace
+
+void openLog (const juce::String& applicationName, const juce::String& version)
+{
+    const auto logs = SettingsRoot::logsFolder();
+    logs.createDirectory();
+    const auto current = logs.getChildFile ("tonvik.log");
+    if (current.existsAsFile())
+    {
+        const auto previous = logs.getChildFile ("tonvik-previous.log");
+        previous.deleteFile();
+        current.moveFileTo (previous);
+    }
+
+    {
+        const juce::ScopedLock lock (logLock);
+        homePath = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        fileLogger =
+            std::make_unique<juce::FileLogger> (current, applicationName + " " + version + " log", 0);
+    }
+    juce::Logger::setCurrentLogger (&forwardingLogger);
+}
+
+void closeLog()
+{
+    if (juce::Logger::getCurrentLogger() == &forwardingLogger)
+        juce::Logger::setCurrentLogger (nullptr);
+
+    const juce::ScopedLock lock (logLock);
+    fileLogger.reset();
+}
+
+juce::String redactPaths (const juce::String& text)
+{
+    juce::String home;
+    {
+        const juce::ScopedLock lock (logLock);
+        home = homePath;
+    }
+    // A home folder of "/" would turn every slash into "~".
+    if (home.isEmpty() || home == "/")
+        return text;
+
+    return text.replace (home, "~", true).replace (home.replaceCharacter ('\\', '/'), "~", true);
+}
+
+void note (const juce::String& text)
+{
+    const auto entry = now ("%H:%M:%S ") + redactPaths (text);
+
+    {
+        const juce::ScopedLock lock (historyLock);
+        const auto count = historyCount.load();
+        copyCut (entry.toRawUTF8(), history[count % historySize], historyEntryBytes);
+        historyCount.store (count + 1, std::memory_order_release);
+    }
+
+    const juce::ScopedLock lock (logLock);
+    if (fileLogger != nullptr)
+        fileLogger->logMessage (now ("%Y-%m-%d ") + entry);
+}
+
+void setActivity (const juce::String& text)
+{
+    publish (activity, activityFlags, redactPaths (text));
+}
+
+void uiThreadWaiting()
+{
+    if (watchdogRunning.load())
+        messageThreadHeartbeat.store (juce::Time::getMillisecondCounter());
+}
+
+void setWatchdogRunning (bool running)
+{
+    watchdogRunning.store (running);
+}
+
+uint32_t lastUiThreadHeartbeat()
+{
+    return messageThreadHeartbeat.load();
+}
+
+juce::StringArray lastActions()
+{
+    juce::StringArray entries;
+    const juce::ScopedLock lock (historyLock);
+    const auto count = historyCount.load (std::memory_order_acquire);
+    for (auto n = count > historySize ? count - historySize : 0u; n < count; ++n)
+        entries.add (juce::String::fromUTF8 (history[n % historySize]));
+    return entries;
+}
+
+juce::String currentActivity()
+{
+    const auto flags = activityFlags.fetch_or (reportReadingBit);
+    const auto text = juce::String::fromUTF8 (activity[flags & publishedIndexBit]);
+    activityFlags.fetch_and (~reportReadingBit);
+    return text;
+}
+
+void visitLastActionsForCrash (void (*visit) (const char* entry, void* context), void* context)
+{
+    const auto count = historyCount.load (std::memory_order_acquire);
+    for (auto n = count > historySize ? count - historySize : 0u; n < count; ++n)
+        visit (history[n % historySize], context);
+}
+
+void copyActivityForCrash (char* destination, size_t capacity)
+{
+    if (capacity == 0)
+        return;
+    const auto flags = activityFlags.fetch_or (crashReadingBit);
+    copyCut (activity[flags & publishedIndexBit], destination, juce::jmin (capacity, activityBytes));
+    activityFlags.fetch_and (~crashReadingBit);
+}
+} // namespace CrashReporter
