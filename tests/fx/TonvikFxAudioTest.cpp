@@ -133,7 +133,8 @@ TEST_F (FxAudioTest, HostBypassGivesTheDryInputDelayedByTheReportedLatency)
     RigPreset rig;
     rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.25f, rigtest::reportsLatency)));
     fx->loadRig (rig, {});
-    ASSERT_EQ (fx->getLatencySamples(), 512);
+    // A hosted VST3 announces its latency on the next message-loop turn; the timer takes it up.
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getLatencySamples() == 512; }, 3000));
 
     const auto input = fxtest::testSignal (2, 2048);
     const auto output = fxtest::runBlocks (*fx, input, 128, true);
@@ -189,7 +190,7 @@ TEST_F (FxAudioTest, LatencyIsTheSumOfLiveUnbypassedSlotsAndTailIsTheLongest)
     for (int i = 0; i < 3; ++i)
         rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (1.0f, rigtest::reportsLatency)));
     fx->loadRig (rig, {});
-    EXPECT_EQ (fx->getLatencySamples(), 1536);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getLatencySamples() == 1536; }, 3000));
     fx->setSlotBypassed (1, true);
     EXPECT_EQ (fx->getLatencySamples(), 1024);
     fx->removeSlot (0);

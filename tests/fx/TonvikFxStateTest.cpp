@@ -258,10 +258,12 @@ TEST_F (FxStateTest, TheFxAndTheApplicationSaveTogether)
     ASSERT_TRUE (appSaver.waitForExit (60000));
     EXPECT_EQ (fxSaver.exitCode(), 0);
 
+    // The helpers' output also holds the plug-in loader's notes: only the saved names count.
     juce::StringArray saved;
-    saved.addLines (fxOut.loadFileAsString());
-    saved.addLines (appOut.loadFileAsString());
-    saved.removeEmptyStrings();
+    for (const auto& output : {fxOut, appOut})
+        for (const auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
+            if (line.startsWith ("fx-") || line.startsWith ("app-"))
+                saved.add (line);
     EXPECT_GE (saved.size(), 20);
 
     PresetManager store (profile);
