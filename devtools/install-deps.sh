@@ -14,7 +14,9 @@ packages=(
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev sox lame ffmpeg aubio-tools
     clang-format
-    xdotool
+    soundstretch rubberband-cli
+    xdotool desktop-file-utils shared-mime-info
+    jalv
 )
 
 missing=()

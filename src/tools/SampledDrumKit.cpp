@@ -81,20 +81,33 @@ SampledDrumKit::ResourceLookup SampledDrumKit::defaultResourceLookup()
 
 SampledDrumKit::SampledDrumKit() = default;
 
-std::pair<juce::String, int> SampledDrumKit::sourceFor (int set, Instrument instrument)
+// The take count alone, without building the name: trigger and isReady run on the audio thread.
+int SampledDrumKit::takeCount (int set, Instrument instrument) noexcept
 {
     const auto i = (int)instrument;
     if (i < 0 || i >= numInstruments || set < 0 || set >= numSets)
+        return 0;
+    if (set == 4)
+        set = sourceKits[i];
+    if (set == 2 || set == 3)
+        return takes[i];
+    return set == 1 || i >= ride ? (i >= crash ? 2 : 3) : (i == closedHat ? 2 : 3);
+}
+
+std::pair<juce::String, int> SampledDrumKit::sourceFor (int set, Instrument instrument)
+{
+    const auto i = (int)instrument;
+    const auto count = takeCount (set, instrument);
+    if (count == 0)
         return {{}, 0};
     if (set == 4)
         return sourceFor (sourceKits[i], instrument);
     if (set == 2 || set == 3)
-        return {juce::String (set == 2 ? "xact1_" : "xact3_") + prefixes[i], takes[i]};
+        return {juce::String (set == 2 ? "xact1_" : "xact3_") + prefixes[i], count};
     if (set == 1 || i >= ride)
-        return {juce::String ("rusty_") + prefixes[i], i >= crash ? 2 : 3};
-    static const std::pair<const char*, int> metronomeKit[] = {
-        {"kick_", 3}, {"snare_", 3}, {"cymbal_candidate_", 2}};
-    return {metronomeKit[i].first, metronomeKit[i].second};
+        return {juce::String ("rusty_") + prefixes[i], count};
+    static const char* const metronomeKit[] = {"kick_", "snare_", "cymbal_candidate_"};
+    return {metronomeKit[i], count};
 }
 
 void SampledDrumKit::prepare (double sampleRate)
@@ -135,7 +148,7 @@ bool SampledDrumKit::isReady() const noexcept
 {
     for (int instrument = 0; instrument < numInstruments; ++instrument)
     {
-        const auto count = sourceFor (currentSet, (Instrument)instrument).second;
+        const auto count = takeCount (currentSet, (Instrument)instrument);
         for (int take = 0; take < count; ++take)
             if (slots[(size_t)currentSet][(size_t)instrument][(size_t)take].empty())
                 return false;
@@ -164,7 +177,7 @@ void SampledDrumKit::trigger (Instrument instrument, int sampleOffset, float vel
     const auto i = (int)instrument;
     if (i < 0 || i >= numInstruments)
         return;
-    const auto count = sourceFor (currentSet, instrument).second;
+    const auto count = takeCount (currentSet, instrument);
     const auto take = roundRobin[(size_t)i] % juce::jmax (1, count);
     ++roundRobin[(size_t)i];
     const auto& buffer = instrument == highTom && lowerTom

@@ -55,6 +55,7 @@ public:
     // Resource-name prefix and take count of an instrument in a set; set 4 answers with the set
     // it borrows from. Empty and 0 outside the table.
     static std::pair<juce::String, int> sourceFor (int set, Instrument instrument);
+    static int takeCount (int set, Instrument instrument) noexcept;
 
     // For tests: the samples of a slot (take index 0 ... 2), and the number of sounding voices.
     const std::vector<float>& getTake (int set, Instrument instrument, int take, bool lowerTom = false) const;

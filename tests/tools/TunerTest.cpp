@@ -1,3 +1,4 @@
+#include "PluckedString.h"
 #include "support/TestSupport.h"
 #include "tools/Tuner.h"
 
@@ -16,26 +17,9 @@ std::vector<float> sine (double frequency, int numSamples, float amplitude = 0.3
     return samples;
 }
 
-// A plucked string (Karplus-Strong): each new sample averages the two that lie N and N - 1
-// samples back, a loop of N - 0.5 samples, so it sounds at rate / (N - 0.5).
-std::vector<float> pluck (double wanted, int numSamples, double& actual, int seed = 7)
+std::vector<float> pluck (double wanted, int numSamples, double& actual)
 {
-    const auto loop = juce::jmax (2, (int)std::lround (rate / wanted + 0.5));
-    actual = rate / (loop - 0.5);
-    juce::Random random (seed);
-    std::vector<float> line ((size_t)loop);
-    for (auto& value : line)
-        value = 0.4f * (2.0f * random.nextFloat() - 1.0f);
-    std::vector<float> out ((size_t)numSamples);
-    for (int n = 0, p = 0; n < numSamples; ++n)
-    {
-        const auto current = line[(size_t)p];
-        const auto next = line[(size_t)((p + 1) % loop)];
-        out[(size_t)n] = current;
-        line[(size_t)p] = 0.4985f * (current + next);
-        p = (p + 1) % loop;
-    }
-    return out;
+    return tonvik::test::pluckedString (wanted, rate, numSamples, actual, 7);
 }
 
 // Feeds the signal in blocks the way the engine does, with the panel's analysis after each one.

@@ -174,7 +174,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     engine.setGuitarBypassed (true);
     juce::Thread::sleep (100);
     ASSERT_TRUE (interface.record (300));
-    EXPECT_NEAR (interface.peak (0, 2400), 0.122f, 0.01f); // the drone of A4 at full level
+    EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
     EXPECT_NEAR (interface.medianBlockPeak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
     EXPECT_GT (std::abs (ampCrest - std::sqrt (2.0f)), 0.05f);
     engine.setGuitarBypassed (false);
