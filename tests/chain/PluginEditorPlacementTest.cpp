@@ -106,9 +106,14 @@ TEST (PluginEditorPlacementTest, RealWindowComesBackOntoTheDisplay)
         [&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }, 5000));
 
     PluginEditorPlacement::place (window);
-    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return area.contains (outerBounds (window)); }, 3000))
-        << outerBounds (window).toString() << " outside " << area.toString();
-    EXPECT_EQ (outerBounds (window).getRight(), area.getRight());
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            const auto outer = outerBounds (window);
+            return area.contains (outer) && outer.getRight() == area.getRight();
+        },
+        3000))
+        << outerBounds (window).toString() << " not at the right edge of " << area.toString();
 
     const juce::Rectangle<int> anchor (area.getX(), area.getY(), 200, 200);
     PluginEditorPlacement::place (window, anchor);
