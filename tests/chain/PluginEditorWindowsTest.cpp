@@ -1,13 +1,13 @@
 #include "ChainPanelHarness.h"
 #include "chain/PluginEditorPlacement.h"
 
-// The guitarix amp's own editor in a real window: opened centred on the panel's display, hidden
+// An editor in a real window: opened centred on the panel's display, hidden
 // by its close button, shown again in the same place, and gone with its slot.
 TEST_F (ChainPanelTest, EditorWindowOpensHidesReopensAndGoesWithItsSlot)
 {
     TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (juce::String(), add (limiter));
     ASSERT_EQ (juce::String(), add (delay));
-    ASSERT_EQ (juce::String(), add (amp));
     juce::Array<int> shown, closed;
     panel().onEditorShown = [&] (int slot) { shown.add (slot); };
     panel().onEditorClosed = [&] (int slot) { closed.add (slot); };
