@@ -5,6 +5,23 @@
 #include "engine/PluginChain.h"
 #include "look/ThemedDialogs.h"
 
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A hosted editor's toolkit may put back Xlib's default error handler, which ends the process
+// on the next X error; the host keeps one that lets it live.
+void keepXErrorsSurvivable()
+{
+    XSetErrorHandler (ignoreXError);
+}
+} // namespace
+
 bool PluginChainComponent::isTopLevelAlwaysOnTop()
 {
     auto* top = getTopLevelComponent();
@@ -54,6 +71,7 @@ void PluginChainComponent::showEditor (int slot)
         return;
     }
     CrashReporter::setActivity ({});
+    keepXErrorsSurvivable();
     if (editor == nullptr)
         return;
 

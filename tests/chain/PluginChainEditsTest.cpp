@@ -283,3 +283,20 @@ TEST_F (ChainPanelTest, RenameTakesATrimmedNameAndKeepsTheOldOneForBlanks)
         EXPECT_EQ (juce::String (expected), chain().getPluginName (0)) << typed;
     }
 }
+
+TEST_F (ChainPanelTest, RemovingAsksFirstAndCanBeUndone)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (juce::String(), add (delay));
+    ASSERT_EQ (juce::String(), add (limiter));
+    panel().requestRemovePlugin (0);
+    EXPECT_EQ ("Remove Plugin | Remove \"" + delay.name + "\"?", dialogText());
+    answerDialog (0);
+    EXPECT_EQ (2, chain().getNumPlugins());
+
+    panel().requestRemovePlugin (0);
+    answerDialog (1);
+    EXPECT_EQ (juce::StringArray (limiter.name), names());
+    ASSERT_TRUE (panel().undoLastEdit());
+    EXPECT_EQ (list ({delay.name, limiter.name}), names());
+}

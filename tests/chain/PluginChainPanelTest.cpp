@@ -114,28 +114,33 @@ TEST_F (ChainPanelTest, AddMenuStarsAFavouriteAndAddsTheChosenPlugin)
     int added = 0;
     panel().onPluginAdded = [&] { ++added; };
 
-    tonvik::test::pumpMessages (300);
-    ASSERT_TRUE (clickAt (panel().getAddButton().getScreenBounds().getCentre()));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([] { return starItems().size() == 1; }, 3000))
+    // A window the window manager has not mapped yet misses a click, so a missed click is
+    // given again, each time once the last one has had time to show its effect.
+    auto clickUntil = [] (std::function<juce::Point<int>()> where, std::function<bool()> done)
+    {
+        for (int attempt = 0; attempt < 4 && !done(); ++attempt)
+            if (clickAt (where()))
+                tonvik::test::pumpUntil (done, 1500);
+        return done();
+    };
+
+    ASSERT_TRUE (clickUntil ([this] { return panel().getAddButton().getScreenBounds().getCentre(); },
+                             [] { return starItems().size() == 1; }))
         << "only RECENT shows at the top: " << starItems().size() << " items, " << openMenus().size()
         << " menus";
-    // The window manager maps the menu before it takes clicks.
-    tonvik::test::pumpMessages (300);
-    auto* recent = starItems()[0];
-    EXPECT_EQ (delay.name, recent->getDescription().name);
+    EXPECT_EQ (delay.name, starItems()[0]->getDescription().name);
 
     // The star keeps a menu open: a new one shows FAVORITES, the old one goes.
-    ASSERT_TRUE (clickAt (recent->getScreenBounds().getTopLeft() + juce::Point<int> (18, 15)));
-    EXPECT_TRUE (manager->isFavorite (delay));
+    ASSERT_TRUE (
+        clickUntil ([] { return starItems()[0]->getScreenBounds().getTopLeft() + juce::Point<int> (18, 15); },
+                    [this] { return manager->isFavorite (delay); }));
     ASSERT_TRUE (
         tonvik::test::pumpUntil ([] { return starItems().size() == 2 && openMenus().size() == 1; }, 3000))
         << starItems().size() << " items in " << openMenus().size() << " menus";
     EXPECT_EQ (0, chain().getNumPlugins());
 
-    tonvik::test::pumpMessages (300);
-    auto* favourite = starItems()[0];
-    ASSERT_TRUE (clickAt (favourite->getScreenBounds().getCentre()));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return chain().getNumPlugins() == 1; }, 5000));
+    ASSERT_TRUE (clickUntil ([] { return starItems()[0]->getScreenBounds().getCentre(); },
+                             [this] { return chain().getNumPlugins() == 1; }));
     EXPECT_EQ (juce::StringArray (delay.name), names());
     EXPECT_EQ (1, added);
     EXPECT_EQ (1, panel().getNumRows());

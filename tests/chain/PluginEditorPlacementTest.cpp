@@ -101,17 +101,24 @@ TEST (PluginEditorPlacementTest, RealWindowComesBackOntoTheDisplay)
     PlacedWindow window;
     window.setTopLeftPosition (area.getRight() - 100, area.getY() - 50);
     window.setVisible (true);
-    tonvik::test::pumpUntil (
-        [&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }, 2000);
+    // The window manager frames the window some time after it is shown.
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }, 5000));
 
     PluginEditorPlacement::place (window);
-    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return area.contains (outerBounds (window)); }, 2000))
-        << outerBounds (window).toString() << " outside " << area.toString();
-    EXPECT_EQ (outerBounds (window).getRight(), area.getRight());
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            const auto outer = outerBounds (window);
+            return area.contains (outer) && outer.getRight() == area.getRight();
+        },
+        3000))
+        << outerBounds (window).toString() << " not at the right edge of " << area.toString();
 
     const juce::Rectangle<int> anchor (area.getX(), area.getY(), 200, 200);
     PluginEditorPlacement::place (window, anchor);
-    tonvik::test::pumpMessages (50);
-    EXPECT_NEAR (outerBounds (window).getCentreX(), area.getCentreX(), 1);
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&] { return std::abs (outerBounds (window).getCentreX() - area.getCentreX()) <= 1; }, 2000))
+        << outerBounds (window).toString() << " not centred on " << area.toString();
 }
 } // namespace
