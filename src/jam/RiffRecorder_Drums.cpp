@@ -29,11 +29,6 @@ int roundHalfAway (double x)
 } // namespace
 
 //==============================================================================
-bool RiffRecorder::sampledKitReady() const noexcept
-{
-    return drumVoice.isReady();
-}
-
 namespace
 {
 // Kit numbers 1, 2, 3, 5, 6 play sample sets 0..4; kit 0 (synthesised) keeps set 0 selected.
@@ -60,9 +55,22 @@ float levelGain (int level, float accent, float normal, float ghost)
 }
 } // namespace
 
+// Known per sample set since prepare: the voice's own readiness check builds resource names,
+// which the audio thread must not.
+bool RiffRecorder::sampledKitReady() const noexcept
+{
+    return sampleSetReady[(size_t)sampleSetForKit (drumKit.load())];
+}
+
 void RiffRecorder::buildDrumTables()
 {
     drumVoice.prepare (sampleRate);
+    for (int set = 0; set < SampledDrumKit::numSets; ++set)
+    {
+        drumVoice.setKit (set);
+        sampleSetReady[(size_t)set] = drumVoice.isReady();
+    }
+    drumVoice.setKit (0);
     const auto sr = sampleRate;
 
     kickLength = juce::jmax ((int)(0.32 * sr), 64);
