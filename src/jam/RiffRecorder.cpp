@@ -1,4 +1,5 @@
 #include "jam/RiffRecorder.h"
+#include "tools/AudioRecorder.h"
 
 #include <cmath>
 #include <limits>
@@ -6,39 +7,6 @@
 
 namespace
 {
-// Zero-filled buffer of capacity samples holding source resampled from oldRate to newRate by
-// linear interpolation; false when the buffer cannot be allocated.
-bool retainAudio (juce::HeapBlock<float>& out, const juce::HeapBlock<float>& source, int sourceLength,
-                  double oldRate, double newRate, int capacity)
-{
-    out.free();
-    if (capacity <= 0)
-        return false;
-    out.allocate ((size_t)capacity, true);
-    if (out == nullptr)
-        return false;
-    const auto ratesValid = std::isfinite (oldRate) && oldRate > 0 && std::isfinite (newRate) && newRate > 0;
-    if (source == nullptr || sourceLength <= 0 || !ratesValid)
-        return true;
-    const auto quotient = newRate * sourceLength / oldRate;
-    const int n = (!std::isfinite (quotient) || quotient >= capacity)
-                      ? capacity
-                      : juce::jlimit (0, capacity, (int)std::lround (quotient));
-    if (oldRate == newRate)
-    {
-        std::copy (source.get(), source.get() + juce::jmin (n, sourceLength), out.get());
-        return true;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const auto pos = oldRate * i / newRate;
-        const auto j = juce::jmin ((int)pos, sourceLength - 1);
-        const auto next = source[juce::jmin (j + 1, sourceLength - 1)];
-        out[i] = (float)(source[j] + (next - source[j]) * (pos - j));
-    }
-    return true;
-}
-
 int rescaleLength (int length, double oldRate, double newRate, int newCapacity)
 {
     if (length <= 0 || newCapacity <= 0 || !std::isfinite (oldRate) || oldRate <= 0 ||
@@ -169,10 +137,12 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
     {
         auto& src = parts[p];
         const auto length = juce::jmax (src.loopLength.load(), src.contentLength.load());
-        ok = retainAudio (newBuffers[p][0], src.left, length, oldRate, newRate, newCapacity) &&
-             retainAudio (newBuffers[p][1], src.right, length, oldRate, newRate, newCapacity) &&
-             retainAudio (newBuffers[p][2], src.undoLeft, src.undoLength, oldRate, newRate, newCapacity) &&
-             retainAudio (newBuffers[p][3], src.undoRight, src.undoLength, oldRate, newRate, newCapacity);
+        ok = buildRetainedAudio (newBuffers[p][0], src.left, length, oldRate, newRate, newCapacity) &&
+             buildRetainedAudio (newBuffers[p][1], src.right, length, oldRate, newRate, newCapacity) &&
+             buildRetainedAudio (newBuffers[p][2], src.undoLeft, src.undoLength, oldRate, newRate,
+                                 newCapacity) &&
+             buildRetainedAudio (newBuffers[p][3], src.undoRight, src.undoLength, oldRate, newRate,
+                                 newCapacity);
     }
     if (ok)
     {

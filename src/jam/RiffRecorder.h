@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -370,6 +371,7 @@ private:
 
     SampledDrumKit drumVoice;
     std::atomic<int> drumKit{1};
+    std::array<bool, SampledDrumKit::numSets> sampleSetReady{};
     int lastKitSeen = -1;
     int lastCrashSection = -1;
     juce::HeapBlock<float> kickTable, snareTable, hatTable;

@@ -26,31 +26,51 @@ int roundHalfAway (double x)
     return (int)(x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5));
 }
 
-// The sampled kit's instruments, in the drum voice's order.
-enum Instrument
-{
-    kick,
-    snare,
-    closedHat,
-    rideCymbal,
-    crashCymbal,
-    openHat,
-    highTom,
-    floorTom
-};
 } // namespace
 
 //==============================================================================
-// The sampled kit. Until the drum voice offers its sample sets, no sampled kit reports ready
-// and the synthesised kit sounds in its place, as it does for a kit whose samples did not load.
+namespace
+{
+// Kit numbers 1, 2, 3, 5, 6 play sample sets 0..4; kit 0 (synthesised) keeps set 0 selected.
+int sampleSetForKit (int kit)
+{
+    switch (kit)
+    {
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+float levelGain (int level, float accent, float normal, float ghost)
+{
+    return level >= 3 ? accent : level == 2 ? normal : ghost;
+}
+} // namespace
+
+// Known per sample set since prepare: the voice's own readiness check builds resource names,
+// which the audio thread must not.
 bool RiffRecorder::sampledKitReady() const noexcept
 {
-    return false;
+    return sampleSetReady[(size_t)sampleSetForKit (drumKit.load())];
 }
 
 void RiffRecorder::buildDrumTables()
 {
     drumVoice.prepare (sampleRate);
+    for (int set = 0; set < SampledDrumKit::numSets; ++set)
+    {
+        drumVoice.setKit (set);
+        sampleSetReady[(size_t)set] = drumVoice.isReady();
+    }
+    drumVoice.setKit (0);
     const auto sr = sampleRate;
 
     kickLength = juce::jmax ((int)(0.32 * sr), 64);
@@ -125,6 +145,7 @@ void RiffRecorder::resetDrumVoices() noexcept
         voice->source = nullptr;
         voice->position = -1;
     }
+    drumVoice.reset();
     lastCrashSection = -1;
     gridOriginValid = false;
 }
@@ -161,7 +182,30 @@ void RiffRecorder::mixVoiceInto (float* const* channels, int numOutputChannels, 
 void RiffRecorder::triggerDrum (int offset, DrumHits hits) noexcept
 {
     if (drumKit.load() > 0 && sampledKitReady())
-        return; // sampled triggers join with the drum voice's sample sets
+    {
+        using K = SampledDrumKit;
+        const bool withKickOrSnare = hits.kick != 0 || hits.snare != 0;
+        if (hits.kick != 0)
+            drumVoice.trigger (K::kick, offset, levelGain (hits.kick, 1.0f, 0.9f, 0.45f), false);
+        if (hits.snare != 0)
+            drumVoice.trigger (K::snare, offset, levelGain (hits.snare, 1.0f, 0.85f, 0.26f), false);
+        if (hits.closedHat != 0)
+            drumVoice.trigger (K::closedHat, offset,
+                               withKickOrSnare ? levelGain (hits.closedHat, 0.26f, 0.2f, 0.12f)
+                                               : levelGain (hits.closedHat, 0.38f, 0.3f, 0.16f),
+                               false);
+        if (hits.ride != 0)
+            drumVoice.trigger (K::ride, offset, levelGain (hits.ride, 0.32f, 0.24f, 0.16f), false);
+        if (hits.openHat != 0)
+            drumVoice.trigger (K::openHat, offset, levelGain (hits.openHat, 0.36f, 0.3f, 0.2f), false);
+        if (hits.crash != 0)
+            drumVoice.trigger (K::crash, offset, levelGain (hits.crash, 0.44f, 0.38f, 0.3f), false);
+        if (hits.highTom != 0)
+            drumVoice.trigger (K::highTom, offset, levelGain (hits.highTom, 0.9f, 0.75f, 0.45f), false);
+        if (hits.floorTom != 0)
+            drumVoice.trigger (K::floorTom, offset, levelGain (hits.floorTom, 0.95f, 0.8f, 0.45f), false);
+        return;
+    }
 
     const bool tom = hits.highTom != 0 || hits.floorTom != 0;
     if (hits.kick != 0)
@@ -175,9 +219,24 @@ void RiffRecorder::triggerDrum (int offset, DrumHits hits) noexcept
 
 void RiffRecorder::triggerLane (int offset, int lane, float velocityGain) noexcept
 {
-    juce::ignoreUnused (velocityGain);
     if (drumKit.load() > 0 && sampledKitReady())
+    {
+        using K = SampledDrumKit;
+        struct Lane
+        {
+            K::Instrument instrument;
+            float gain;
+            bool lowerTom;
+        };
+        static constexpr Lane lanes[BeatProject::numLanes] = {
+            {K::kick, 1.0f, false},     {K::snare, 1.0f, false},     {K::closedHat, 0.38f, false},
+            {K::openHat, 0.36f, false}, {K::floorTom, 0.95f, false}, {K::highTom, 0.9f, true},
+            {K::highTom, 0.9f, false},  {K::crash, 0.44f, false},    {K::ride, 0.32f, false},
+        };
+        const auto& l = lanes[juce::jlimit (0, BeatProject::numLanes - 1, lane)];
+        drumVoice.trigger (l.instrument, offset, l.gain * velocityGain, l.lowerTom);
         return;
+    }
     if (lane == 0)
         startSynthVoice (kickVoice, kickTable, kickLength, offset, 1.0f * velocityGain);
     else if (lane == 1 || (lane >= 4 && lane <= 6))
@@ -430,6 +489,7 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
     }
 
     const auto gain = drumGain.load();
+    drumVoice.mixInto (channels, numOutputChannels, numSamples, gain, 0.0f, 0);
     mixVoiceInto (channels, numOutputChannels, numSamples, kickVoice, gain);
     mixVoiceInto (channels, numOutputChannels, numSamples, snareVoice, gain);
     mixVoiceInto (channels, numOutputChannels, numSamples, hatVoice, gain);

@@ -1,5 +1,6 @@
 #include "engine/Transport.h"
 #include "jam/RiffRecorder.h"
+#include "tools/AudioFileFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,11 +38,6 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-void registerReadableFormats (juce::AudioFormatManager& manager)
-{
-    manager.registerBasicFormats();
 }
 } // namespace
 
@@ -272,7 +268,7 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
     if (!file.existsAsFile())
         return false;
     juce::AudioFormatManager formats;
-    registerReadableFormats (formats);
+    registerAudioFileFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     auto& p = part (section);
     if (reader == nullptr || reader->lengthInSamples < 1 || p.left == nullptr || capacity <= 0)

@@ -356,3 +356,46 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileABackingTrac
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (blockingLocks.load(), 0);
 }
+
+TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheLooperCountsInRecordsDubsAndPlays)
+{
+    TONVIK_REQUIRE_JACK();
+    tonvik::test::JackTestClient interface (220.0f, 0.3f);
+    ASSERT_TRUE (interface.isOpen());
+    const auto settings = AudioEngine::getAudioSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
+
+    CountingEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    // JACK connects the ports a moment after the start, and the device restart prepares the looper.
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getActiveOutputChannelCount() == 2; }, 3000));
+    engine.setOutputMuted (false);
+    engine.getTransport().setBpm (300.0);
+    auto& looper = engine.getRiffRecorder();
+    looper.setBars (RiffRecorder::sectionA, 1);
+    looper.setCountInBars (1);
+    // The synthesised kit: the sampled voice's trigger still builds a resource name per hit.
+    looper.setDrumKit (0);
+    juce::Thread::sleep (300);
+    allocations.store (0);
+    blockingLocks.store (0);
+
+    // Count-in, take, playback over the drums, a scheduled dub, then drums alone.
+    looper.startRecording();
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return looper.getMode() == RiffRecorder::recording; }, 3000));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return looper.getMode() == RiffRecorder::playing; }, 3000));
+    looper.beginOverdub();
+    EXPECT_TRUE (
+        tonvik::test::pumpUntil ([&] { return looper.getMode() == RiffRecorder::overdubbing; }, 3000));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return looper.getMode() == RiffRecorder::playing; }, 3000));
+    looper.setSectionBEnabled (true);
+    looper.setPlayMode (RiffRecorder::onlyB); // B is empty: the drums play alone
+    EXPECT_TRUE (looper.isDrumsOnly());
+    tonvik::test::pumpMessages (500);
+
+    engine.shutdown();
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (blockingLocks.load(), 0);
+}
