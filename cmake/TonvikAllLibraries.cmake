@@ -4,7 +4,7 @@ function(tonvik_existing_libraries out)
     foreach(name tonvik_platform tonvik_rig tonvik_engine_core tonvik_engine tonvik_app_services tonvik_storage
                  tonvik_look tonvik_app tonvik_main tonvik_chain tonvik_controls tonvik_tools
                  tonvik_practice tonvik_practice_window tonvik_journal tonvik_jam tonvik_jam_window
-                 tonvik_help tonvik_resources)
+                 tonvik_help tonvik_fx tonvik_resources)
         if(TARGET ${name})
             list(APPEND result ${name})
         endif()

@@ -12,7 +12,11 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 xvfb openbox imagemagick x11-utils lilv-utils fonts-dejavu-core
     guitarix-lv2 lsp-plugins-lv2 mda-lv2
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev sox lame ffmpeg aubio-tools
     clang-format
+    soundstretch rubberband-cli
+    xdotool desktop-file-utils shared-mime-info
+    jalv
 )
 
 missing=()

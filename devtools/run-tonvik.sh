@@ -6,4 +6,5 @@ build_dir="${TONVIK_BUILD_DIR:-$root/build-release}"
 
 "$root/devtools/install-deps.sh"
 TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" Release --target Tonvik
+"$root/devtools/install-desktop-entry.sh" "$build_dir/bin/Tonvik"
 exec "$build_dir/bin/Tonvik" "$@"

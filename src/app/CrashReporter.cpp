@@ -37,10 +37,6 @@ juce::CriticalSection historyLock;
 char activity[2][activityBytes];
 std::atomic<uint32_t> activityFlags{0};
 
-// The hang watchdog sets this while it runs; without one there is no heartbeat to keep.
-std::atomic<bool> watchdogRunning{false};
-std::atomic<uint32_t> messageThreadHeartbeat{0};
-
 // Copies UTF-8 into a NUL-terminated buffer, cut before any character that would not fit whole.
 void copyCut (const char* source, char* destination, size_t capacity)
 {
@@ -142,12 +138,6 @@ void note (const juce::String& text)
 void setActivity (const juce::String& text)
 {
     publish (activity, activityFlags, redactPaths (text));
-}
-
-void uiThreadWaiting()
-{
-    if (watchdogRunning.load())
-        messageThreadHeartbeat.store (juce::Time::getMillisecondCounter());
 }
 
 juce::StringArray lastActions()

@@ -51,6 +51,7 @@ public:
     void clear();
 
     bool hasInstrumentPlugin() const;
+    bool isInstrumentChain() const { return instrumentChain; }
     int getNumPlugins() const;
     int getNumLoadedPlugins() const;
     bool isMissing (int index) const;

@@ -2,7 +2,7 @@
 
 namespace
 {
-const juce::String storageIdPrefix { "entry-" };
+const juce::String storageIdPrefix{"entry-"};
 } // namespace
 
 namespace JamLibraryFile
@@ -34,7 +34,7 @@ juce::String newStorageId()
 
 bool isStorageId (const juce::String& text)
 {
-    if (! text.startsWith (storageIdPrefix))
+    if (!text.startsWith (storageIdPrefix))
         return false;
     const auto uuid = text.substring (storageIdPrefix.length());
     if (uuid.length() != 36)

@@ -1,39 +1,482 @@
 #include "jam/RiffRecorder.h"
 
-#include <new>
+#include <cmath>
+#include <limits>
+#include <thread>
 
-void RiffRecorder::prepare (double sampleRate, int, int)
+namespace
 {
-    drums.prepare (sampleRate);
-    const auto length = (int)(juce::jmax (8000.0, sampleRate) * maximumPartSeconds);
-    if (partA.getNumSamples() == length)
+// Zero-filled buffer of capacity samples holding source resampled from oldRate to newRate by
+// linear interpolation; false when the buffer cannot be allocated.
+bool retainAudio (juce::HeapBlock<float>& out, const juce::HeapBlock<float>& source, int sourceLength,
+                  double oldRate, double newRate, int capacity)
+{
+    out.free();
+    if (capacity <= 0)
+        return false;
+    out.allocate ((size_t)capacity, true);
+    if (out == nullptr)
+        return false;
+    const auto ratesValid = std::isfinite (oldRate) && oldRate > 0 && std::isfinite (newRate) && newRate > 0;
+    if (source == nullptr || sourceLength <= 0 || !ratesValid)
+        return true;
+    const auto quotient = newRate * sourceLength / oldRate;
+    const int n = (!std::isfinite (quotient) || quotient >= capacity)
+                      ? capacity
+                      : juce::jlimit (0, capacity, (int)std::lround (quotient));
+    if (oldRate == newRate)
     {
-        allocationFailedFlag.store (false);
+        std::copy (source.get(), source.get() + juce::jmin (n, sourceLength), out.get());
+        return true;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto pos = oldRate * i / newRate;
+        const auto j = juce::jmin ((int)pos, sourceLength - 1);
+        const auto next = source[juce::jmin (j + 1, sourceLength - 1)];
+        out[i] = (float)(source[j] + (next - source[j]) * (pos - j));
+    }
+    return true;
+}
+
+int rescaleLength (int length, double oldRate, double newRate, int newCapacity)
+{
+    if (length <= 0 || newCapacity <= 0 || !std::isfinite (oldRate) || oldRate <= 0 ||
+        !std::isfinite (newRate) || newRate <= 0)
+        return 0;
+    const auto quotient = newRate * length / oldRate;
+    if (!std::isfinite (quotient) || quotient >= newCapacity)
+        return newCapacity;
+    return juce::jlimit (0, newCapacity, (int)std::lround (quotient));
+}
+} // namespace
+
+uint64_t RiffRecorder::DrumHits::pack() const noexcept
+{
+    const uint8_t bytes[8] = {kick, snare, closedHat, ride, crash, openHat, highTom, floorTom};
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+        word |= (uint64_t)bytes[i] << (8 * i);
+    return word;
+}
+
+RiffRecorder::DrumHits RiffRecorder::DrumHits::unpack (uint64_t word) noexcept
+{
+    DrumHits h;
+    uint8_t* fields[8] = {&h.kick,  &h.snare,   &h.closedHat, &h.ride,
+                          &h.crash, &h.openHat, &h.highTom,   &h.floorTom};
+    for (int i = 0; i < 8; ++i)
+        *fields[i] = (uint8_t)((word >> (8 * i)) & 0xff);
+    return h;
+}
+
+RiffRecorder::RiffRecorder()
+{
+    for (auto& p : parts)
+        for (auto& bin : p.peaks)
+            bin.store (0.0f);
+    parts[0].style.store (0);
+    parts[1].style.store (1);
+    parts[0].armed.store (true);
+    dubList[0].store (-1);
+    dubList[1].store (-1);
+    recordQueue[0].store (-1);
+    recordQueue[1].store (-1);
+}
+
+RiffRecorder::~RiffRecorder() = default;
+
+//==============================================================================
+bool RiffRecorder::beginSectionBufferAccess() noexcept
+{
+    if (mutating.load() || unprepared.load())
+        return false;
+    inUse.fetch_add (1);
+    if (mutating.load())
+    {
+        inUse.fetch_sub (1);
+        return false;
+    }
+    return true;
+}
+
+void RiffRecorder::endSectionBufferAccess() noexcept
+{
+    inUse.fetch_sub (1);
+}
+
+bool RiffRecorder::beginSectionBufferMutation (bool waitWithoutLimit)
+{
+    mutationLock.enter();
+    if (mutationDepth >= 1)
+    {
+        ++mutationDepth;
+        return true;
+    }
+    mutating.store (true);
+    if (waitWithoutLimit)
+    {
+        while (inUse.load() != 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        mutationDepth = 1;
+        return true;
+    }
+    for (int attempt = 0; attempt < 250; ++attempt)
+    {
+        if (inUse.load() == 0)
+        {
+            mutationDepth = 1;
+            return true;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    if (inUse.load() == 0)
+    {
+        mutationDepth = 1;
+        return true;
+    }
+    mutating.store (false);
+    mutationLock.exit();
+    return false;
+}
+
+void RiffRecorder::endSectionBufferMutation()
+{
+    if (--mutationDepth == 0)
+        mutating.store (false);
+    mutationLock.exit();
+}
+
+//==============================================================================
+void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newNumChannels)
+{
+    SectionBufferMutation mutation (*this, true);
+
+    const bool wasPrepared = capacity > 0;
+    const auto oldRate = sampleRate;
+    if (wasPrepared)
+        stop();
+
+    const auto newRate = juce::jmax (newSampleRate, 8000.0);
+    const auto capacityValue = std::floor (newRate * 60.0);
+    const auto scratchSize = juce::jmax (maximumBlockSize, 1);
+
+    juce::HeapBlock<float> newBuffers[2][4];
+    juce::HeapBlock<float> newScratchLeft, newScratchRight;
+    bool ok = std::isfinite (capacityValue) && capacityValue <= (double)std::numeric_limits<int>::max() / 2;
+    const int newCapacity = ok ? (int)capacityValue : 0;
+    for (int p = 0; p < 2 && ok; ++p)
+    {
+        auto& src = parts[p];
+        const auto length = juce::jmax (src.loopLength.load(), src.contentLength.load());
+        ok = retainAudio (newBuffers[p][0], src.left, length, oldRate, newRate, newCapacity) &&
+             retainAudio (newBuffers[p][1], src.right, length, oldRate, newRate, newCapacity) &&
+             retainAudio (newBuffers[p][2], src.undoLeft, src.undoLength, oldRate, newRate, newCapacity) &&
+             retainAudio (newBuffers[p][3], src.undoRight, src.undoLength, oldRate, newRate, newCapacity);
+    }
+    if (ok)
+    {
+        newScratchLeft.allocate ((size_t)scratchSize, true);
+        newScratchRight.allocate ((size_t)scratchSize, true);
+        ok = newScratchLeft != nullptr && newScratchRight != nullptr;
+    }
+
+    if (!ok)
+    {
+        // The old buffers and lengths stay; the audio side refuses every block until a later
+        // prepare succeeds.
+        unprepared.store (true);
+        prepareFailed.store (true);
+        mode.store (stopped);
         return;
     }
-    try
+
+    sampleRate = newRate;
+    numChannels = juce::jlimit (1, 2, newNumChannels);
+    capacity = newCapacity;
+    scratchCapacity = scratchSize;
+    std::swap (scratchLeft, newScratchLeft);
+    std::swap (scratchRight, newScratchRight);
+    for (int p = 0; p < 2; ++p)
     {
-        juce::AudioBuffer<float> newA (2, length), newB (2, length);
-        newA.clear();
-        newB.clear();
-        std::swap (partA, newA);
-        std::swap (partB, newB);
-        allocationFailedFlag.store (false);
+        auto& dst = parts[p];
+        std::swap (dst.left, newBuffers[p][0]);
+        std::swap (dst.right, newBuffers[p][1]);
+        std::swap (dst.undoLeft, newBuffers[p][2]);
+        std::swap (dst.undoRight, newBuffers[p][3]);
+        dst.loopLength.store (rescaleLength (dst.loopLength.load(), oldRate, newRate, newCapacity));
+        dst.contentLength.store (rescaleLength (dst.contentLength.load(), oldRate, newRate, newCapacity));
+        dst.undoLength = rescaleLength (dst.undoLength, oldRate, newRate, newCapacity);
     }
-    catch (const std::bad_alloc&)
+
+    if (!firstPrepareDone)
     {
-        allocationFailedFlag.store (true);
+        parts[0].style.store (0);
+        parts[0].armed.store (true);
+        parts[1].style.store (1);
+        parts[1].armed.store (false);
     }
+
+    resetRecordingPeaks (sectionA);
+    resetRecordingPeaks (sectionB);
+    buildDrumTables();
+    resetDrumVoices();
+
+    mode.store (stopped);
+    writePosition.store (0);
+    playPosition.store (0);
+    dubIndex.store (0);
+    formBar.store (0);
+    recordQueueCount.store (0);
+    captureRemaining.store (0);
+    loopStartOffset = 0;
+    overdubPending.store (false);
+    drumsOnly.store (false);
+    overdubCountIn.store (false);
+    playingSection.store (activeSection.load());
+    if (!firstPrepareDone)
+    {
+        dubCount.store (0);
+        unsavedMask.store (0);
+    }
+    if (wasPrepared && oldRate != newRate)
+        contentGeneration.fetch_add (1);
+
+    firstPrepareDone = true;
+    prepareFailed.store (false);
+    unprepared.store (false);
 }
 
-void RiffRecorder::mixInto (float* const* channels, int numChannels, int numSamples, const Transport&)
+//==============================================================================
+double RiffRecorder::barSeconds() const
 {
-    // Loops and drum patterns come with the Jam window; only a sounding drum hit is heard.
-    drums.renderInto (channels, numChannels, numSamples, 1.0f);
+    return 60.0 / juce::jmax (bpm.load(), 1.0) * juce::jmax (quarterNotesPerBar.load(), 1);
 }
 
-void RiffRecorder::pushSamples (const float* const*, int, int, const Transport*) noexcept
+int RiffRecorder::barSamples() const
 {
-    countInOffset = -1;
-    countInStarted = false;
+    const auto bar = (double)(int64_t)(sampleRate * barSeconds());
+    return (int)juce::jlimit (1.0, (double)juce::jmax (capacity, 1), bar);
+}
+
+int RiffRecorder::samplesForBars (int bars) const
+{
+    const auto n = std::trunc (sampleRate * barSeconds() * juce::jlimit (1, 12, bars));
+    if (n < 1.0)
+        return 1;
+    return (int)juce::jmin (n, (double)juce::jmax (capacity, 1));
+}
+
+int RiffRecorder::computeBarsForSamples (int samples) const
+{
+    if (samples <= 0 || sampleRate <= 0)
+        return 1;
+    const auto bars = std::ceil (samples / sampleRate / barSeconds() - 1e-9);
+    return (int)juce::jlimit (1.0, 12.0, bars);
+}
+
+int RiffRecorder::captureSamplesFor (int section) const
+{
+    if (freeMode.load())
+        return juce::jmax (capacity, 1);
+    return samplesForBars (part (section > 0 ? sectionB : sectionA).bars.load());
+}
+
+int RiffRecorder::effectiveSectionLength (int section) const
+{
+    if (!isPart (section))
+        return 1;
+    const auto& p = part (section);
+    if (p.loopLength.load() > 0)
+        return p.loopLength.load();
+    return samplesForBars (p.bars.load());
+}
+
+void RiffRecorder::realignPlayLengthToBars (Section section)
+{
+    auto& p = part (section);
+    if (p.contentLength.load() <= 0 || p.left == nullptr)
+        return;
+    p.loopLength.store (freeMode.load() ? p.contentLength.load() : samplesForBars (p.bars.load()));
+}
+
+double RiffRecorder::getContentSeconds (int section) const
+{
+    if (sampleRate <= 0 || !isPart (section))
+        return 0.0;
+    return part (section).contentLength.load() / sampleRate;
+}
+
+bool RiffRecorder::hasAudio (int section) const
+{
+    return isPart (section) && part (section).loopLength.load() > 0;
+}
+
+int RiffRecorder::audioBits() const
+{
+    return (hasAudio (0) ? 1 : 0) | (hasAudio (1) ? 2 : 0);
+}
+
+bool RiffRecorder::busy() const
+{
+    const auto m = mode.load();
+    return m == countingIn || m == waitingForInput || m == recording || m == overdubbing;
+}
+
+int RiffRecorder::successorOf (int section) const
+{
+    const auto pm = playMode.load();
+    if (!sectionBEnabled.load() || pm == onlyA)
+        return sectionA;
+    if (pm == onlyB)
+        return sectionB;
+    return 1 - (section == sectionB ? 1 : 0);
+}
+
+int RiffRecorder::formStartSection() const
+{
+    if (sectionBEnabled.load())
+    {
+        const auto pm = playMode.load();
+        if (pm == onlyB)
+            return sectionB;
+        if (pm == aThenB && freeMode.load() && !hasAudio (0) && hasAudio (1))
+            return sectionB;
+    }
+    return sectionA;
+}
+
+bool RiffRecorder::formHasAudio() const
+{
+    const auto pm = playMode.load();
+    if (pm == aThenB)
+        return hasAudio (0) || hasAudio (1);
+    if (pm == onlyB && sectionBEnabled.load())
+        return hasAudio (1);
+    return hasAudio (0);
+}
+
+int RiffRecorder::resolveNextPlaySection (int section, bool wrap) const
+{
+    const auto pm = playMode.load();
+    if (!sectionBEnabled.load() || pm == onlyA)
+        return wrap ? sectionA : -1;
+    if (pm == onlyB)
+        return wrap ? sectionB : -1;
+    if (!freeMode.load())
+    {
+        if (section != sectionB)
+            return sectionB;
+        return wrap ? sectionA : -1;
+    }
+    const auto other = section == sectionB ? sectionA : sectionB;
+    if (hasAudio (other) && (section != sectionB || wrap))
+        return other;
+    if (!hasAudio (other) && wrap)
+        return hasAudio (section) ? section : -1;
+    return -1;
+}
+
+int RiffRecorder::getUpcomingSectionChange (double& secondsOut) const
+{
+    secondsOut = 0.0;
+    if (sampleRate <= 0)
+        return -1;
+    const auto m = mode.load();
+    if (m == recording && !leadIn.load())
+    {
+        const auto index = recordQueueIndex.load();
+        if (index + 1 < recordQueueCount.load() && index + 1 < 2)
+        {
+            const auto entry = recordQueue[index + 1].load();
+            if (entry != recordingSection.load())
+            {
+                secondsOut = juce::jmax (captureRemaining.load(), 0) / sampleRate;
+                return entry;
+            }
+        }
+        return -1;
+    }
+    if (m == playing)
+    {
+        const auto p = playingSection.load();
+        if (!isPart (p))
+            return -1;
+        const auto next = resolveNextPlaySection (p, looping.load());
+        if (next >= 0 && next != p)
+        {
+            if (drumsOnly.load())
+            {
+                const auto bars = juce::jmax (1, part (p).bars.load());
+                secondsOut = juce::jmax (bars - formBar.load() - formBarFraction.load(), 0.0f) *
+                             barSamples() / sampleRate;
+            }
+            else
+            {
+                secondsOut = juce::jmax (effectiveSectionLength (p) - playPosition.load(), 0) / sampleRate;
+            }
+            return next;
+        }
+    }
+    return -1;
+}
+
+//==============================================================================
+void RiffRecorder::resetRecordingPeaks (int section)
+{
+    if (!isPart (section))
+        return;
+    for (auto& bin : part (section).peaks)
+        bin.store (0.0f);
+}
+
+void RiffRecorder::accumulateRecordingPeaks (int section, int start, const float* left, const float* right,
+                                             int count, int total) noexcept
+{
+    if (left == nullptr || count <= 0 || total <= 0 || !isPart (section))
+        return;
+    auto& bins = part (section).peaks;
+    int currentBin = -1;
+    float running = 0.0f;
+    auto flush = [&]
+    {
+        if (currentBin >= 0 && running > bins[currentBin].load())
+            bins[currentBin].store (running);
+    };
+    for (int j = 0; j < count; ++j)
+    {
+        const auto k = (int64_t)start + j;
+        if (k >= total)
+            break;
+        const auto bin = (int)juce::jlimit ((int64_t)0, (int64_t)peakBins - 1, k * peakBins / total);
+        if (bin != currentBin)
+        {
+            flush();
+            currentBin = bin;
+            running = 0.0f;
+        }
+        auto value = std::abs (left[j]);
+        if (right != nullptr)
+            value = juce::jmax (value, std::abs (right[j]));
+        running = juce::jmax (running, value);
+    }
+    flush();
+}
+
+bool RiffRecorder::copyRecordingPeaks (int section, float* out, int count) const
+{
+    if (out == nullptr || count <= 0 || !isPart (section))
+        return false;
+    const auto& bins = part (section).peaks;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto first = (int)((int64_t)i * peakBins / count);
+        const auto last =
+            juce::jmin (peakBins, juce::jmax ((int)((int64_t)(i + 1) * peakBins / count), first + 1));
+        float value = 0.0f;
+        for (int b = first; b < last; ++b)
+            value = juce::jmax (value, bins[b].load());
+        out[i] = juce::jlimit (0.0f, 1.0f, value);
+    }
+    return true;
 }

@@ -1,41 +1,435 @@
 #pragma once
 
 #include "engine/AuxSource.h"
+#include "jam/BeatProject.h"
 #include "tools/SampledDrumKit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class Transport;
 
-// The Jam looper and its drums as the audio engine sees them: the third aux source, recording
-// the rig into its parts and reporting its count-in per block so the metronome can line up.
+// The Jam looper: two parts A and B recorded from the rig, overdubbed and played as a small form
+// over its own drum machine, either on the bar grid of the shared Transport (SYNC) or as free
+// loops (LOOPER). The audio engine hands it the rig signal (pushSamples) and mixes it as an aux
+// source (mixInto); every other call runs on the message thread. The part buffers are entered
+// by the audio thread only through the guard below and rewritten by the message thread only
+// inside a mutation, so the audio thread never waits and never sees half-changed audio.
 class RiffRecorder : public AuxSource
 {
 public:
-    static constexpr int maximumPartSeconds = 30;
+    enum Section : int
+    {
+        sectionA = 0,
+        sectionB = 1
+    };
 
-    // Allocates the two parts; when that fails the previous buffers stay and the failure flag is
-    // set until a later prepare succeeds.
+    enum PlayMode : int
+    {
+        onlyA = 0,
+        onlyB = 1,
+        aThenB = 2
+    };
+
+    enum Mode : int
+    {
+        stopped = 0,
+        countingIn = 1,
+        waitingForInput = 2,
+        recording = 3,
+        playing = 4,
+        paused = 5,
+        overdubbing = 6
+    };
+
+    // Drum style ids 0..180 as stored in jams.xml; combo boxes use id = style + 1.
+    using Style = int;
+    static constexpr int numStyles = 181;
+    static constexpr Style metronomeStyle = 8;
+
+    // One grid step's levels (0 none, 1 ghost, 2 normal, 3 accent), packed with byte 0 = kick.
+    struct DrumHits
+    {
+        uint8_t kick = 0, snare = 0, closedHat = 0, ride = 0, crash = 0, openHat = 0, highTom = 0,
+                floorTom = 0;
+        uint64_t pack() const noexcept;
+        static DrumHits unpack (uint64_t word) noexcept;
+        bool any() const noexcept { return pack() != 0; }
+    };
+
+    static constexpr int peakBins = 512;
+    static constexpr int unboundedDub = 1 << 30;
+    static constexpr float inputStartThreshold = 0.012f;
+
+    RiffRecorder();
+    ~RiffRecorder() override;
+
+    // Message thread: part start callback, called by the commands with the part that starts.
+    std::function<void (Section)> onSectionStart;
+
+    //==============================================================================
+    // Audio engine side.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels) override;
     void mixInto (float* const* channels, int numChannels, int numSamples,
                   const Transport& transport) override;
-    bool allocationFailed() const { return allocationFailedFlag.load(); }
-
-    // Audio thread: resets the count-in report, then records the rig while recording.
     void pushSamples (const float* const* channels, int numChannels, int numSamples,
                       const Transport* transport) noexcept;
 
-    // The count-in report of the last block: the offset up to which it counted in (-1: none) and
-    // whether the count-in started in that block.
+    // True after a prepare whose allocations failed (the looper and its drums stay silent).
+    bool allocationFailed() const { return unprepared.load() && prepareFailed.load(); }
+    // The count-in report of the last block for the metronome: the sample up to which the
+    // looper counted in (-1: it did not count in) and whether the count-in began in the block.
     int getCountInOffset() const { return countInOffset; }
     bool countInStartedThisBlock() const { return countInStarted; }
 
+    //==============================================================================
+    // Guard between the threads.
+    class SectionBufferAccess
+    {
+    public:
+        explicit SectionBufferAccess (RiffRecorder& r) : recorder (r), entered (r.beginSectionBufferAccess())
+        {
+        }
+        ~SectionBufferAccess()
+        {
+            if (entered)
+                recorder.endSectionBufferAccess();
+        }
+        bool isEntered() const { return entered; }
+
+    private:
+        RiffRecorder& recorder;
+        bool entered;
+    };
+
+    class SectionBufferMutation
+    {
+    public:
+        SectionBufferMutation (RiffRecorder& r, bool waitWithoutLimit = false)
+            : recorder (r), succeeded (r.beginSectionBufferMutation (waitWithoutLimit))
+        {
+        }
+        ~SectionBufferMutation()
+        {
+            if (succeeded)
+                recorder.endSectionBufferMutation();
+        }
+        bool isHeld() const { return succeeded; }
+
+    private:
+        RiffRecorder& recorder;
+        bool succeeded;
+    };
+
+    bool beginSectionBufferAccess() noexcept;
+    void endSectionBufferAccess() noexcept;
+    bool beginSectionBufferMutation (bool waitWithoutLimit);
+    void endSectionBufferMutation();
+
+    //==============================================================================
+    // Bar arithmetic and form.
+    int samplesForBars (int bars) const;
+    int computeBarsForSamples (int samples) const;
+    int captureSamplesFor (int section) const;
+    int effectiveSectionLength (int section) const;
+    void realignPlayLengthToBars (Section section);
+    double getContentSeconds (int section) const;
+    int resolveNextPlaySection (int section, bool wrap) const;
+    int getUpcomingSectionChange (double& secondsOut) const;
+    int getCapacity() const { return capacity; }
+    double getSampleRate() const { return sampleRate; }
+
+    void resetRecordingPeaks (int section);
+    void accumulateRecordingPeaks (int section, int start, const float* left, const float* right, int count,
+                                   int total) noexcept;
+    bool copyRecordingPeaks (int section, float* out, int count) const;
+
+    //==============================================================================
+    // Transport commands (message thread).
+    void startRecording();
+    void beginOverdub();
+    bool captureWhenReached (Section section);
+    int getPendingCaptureSection() const;
+    int getBarsUntilPendingCapture() const;
+    bool cancelPendingCapture();
+    void spaceAction();
+    void play();
+    void stop();
+    void undoLastDub();
+    bool canUndoLastDub() const;
+    bool setFreeMode (bool free, double bpm);
+    void clearSection (Section section);
+    void clearAllSections();
+
+    // Part and form settings.
+    void setPlayMode (PlayMode mode);
+    void setActiveSection (Section section);
+    void setSectionBEnabled (bool on);
+    void setSectionArmed (Section section, bool on);
+    void setBars (Section section, int bars);
+    void setCountInBars (int bars);
+    void setLooping (bool on) { looping.store (on); }
+    void setFillsEnabled (bool on) { fillsEnabled.store (on); }
+    void setDrumsEnabled (Section section, bool on);
+    void setLoopLevelDb (float db);
+    void setDrumLevelDb (float db);
+    float getLoopLevelDb() const;
+    float getDrumLevelDb() const;
+    void setStyle (Section section, Style style);
+    juce::Result setCustomBeat (Section section, const juce::String& json);
+    juce::String getCustomBeatJson (Section section) const;
+    juce::String getCustomBeatTitle (Section section) const;
+    void setDrumKit (int kit);
+    int getDrumKit() const { return drumKit.load(); }
+
+    // Queries (atomics only; polled by the window).
+    int getMode() const { return mode.load(); }
+    bool isRecording() const;
+    bool isOverdubbing() const { return mode.load() == overdubbing; }
+    bool isCountingIn() const { return mode.load() == countingIn; }
+    bool isWaitingForInput() const { return mode.load() == waitingForInput; }
+    bool isOverdubPending() const { return overdubPending.load(); }
+    bool isPlaying() const;
+    bool isPaused() const { return mode.load() == paused; }
+    bool isRecordLeadIn() const;
+    bool isOverdubCountIn() const;
+    bool isDrumsOnly() const { return drumsOnly.load(); }
+    PlayMode getPlayMode() const { return (PlayMode)playMode.load(); }
+    Section getActiveSection() const { return (Section)activeSection.load(); }
+    Section getPlayingSection() const { return (Section)playingSection.load(); }
+    Section getRecordingSection() const;
+    Style getStyle (Section section) const;
+    int getBars (Section section) const;
+    bool isSectionArmed (Section section) const;
+    bool isSectionBEnabled() const { return sectionBEnabled.load(); }
+    bool isLooping() const { return looping.load(); }
+    bool isFillsEnabled() const { return fillsEnabled.load(); }
+    bool isDrumsEnabled (Section section) const;
+    int getCountInBars() const { return countInBars.load(); }
+    int getCountInBeatsLeft() const { return countInBeatsLeft.load(); }
+    bool hasSection (Section section) const;
+    float getContentWidthRatio (Section section) const;
+    bool hasUnsavedLoop() const;
+    bool canStartPlayback() const;
+    float getSectionBarProgress (Section section) const;
+    juce::File getLoopsDirectory() const;
+    int getPlayPosition() const { return playPosition.load(); }
+    int getWritePosition() const { return writePosition.load(); }
+    int getContentSamples (Section section) const;
+    int getLoopLength (Section section) const;
+    int getFormBar() const { return formBar.load(); }
+    float getFormBarFraction() const { return formBarFraction.load(); }
+
+    //==============================================================================
+    // Part audio files, mix render and what the window draws (message thread).
+    bool writeSectionToFile (Section section, const juce::File& file, bool wholeContent);
+    bool writeSectionAudio (Section section, const juce::File& file, bool wholeContent);
+    void markSectionSaved (Section section, const juce::File& file, bool wholeContent);
+    bool writeMixToFile (const juce::File& file, double bpm, int beatsPerBar, int denominator);
+    bool loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA, bool loadB,
+                                double bpm, int beatsPerBar, int denominator);
+    bool loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
+    bool decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
+    bool copySectionContent (Section section, juce::HeapBlock<float>& left, juce::HeapBlock<float>& right,
+                             int& samples, int& bars);
+    bool restoreSectionContent (Section section, const float* left, const float* right, int samples,
+                                int bars);
+    juce::String getLoopLabel (Section section) const;
+    bool fillContentWavePeaks (Section section, float* peaks, int count);
+    bool fillRecordingWavePeaks (Section section, float* peaks, int count) const;
+    float getContentPlayhead (Section section) const;
+    float getRecordingPlayhead (Section section) const;
+    void seekToNormalized (Section section, float position);
+
+    //==============================================================================
+    // Style catalogue.
+    static bool commonGrooveOf (Style style, bool& chorus, int& n);
+    static bool grooveOf (Style style, int& genre, bool& chorus, int& variant);
+    static juce::String getStyleName (Style style);
+    static juce::String getStyleDescription (Style style);
+    static juce::String getStyleGroup (Style style);
+    static Style styleAtMenuIndex (int index);
+    // The catalogue's menu without the UI: each entry is a sub-menu group, a column break with a
+    // section header ("Verse"/"Chorus"), or an item (id = style + 1), in menu order. The style
+    // boxes of the window floor build their menus from it.
+    struct StyleMenuEntry
+    {
+        enum Kind
+        {
+            group,
+            columnBreak,
+            sectionHeader,
+            item
+        } kind;
+        juce::String text;
+        int itemId = 0;
+    };
+    static std::vector<StyleMenuEntry> styleMenu (int noDrumsItemId);
+    static Style defaultStyleForSection (Section section);
+    static bool usesRide (Style style);
+    static bool isShuffle (Style style);
+
+    // Drum lookups (pure).
+    static DrumHits drumHitsAt (Style style, int beat, int sixteenth, int beatsPerBar, bool fill,
+                                int barsSinceOrigin, int barInSection, bool crash);
+
+    // Public state the Jam window reads or writes directly.
+    std::atomic<bool> recEndsInDub{false};
+    std::atomic<bool> freeMode{false};
+    std::atomic<int> unsavedMask{0};
+    std::atomic<int> contentGeneration{0};
+
 private:
-    SampledDrumKit drums;
-    juce::AudioBuffer<float> partA, partB;
-    std::atomic<bool> allocationFailedFlag{false};
+    struct Part
+    {
+        juce::HeapBlock<float> left, right;
+        std::atomic<int> loopLength{0}, contentLength{0}, bars{4}, style{0};
+        std::atomic<bool> armed{false}, drumsEnabled{true};
+        std::unique_ptr<BeatProject> customBeat;
+        juce::HeapBlock<float> undoLeft, undoRight;
+        int undoLength = 0;
+        std::atomic<float> peaks[peakBins];
+        juce::String label;
+    };
+
+    struct SynthVoice
+    {
+        const float* source = nullptr;
+        int length = 0;
+        int position = -1;
+        float gain = 0.0f;
+    };
+
+    Part& part (int section) { return parts[section == sectionB ? 1 : 0]; }
+    const Part& part (int section) const { return parts[section == sectionB ? 1 : 0]; }
+    static bool isPart (int section) { return section == 0 || section == 1; }
+    double barSeconds() const;
+    int barSamples() const;
+    bool hasAudio (int section) const;
+    int audioBits() const;
+    bool busy() const;
+    int successorOf (int section) const;
+    int formStartSection() const;
+    bool formHasAudio() const;
+    void clearUndo();
+    void clearCountInState();
+    void snapshotForUndo (int section);
+    void restoreFromUndo (int section);
+    void finishDub();
+    void resetDrumsOnlyForm();
+
+    // Audio path.
+    void beginRecordingFromAudioThread();
+    void advanceOrFinishRecording();
+    void finalizeSectionAfterCapture (int section, int captured, bool autoBars);
+    void finishRecording();
+    bool advanceOverdubSection();
+    bool enterFollowOnRecordFromAudioThread();
+    void runCountIn (const Transport& transport, int numSamples) noexcept;
+    void recordTake (const float* inLeft, const float* inRight, int numSamples) noexcept;
+    void addDub (const float* inLeft, const float* inRight, int numSamples) noexcept;
+    void mixLoop (float* const* channels, int numChannels, int numSamples) noexcept;
+    void updateFormProgressFromPlayhead (double ppq, int qnPerBar) noexcept;
+
+    // Drums.
+    void buildDrumTables();
+    void resetDrumVoices() noexcept;
+    void mixDrums (float* const* channels, int numChannels, int numSamples,
+                   const Transport& transport) noexcept;
+    void updateDrumsOnlyFormProgress (double ppq, int qnPerBar) noexcept;
+    int sectionAtHit (int w, int sampleOffset, int qnPerBar, double position) const noexcept;
+    int barInSectionAtHit (int section, int sampleOffset, int qnPerBar, double position) const noexcept;
+    bool isFillStyleNeverInOneBar (int section) const noexcept;
+    void triggerDrum (int offset, DrumHits hits) noexcept;
+    void triggerCustomBeat (int offset, const BeatProject& beat, int barInSection, int step) noexcept;
+    void triggerLane (int offset, int lane, float velocityGain) noexcept;
+    void startSynthVoice (SynthVoice& voice, const juce::HeapBlock<float>& table, int length, int offset,
+                          float gain) noexcept;
+    static void mixVoiceInto (float* const* channels, int numChannels, int numSamples, SynthVoice& voice,
+                              float level) noexcept;
+    bool sampledKitReady() const noexcept;
+
+    // Files.
+    void prepareTemporary (RiffRecorder& temp, bool copyMeter, double bpmValue, int beatsPerBarValue,
+                           int denominator) const;
+    static void fillWavePeaksFromBuffers (const float* left, const float* right, int length, float* peaks,
+                                          int count);
+    void setLabel (int section, const juce::String& text);
+
+    //==============================================================================
+    double sampleRate = 48000.0;
+    int numChannels = 2;
+    int capacity = 0;
+    Part parts[2];
+    std::atomic<bool> undoValid{false};
+
+    SampledDrumKit drumVoice;
+    std::atomic<int> drumKit{1};
+    int lastKitSeen = -1;
+    int lastCrashSection = -1;
+    juce::HeapBlock<float> kickTable, snareTable, hatTable;
+    int kickLength = 0, snareLength = 0, hatLength = 0;
+    SynthVoice kickVoice, snareVoice, hatVoice;
+    double gridOrigin = 0.0;
+    bool gridOriginValid = false;
+    double drumsOnlyOrigin = 0.0;
+    bool drumsOnlyOriginSet = false;
+    std::atomic<bool> drumsOnlyReanchor{false};
+    std::atomic<bool> drumsOnlyResetPending{false};
+
+    std::atomic<int> activeSection{sectionA}, playMode{onlyA}, playingSection{sectionA};
+    std::atomic<int> countInBars{0};
+    std::atomic<bool> sectionBEnabled{true}, fillsEnabled{true}, looping{true};
+    std::atomic<float> loopGain{0.3981072f}, drumGain{0.3162278f};
+
+    std::atomic<int> mode{stopped};
+    std::atomic<int> countInBeatsLeft{0};
+    std::atomic<bool> countInDone{false}, countInAnchorPending{false};
+    double countInAnchorPpq = 0.0;
+    std::atomic<bool> overdubCountIn{false};
+
+    std::atomic<int> quarterNotesPerBar{4}, beatsPerBar{4};
+    int loopStartOffset = 0;
+    std::atomic<double> bpm{120.0};
+
+    std::atomic<int> writePosition{0}, playPosition{0}, dubRemaining{0};
+    std::atomic<bool> overdubPending{false};
+    std::atomic<int> pendingDubSection{0};
+    std::atomic<int> dubList[2];
+    std::atomic<int> dubCount{0}, dubIndex{0};
+
+    std::atomic<bool> mutating{false}, unprepared{true}, prepareFailed{false};
+    std::atomic<int> inUse{0};
+    juce::CriticalSection mutationLock;
+    int mutationDepth = 0;
+    std::atomic<bool> drumVoicesResetPending{false};
+
+    juce::HeapBlock<float> scratchLeft, scratchRight;
+    int scratchCapacity = 0;
+    int scratchCount = 0;
+
+    std::atomic<int> recordQueue[2];
+    std::atomic<int> recordQueueCount{0}, recordQueueIndex{0}, captureRemaining{0};
+    std::atomic<int> recordingSection{sectionA};
+
+    std::atomic<bool> leadIn{false}, capturePending{false};
+    int leadInEndOffset = -1;
+    std::atomic<bool> followOn{false};
+
+    std::atomic<bool> drumsOnly{false};
+    std::atomic<int> formBar{0};
+    std::atomic<float> formBarFraction{0.0f};
+
+    juce::CriticalSection labelLock;
+
     int countInOffset = -1;
     bool countInStarted = false;
+    bool firstPrepareDone = false;
+
+    JUCE_DECLARE_NON_COPYABLE (RiffRecorder)
 };

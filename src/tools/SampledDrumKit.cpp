@@ -1,48 +1,274 @@
 #include "tools/SampledDrumKit.h"
 
+#include "TonvikBinaryData.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
 namespace
 {
-void renderClick (juce::AudioBuffer<float>& sample, double sampleRate, double frequency)
+constexpr float panOffsets[] = {0.0f, 0.0f, -0.3f, 0.35f, -0.4f, -0.3f, -0.15f, 0.3f};
+const char* const prefixes[] = {"kick_",  "snare_",   "hat_",     "ride_",
+                                "crash_", "openhat_", "tomhigh_", "tomfloor_"};
+constexpr int takes[] = {1, 3, 3, 2, 2, 2, 2, 2};
+constexpr int sourceKits[] = {3, 0, 3, 0, 2, 0, 0, 0};
+// Three semitones down: 2 to the power -1/4.
+constexpr double lowerTomStep = 0.8408964152537145;
+
+const char* namedResource (const char* name, int& size)
 {
-    const auto length = juce::jmax (1, (int)(sampleRate * 0.03));
-    sample.setSize (1, length);
-    for (int i = 0; i < length; ++i)
+    return TonvikBinaryData::getNamedResource (name, size);
+}
+
+SampledDrumKit::ResourceLookup resourceLookup = namedResource;
+
+// Linear interpolation of the source at `step` source samples per output sample.
+void resampleInto (std::vector<float>& out, int length, double step, const std::function<float (int)>& source,
+                   int sourceLength)
+{
+    out.resize ((size_t)length);
+    for (int k = 0; k < length; ++k)
     {
-        const auto t = (double)i / sampleRate;
-        const auto envelope = std::exp (-t * 160.0);
-        sample.setSample (0, i,
-                          (float)(envelope * std::sin (juce::MathConstants<double>::twoPi * frequency * t)));
+        const auto u = k * step;
+        const auto i0 = juce::jmin (sourceLength - 1, (int)std::floor (u));
+        const auto i1 = juce::jmin (sourceLength - 1, i0 + 1);
+        const auto f = (float)(u - i0);
+        const auto a = source (i0);
+        out[(size_t)k] = a + (source (i1) - a) * f;
     }
+}
+
+void loadTake (std::vector<float>& slot, const juce::String& resourceName, double rate)
+{
+    int size = 0;
+    const auto* data = resourceLookup (resourceName.toRawUTF8(), size);
+    if (data == nullptr || size <= 0)
+        return;
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        new juce::MemoryInputStream (data, (size_t)size, false), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > (1 << 24) ||
+        reader->sampleRate <= 0.0 || reader->numChannels < 1)
+        return;
+    const auto fileLength = (int)reader->lengthInSamples;
+    const auto channels = (int)reader->numChannels;
+    juce::AudioBuffer<float> file (channels, fileLength);
+    if (!reader->read (&file, 0, fileLength, 0, true, true))
+        return;
+    const auto length = juce::jmax (1, juce::roundToInt (rate * fileLength / reader->sampleRate));
+    resampleInto (
+        slot, length, reader->sampleRate / rate,
+        [&] (int i)
+        {
+            auto sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                sum += file.getSample (c, i);
+            return sum / (float)channels;
+        },
+        fileLength);
 }
 } // namespace
 
+void SampledDrumKit::setResourceLookup (ResourceLookup lookup)
+{
+    resourceLookup = lookup != nullptr ? lookup : namedResource;
+}
+
+SampledDrumKit::ResourceLookup SampledDrumKit::defaultResourceLookup()
+{
+    return namedResource;
+}
+
+SampledDrumKit::SampledDrumKit() = default;
+
+// The take count alone, without building the name: trigger and isReady run on the audio thread.
+int SampledDrumKit::takeCount (int set, Instrument instrument) noexcept
+{
+    const auto i = (int)instrument;
+    if (i < 0 || i >= numInstruments || set < 0 || set >= numSets)
+        return 0;
+    if (set == 4)
+        set = sourceKits[i];
+    if (set == 2 || set == 3)
+        return takes[i];
+    return set == 1 || i >= ride ? (i >= crash ? 2 : 3) : (i == closedHat ? 2 : 3);
+}
+
+std::pair<juce::String, int> SampledDrumKit::sourceFor (int set, Instrument instrument)
+{
+    const auto i = (int)instrument;
+    const auto count = takeCount (set, instrument);
+    if (count == 0)
+        return {{}, 0};
+    if (set == 4)
+        return sourceFor (sourceKits[i], instrument);
+    if (set == 2 || set == 3)
+        return {juce::String (set == 2 ? "xact1_" : "xact3_") + prefixes[i], count};
+    if (set == 1 || i >= ride)
+        return {juce::String ("rusty_") + prefixes[i], count};
+    static const char* const metronomeKit[] = {"kick_", "snare_", "cymbal_candidate_"};
+    return {metronomeKit[i], count};
+}
+
 void SampledDrumKit::prepare (double sampleRate)
 {
-    playing = nullptr;
-    renderClick (accentSample, sampleRate, 1760.0);
-    renderClick (beatSample, sampleRate, 1320.0);
+    fadeSamples = juce::jmax (1, juce::roundToInt (sampleRate * 0.003));
+    for (int set = 0; set < numSets; ++set)
+        for (int instrument = 0; instrument < numInstruments; ++instrument)
+        {
+            const auto [prefix, count] = sourceFor (set, (Instrument)instrument);
+            for (int take = 0; take < maxTakes; ++take)
+            {
+                auto& slot = slots[(size_t)set][(size_t)instrument][(size_t)take];
+                slot.clear();
+                slot.shrink_to_fit();
+                if (take < count)
+                    loadTake (slot, prefix + "0" + juce::String (take + 1) + "_wav", sampleRate);
+            }
+        }
+    for (int set = 0; set < numSets; ++set)
+        for (int take = 0; take < maxTakes; ++take)
+        {
+            const auto& high = slots[(size_t)set][highTom][(size_t)take];
+            auto& low = lowerToms[(size_t)set][(size_t)take];
+            low.clear();
+            if (!high.empty())
+            {
+                const auto n = (int)high.size();
+                resampleInto (
+                    low, (int)std::ceil (n / lowerTomStep), lowerTomStep,
+                    [&high] (int i) { return high[(size_t)i]; }, n);
+            }
+        }
+    reset();
+    roundRobin.fill (0);
 }
 
-void SampledDrumKit::trigger (Piece piece, int sampleOffset) noexcept
+bool SampledDrumKit::isReady() const noexcept
 {
-    playing = piece == Piece::accent ? &accentSample : &beatSample;
-    position = 0;
-    startOffset = juce::jmax (0, sampleOffset);
+    for (int instrument = 0; instrument < numInstruments; ++instrument)
+    {
+        const auto count = takeCount (currentSet, (Instrument)instrument);
+        for (int take = 0; take < count; ++take)
+            if (slots[(size_t)currentSet][(size_t)instrument][(size_t)take].empty())
+                return false;
+    }
+    return true;
 }
 
-void SampledDrumKit::renderInto (float* const* channels, int numChannels, int numSamples, float gain) noexcept
+void SampledDrumKit::setKit (int set) noexcept
 {
-    if (playing == nullptr || playing->getNumSamples() == 0)
+    set = juce::jlimit (0, numSets - 1, set);
+    if (set == currentSet)
+        return;
+    reset();
+    roundRobin.fill (0);
+    currentSet = set;
+}
+
+void SampledDrumKit::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.buffer = nullptr;
+}
+
+void SampledDrumKit::trigger (Instrument instrument, int sampleOffset, float velocity, bool lowerTom) noexcept
+{
+    const auto i = (int)instrument;
+    if (i < 0 || i >= numInstruments)
+        return;
+    const auto count = takeCount (currentSet, instrument);
+    const auto take = roundRobin[(size_t)i] % juce::jmax (1, count);
+    ++roundRobin[(size_t)i];
+    const auto& buffer = instrument == highTom && lowerTom
+                             ? lowerToms[(size_t)currentSet][(size_t)take]
+                             : slots[(size_t)currentSet][(size_t)i][(size_t)take];
+    if (buffer.empty())
         return;
 
-    const auto start = juce::jmin (startOffset, numSamples);
-    const auto count = juce::jmin (numSamples - start, playing->getNumSamples() - position);
-    for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr && count > 0)
-            juce::FloatVectorOperations::addWithMultiply (channels[c] + start,
-                                                          playing->getReadPointer (0, position), gain, count);
-    position += juce::jmax (0, count);
-    startOffset = 0;
-    if (position >= playing->getNumSamples())
-        playing = nullptr;
+    // A closed hat silences the open hat from the sample at which it sounds.
+    if (instrument == closedHat)
+        for (auto& voice : voices)
+            if (voice.buffer != nullptr && voice.instrument == openHat)
+            {
+                const auto d = voice.position + sampleOffset;
+                if (d >= 0 && (voice.stopAt < 0 || d < voice.stopAt))
+                    voice.stopAt = d;
+            }
+
+    Voice* chosen = nullptr;
+    for (auto& voice : voices)
+        if (voice.buffer == nullptr)
+        {
+            chosen = &voice;
+            break;
+        }
+    if (chosen == nullptr)
+        chosen = &voices[(size_t)(stealCounter++ % numVoices)];
+
+    chosen->buffer = &buffer;
+    chosen->position = -sampleOffset;
+    chosen->velocity = velocity;
+    chosen->panOffset = panOffsets[i];
+    chosen->instrument = i;
+    chosen->stopAt = -1;
+}
+
+void SampledDrumKit::mixInto (float* const* channels, int numChannels, int numSamples, float gain, float pan,
+                              int startSample) noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (voice.buffer == nullptr)
+            continue;
+        const auto n = (int)voice.buffer->size();
+        const auto end = voice.stopAt >= 0 ? juce::jmin (voice.stopAt + fadeSamples, n) : n;
+        const auto read = juce::jmax (voice.position, 0);
+        const auto write = juce::jmax (-voice.position, 0);
+        const auto count = juce::jmin (end - read, numSamples - write);
+        if (numChannels >= 1 && channels != nullptr && count > 0)
+        {
+            const auto* source = voice.buffer->data() + read;
+            const auto plain = voice.stopAt < 0 ? count : juce::jlimit (0, count, voice.stopAt - read);
+            const auto angle = (juce::jlimit (-1.0f, 1.0f, pan + voice.panOffset) + 1.0f) *
+                               juce::MathConstants<float>::pi / 4.0f;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* dest = channels[c];
+                if (dest == nullptr)
+                    continue;
+                auto weight = numChannels == 1 ? 1.0f
+                              : c == 0         ? std::cos (angle)
+                              : c == 1         ? std::sin (angle)
+                                               : 0.7071f;
+                weight *= gain * voice.velocity;
+                dest += startSample + write;
+                juce::FloatVectorOperations::addWithMultiply (dest, source, weight, plain);
+                for (int k = plain; k < count; ++k)
+                {
+                    const auto p = read + k;
+                    dest[k] += source[k] * weight * (1.0f - (float)(p - voice.stopAt) / (float)fadeSamples);
+                }
+            }
+        }
+        voice.position += numSamples;
+        if (voice.position >= end)
+            voice.buffer = nullptr;
+    }
+}
+
+const std::vector<float>& SampledDrumKit::getTake (int set, Instrument instrument, int take,
+                                                   bool lowerTom) const
+{
+    if (lowerTom)
+        return lowerToms[(size_t)set][(size_t)take];
+    return slots[(size_t)set][(size_t)instrument][(size_t)take];
+}
+
+int SampledDrumKit::getNumSoundingVoices() const noexcept
+{
+    int count = 0;
+    for (const auto& voice : voices)
+        count += voice.buffer != nullptr ? 1 : 0;
+    return count;
 }

@@ -2,27 +2,81 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The sampled drum voice of the metronome and the looper's drums: one hit at a time from a
-// short synthesised sample, rendered on the audio thread without allocation.
+#include <array>
+#include <utility>
+#include <vector>
+
+// The sampled drum voice of the metronome's kit sound and the Jam's drums: five sets of eight
+// instruments with one to three takes each, up to 48 overlapping hits with sample-exact starts.
+// prepare runs while no audio block is processed; everything else runs on the audio thread and
+// neither allocates nor locks.
 class SampledDrumKit
 {
 public:
-    enum class Piece
+    enum Instrument
     {
-        accent,
-        beat
+        kick,
+        snare,
+        closedHat,
+        ride,
+        crash,
+        openHat,
+        highTom,
+        floorTom
     };
 
-    // Message thread, before the audio thread uses the kit: renders the pieces at the rate.
+    static constexpr int numSets = 5;
+    static constexpr int numInstruments = 8;
+    static constexpr int maxTakes = 3;
+    static constexpr int numVoices = 48;
+
+    // Finds an embedded WAV by resource name ("kick_01_wav"); null when there is none. Tests
+    // replace it to leave takes out.
+    using ResourceLookup = const char* (*)(const char* resourceName, int& dataSizeInBytes);
+    static void setResourceLookup (ResourceLookup lookup);
+    static ResourceLookup defaultResourceLookup();
+
+    SampledDrumKit();
+
     void prepare (double sampleRate);
-    // Audio thread: starts the piece at the given sample of the next render.
-    void trigger (Piece piece, int sampleOffset) noexcept;
-    // Audio thread: adds the sounding hit at the gain into every non-null channel.
-    void renderInto (float* const* channels, int numChannels, int numSamples, float gain) noexcept;
+    bool isReady() const noexcept;
+    void setKit (int set) noexcept;
+    int getKit() const noexcept { return currentSet; }
+    void reset() noexcept;
+    void trigger (Instrument instrument, int sampleOffset, float velocity, bool lowerTom) noexcept;
+    void mixInto (float* const* channels, int numChannels, int numSamples, float gain, float pan,
+                  int startSample) noexcept;
+    // The whole block at the centre, hits placed by their trigger offsets.
+    void renderInto (float* const* channels, int numChannels, int numSamples, float gain) noexcept
+    {
+        mixInto (channels, numChannels, numSamples, gain, 0.0f, 0);
+    }
+
+    // Resource-name prefix and take count of an instrument in a set; set 4 answers with the set
+    // it borrows from. Empty and 0 outside the table.
+    static std::pair<juce::String, int> sourceFor (int set, Instrument instrument);
+    static int takeCount (int set, Instrument instrument) noexcept;
+
+    // For tests: the samples of a slot (take index 0 ... 2), and the number of sounding voices.
+    const std::vector<float>& getTake (int set, Instrument instrument, int take, bool lowerTom = false) const;
+    int getNumSoundingVoices() const noexcept;
 
 private:
-    juce::AudioBuffer<float> accentSample, beatSample;
-    const juce::AudioBuffer<float>* playing = nullptr;
-    int position = 0;
-    int startOffset = 0;
+    struct Voice
+    {
+        const std::vector<float>* buffer = nullptr;
+        int position = 0;
+        float velocity = 1.0f;
+        float panOffset = 0.0f;
+        int instrument = 0;
+        int stopAt = -1;
+    };
+
+    std::array<std::array<std::array<std::vector<float>, maxTakes>, numInstruments>, numSets> slots;
+    std::array<std::array<std::vector<float>, maxTakes>, numSets> lowerToms;
+    std::array<int, numInstruments> roundRobin{};
+    std::array<Voice, numVoices> voices;
+    int currentSet = 0;
+    int stealCounter = 0;
+    int fadeSamples = 144;
 };

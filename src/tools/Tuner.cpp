@@ -2,68 +2,332 @@
 
 #include <cmath>
 
-void Tuner::prepare (double newSampleRate)
+namespace
 {
-    const juce::ScopedLock scoped (lock);
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr int differenceSize = 2048;
+constexpr float toneLevel = 0.18f;
+} // namespace
+
+void Tuner::prepare (double sampleRate)
+{
+    const juce::ScopedLock scoped (preparationLock);
     preparing.store (true);
-    while (pushesInside.load() > 0)
+    while (users.load() > 0)
         juce::Thread::sleep (1);
 
-    sampleRate = newSampleRate;
-    decimation = juce::jmax (1, (int)std::ceil (juce::jmax (newSampleRate, 8000.0) / 48000.0));
+    deviceRate = juce::jmax (sampleRate, 8000.0);
+    decimation = juce::jmax (1, (int)std::ceil (deviceRate / 48000.0));
+    analysisRate = deviceRate / decimation;
+    decimationCount = 0;
+    decimationSum = 0.0f;
     ring.assign ((size_t)ringSize, 0.0f);
-    collected.store (0);
-    partialSum = 0.0f;
-    partialCount = 0;
+    frame.assign ((size_t)frameSize, 0.0f);
+    difference.assign ((size_t)differenceSize, 0.0f);
+    writeIndex.store (0);
+    readIndex.store (0);
     tonePhase = 0.0;
-    toneLevel = 0.0f;
+    toneGain = 0.0f;
+    reset();
     preparing.store (false);
+}
+
+void Tuner::reset()
+{
+    frequency.store (0.0f);
+    cents.store (0.0f);
+    midiNote.store (-1);
+    detected.store (false);
+    missCount = 0;
+    heldNote = -1;
+    smoothedCents = 0.0f;
+}
+
+bool Tuner::beginRead()
+{
+    if (preparing.load())
+        return false;
+    users.fetch_add (1);
+    if (preparing.load())
+    {
+        users.fetch_sub (1);
+        return false;
+    }
+    return true;
+}
+
+void Tuner::endRead()
+{
+    users.fetch_sub (1);
+}
+
+int Tuner::availableSamples() const
+{
+    return (writeIndex.load (std::memory_order_acquire) - readIndex.load (std::memory_order_acquire) +
+            ringSize) %
+           ringSize;
 }
 
 void Tuner::pushSamples (const float* samples, int numSamples) noexcept
 {
-    if (samples == nullptr || numSamples < 1)
+    if (!beginRead())
         return;
-
-    pushesInside.fetch_add (1);
-    if (!preparing.load() && !ring.empty())
+    if (samples != nullptr && numSamples >= 1 && !ring.empty())
     {
-        auto count = collected.load();
-        for (int i = 0; i < numSamples && count < ringSize; ++i)
+        auto write = writeIndex.load (std::memory_order_relaxed);
+        const auto read = readIndex.load (std::memory_order_acquire);
+        for (int i = 0; i < numSamples; ++i)
         {
-            partialSum += samples[i];
-            if (++partialCount == decimation)
-            {
-                ring[(size_t)count++] = partialSum / (float)decimation;
-                partialSum = 0.0f;
-                partialCount = 0;
-            }
+            decimationSum += samples[i];
+            if (++decimationCount < decimation)
+                continue;
+            const auto value = decimationSum / (float)decimation;
+            decimationSum = 0.0f;
+            decimationCount = 0;
+            const auto next = (write + 1) % ringSize;
+            if (next == read)
+                break;
+            ring[(size_t)write] = value;
+            write = next;
         }
-        collected.store (count);
+        writeIndex.store (write, std::memory_order_release);
     }
-    pushesInside.fetch_sub (1);
+    endRead();
 }
 
-void Tuner::mixTone (float* const* outputs, int numChannels, int numSamples) noexcept
+void Tuner::analyse()
 {
-    if (numChannels < 1 || numSamples < 1)
+    if (!beginRead())
         return;
-    const auto on = toneOn.load();
-    if (!on && toneLevel <= 0.0f)
+    if (frame.empty() || ring.empty())
+    {
+        endRead();
+        return;
+    }
+
+    const auto write = writeIndex.load (std::memory_order_acquire);
+    const auto read = readIndex.load (std::memory_order_relaxed);
+    const auto unread = (write - read + ringSize) % ringSize;
+    if (unread < frameSize)
+    {
+        endRead();
+        return;
+    }
+    const auto first = unread > frameSize ? (write - frameSize + ringSize) % ringSize : read;
+    for (int i = 0; i < frameSize; ++i)
+        frame[(size_t)i] = ring[(size_t)((first + i) % ringSize)];
+    readIndex.store ((first + frameSize) % ringSize, std::memory_order_release);
+
+    double energy = 0.0;
+    for (int i = frameSize - 1024; i < frameSize; ++i)
+        energy += (double)frame[(size_t)i] * frame[(size_t)i];
+    const auto rms = std::sqrt (energy / 1024.0);
+    if (rms < (detected.load() ? 2.0e-4 : 3.5e-4))
+    {
+        miss();
+        endRead();
+        return;
+    }
+
+    prepareAnalysisFrame();
+    auto shortAperiodicity = 1.0f, longAperiodicity = 1.0f;
+    const auto fs = detectYin (frame.data() + 2048, 2048, &shortAperiodicity);
+    const auto fl = detectYin (frame.data() + 512, 3584, &longAperiodicity);
+    float f = 0.0f;
+    if (fs > 0.0f && fl > 0.0f)
+        f = (fs >= 190.0f && shortAperiodicity <= longAperiodicity + 0.05f) ? fs
+            : shortAperiodicity < longAperiodicity                          ? fs
+                                                                            : fl;
+    else
+        f = fs > 0.0f ? fs : fl;
+
+    int note = 0;
+    float noteCents = 0.0f;
+    if (!mapFrequency (f, note, noteCents))
+    {
+        miss();
+        endRead();
+        return;
+    }
+    missCount = 0;
+    heldNote = note;
+    if (detected.load() && note == midiNote.load())
+        noteCents = smoothedCents + (noteCents - smoothedCents) * 0.28f;
+    smoothedCents = noteCents;
+    frequency.store (f);
+    cents.store (noteCents);
+    midiNote.store (note);
+    detected.store (true);
+    endRead();
+}
+
+void Tuner::miss()
+{
+    if (missCount++ >= 9)
+    {
+        detected.store (false);
+        midiNote.store (-1);
+        heldNote = -1;
+        smoothedCents = 0.0f;
+    }
+}
+
+void Tuner::prepareAnalysisFrame()
+{
+    double sum = 0.0;
+    for (const auto value : frame)
+        sum += value;
+    const auto mean = (float)(sum / frameSize);
+
+    const auto a = (float)std::exp (-twoPi * 25.0 / analysisRate);
+    const auto c = (float)std::exp (-twoPi * 1400.0 / analysisRate);
+    auto previousX = frame[0] - mean;
+    auto y = 0.0f, z = 0.0f, peak = 0.0f;
+    for (auto& value : frame)
+    {
+        const auto x = value - mean;
+        y = a * (y + x - previousX);
+        previousX = x;
+        z = z + (1.0f - c) * (y - z);
+        value = z;
+        peak = juce::jmax (peak, std::abs (z));
+    }
+    if (peak > 1.0e-6f)
+        for (auto& value : frame)
+            value *= 1.0f / peak;
+}
+
+float Tuner::detectYin (const float* s, int n, float* aperiodicity) const
+{
+    if (aperiodicity != nullptr)
+        *aperiodicity = 1.0f;
+    if (s == nullptr || n < 4 || difference.empty())
+        return 0.0f;
+
+    const auto half = juce::jmin (n / 2, differenceSize);
+    auto* r = difference.data();
+    r[0] = 1.0f;
+    auto running = 0.0f;
+    for (int tau = 1; tau < half; ++tau)
+    {
+        auto d = 0.0f;
+        for (int j = 0; j < half; ++j)
+        {
+            const auto delta = s[j] - s[j + tau];
+            d += delta * delta;
+        }
+        running += d;
+        r[tau] = running > 0.0f ? d * (float)tau / running : 1.0f;
+    }
+
+    const auto tauMin = juce::jmax (2, (int)(analysisRate / 1200.0));
+    const auto tauMax = juce::jmin (half - 1, (int)(analysisRate / 30.0));
+    if (tauMax <= tauMin)
+        return 0.0f;
+
+    auto minimum = 1.0f;
+    auto minimumIndex = -1;
+    auto found = -1;
+    for (int tau = tauMin; tau <= tauMax; ++tau)
+    {
+        if (r[tau] < minimum)
+        {
+            minimum = r[tau];
+            minimumIndex = tau;
+        }
+        if (found < 0 && r[tau] < 0.15f)
+        {
+            found = tau;
+            while (found + 1 <= tauMax && r[found + 1] < r[found])
+                ++found;
+        }
+    }
+    if (found < 0)
+    {
+        if (minimumIndex < 0 || minimum > 0.32f)
+            return 0.0f;
+        found = minimumIndex;
+    }
+    if (aperiodicity != nullptr)
+        *aperiodicity = r[found];
+
+    auto t = (float)found;
+    if (found > 0 && found < half - 1)
+    {
+        const auto den = 2.0f * (r[found - 1] - 2.0f * r[found] + r[found + 1]);
+        if (std::abs (den) > 1.0e-6f)
+            t += (r[found - 1] - r[found + 1]) / den;
+    }
+    return t > 0.0f ? (float)(analysisRate / t) : 0.0f;
+}
+
+bool Tuner::mapFrequency (float hz, int& note, float& noteCents) const
+{
+    if (!(hz >= 30.0f && hz <= 1200.0f))
+        return false;
+    const auto p = 69.0f + 12.0f * std::log2 (hz / a4.load()) - centOffset.load() / 100.0f;
+    if (heldNote >= 0 && std::abs (p - (float)heldNote) * 100.0f < 60.0f)
+        note = heldNote;
+    else
+        note = juce::jlimit (0, 127, (int)std::nearbyint (p));
+    noteCents = (p - (float)note) * 100.0f;
+    return true;
+}
+
+float Tuner::midiToHz (int note) const
+{
+    const auto n = juce::jlimit (0, 127, note);
+    return a4.load() * std::pow (2.0f, ((float)n - 69.0f + centOffset.load() / 100.0f) / 12.0f);
+}
+
+const char* Tuner::getNoteName (int note)
+{
+    static const char* const names[] = {"C", "D\xe2\x99\xad", "D", "E\xe2\x99\xad", "E", "F", "G\xe2\x99\xad",
+                                        "G", "A\xe2\x99\xad", "A", "B\xe2\x99\xad", "B"};
+    return note >= 0 && note <= 127 ? names[note % 12] : "-";
+}
+
+int Tuner::getNoteOctave (int note)
+{
+    return note >= 0 && note <= 127 ? note / 12 - 1 : 0;
+}
+
+void Tuner::mixTone (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numChannels < 1 || numSamples < 1)
+        return;
+    const auto on = toneEnabled.load();
+    const auto target = on ? toneLevel : 0.0f;
+    if (!on && toneGain < 1.0e-4f)
         return;
 
-    // A 10 ms ramp in and out, so switching the tone never clicks.
-    const auto step = (float)(1.0 / (0.01 * sampleRate));
-    const auto increment = juce::MathConstants<double>::twoPi * toneFrequency.load() / sampleRate;
+    const auto f = juce::jlimit (
+        30.0f, 1200.0f,
+        a4.load() * std::pow (2.0f, ((float)toneNote.load() + centOffset.load() / 100.0f - 69.0f) / 12.0f));
+    const auto phaseStep = twoPi * f / deviceRate;
+    const auto gainStep = (float)(1.0 / juce::jmax (0.008 * deviceRate, 1.0));
+
+    static constexpr float base[] = {1.0f, 0.52f, 0.30f, 0.17f, 0.11f, 0.07f, 0.04f};
+    float weights[7];
+    for (int k = 0; k < 7; ++k)
+        weights[k] = k == 0       ? 1.0f
+                     : f < 110.0f ? base[k] / (1.0f + 0.22f * (float)k)
+                     : f > 330.0f ? base[k] * (1.0f + 0.04f * (float)k)
+                                  : base[k];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        toneLevel = on ? juce::jmin (1.0f, toneLevel + step) : juce::jmax (0.0f, toneLevel - step);
-        const auto value = 0.25f * toneLevel * (float)std::sin (tonePhase);
-        tonePhase += increment;
-        if (tonePhase > juce::MathConstants<double>::twoPi)
-            tonePhase -= juce::MathConstants<double>::twoPi;
+        toneGain = toneGain < target ? juce::jmin (target, toneGain + gainStep)
+                                     : juce::jmax (target, toneGain - gainStep);
+        auto h = 0.0f;
+        for (int k = 0; k < 7; ++k)
+            h += weights[k] * (float)std::sin ((k + 1) * tonePhase);
+        const auto sample = std::tanh (0.55f * h) * toneGain;
+        tonePhase += phaseStep;
+        if (tonePhase >= twoPi)
+            tonePhase -= twoPi;
         for (int c = 0; c < numChannels; ++c)
-            if (outputs[c] != nullptr)
-                outputs[c][i] += value;
+            if (channels[c] != nullptr)
+                channels[c][i] += sample;
     }
 }

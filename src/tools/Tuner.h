@@ -5,42 +5,82 @@
 #include <atomic>
 #include <vector>
 
-// The tuner as the audio engine feeds it: a decimated analysis ring filled from the input, and
-// a reference tone added to the outputs.
+// The chromatic tuner: the audio thread decimates the guitar input into a lock-free ring and adds
+// the reference drone; the panel's timer runs the YIN analysis on the message thread and reads
+// the published note, cents and frequency.
 class Tuner
 {
 public:
     static constexpr int ringSize = 8192;
+    static constexpr int frameSize = 4096;
 
-    // Message thread at device start: waits until the audio thread is out of pushSamples, then
-    // sets the decimation for the rate, reallocates the ring and resets the detection.
+    // The thread that starts the device, before the device callback runs.
     void prepare (double sampleRate);
-    // Audio thread, lock-free: averages groups of samples into the ring until it is full.
-    void pushSamples (const float* samples, int numSamples) noexcept;
-    // Audio thread: adds the reference tone to every non-null output while it is on or fading.
-    void mixTone (float* const* outputs, int numChannels, int numSamples) noexcept;
+    void reset();
 
-    void setReferenceToneOn (bool on) { toneOn.store (on); }
-    void setReferenceFrequency (float hz) { toneFrequency.store (hz); }
+    // Audio thread, lock-free: averages groups of samples into the ring; a full ring drops.
+    void pushSamples (const float* samples, int numSamples) noexcept;
+    // Audio thread: adds the reference drone to every non-null channel while it is on or fading.
+    void mixTone (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    int availableSamples() const;
+    bool beginRead();
+    void endRead();
+
+    // Message thread: one analysis step over the newest frame, when a full frame is unread.
+    void analyse();
+    float detectYin (const float* samples, int numSamples, float* aperiodicity) const;
+    bool mapFrequency (float hz, int& note, float& cents) const;
+
+    float getA4Hz() const { return a4.load(); }
+    float getCentOffset() const { return centOffset.load(); }
+    float getFrequencyHz() const { return frequency.load(); }
+    float getCents() const { return cents.load(); }
+    int getMidiNote() const { return midiNote.load(); }
+    int getToneMidi() const { return toneNote.load(); }
+    bool hasDetection() const { return detected.load(); }
+    bool isToneEnabled() const { return toneEnabled.load(); }
+    bool isInTune() const { return detected.load() && std::abs (cents.load()) <= 5.0f; }
+
+    void setA4Hz (float hz) { a4.store (juce::jlimit (415.0f, 466.0f, hz)); }
+    void setCentOffset (float value) { centOffset.store (juce::jlimit (-50.0f, 50.0f, value)); }
+    void setToneEnabled (bool on) { toneEnabled.store (on); }
+    void setToneMidi (int note) { toneNote.store (juce::jlimit (0, 127, note)); }
+    float midiToHz (int note) const;
+
+    static const char* getNoteName (int note);
+    static int getNoteOctave (int note);
+
     int getDecimationFactor() const { return decimation; }
-    // Message thread: how many decimated samples the ring holds; clearing lets it fill again.
-    int getNumCollected() const { return collected.load(); }
-    void clearCollected() { collected.store (0); }
+    double getAnalysisRate() const { return analysisRate; }
+    // The decimated input as written, slot by slot (for tests of what the engine feeds).
     const std::vector<float>& getRing() const { return ring; }
 
 private:
-    juce::CriticalSection lock;
-    std::atomic<bool> preparing{false};
-    std::atomic<int> pushesInside{0};
-    int decimation = 1;
-    std::vector<float> ring;
-    std::atomic<int> collected{0};
-    float partialSum = 0.0f;
-    int partialCount = 0;
+    void prepareAnalysisFrame();
+    void miss();
 
-    std::atomic<bool> toneOn{false};
-    std::atomic<float> toneFrequency{440.0f};
-    double sampleRate = 48000.0;
+    double deviceRate = 48000.0;
+    double analysisRate = 48000.0;
+    int decimation = 1;
+    int decimationCount = 0;
+    float decimationSum = 0.0f;
+    std::vector<float> ring, frame;
+    mutable std::vector<float> difference;
+    std::atomic<int> writeIndex{0}, readIndex{0};
+    std::atomic<bool> preparing{false};
+    std::atomic<int> users{0};
+    juce::CriticalSection preparationLock;
+
+    std::atomic<float> a4{440.0f}, centOffset{0.0f};
+    std::atomic<float> frequency{0.0f}, cents{0.0f};
+    std::atomic<int> midiNote{-1};
+    std::atomic<bool> detected{false};
+    std::atomic<bool> toneEnabled{false};
+    std::atomic<int> toneNote{69};
+    int missCount = 0;
+    int heldNote = -1;
+    float smoothedCents = 0.0f;
     double tonePhase = 0.0;
-    float toneLevel = 0.0f;
+    float toneGain = 0.0f;
 };

@@ -69,7 +69,7 @@ TEST_F (AudioCallbackTest, MonoInputFeedsBothSidesAndTheTuner)
     EXPECT_FLOAT_EQ (rig.engine.getInputLevel (0), 0.127f); // before the input gain
     EXPECT_EQ (rig.engine.getInputLevel (1), 0.0f);
     EXPECT_NEAR (rig.engine.getOutputLevel (0), gain * 0.127f, 1.0e-6f);
-    ASSERT_EQ (rig.engine.getTuner().getNumCollected(), 128);
+    ASSERT_EQ (rig.engine.getTuner().availableSamples(), 128);
     EXPECT_FLOAT_EQ (rig.engine.getTuner().getRing()[100], gain * 0.1f);
 }
 
@@ -81,7 +81,7 @@ TEST_F (AudioCallbackTest, TunerHearsTheLouderSideAfterTheInputGain)
     rig.engine.setInputGain (-6.0f);
     rig.run (64);
     EXPECT_FLOAT_EQ (rig.engine.getInputLevel (1), 0.3f);
-    ASSERT_EQ (rig.engine.getTuner().getNumCollected(), 64);
+    ASSERT_EQ (rig.engine.getTuner().availableSamples(), 64);
     EXPECT_FLOAT_EQ (rig.engine.getTuner().getRing()[0], -0.3f * AudioEngine::gainFactor (-6.0f));
 }
 
@@ -90,10 +90,10 @@ TEST_F (AudioCallbackTest, MutesSilenceTheOutputsButNotTheRecorders)
     Rig rig (1, 2);
     fill (rig.in, 0, 0.5f, 0.0f);
     auto& recorder = rig.engine.getAudioRecorder();
-    recorder.startRecording (false);
+    recorder.armRecording (0, false, {});
 
     rig.engine.setOutputMuted (true);
-    rig.engine.getTuner().setReferenceToneOn (true);
+    rig.engine.getTuner().setToneEnabled (true);
     rig.run (128);
     EXPECT_EQ (rig.out.getMagnitude (0, 128), 0.0f);
     EXPECT_EQ (rig.engine.getOutputLevel (0), 0.0f);

@@ -10,9 +10,10 @@ TEST (JamLibraryFileTest, StorageIdsAreOneSafeFolderName)
     EXPECT_TRUE (JamLibraryFile::isStorageId (id)) << id;
     EXPECT_NE (id, JamLibraryFile::newStorageId());
 
-    for (const char* bad : { "", "entry-", "entry-../../x", "entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f6",
-                             "entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f60/..", "Entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f60",
-                             "entry-4f6c2a1e/8b3d-4c5e-9a7f-1b2c3d4e5f60" })
+    for (const char* bad :
+         {"", "entry-", "entry-../../x", "entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f6",
+          "entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f60/..", "Entry-4f6c2a1e-8b3d-4c5e-9a7f-1b2c3d4e5f60",
+          "entry-4f6c2a1e/8b3d-4c5e-9a7f-1b2c3d4e5f60"})
         EXPECT_FALSE (JamLibraryFile::isStorageId (bad)) << bad;
 }
 
@@ -33,7 +34,8 @@ TEST (JamLibraryFileTest, TheStarterJamLibraryUsesTheForm)
     for (auto* jam : xml->getChildWithTagNameIterator (JamLibraryFile::jamTag()))
     {
         ++jams;
-        EXPECT_TRUE (JamLibraryFile::isStorageId (jam->getStringAttribute (JamLibraryFile::storageIdAttribute())));
+        EXPECT_TRUE (
+            JamLibraryFile::isStorageId (jam->getStringAttribute (JamLibraryFile::storageIdAttribute())));
         EXPECT_EQ (jam->getStringAttribute ("loopMode"), "sync");
         EXPECT_EQ (jam->getNumAttributes(), 35);
     }

@@ -205,11 +205,11 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
 
     // The reference tone alone while the tuner mutes the rig.
     engine.setTunerMuteActive (true);
-    engine.getTuner().setReferenceToneOn (true);
+    engine.getTuner().setToneEnabled (true);
     ASSERT_TRUE (interface.waitForAudio (100));
     ASSERT_TRUE (interface.record (300));
-    EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
-    EXPECT_GT (engine.getOutputLevel (0), 0.2f);
+    EXPECT_NEAR (interface.peak (0, 2400), 0.122f, 0.01f); // the drone of A4 at full level
+    EXPECT_GT (engine.getOutputLevel (0), 0.1f);
 }
 
 TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)

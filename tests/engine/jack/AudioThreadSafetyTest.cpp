@@ -252,6 +252,12 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
     engine.keysChain.setMidiRouted (0, true);
     engine.setOutputMuted (false);
     engine.spectrumTap.enabled.store (true);
+    // The tools run beside the rig: the click on the sampled kit, the tuner's drone, a take.
+    engine.getMetronome().setSound (Metronome::rockKit);
+    engine.getTransport().setPlaying (true);
+    engine.getMetronome().setClickEnabled (true, true);
+    engine.getTuner().setToneEnabled (true);
+    engine.getAudioRecorder().armRecording (0, false, {});
 
     // The rig the swap brings in, built off the audio thread like a preset load.
     PluginChain incoming;
@@ -333,6 +339,17 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
         }
         if (step % 20 == 0)
             engine.midiManager.requestInstrumentPanic();
+        if (step % 40 == 5)
+        {
+            engine.getAudioRecorder().stopRecording();
+            engine.getAudioRecorder().setLooping (true);
+            engine.getAudioRecorder().startPlayback();
+        }
+        if (step % 40 == 30)
+            engine.getAudioRecorder().armRecording (0, false, {});
+        if (step % 10 == 0)
+            engine.getMetronome().setSound (step % 20 == 0 ? Metronome::wood : Metronome::rockKit);
+        engine.getTuner().analyse();
 
         guitar.releaseFinishedOutgoing();
         tonvik::test::pumpMessages (10);
@@ -341,6 +358,70 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
     engine.shutdown();
     EXPECT_GT (engine.callbacks.load() - callbacksBefore, 200);
     EXPECT_GE (meters, 0.0f);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (blockingLocks.load(), 0);
+}
+
+TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileABackingTrackPlaysLoopsAndIsReplaced)
+{
+    TONVIK_REQUIRE_JACK();
+    tonvik::test::JackTestClient interface (220.0f, 0.0f);
+    ASSERT_TRUE (interface.isOpen());
+    const auto settings = AudioEngine::getAudioSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
+
+    // Two backing tracks at 44.1 kHz, so the player also converts the rate on the 48 kHz device.
+    juce::Array<juce::File> tracks;
+    for (const float level : {0.2f, 0.4f})
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("backing" + juce::String (tracks.size()) + ".wav");
+        juce::AudioBuffer<float> audio (2, 44100 * 4);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, level * std::sin ((float)i * 0.05f)), audio.setSample (1, i, level);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+        ASSERT_TRUE (writer != nullptr &&
+                     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+        tracks.add (file);
+    }
+
+    CountingEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    engine.setOutputMuted (false);
+    auto& player = engine.practicePlayer;
+    player.load (tracks[0], 0.75, 2);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return player.poll(); }, 20000));
+    ASSERT_GT (player.durationSeconds.load(), 0.0);
+    player.playing = true;
+    player.setLoop (0.5, 0.8, true);
+    juce::Thread::sleep (300);
+
+    allocations.store (0);
+    blockingLocks.store (0);
+    const auto callbacksBefore = engine.callbacks.load();
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
+    {
+        if (step % 50 == 25) // a new render replaces the playing clip
+            player.load (tracks[step % 2], step % 3 == 0 ? 1.0 : 0.9, step % 5 - 2);
+        if (player.poll() && player.durationSeconds.load() > 0.0)
+            player.playing = true;
+        if (step % 7 == 0)
+            player.setLoop (0.1 * (step % 5), 0.1 * (step % 5) + 0.35, step % 14 != 0);
+        if (step % 11 == 0)
+            player.seekSeconds = 0.05 * (step % 40);
+        player.gain = 0.5f + 0.01f * (float)(step % 20);
+        tonvik::test::pumpMessages (10);
+    }
+
+    engine.shutdown();
+    for (const auto& file : tracks)
+        file.deleteFile();
+    EXPECT_GT (engine.callbacks.load() - callbacksBefore, 200);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (blockingLocks.load(), 0);
 }

@@ -1,0 +1,184 @@
+// Backing-track render time and peak memory against the soundstretch and rubberband command
+// lines on the same stereo 44.1 kHz track and settings. Every render runs as its own process so
+// that each side's peak memory (ru_maxrss) is its own; the rounds alternate the sides after a
+// warm-up. The bare cost is the plain decode (speed 1, key 0) of the same file.
+//
+//   bench_PracticeRenderBench                          five-minute track, three rounds
+//   bench_PracticeRenderBench --benchmark_min_time=..  (as CTest runs it) a 20 s track, one round
+#include "practice/PracticePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct Run
+{
+    double seconds = 0.0;
+    long peakKilobytes = 0;
+    bool ok = false;
+};
+
+// Starts the command, waits for it and reads its wall time and peak resident memory.
+Run runProcess (const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const auto& part : command)
+        argv.push_back (const_cast<char*> (part.c_str()));
+    argv.push_back (nullptr);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        const int devNull = ::open ("/dev/null", O_WRONLY);
+        ::dup2 (devNull, 1);
+        ::dup2 (devNull, 2);
+        ::execvp (argv[0], argv.data());
+        ::_exit (127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4 (pid, &status, 0, &usage);
+    Run run;
+    run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    run.peakKilobytes = usage.ru_maxrss;
+    run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    return run;
+}
+
+bool writeTrack (const juce::File& file, int seconds)
+{
+    const int frames = 44100 * seconds;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    juce::Random random (3);
+    juce::AudioBuffer<float> block (2, 44100);
+    for (int done = 0; done < frames; done += block.getNumSamples())
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float t = (float)(done + i) / 44100.0f;
+            const float chord = 0.2f * std::sin (6.2831855f * 110.0f * t) +
+                                0.15f * std::sin (6.2831855f * 164.8f * t) +
+                                0.1f * std::sin (6.2831855f * 220.0f * t * (1.0f + 0.001f * std::sin (t)));
+            const float beat = std::fmod (t, 0.5f) < 0.02f ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f;
+            block.setSample (0, i, chord + beat);
+            block.setSample (1, i, 0.8f * chord - beat);
+        }
+        if (!writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
+            return false;
+    }
+    return true;
+}
+
+// Child mode: one render of the file, the render's own time on stdout.
+int renderOnce (const juce::File& file, double speed, int semitones)
+{
+    std::atomic<bool> cancel{false};
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto clip = PracticePlayer::decode (file, speed, semitones, cancel);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    if (clip == nullptr || clip->error.isNotEmpty())
+        return 1;
+    std::printf ("%.3f\n", seconds);
+    return 0;
+}
+
+struct Setting
+{
+    const char* name;
+    double speed;
+    int semitones;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc == 5 && juce::String (argv[1]) == "--render")
+        return renderOnce (juce::File (argv[2]), juce::String (argv[3]).getDoubleValue(),
+                           juce::String (argv[4]).getIntValue());
+
+    bool brief = false;
+    for (int i = 1; i < argc; ++i)
+        brief = brief || juce::String (argv[i]).startsWith ("--benchmark_min_time");
+    const int trackSeconds = brief ? 20 : 300;
+    const int rounds = brief ? 1 : 3;
+
+    juce::TemporaryFile temporary (".wav");
+    const auto track = temporary.getFile();
+    if (!writeTrack (track, trackSeconds))
+        return 1;
+    const auto self =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto input = track.getFullPathName().toStdString();
+    const auto output = (track.getFullPathName() + ".out.wav").toStdString();
+    const bool haveSoundstretch = runProcess ({"sh", "-c", "command -v soundstretch"}).ok;
+    const bool haveRubberband = runProcess ({"sh", "-c", "command -v rubberband"}).ok;
+
+    const Setting settings[] = {{"speed 0.75", 0.75, 0}, {"speed 0.5", 0.5, 0}, {"key +5", 1.0, 5}};
+    const double n = 44100.0 * trackSeconds;
+    std::printf ("Practice render of a %d s stereo 44.1 kHz track, %d round(s); medians\n", trackSeconds,
+                 rounds);
+    std::printf ("%-11s %12s %10s %12s %10s %12s %10s %10s %12s\n", "setting", "tonvik s", "tonvik MB",
+                 "soundstr s", "sst MB", "rubberband s", "rb MB", "ratio sst", "formula MB");
+
+    const auto bare = runProcess ({self, "--render", input, "1", "0"});
+    for (const auto& setting : settings)
+    {
+        const auto speedText = juce::String (setting.speed).toStdString();
+        const auto keyText = juce::String (setting.semitones).toStdString();
+        const auto tempoPercent = juce::String ((setting.speed - 1.0) * 100.0).toStdString();
+        const auto timeRatio = juce::String (1.0 / setting.speed).toStdString();
+        std::vector<double> tonvik, soundstretch, rubberband;
+        long tonvikPeak = 0, soundstretchPeak = 0, rubberbandPeak = 0;
+        for (int round = -1; round < rounds; ++round) // round -1 warms every side up
+        {
+            const auto ours = runProcess ({self, "--render", input, speedText, keyText});
+            Run theirs, rb;
+            if (haveSoundstretch)
+                theirs = runProcess (
+                    {"soundstretch", input, output, "-tempo=" + tempoPercent, "-pitch=" + keyText});
+            if (haveRubberband)
+                rb = runProcess ({"rubberband", "-t", timeRatio, "-p", keyText, input, output});
+            if (round < 0)
+                continue;
+            tonvik.push_back (ours.seconds);
+            soundstretch.push_back (theirs.seconds);
+            rubberband.push_back (rb.seconds);
+            tonvikPeak = std::max (tonvikPeak, ours.peakKilobytes);
+            soundstretchPeak = std::max (soundstretchPeak, theirs.peakKilobytes);
+            rubberbandPeak = std::max (rubberbandPeak, rb.peakKilobytes);
+        }
+
+        // Peak of the render itself: decoded plus resampled, or resampled plus output and weights.
+        const double ratio = std::pow (2.0, setting.semitones / 12.0);
+        const double m = std::floor (n / ratio), t = std::floor (n / setting.speed);
+        const double formulaFloats = std::max (2 * n + 2 * m, 2 * m + 3 * t);
+        const double formulaMB =
+            formulaFloats * 4.0 / 1048576.0 + bare.peakKilobytes / 1024.0 - 2 * n * 4.0 / 1048576.0;
+        std::printf ("%-11s %12.3f %10.1f %12.3f %10.1f %12.3f %10.1f %10.2f %12.1f\n", setting.name,
+                     median (tonvik), tonvikPeak / 1024.0, median (soundstretch), soundstretchPeak / 1024.0,
+                     median (rubberband), rubberbandPeak / 1024.0,
+                     haveSoundstretch ? median (tonvik) / median (soundstretch) : 0.0, formulaMB);
+    }
+    std::printf ("bare decode (speed 1, key 0): %.3f s, %.1f MB\n", bare.seconds,
+                 bare.peakKilobytes / 1024.0);
+    juce::File (output).deleteFile();
+    return 0;
+}

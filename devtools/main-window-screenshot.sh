@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Renders the main window of a fresh Tonvik (its own temporary HOME) on $DISPLAY into a PNG and
+# checks that it is not blank (one flat colour means nothing was painted).
+#   main-window-screenshot.sh <Tonvik executable> <output.png>
+set -euo pipefail
+executable="$1"
+output="$2"
+home="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid"
+        wait "$pid" || true
+    fi
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_MUSIC_DIR="$home/Music" \
+    "$executable" &
+pid=$!
+
+window=""
+for _ in $(seq 1 600); do
+    for id in $(xwininfo -root -tree | awk '/"Tonvik"/ { print $1 }'); do
+        if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" \
+            && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+            window="$id"
+        fi
+    done
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "no Tonvik window appeared" >&2
+    exit 1
+fi
+# Painting follows the first map; wait until two captures agree.
+mkdir -p "$(dirname "$output")"
+previous=""
+for _ in $(seq 1 30); do
+    import -window "$window" "$output"
+    sum="$(md5sum <"$output")"
+    [ "$sum" = "$previous" ] && break
+    previous="$sum"
+    sleep 0.2
+done
+
+spread="$(identify -format '%[fx:standard_deviation]' "$output")"
+echo "$output $(identify -format '%wx%h' "$output") spread $spread"
+awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || { echo "blank main window" >&2; exit 1; }

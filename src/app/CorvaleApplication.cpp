@@ -1,0 +1,228 @@
+#include "app/CorvaleApplication.h"
+
+#include "app/CrashRecovery.h"
+#include "app/CrashReportWriter.h"
+#include "app/CrashReporter.h"
+#include "app/StartupNotices.h"
+#include "app/UiScale.h"
+#include "engine/RigLibraryPaths.h"
+#include "look/ThemedDialogs.h"
+#include "platform/KeyboardState.h"
+#include "platform/TerminationSignals.h"
+#include "storage/UserProfileBackups.h"
+#include "storage/UserProfileManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ShutdownTrace
+{
+namespace
+{
+std::FILE* file = nullptr;
+double origin = 0.0;
+
+void atExit()
+{
+    trace ("exit handlers ran; static teardown and DLL unload next");
+}
+} // namespace
+
+void open (const juce::File& logsFolder)
+{
+    logsFolder.createDirectory();
+    file = std::fopen (logsFolder.getChildFile ("shutdown.log").getFullPathName().toRawUTF8(), "w");
+    origin = juce::Time::getMillisecondCounterHiRes();
+    if (file == nullptr)
+        return;
+    std::fprintf (file, "Tonvik quit at %s\n",
+                  juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S").toRawUTF8());
+    std::fflush (file);
+    std::atexit (atExit);
+}
+
+void trace (const char* text)
+{
+    if (file == nullptr)
+        return;
+    std::fprintf (file, "%9.1f ms  %s\n", juce::Time::getMillisecondCounterHiRes() - origin, text);
+    std::fflush (file);
+}
+
+bool isOpen()
+{
+    return file != nullptr;
+}
+} // namespace ShutdownTrace
+
+namespace
+{
+bool fitsActivation (const juce::String& text)
+{
+    return text.getNumBytesAsUTF8() <= static_cast<size_t> (SingleInstance::maxMessageBytes);
+}
+} // namespace
+
+CorvaleApplication::~CorvaleApplication()
+{
+    ShutdownTrace::trace ("application object destroyed");
+}
+
+bool CorvaleApplication::moreThanOneInstanceAllowed()
+{
+    // JUCE forwards no second launch on Linux and locks through /var/tmp; the shell's own lock
+    // in the settings root decides instead, so the framework is never asked to.
+    return true;
+}
+
+void CorvaleApplication::initialise (const juce::String& commandLine)
+{
+    if (PluginScanWorker::isWorkerCommandLine (commandLine))
+    {
+        scanWorker = std::make_unique<PluginScanWorker>();
+        if (!scanWorker->start (commandLine))
+            juce::Process::terminate();
+        return;
+    }
+
+    // A second launch hands its command line over and leaves before it touches the log or the
+    // launch counter: it must never count as a failed launch.
+    singleInstance = std::make_unique<SingleInstance> (RigLibraryPaths::settingsRoot());
+    if (singleInstance->acquire() == SingleInstance::Role::secondary)
+    {
+        const bool delivered = singleInstance->sendToPrimary (commandLine);
+        std::fflush (nullptr);
+        std::_Exit (delivered ? 0 : 1);
+    }
+    singleInstance->startListening ([this] (const juce::String& text) { anotherInstanceStarted (text); });
+
+    juce::String profileError;
+    const bool defaultActivated = UserProfileManager::activateDefaultProfile (profileError);
+
+    CrashRecovery::install();
+    CrashReporter::install ("Tonvik", getApplicationVersion());
+    CrashReporter::installReports ("Tonvik", getApplicationVersion());
+    RigLibraryPaths::recordStandaloneExecutable (
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    const auto launches = CrashRecovery::beginLaunch();
+
+    const auto safeMode =
+        CrashRecovery::chooseSafeMode (KeyboardState::isShiftHeld(),
+                                       // The arguments as given: the framework quotes one that holds spaces.
+                                       getCommandLineParameterArray().joinIntoString (" "), launches);
+    CrashRecovery::setSafeMode (safeMode);
+    if (safeMode == CrashRecovery::SafeMode::afterFailedLaunches)
+        CrashReporter::note ("Safe mode after " + juce::String (launches) + " failed launches");
+    else if (safeMode == CrashRecovery::SafeMode::requested)
+        CrashReporter::note ("Safe mode requested");
+
+    lookAndFeel = std::make_unique<CorvaleLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    if (fitsActivation (commandLine))
+        pendingActivations.add (commandLine);
+
+    mainWindow = std::make_unique<MainWindow>();
+    juce::WeakReference<MainWindow> weakWindow (mainWindow.get());
+    mainWindow->beginStartup (
+        [this, weakWindow, defaultActivated]
+        {
+            if (weakWindow != nullptr)
+                startupFinished (defaultActivated);
+        });
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 1000);
+    // After the engine: opening the audio and MIDI devices must not replace these handlers.
+    TerminationSignals::install ([] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
+
+    if (!defaultActivated)
+        ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Could not switch to Default",
+                                    profileError.isNotEmpty() ? profileError
+                                                              : "Your existing profile remains unchanged.",
+                                    mainWindow.get(), nullptr);
+}
+
+void CorvaleApplication::startupFinished (bool defaultActivated)
+{
+    startupComplete = true;
+    const auto activations = pendingActivations;
+    pendingActivations.clear();
+    for (auto& activation : activations)
+        processActivation (activation);
+
+    juce::Timer::callAfterDelay (15000, [] { CrashRecovery::launchSucceeded(); });
+
+    juce::WeakReference<MainWindow> weakWindow (mainWindow.get());
+    juce::Timer::callAfterDelay (
+        35,
+        [weakWindow, defaultActivated]
+        {
+            if (weakWindow == nullptr || !defaultActivated)
+                return;
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            juce::String error;
+            if (!UserProfileManager::writeAutomaticBackupIfDue (error, false))
+                ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Automatic backup failed",
+                                            error, weakWindow.get(), nullptr);
+            CrashReporter::note ("Daily backup checked in " +
+                                 juce::String (juce::Time::getMillisecondCounterHiRes() - started) + " ms");
+        });
+
+    StartupNotices::offerPreviousCrashReport (mainWindow.get());
+}
+
+void CorvaleApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    processActivation (commandLine);
+}
+
+void CorvaleApplication::processActivation (const juce::String& text)
+{
+    if (!startupComplete)
+    {
+        if (pendingActivations.size() < maxPendingActivations && fitsActivation (text))
+            pendingActivations.add (text);
+        return;
+    }
+    if (mainWindow == nullptr || !fitsActivation (text))
+        return;
+
+    if (text.trim().isNotEmpty())
+        CrashReporter::note ("Opened with: " + text.trim());
+    mainWindow->setMinimised (false);
+    mainWindow->setVisible (true);
+    mainWindow->toFront (true);
+    if (text.trim().isNotEmpty() && onActivation)
+        onActivation (text.trim());
+}
+
+void CorvaleApplication::shutdown()
+{
+    if (scanWorker != nullptr)
+        return;
+
+    ShutdownTrace::open (RigLibraryPaths::logsFolder());
+    ShutdownTrace::trace ("shutdown started");
+    if (mainWindow != nullptr)
+        UiScale::save (mainWindow->getUiScale());
+    tooltipWindow.reset();
+    CrashReporter::note ("Shutdown: closing the main window");
+    mainWindow.reset();
+    ShutdownTrace::trace ("main window closed (audio device and plugins released)");
+    TerminationSignals::uninstall();
+    singleInstance.reset();
+
+    CrashRecovery::launchSucceeded();
+    CrashReporter::shutdownReports();
+    CrashReporter::shutdown();
+    ShutdownTrace::trace ("app log closed");
+
+    // Keeps the day's first automatic backup: the quit only writes one when the day has none.
+    juce::String error;
+    if (!UserProfileManager::writeAutomaticBackupIfDue (error, false))
+        juce::Logger::writeToLog ("Automatic backup failed: " + error);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
+    ShutdownTrace::trace ("shutdown finished; JUCE closes the message loop next");
+}

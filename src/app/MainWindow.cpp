@@ -1,0 +1,404 @@
+#include "app/MainWindow.h"
+
+#include "app/Onboarding.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
+#include "platform/MacWindowChrome.h"
+#include "platform/MicrophoneAccess.h"
+
+#include "core/Log.h"
+
+namespace
+{
+constexpr int handleSize = 28;
+
+bool isUnity (float factor)
+{
+    return juce::approximatelyEqual (factor, 1.0f);
+}
+
+// Runs step after a delay on the message thread while the window still exists.
+void later (MainWindow& window, int milliseconds, std::function<void (MainWindow&)> step)
+{
+    juce::Component::SafePointer<MainWindow> weak (&window);
+    juce::Timer::callAfterDelay (milliseconds,
+                                 [weak, step]
+                                 {
+                                     if (weak != nullptr)
+                                         step (*weak);
+                                 });
+}
+} // namespace
+
+MainWindow::MainWindow()
+    : DocumentWindow ("Tonvik", CorvaleLookAndFeel::background, DocumentWindow::allButtons, true)
+{
+    Onboarding::noteLaunch();
+    setUsingNativeTitleBar (true);
+    setIcon (CorvaleLookAndFeel::headerLogo (false));
+    setResizable (false, false);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    setAlwaysOnTop (UiScale::loadAlwaysOnTop());
+
+    auto content = createMainContent (*this, hooks);
+    windowScale.setBaseSize (content->getWidth(), content->getHeight());
+    applyUiScale (1.0f, false);
+    setContentOwned (content.release(), false);
+
+    addAndMakeVisible (scaleHandle);
+    scaleHandle.setAlwaysOnTop (true);
+    scaleHandle.setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+
+    applyUiScale (UiScale::load(), false);
+    centreWithSize (windowScale.getScaledWidth(), windowScale.getScaledHeight());
+    setOpaque (true);
+    updateMaximiseGlyph();
+}
+
+MainWindow::~MainWindow()
+{
+    clearContentComponent();
+}
+
+void MainWindow::applyUiScale (float factor, bool save)
+{
+    requestedFactor = UiScale::clamp (factor);
+    windowScale.setScale (juce::jmin (
+        requestedFactor, UiScale::maxFactorForBaseSize (windowScale.baseWidth, windowScale.baseHeight)));
+    if (save)
+        UiScale::save (windowScale.scale);
+
+    const juce::ScopedValueSetter<bool> applying (applyingScale, true);
+    updateScaledContentLayout();
+    setBounds (getX(), getY(), windowScale.getScaledWidth(),
+               windowScale.getScaledHeight() + getTitleBarHeight());
+}
+
+void MainWindow::setUiScaleBaseSize (int width, int height)
+{
+    windowScale.setBaseSize (width, height);
+    applyUiScale (requestedFactor, false);
+    CorvaleLookAndFeel::endNativeSizeChange (*this);
+}
+
+void MainWindow::updateMaximiseGlyph()
+{
+    const bool mini = hooks.isMiniMode != nullptr && hooks.isMiniMode();
+    getProperties().set ("showRestoreGlyph", !mini);
+    if (auto* button = getMaximiseButton())
+    {
+        button->setTooltip (mini ? "Full view" : "Mini view");
+        button->repaint();
+    }
+}
+
+void MainWindow::toggleMiniMode()
+{
+    if (hooks.isMiniMode == nullptr || hooks.setMiniMode == nullptr)
+        return;
+    const bool atUnity = isUnity (windowScale.scale);
+    if (!hooks.isMiniMode())
+    {
+        if (atUnity)
+            hooks.setMiniMode (true);
+        else
+            applyUiScale (1.0f, true);
+        return;
+    }
+    hooks.setMiniMode (false);
+    if (!atUnity)
+        applyUiScale (1.0f, true);
+}
+
+void MainWindow::setPinnedOnTop (bool pinned)
+{
+    setAlwaysOnTop (pinned);
+    UiScale::saveAlwaysOnTop (pinned);
+}
+
+void MainWindow::beginClientAreaDrag (juce::Point<int> screenPoint)
+{
+    headerDragging = true;
+    dragStartMouse = screenPoint;
+    dragStartWindow = getScreenPosition();
+}
+
+void MainWindow::dragClientArea (juce::Point<int> screenPoint)
+{
+    if (!headerDragging)
+        return;
+    if (hooks.noteWindowInteraction)
+        hooks.noteWindowInteraction();
+    setTopLeftPosition (dragStartWindow + (screenPoint - dragStartMouse));
+}
+
+void MainWindow::endClientAreaDrag()
+{
+    headerDragging = false;
+}
+
+void MainWindow::updateScaledContentLayout()
+{
+    if (auto* content = getContentComponent())
+    {
+        const auto factor = windowScale.scale;
+        content->setTransform (isUnity (factor) ? juce::AffineTransform()
+                                                : juce::AffineTransform::scale (factor, factor));
+        content->setBounds (0, getTitleBarHeight(), windowScale.baseWidth, windowScale.baseHeight);
+    }
+    scaleHandle.setBounds (getWidth() - handleSize, getHeight() - handleSize, handleSize, handleSize);
+    scaleHandle.toFront (false);
+    placeMacWindowButtons();
+}
+
+void MainWindow::placeMacWindowButtons()
+{
+    if (getPeer() == nullptr || getContentComponent() == nullptr)
+        return;
+    MacWindowChrome::useTransparentTitleBar (*this);
+    juce::Component::SafePointer<MainWindow> weak (this);
+    MacWindowChrome::useZoomButtonFor (*this,
+                                       [weak]
+                                       {
+                                           if (weak != nullptr)
+                                               weak->toggleMiniMode();
+                                       });
+}
+
+void MainWindow::resized()
+{
+    const auto wantedHeight = windowScale.getScaledHeight() + getTitleBarHeight();
+    if (!applyingScale && (getWidth() != windowScale.getScaledWidth() || getHeight() != wantedHeight))
+    {
+        const juce::ScopedValueSetter<bool> applying (applyingScale, true);
+        setSize (windowScale.getScaledWidth(), wantedHeight);
+    }
+    updateScaledContentLayout();
+    if (hooks.noteWindowInteraction)
+        hooks.noteWindowInteraction();
+}
+
+void MainWindow::moved()
+{
+    DocumentWindow::moved();
+    if (hooks.noteWindowInteraction)
+        hooks.noteWindowInteraction();
+}
+
+void MainWindow::visibilityChanged()
+{
+    DocumentWindow::visibilityChanged();
+    if (isOnDesktop())
+        CorvaleLookAndFeel::prepareNativeWindow (*this);
+    placeMacWindowButtons();
+}
+
+void MainWindow::parentHierarchyChanged()
+{
+    DocumentWindow::parentHierarchyChanged();
+    if (isOnDesktop())
+        CorvaleLookAndFeel::prepareNativeWindow (*this);
+    placeMacWindowButtons();
+}
+
+void MainWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+    placeMacWindowButtons();
+}
+
+void MainWindow::paint (juce::Graphics& g)
+{
+    if (g.getClipBounds().getY() < getTitleBarHeight())
+        DocumentWindow::paint (g);
+}
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    auto* content = getContentComponent();
+    if (content != nullptr && !content->hasKeyboardFocus (true))
+        return content->keyPressed (key);
+    return false;
+}
+
+void MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void MainWindow::maximiseButtonPressed()
+{
+    toggleMiniMode();
+}
+
+void MainWindow::minimisationStateChanged (bool isNowMinimised)
+{
+    DocumentWindow::minimisationStateChanged (isNowMinimised);
+    if (hooks.minimisationChanged)
+        hooks.minimisationChanged (isNowMinimised);
+}
+
+void MainWindow::showWindow()
+{
+    if (isVisible())
+        return;
+    setVisible (true);
+    CorvaleLookAndFeel::prepareNativeWindow (*this);
+    CorvaleLookAndFeel::bringWindowToFrontAtLaunch (*this);
+}
+
+void MainWindow::beginStartup (std::function<void()> completion)
+{
+    later (*this, 100,
+           [completion] (MainWindow& window)
+           {
+               auto& hooks = window.hooks;
+               if (hooks.waitingForStartup && !hooks.waitingForStartup())
+                   return;
+               if (MicrophoneAccess::current() != MicrophoneAccess::notDetermined)
+               {
+                   window.startupStepB (completion);
+                   return;
+               }
+               if (hooks.setStartupStatus)
+                   hooks.setStartupStatus ("Waiting for microphone access...");
+               window.showWindow();
+               CrashReporter::note ("Asking for microphone access");
+               juce::Component::SafePointer<MainWindow> weak (&window);
+               MicrophoneAccess::request (
+                   [weak, completion] (bool allowed)
+                   {
+                       CrashReporter::note (allowed ? "Microphone access allowed"
+                                                    : "Microphone access not allowed");
+                       if (weak != nullptr)
+                           weak->startupStepB (completion);
+                   });
+           });
+}
+
+void MainWindow::startupStepB (std::function<void()> completion)
+{
+    if (hooks.waitingForStartup && !hooks.waitingForStartup())
+        return;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    audioEngine.initialise();
+    CrashReporter::note ("Audio initialized in " +
+                         juce::String (juce::Time::getMillisecondCounterHiRes() - started) + " ms");
+
+    juce::Component::SafePointer<MainWindow> weak (this);
+    auto stepC = [weak, completion]
+    {
+        if (weak != nullptr)
+            weak->startupStepC (completion);
+    };
+    if (hooks.restoreStartupSession)
+        hooks.restoreStartupSession (stepC);
+    else
+        stepC();
+}
+
+void MainWindow::startupStepC (std::function<void()> completion)
+{
+    showWindow();
+    CrashReporter::note ("Main window shown");
+    if (hooks.revealedAfterStartup)
+        hooks.revealedAfterStartup();
+    later (*this, 400,
+           [] (MainWindow& window)
+           {
+               if (window.hooks.showWelcomeIfFirstRun)
+                   window.hooks.showWelcomeIfFirstRun();
+           });
+    warnIfMicrophoneDenied();
+    if (completion)
+        completion();
+}
+
+void MainWindow::warnIfMicrophoneDenied()
+{
+    if (MicrophoneAccess::current() != MicrophoneAccess::denied)
+    {
+        UiScale::saveMicrophoneDeniedNoticeShown (false);
+        return;
+    }
+    CrashReporter::note ("Microphone access is off: input is silent");
+    if (UiScale::loadMicrophoneDeniedNoticeShown())
+        return;
+    UiScale::saveMicrophoneDeniedNoticeShown (true);
+
+    const juce::String title = "Microphone access is off";
+    const juce::String message =
+        "The system stops Tonvik hearing any audio input, your interface included. "
+        "Allow Tonvik to use the microphone in the system settings, then reopen Tonvik.";
+    auto* alert = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
+    alert->addButton ("OPEN SETTINGS", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("NOT NOW", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    ThemedDialogs::compact (*alert, title, message);
+    alert->enterModalState (true,
+                            juce::ModalCallbackFunction::create (
+                                [] (int result)
+                                {
+                                    if (result == 1)
+                                        MicrophoneAccess::openSystemSettings();
+                                }),
+                            true);
+}
+
+MainWindow::UiScaleHandle::UiScaleHandle (MainWindow& owner) : window (owner) {}
+
+void MainWindow::UiScaleHandle::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::mouseDown (const juce::MouseEvent&)
+{
+    dragging = true;
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::mouseDrag (const juce::MouseEvent& event)
+{
+    if (!dragging)
+        return;
+    const auto offset = event.getScreenPosition() - window.getScreenPosition();
+    const auto& scale = window.windowScale;
+    const auto horizontal =
+        static_cast<float> (juce::jmax (1, offset.x)) / static_cast<float> (juce::jmax (1, scale.baseWidth));
+    const auto vertical =
+        static_cast<float> (juce::jmax (1, offset.y)) / static_cast<float> (juce::jmax (1, scale.baseHeight));
+    window.applyUiScale ((horizontal + vertical) / 2.0f, false);
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::mouseUp (const juce::MouseEvent&)
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    window.applyUiScale (window.windowScale.scale, true);
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::mouseDoubleClick (const juce::MouseEvent&)
+{
+    dragging = false;
+    window.applyUiScale (1.0f, true);
+    repaint();
+}
+
+void MainWindow::UiScaleHandle::paint (juce::Graphics& g)
+{
+    if (dynamic_cast<CorvaleLookAndFeel*> (&getLookAndFeel()) != nullptr)
+        CorvaleLookAndFeel::drawWindowScaleHandle (g, getLocalBounds().toFloat(), hovered || dragging,
+                                                   dragging);
+    else
+        getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hovered, dragging);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/UiScale.h"
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The application's one document window. It owns the audio engine and the plug-in manager, hosts
+// the main content scaled by one factor (0.75 to 1.75, dragged with the corner handle), switches
+// the mini view, and runs the deferred start-up (microphone question, audio device, session
+// restore) before it first shows itself.
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    // What the window asks of its content. The content is built by createMainContent and sets
+    // the hooks it supports; a hook left empty means the content has nothing to do there.
+    struct ContentHooks
+    {
+        // The content still waits for its deferred start-up.
+        std::function<bool()> waitingForStartup;
+        // Restores the last session, then calls done.
+        std::function<void (std::function<void()> done)> restoreStartupSession;
+        std::function<void (const juce::String&)> setStartupStatus;
+        std::function<bool()> isMiniMode;
+        std::function<void (bool)> setMiniMode;
+        std::function<void()> noteWindowInteraction;
+        std::function<void (bool minimised)> minimisationChanged;
+        std::function<void()> revealedAfterStartup;
+        std::function<void()> showWelcomeIfFirstRun;
+    };
+
+    MainWindow();
+    ~MainWindow() override;
+
+    void beginStartup (std::function<void()> completion);
+    float getUiScale() const { return windowScale.scale; }
+    void applyUiScale (float factor, bool save);
+    void setUiScaleBaseSize (int width, int height);
+    void updateMaximiseGlyph();
+    void toggleMiniMode();
+    void setPinnedOnTop (bool pinned);
+    bool isPinnedOnTop() const { return isAlwaysOnTop(); }
+    void beginClientAreaDrag (juce::Point<int> screenPoint);
+    void dragClientArea (juce::Point<int> screenPoint);
+    void endClientAreaDrag();
+    void warnIfMicrophoneDenied();
+    void showWindow();
+
+    AudioEngine& getAudioEngine() { return audioEngine; }
+    PluginManager& getPluginManager() { return pluginManager; }
+    const UiScale::WindowScale& getWindowScale() const { return windowScale; }
+
+    void visibilityChanged() override;
+    void minimisationStateChanged (bool isNowMinimised) override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void moved() override;
+    void activeWindowStatusChanged() override;
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
+    void closeButtonPressed() override;
+    void maximiseButtonPressed() override;
+
+private:
+    class UiScaleHandle : public juce::Component
+    {
+    public:
+        explicit UiScaleHandle (MainWindow& owner);
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+    private:
+        MainWindow& window;
+        bool hovered = false;
+        bool dragging = false;
+    };
+
+    void updateScaledContentLayout();
+    void placeMacWindowButtons();
+    void startupStepB (std::function<void()> completion);
+    void startupStepC (std::function<void()> completion);
+
+    AudioEngine audioEngine;
+    PluginManager pluginManager;
+    UiScale::WindowScale windowScale;
+    float requestedFactor = 1.0f;
+    ContentHooks hooks;
+    UiScaleHandle scaleHandle{*this};
+    bool applyingScale = false;
+    bool headerDragging = false;
+    juce::Point<int> dragStartMouse, dragStartWindow;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)
+    JUCE_DECLARE_NON_COPYABLE (MainWindow)
+};
+
+// Builds the window's content for the engine and plug-in manager and sets the hooks it supports.
+std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWindow::ContentHooks& hooks);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// State that the report writer, the crash handler and the hang watchdog share. Everything is
+// plain static memory prepared in advance, because it is read inside a signal handler or while
+// the message thread is stuck: no allocation and no lock may be needed to read it.
+namespace CrashReporter::ReportState
+{
+constexpr int maxFrames = 48;
+constexpr size_t pathBytes = 2048;
+constexpr size_t contextBytes = 49152;
+constexpr size_t actionsBytes = 40 * 242 + 1;
+constexpr size_t activityBytes = 512;
+
+// Flag word of a double buffer: bit 0 names the published buffer, bit 1 is set while a writer
+// copies, bit 2 while a crash report reads and bit 3 while a hang or diagnostic report reads.
+constexpr uint32_t publishedIndexBit = 1;
+constexpr uint32_t writerBusyBit = 2;
+constexpr uint32_t crashReadingBit = 4;
+constexpr uint32_t hangReadingBit = 8;
+constexpr uint32_t busyBits = writerBusyBit | crashReadingBit | hangReadingBit;
+
+// A text published through two buffers: a reader sets its bit first and then reads the buffer
+// bit 0 names, so a writer never copies over what a report is reading.
+template <size_t capacity> struct DoubleBuffer
+{
+    char buffers[2][capacity];
+    std::atomic<uint32_t> flags{0};
+
+    // False when a writer is busy or a report is reading; the text is then not published.
+    bool publish (const char* text);
+    const char* published() const { return buffers[flags.load() & publishedIndexBit]; }
+};
+
+extern char reportsPath[pathBytes];
+extern char pendingPath[pathBytes];
+
+extern DoubleBuffer<contextBytes> context;
+// A copy of the log's last actions and activity, refreshed by the watchdog every second so a
+// crash report can quote them without asking the log (which locks and allocates).
+extern DoubleBuffer<actionsBytes> actions;
+extern DoubleBuffer<activityBytes> activity;
+
+extern std::atomic<bool> reportInProgress;
+extern std::atomic<bool> hangInProgress;
+extern std::atomic<int> hangSeconds;
+// Set from install while the previous run's pending report has not been handed over: a hang in
+// this run then neither replaces nor deletes pending.txt.
+extern std::atomic<bool> previousReportUnread;
+
+extern uintptr_t frames[maxFrames];
+extern std::atomic<int> preCapturedFrameCount; // -1: none
+
+extern pid_t messageThreadId;
+extern uintptr_t messageStackLow;
+extern uintptr_t messageStackHigh;
+extern long utcOffsetSeconds;
+
+// Reads one word of this process's memory without faulting: false when it is not mapped.
+// Signal-safe (a system call).
+bool readWord (uintptr_t address, uintptr_t& value);
+
+// The stack range a frame-pointer walk from framePointer may use: the message thread's when the
+// walk starts inside it, else 64 MiB above the starting frame.
+void stackRangeFor (uintptr_t framePointer, uintptr_t& low, uintptr_t& high);
+
+// Walks a frame-pointer chain into out, starting at count; stops at a frame pointer outside
+// [low, high), not 8-byte aligned or not increasing, or at a return address of 0. Returns the
+// new count. Signal-safe.
+int walkFrames (uintptr_t framePointer, uintptr_t low, uintptr_t high, uintptr_t* out, int count,
+                int maxCount);
+// Masks an address to its low 47 bits, which drops pointer-authentication bits.
+inline uintptr_t codeAddress (uintptr_t address)
+{
+    return address & ((uintptr_t (1) << 47) - 1);
+}
+} // namespace CrashReporter::ReportState

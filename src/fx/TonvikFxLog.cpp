@@ -1,0 +1,70 @@
+#include "fx/TonvikFxLog.h"
+
+#include "engine/RigLibraryPaths.h"
+
+namespace
+{
+constexpr juce::int64 rotateAboveBytes = 1048576;
+
+juce::CriticalSection& logLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+// Read and written only under logLock.
+bool rotationChecked = false;
+} // namespace
+
+namespace TonvikFxLog
+{
+juce::File file()
+{
+    return RigLibraryPaths::logsFolder().getChildFile ("tonvikfx.log");
+}
+
+juce::String maskHome (const juce::String& text, const juce::String& homePath)
+{
+    // A home folder of "/" would turn every slash into "~".
+    if (homePath.isEmpty() || homePath == "/")
+        return text;
+    return text.replace (homePath, "~", true);
+}
+
+void write (const juce::String& text)
+{
+    try
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        const auto entry =
+            maskHome (juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S  ") + text, home);
+
+        const juce::ScopedLock lock (logLock());
+        const auto log = file();
+        if (!log.getParentDirectory().createDirectory().wasOk())
+            return;
+
+        if (!rotationChecked)
+        {
+            rotationChecked = true;
+            if (log.getSize() > rotateAboveBytes)
+            {
+                const auto previous = log.getSiblingFile ("tonvikfx-previous.log");
+                previous.deleteFile();
+                log.moveFileTo (previous);
+            }
+        }
+
+        juce::FileOutputStream out (log, 16384);
+        if (out.openedOk())
+        {
+            out.writeText (entry + "\r\n", false, false, nullptr);
+            out.flush();
+        }
+    }
+    catch (...)
+    {
+        // The log never fails towards its caller.
+    }
+}
+} // namespace TonvikFxLog

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "engine/PluginChain.h"
+#include "engine/PluginInventory.h"
+#include "engine/RigLibrary.h"
+#include "engine/RigPreset.h"
+#include "fx/HostedEditorWindows.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// The FX plug-in: plays the guitar chain of a library preset on the host's track, follows the
+// host's play head, switches scenes from the host parameter "scene", keeps its rig in the host
+// project and saves it back into the library. The audio thread never locks or waits; every change
+// of the rig runs on the message thread under processorLock.
+class TonvikFxProcessor : public juce::AudioProcessor,
+                          private juce::AudioProcessorParameter::Listener,
+                          private juce::AsyncUpdater,
+                          private juce::Timer
+{
+public:
+    enum class StatusLevel
+    {
+        normal = 0,
+        warning = 1,
+        error = 2
+    };
+
+    struct SlotInfo
+    {
+        juce::String name;
+        juce::String pluginName;
+        juce::String badge;
+        juce::String detail;
+        bool bypassed = false;
+        bool loaded = false;
+    };
+
+    static constexpr const char* version = "1.1.2";
+    // A project state larger than this is not parsed; it is kept and given back unchanged. The
+    // largest state one slot of a rig may hold.
+    static constexpr size_t maxStateBytes = 128 * 1024 * 1024;
+
+    TonvikFxProcessor();
+    ~TonvikFxProcessor() override;
+
+    // Host-facing
+    const juce::String getName() const override { return "Tonvik FX"; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return tailSeconds.load(); }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // Rig loading and slot editing (message thread)
+    void loadRig (const RigPreset& preset, const juce::String& sourceName);
+    bool loadLibraryPreset (const juce::String& name);
+    void clearRig();
+    RigPreset captureRig() const;
+    SlotInfo getSlotInfo (int index) const;
+    juce::Array<juce::PluginDescription> getAddablePlugins();
+    juce::String addPlugin (const juce::PluginDescription& description, int insertIndex);
+    void removeSlot (int index);
+    void renameSlot (int index, const juce::String& name);
+    void moveSlot (int from, int to);
+    void setSlotBypassed (int index, bool bypassed);
+    juce::String showSlotEditor (int index);
+    bool isSlotEditorShowing (int index) const;
+    void markEdited() { edited = true; }
+    void setStatus (const juce::String& text, StatusLevel level);
+
+    // Scenes (message thread)
+    bool sceneIsNamed (int scene) const;
+    bool hasNamedScenes() const;
+    juce::String getSceneLabel (int scene) const;
+    int getFirstUnnamedScene() const;
+    void switchScene (int scene);
+    juce::String setSceneName (int scene, const juce::String& name);
+    void removeScene (int scene);
+    bool slotShowsSceneLetters (int index) const;
+
+    // Project state and library (message thread unless said)
+    bool applyState (const juce::MemoryBlock& block);
+    // Lets a test show the size refusal without a state of the real limit's size.
+    void setStateLimitForTesting (size_t bytes) { stateLimit = bytes; }
+    void checkEditorEdits();
+    juce::String saveToLibrary (const juce::String& name, const juce::String& group);
+    bool isSourceUpdatedInLibrary() const;
+
+    // What the editor shows
+    juce::String getStatusText() const { return statusText; }
+    StatusLevel getStatusLevel() const { return statusLevel; }
+    bool hasLoadedRig() const { return hasRig; }
+    bool isEdited() const { return edited; }
+    juce::String getSourcePreset() const { return sourcePreset; }
+    const RigPreset& getRig() const { return rig; }
+    int getActiveScene() const { return rig.activeScene; }
+    int getInstanceNumber() const { return instanceNumber; }
+    int getNumSlots() const { return chain.getNumPlugins(); }
+    PluginChain& getChain() { return chain; }
+    HostedEditorWindows& getEditorWindows() { return editorWindows; }
+    RigLibrary& getLibrary() { return *library; }
+    // Any thread: the peaks since the last call, reset to 0.
+    float takeInputPeak() { return inputPeak.exchange (0.0f); }
+    float takeOutputPeak() { return outputPeak.exchange (0.0f); }
+
+    juce::ChangeBroadcaster changes;
+
+private:
+    // Gives the chain's plug-ins the host's play head as it is at the moment they ask.
+    class ForwardingPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        explicit ForwardingPlayHead (TonvikFxProcessor& ownerToUse) : owner (ownerToUse) {}
+        juce::Optional<PositionInfo> getPosition() const override;
+
+    private:
+        TonvikFxProcessor& owner;
+    };
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length,
+                       int ins, int outs, bool bypassed);
+    void prepareChain();
+    void updateLatencyAndTail();
+
+    void resetBaselines();
+    void computeSceneEdited();
+    void markSceneEdited (int index);
+    void syncSceneParameter();
+
+    void keepStateUnread (const juce::MemoryBlock& block, const juce::String& message);
+    void refreshLastState();
+    void log (const juce::String& text) const;
+    juce::MemoryBlock slotState (int index);
+
+    const int instanceNumber;
+    juce::SharedResourcePointer<RigLibrary> library;
+    juce::SharedResourcePointer<PluginInventory> inventory;
+    juce::AudioPluginFormatManager formatManager;
+    ForwardingPlayHead playHead{*this};
+    PluginChain chain;
+    HostedEditorWindows editorWindows;
+    juce::CriticalSection processorLock;
+
+    RigPreset rig;
+    bool hasRig = false;
+    juce::String sourcePreset;
+    juce::uint64 sourceLibraryHash = 0;
+    juce::String statusText;
+    StatusLevel statusLevel = StatusLevel::normal;
+    juce::MemoryBlock pendingState;
+    juce::MemoryBlock keptState;
+    juce::MemoryBlock lastState;
+    juce::uint32 lastStateLogTime = 0;
+    size_t stateLimit = maxStateBytes;
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    bool edited = false;
+    juce::Array<juce::MemoryBlock> baselineStates;
+    juce::Array<bool> editorWasShowing;
+    juce::Array<bool> sceneEdited;
+    int timerTicks = 0;
+
+    juce::AudioParameterChoice* sceneParameter = nullptr;
+    std::atomic<int> pendingHostScene{-1};
+    std::atomic<bool> ignoreSceneParameter{false};
+
+    std::atomic<float> inputGain{1.0f};
+    std::atomic<float> outputGain{1.0f};
+    std::atomic<bool> chainOff{false};
+    std::atomic<bool> loading{false};
+    std::atomic<bool> preparing{false};
+    std::atomic<bool> prepareDeferred{false};
+    std::atomic<bool> stateRequestedOffThread{false};
+    std::atomic<int> latencySamples{0};
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    std::atomic<double> tailSeconds{0.0};
+
+    // Audio thread only, once prepared.
+    juce::AudioBuffer<float> chunkBuffer;
+    juce::AudioBuffer<float> dryRing;
+    int dryWritePosition = 0;
+    juce::MidiBuffer chainMidi;
+    juce::MidiBuffer chunkMidi;
+    float appliedInputGain = 1.0f;
+    float appliedOutputGain = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikFxProcessor)
+};

@@ -1,0 +1,299 @@
+#include "fx/TonvikFxProcessor.h"
+
+#include "core/XmlFile.h"
+#include "engine/RigLibraryWriter.h"
+
+namespace
+{
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+bool onMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+// The framework's binary container, read through the shared bounded XML reader: a project is
+// outside input, and the framework's own parser hangs on a DOCTYPE.
+std::unique_ptr<juce::XmlElement> parseState (const juce::MemoryBlock& block, size_t limit)
+{
+    const auto size = block.getSize();
+    if (size <= 8 || size > limit)
+        return {};
+    const auto* bytes = static_cast<const char*> (block.getData());
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return {};
+    const auto declared = (size_t)juce::ByteOrder::littleEndianInt (bytes + 4);
+    auto length = juce::jmin (declared, size - 8);
+    // The text ends at its terminating zero byte.
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[8 + i] == 0)
+        {
+            length = i;
+            break;
+        }
+    if (length == 0 || !juce::CharPointer_UTF8::isValidString (bytes + 8, (int)length))
+        return {};
+    return XmlFile::parse (juce::String::fromUTF8 (bytes + 8, (int)length));
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+} // namespace
+
+void TonvikFxProcessor::refreshLastState()
+{
+    juce::MemoryBlock scratch;
+    getStateInformation (scratch);
+}
+
+void TonvikFxProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (!onMessageThread())
+    {
+        stateRequestedOffThread = true;
+        const juce::ScopedLock lock (processorLock);
+        destination = !pendingState.isEmpty() ? pendingState : !keptState.isEmpty() ? keptState : lastState;
+        return;
+    }
+
+    const juce::ScopedLock lock (processorLock);
+    if (!pendingState.isEmpty())
+    {
+        destination = pendingState;
+        return;
+    }
+    if (!keptState.isEmpty())
+    {
+        destination = keptState;
+        return;
+    }
+
+    juce::XmlElement root ("TONVIK_FX");
+    root.setAttribute ("stateVersion", 1);
+    root.setAttribute ("minReaderVersion", 1);
+    root.setAttribute ("version", version);
+    if (hasRig)
+    {
+        auto* source = root.createNewChildElement ("SOURCE");
+        source->setAttribute ("preset", sourcePreset);
+        if (sourceLibraryHash != 0)
+            source->setAttribute ("libraryHash", juce::String (sourceLibraryHash));
+        RigPreset::writeXml (root, captureRig());
+    }
+    destination.reset();
+    copyXmlToBinary (root, destination);
+    lastState = destination;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastStateLogTime == 0 || now - lastStateLogTime > 30000)
+    {
+        lastStateLogTime = now;
+        log ("#" + juce::String (instanceNumber) + " state saved (" +
+             juce::String ((juce::int64)destination.getSize()) + " bytes)");
+    }
+}
+
+void TonvikFxProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    juce::MemoryBlock block (data, (size_t)sizeInBytes);
+    if (onMessageThread())
+    {
+        applyState (block);
+        return;
+    }
+    {
+        const juce::ScopedLock lock (processorLock);
+        pendingState = std::move (block);
+        loading = true;
+    }
+    log ("#" + juce::String (instanceNumber) + " state received off the message thread; restoring shortly");
+    triggerAsyncUpdate();
+}
+
+bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto xml = parseState (block, stateLimit);
+    if (xml == nullptr || !xml->hasTagName ("TONVIK_FX"))
+    {
+        keepStateUnread (
+            block, "The saved Tonvik FX settings in this project are damaged. They are kept unchanged.");
+        return false;
+    }
+    if (xml->getIntAttribute ("minReaderVersion", 1) >= 2)
+    {
+        keepStateUnread (block,
+                         "This project was saved by a newer Tonvik FX (" +
+                             xml->getStringAttribute ("version", "unknown version") +
+                             "). Update Tonvik FX to open its rig; the saved settings are kept unchanged.");
+        return false;
+    }
+
+    auto* presetElement = xml->getChildByName ("PRESET");
+    if (presetElement == nullptr)
+    {
+        clearRig();
+        log ("#" + juce::String (instanceNumber) + " state restored (empty rig)");
+        return true;
+    }
+    RigPreset preset;
+    if (!RigPreset::readXml (*presetElement, preset))
+    {
+        keepStateUnread (block, "The rig saved in this project is damaged. Its settings are kept unchanged.");
+        return false;
+    }
+
+    juce::String name;
+    juce::uint64 hash = 0;
+    if (auto* source = xml->getChildByName ("SOURCE"))
+    {
+        name = source->getStringAttribute ("preset");
+        hash = (juce::uint64)source->getStringAttribute ("libraryHash").getLargeIntValue();
+    }
+    loadRig (preset, name);
+    sourceLibraryHash = hash;
+    refreshLastState();
+    log ("#" + juce::String (instanceNumber) + " state restored (stateVersion " +
+         xml->getStringAttribute ("stateVersion", "1") + ")");
+    return true;
+}
+
+void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const juce::String& message)
+{
+    {
+        const juce::ScopedLock lock (processorLock);
+        editorWindows.closeAll();
+        loading = true;
+        chain.clear();
+        rig = RigPreset();
+        hasRig = false;
+        sourcePreset = {};
+        sourceLibraryHash = 0;
+        keptState = block;
+        pendingState.reset();
+        inputGain = 1.0f;
+        outputGain = 1.0f;
+        chainOff = false;
+        loading = false;
+        updateLatencyAndTail();
+        edited = false;
+        resetBaselines();
+        sceneEdited.clear();
+    }
+    setStatus (message, StatusLevel::error);
+    log ("#" + juce::String (instanceNumber) + " state not restored: " + message);
+    changes.sendChangeMessage();
+}
+
+void TonvikFxProcessor::handleAsyncUpdate()
+{
+    if (prepareDeferred.load())
+        prepareChain();
+    juce::MemoryBlock taken;
+    {
+        const juce::ScopedLock lock (processorLock);
+        taken.swapWith (pendingState);
+    }
+    if (!taken.isEmpty())
+        applyState (taken);
+}
+
+void TonvikFxProcessor::timerCallback()
+{
+    const auto scene = pendingHostScene.exchange (-1);
+    if (scene >= 0)
+        switchScene (scene);
+
+    ++timerTicks;
+    if (timerTicks % 8 == 0)
+    {
+        const juce::ScopedTryLock lock (processorLock);
+        if (lock.isLocked())
+            updateLatencyAndTail();
+    }
+    if (timerTicks % 30 == 0)
+    {
+        checkEditorEdits();
+        if (stateRequestedOffThread.load())
+            refreshLastState();
+    }
+}
+
+void TonvikFxProcessor::checkEditorEdits()
+{
+    const juce::ScopedTryLock lock (processorLock);
+    if (!lock.isLocked())
+        return;
+    const auto count = juce::jmin (chain.getNumPlugins(), baselineStates.size(), editorWasShowing.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* plugin = chain.getPlugin (i);
+        if (plugin != nullptr && editorWindows.isShowing (plugin))
+        {
+            editorWasShowing.set (i, true);
+        }
+        else
+        {
+            if (!editorWasShowing[i])
+                continue;
+            editorWasShowing.set (i, false);
+        }
+        const auto wasSceneEdited = juce::isPositiveAndBelow (i, sceneEdited.size()) && sceneEdited[i];
+        if (wasSceneEdited && edited)
+            continue;
+        if (plugin == nullptr || slotState (i) == baselineStates.getReference (i))
+            continue;
+        const auto wasEdited = edited;
+        edited = true;
+        markSceneEdited (i);
+        if (!(wasEdited && wasSceneEdited))
+            changes.sendChangeMessage();
+    }
+}
+
+juce::String TonvikFxProcessor::saveToLibrary (const juce::String& name, const juce::String& group)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock lock (processorLock);
+    auto preset = captureRig();
+    preset.name = name.trim();
+    preset.group = group.trim();
+    RigPreset::ensureSceneNames (preset);
+
+    const auto number = "#" + juce::String (instanceNumber);
+    const auto error = RigLibraryWriter::savePreset (preset);
+    if (error.isNotEmpty())
+    {
+        log (number + " could not save " + quoted (preset.name) + " to the Tonvik library: " + error);
+        setStatus (error, StatusLevel::error);
+        changes.sendChangeMessage();
+        return error;
+    }
+
+    rig = preset;
+    hasRig = true;
+    sourcePreset = preset.name;
+    edited = false;
+    resetBaselines();
+    library->refresh (true);
+    sourceLibraryHash = library->getPresetHash (preset.name);
+    refreshLastState();
+    const auto count = preset.slots.size();
+    log (number + " saved " + quoted (preset.name) + " to the Tonvik library (" + juce::String (count) +
+         (count == 1 ? " plugin)" : " plugins)"));
+    setStatus ("Saved " + quoted (preset.name) + " to your Tonvik library.", StatusLevel::normal);
+    changes.sendChangeMessage();
+    return {};
+}
+
+bool TonvikFxProcessor::isSourceUpdatedInLibrary() const
+{
+    if (sourcePreset.isEmpty() || sourceLibraryHash == 0)
+        return false;
+    const auto hash = library->getPresetHash (sourcePreset);
+    return hash != 0 && hash != sourceLibraryHash;
+}

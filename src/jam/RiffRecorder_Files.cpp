@@ -1,0 +1,528 @@
+#include "engine/Transport.h"
+#include "jam/RiffRecorder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+juce::File withWavExtension (const juce::File& file)
+{
+    return file.withFileExtension (".wav");
+}
+
+// Writes through a temporary file beside the target that then replaces it, so a failed write
+// never damages an existing file.
+bool replaceThroughTemporary (const juce::File& target, const std::function<bool (const juce::File&)>& write)
+{
+    if (!target.getParentDirectory().createDirectory())
+        return false;
+    juce::TemporaryFile temporary (target);
+    if (!write (temporary.getFile()))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    std::unique_ptr<juce::FileOutputStream> stream (new juce::FileOutputStream (file, 16384));
+    if (stream->failedToOpen() || !stream->setPosition (0) || stream->truncate().failed())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+void registerReadableFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerBasicFormats();
+}
+} // namespace
+
+void RiffRecorder::setLabel (int section, const juce::String& text)
+{
+    const juce::ScopedLock lock (labelLock);
+    part (section).label = text;
+}
+
+juce::String RiffRecorder::getLoopLabel (Section section) const
+{
+    const juce::ScopedLock lock (labelLock);
+    const auto& label = part (section).label;
+    if (label.isNotEmpty())
+        return label;
+    return section == sectionB ? "Loop B" : "Loop A";
+}
+
+bool RiffRecorder::writeSectionToFile (Section section, const juce::File& file, bool wholeContent)
+{
+    const auto target = withWavExtension (file);
+    const auto ok =
+        replaceThroughTemporary (target, [&] (const juce::File& temporary)
+                                 { return writeSectionAudio (section, temporary, wholeContent); });
+    if (ok)
+        markSectionSaved (section, target, wholeContent);
+    return ok;
+}
+
+bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, bool wholeContent)
+{
+    if (busy() || overdubPending.load())
+        return false;
+    const auto& p = part (section);
+    const auto content = p.contentLength.load();
+    const auto loop = p.loopLength.load();
+    auto n = content;
+    if (content < 1 || (!wholeContent && loop < content))
+        n = loop;
+    if (n <= 0 || p.left == nullptr)
+        return false;
+    n = juce::jmin (n, capacity);
+    juce::AudioBuffer<float> audio (numChannels, n);
+    audio.copyFrom (0, 0, p.left.get(), n);
+    if (numChannels > 1)
+        audio.copyFrom (1, 0, p.right != nullptr ? p.right.get() : p.left.get(), n);
+    return writeFloatWav (file, audio, sampleRate);
+}
+
+void RiffRecorder::markSectionSaved (Section section, const juce::File& file, bool wholeContent)
+{
+    if (!wholeContent)
+        setLabel (section, file.getFileNameWithoutExtension());
+    unsavedMask.fetch_and (~(section == sectionB ? 2 : 1));
+}
+
+bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& left,
+                                       juce::HeapBlock<float>& right, int& samples, int& bars)
+{
+    bars = part (section).bars.load();
+    samples = 0;
+    if (busy() || overdubPending.load())
+        return false;
+    const auto& p = part (section);
+    const auto n = p.contentLength.load();
+    left.free();
+    right.free();
+    if (n <= 0 || p.left == nullptr)
+        return false;
+    left.allocate ((size_t)n, false);
+    right.allocate ((size_t)n, false);
+    if (left == nullptr || right == nullptr)
+    {
+        left.free();
+        right.free();
+        return false;
+    }
+    std::copy (p.left.get(), p.left.get() + n, left.get());
+    const float* r = p.right != nullptr ? p.right.get() : p.left.get();
+    std::copy (r, r + n, right.get());
+    samples = n;
+    return true;
+}
+
+bool RiffRecorder::restoreSectionContent (Section section, const float* left, const float* right, int samples,
+                                          int bars)
+{
+    const auto m = mode.load();
+    if (m != stopped && m != paused)
+        return false;
+    auto& p = part (section);
+    if (left == nullptr || samples <= 0)
+    {
+        p.loopLength.store (0);
+        p.contentLength.store (0);
+        resetRecordingPeaks (section);
+        contentGeneration.fetch_add (1);
+        return true;
+    }
+    if (p.left == nullptr || samples > capacity)
+        return false;
+    SectionBufferMutation mutation (*this);
+    if (!mutation.isHeld())
+        return false;
+    std::copy (left, left + samples, p.left.get());
+    if (p.right != nullptr)
+        std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + samples,
+                   p.right.get());
+    p.contentLength.store (samples);
+    p.bars.store (juce::jlimit (1, 12, bars));
+    p.loopLength.store (freeMode.load() ? samples : juce::jmax (1, samplesForBars (p.bars.load())));
+    unsavedMask.fetch_or (audioBits());
+    resetRecordingPeaks (section);
+    contentGeneration.fetch_add (1);
+    playPosition.store (0);
+    return true;
+}
+
+//==============================================================================
+bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int beatsPerBarValue,
+                                   int denominator)
+{
+    if (busy() || overdubPending.load() || sampleRate <= 0 || capacity <= 0)
+        return false;
+
+    constexpr int blockSize = 256;
+    Transport transport;
+    transport.prepare (sampleRate);
+    transport.setBpm (bpmValue);
+    transport.setTimeSignature (beatsPerBarValue, denominator);
+    transport.setPlaying (true); // its drum grid only moves while the transport plays
+
+    auto render = std::make_unique<RiffRecorder>();
+    render->prepare (sampleRate, blockSize, 2);
+    if (render->unprepared.load())
+        return false;
+    render->bpm.store (transport.getBpm());
+    render->quarterNotesPerBar.store (transport.getQuarterNotesPerBar());
+    render->beatsPerBar.store (transport.getBeatsPerBar());
+    render->freeMode.store (freeMode.load());
+
+    bool rendered[2] = {false, false};
+    for (int s = 0; s < 2; ++s)
+    {
+        if (s == 1 && !sectionBEnabled.load())
+            break;
+        const auto section = (Section)s;
+        juce::HeapBlock<float> left, right;
+        int samples = 0, bars = 4;
+        const bool copied = copySectionContent (section, left, right, samples, bars);
+        if (!copied && part (s).loopLength.load() >= 1)
+            return false;
+        if (copied && !render->restoreSectionContent (section, left.get(), right.get(), samples, bars))
+            return false;
+        render->setBars (section, part (s).bars.load());
+        render->setStyle (section, part (s).style.load());
+        if (render->setCustomBeat (section, getCustomBeatJson (section)).failed())
+            return false;
+        render->setDrumsEnabled (section, part (s).drumsEnabled.load());
+        rendered[s] = render->hasAudio (s) || (!freeMode.load() && part (s).drumsEnabled.load());
+    }
+    if (!rendered[0] && !rendered[1])
+        return false;
+
+    render->sectionBEnabled.store (rendered[1]);
+    render->setDrumKit (drumKit.load());
+    render->setLoopLevelDb (getLoopLevelDb());
+    render->setDrumLevelDb (getDrumLevelDb());
+    render->setFillsEnabled (fillsEnabled.load());
+    render->setPlayMode (rendered[0] && rendered[1] ? aThenB : rendered[1] ? onlyB : onlyA);
+    render->setLooping (true);
+    render->play();
+
+    const auto length = (int64_t)(rendered[0] ? render->effectiveSectionLength (0) : 0) +
+                        (rendered[1] ? render->effectiveSectionLength (1) : 0);
+    if (length <= 0 || length > std::numeric_limits<int>::max())
+        return false;
+    juce::AudioBuffer<float> mix (2, (int)length);
+    mix.clear();
+    for (int offset = 0; offset < (int)length; offset += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, (int)length - offset);
+        float* channels[2] = {mix.getWritePointer (0, offset), mix.getWritePointer (1, offset)};
+        render->mixInto (channels, 2, n, transport);
+        transport.advance (n);
+    }
+
+    auto peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (mix.getReadPointer (c), (int)length);
+        peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        for (int i = 0; i < (int)length; ++i)
+            if (!std::isfinite (mix.getSample (c, i)))
+                return false;
+    }
+    if (!std::isfinite (peak))
+        return false;
+    if (peak > 1.0f)
+        mix.applyGain (0.98f / peak);
+
+    return replaceThroughTemporary (withWavExtension (file), [&] (const juce::File& temporary)
+                                    { return writeFloatWav (temporary, mix, sampleRate); });
+}
+
+//==============================================================================
+void RiffRecorder::prepareTemporary (RiffRecorder& temp, bool copyMeter, double bpmValue,
+                                     int beatsPerBarValue, int denominator) const
+{
+    temp.prepare (sampleRate, 0, numChannels);
+    temp.freeMode.store (freeMode.load());
+    temp.bpm.store (bpmValue > 0 ? bpmValue : bpm.load());
+    if (copyMeter && beatsPerBarValue > 0)
+    {
+        temp.quarterNotesPerBar.store (denominator == 0 ? 1
+                                                        : juce::jmax (beatsPerBarValue * 4 / denominator, 1));
+        temp.beatsPerBar.store (beatsPerBarValue);
+    }
+    else
+    {
+        temp.quarterNotesPerBar.store (quarterNotesPerBar.load());
+        temp.beatsPerBar.store (beatsPerBar.load());
+    }
+}
+
+bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
+{
+    if (!file.existsAsFile())
+        return false;
+    juce::AudioFormatManager formats;
+    registerReadableFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto& p = part (section);
+    if (reader == nullptr || reader->lengthInSamples < 1 || p.left == nullptr || capacity <= 0)
+        return false;
+
+    const auto r = sampleRate;
+    const auto f = reader->sampleRate > 0 ? reader->sampleRate : r;
+    const auto fileLength = reader->lengthInSamples;
+    int n;
+    if (std::abs (f - r) > 0.5)
+    {
+        const auto m = (int)juce::jmin ((juce::int64)std::ceil (f * capacity / r) + 8, fileLength);
+        juce::AudioBuffer<float> source (2, m);
+        if (!reader->read (&source, 0, m, 0, true, true))
+            return false;
+        if (reader->numChannels == 1)
+            source.copyFrom (1, 0, source, 0, 0, m);
+        n = (int)juce::jmin ((double)capacity, std::ceil (r / f * m));
+        for (int c = 0; c < 2; ++c)
+        {
+            juce::LagrangeInterpolator interpolator;
+            float* out = c == 0 ? p.left.get() : (p.right != nullptr ? p.right.get() : nullptr);
+            if (out != nullptr)
+                interpolator.process (f / r, source.getReadPointer (c), out, n, m, 0);
+        }
+    }
+    else
+    {
+        n = (int)juce::jmin (fileLength, (juce::int64)capacity);
+        juce::AudioBuffer<float> source (2, n);
+        if (!reader->read (&source, 0, n, 0, true, true))
+            return false;
+        if (reader->numChannels == 1)
+            source.copyFrom (1, 0, source, 0, 0, n);
+        std::copy (source.getReadPointer (0), source.getReadPointer (0) + n, p.left.get());
+        if (p.right != nullptr)
+            std::copy (source.getReadPointer (1), source.getReadPointer (1) + n, p.right.get());
+    }
+
+    p.contentLength.store (n);
+    p.bars.store (computeBarsForSamples (n));
+    realignPlayLengthToBars (section);
+    setLabel (section, file.getFileNameWithoutExtension());
+    if (markUnsaved)
+        unsavedMask.fetch_or (section == sectionB ? 2 : 1);
+    else
+        unsavedMask.fetch_and (~(section == sectionB ? 2 : 1));
+    contentGeneration.fetch_add (1);
+    playPosition.store (0);
+    return true;
+}
+
+bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA,
+                                          bool loadB, double bpmValue, int beatsPerBarValue, int denominator)
+{
+    if (busy() || overdubPending.load())
+        return false;
+    auto temp = std::make_unique<RiffRecorder>();
+    prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
+    if (temp->unprepared.load())
+        return false;
+    if (loadA && !temp->decodeSectionFromFile (sectionA, fileA, false))
+        return false;
+    if (loadB && !temp->decodeSectionFromFile (sectionB, fileB, false))
+        return false;
+
+    stop();
+    SectionBufferMutation mutation (*this);
+    if (!mutation.isHeld())
+        return false;
+    clearAllSections();
+    bpm.store (temp->bpm.load());
+    quarterNotesPerBar.store (temp->quarterNotesPerBar.load());
+    beatsPerBar.store (temp->beatsPerBar.load());
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& live = parts[s];
+        auto& loaded = temp->parts[s];
+        std::swap (live.left, loaded.left);
+        std::swap (live.right, loaded.right);
+        live.loopLength.store (loaded.loopLength.load());
+        live.contentLength.store (loaded.contentLength.load());
+        live.bars.store (loaded.bars.load());
+        const juce::ScopedLock lock (labelLock);
+        live.label = loaded.label;
+    }
+    contentGeneration.fetch_add (1);
+    return true;
+}
+
+bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
+{
+    if (busy() || overdubPending.load())
+        return false;
+    auto temp = std::make_unique<RiffRecorder>();
+    prepareTemporary (*temp, false, 0.0, 0, 0);
+    if (temp->unprepared.load() || !temp->decodeSectionFromFile (section, file, false))
+        return false;
+
+    SectionBufferMutation mutation (*this);
+    if (!mutation.isHeld() || busy() || overdubPending.load())
+        return false;
+    auto& live = part (section);
+    auto& loaded = temp->part (section);
+    std::swap (live.left, loaded.left);
+    std::swap (live.right, loaded.right);
+    live.loopLength.store (loaded.loopLength.load());
+    live.contentLength.store (loaded.contentLength.load());
+    live.bars.store (loaded.bars.load());
+    setLabel (section, temp->getLoopLabel (section) == (section == sectionB ? "Loop B" : "Loop A")
+                           ? juce::String()
+                           : temp->getLoopLabel (section));
+    if (markUnsaved)
+        unsavedMask.fetch_or (section == sectionB ? 2 : 1);
+    else
+        unsavedMask.fetch_and (~(section == sectionB ? 2 : 1));
+    clearUndo();
+    resetRecordingPeaks (section);
+    contentGeneration.fetch_add (1);
+    playPosition.store (0);
+    return true;
+}
+
+//==============================================================================
+void RiffRecorder::fillWavePeaksFromBuffers (const float* left, const float* right, int length, float* peaks,
+                                             int count)
+{
+    std::fill (peaks, peaks + count, 0.0f);
+    if (left == nullptr || length <= 0)
+        return;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto first = (int)((int64_t)j * length / count);
+        const auto last = juce::jmin (length, (int)((int64_t)(j + 1) * length / count));
+        if (first >= length)
+            continue;
+        const auto stride = juce::jmax ((last - first) / 96, 1);
+        float value = 0.0f;
+        for (int i = first; i < last; i += stride)
+            value = juce::jmax (value, std::abs (left[i]), right != nullptr ? std::abs (right[i]) : 0.0f);
+        peaks[j] = juce::jmin (value, 1.0f);
+    }
+}
+
+bool RiffRecorder::fillContentWavePeaks (Section section, float* peaks, int count)
+{
+    if (peaks == nullptr || count <= 0)
+        return false;
+    const auto m = mode.load();
+    const auto& p = part (section);
+    if (m == recording && recordingSection.load() == section)
+    {
+        std::fill (peaks, peaks + count, 0.0f);
+        return false;
+    }
+    if (m == overdubbing && activeSection.load() == section && p.undoLength > 0)
+        fillWavePeaksFromBuffers (p.undoLeft.get(), p.undoRight.get(),
+                                  juce::jmin (p.loopLength.load(), p.undoLength), peaks, count);
+    else
+        fillWavePeaksFromBuffers (p.left.get(), p.right.get(),
+                                  juce::jmin (p.loopLength.load(), p.contentLength.load()), peaks, count);
+    return true;
+}
+
+bool RiffRecorder::fillRecordingWavePeaks (Section section, float* peaks, int count) const
+{
+    if (peaks == nullptr || count <= 0)
+        return false;
+    std::fill (peaks, peaks + count, 0.0f);
+    const auto m = mode.load();
+    const auto& bins = part (section).peaks;
+    if (m == overdubbing)
+    {
+        for (int i = 0; i < juce::jmin (dubCount.load(), 2); ++i)
+            if (dubList[i].load() == section &&
+                (i < dubIndex.load() || (i == dubIndex.load() && playPosition.load() > 0)))
+                return copyRecordingPeaks (section, peaks, count);
+        return false;
+    }
+    if (m == recording && recordingSection.load() == section && !leadIn.load())
+    {
+        const auto target = freeMode.load() ? capacity : samplesForBars (part (section).bars.load());
+        const auto w = juce::jlimit (0, juce::jmax (target, 0), writePosition.load());
+        if (w <= 0 || target <= 0)
+            return false;
+        if (!freeMode.load())
+            return copyRecordingPeaks (section, peaks, count);
+        const auto filled = juce::jlimit (1, peakBins, (int)std::ceil ((double)w * peakBins / target));
+        for (int j = 0; j < count; ++j)
+            peaks[j] = juce::jlimit (
+                0.0f, 1.0f, bins[juce::jmin ((int)((int64_t)j * filled / count), filled - 1)].load());
+        return true;
+    }
+    return false;
+}
+
+float RiffRecorder::getContentPlayhead (Section section) const
+{
+    const auto m = mode.load();
+    const bool lead = m == recording && leadIn.load();
+    if (!(m == playing || m == paused || m == overdubbing || lead) || drumsOnly.load())
+        return -1.0f;
+    const auto current = m == overdubbing ? activeSection.load() : playingSection.load();
+    if (current != section)
+        return -1.0f;
+    const auto length = lead ? effectiveSectionLength (section) : part (section).loopLength.load();
+    if (length <= 0)
+        return -1.0f;
+    return juce::jlimit (0.0f, 1.0f, (float)playPosition.load() / (float)length);
+}
+
+float RiffRecorder::getRecordingPlayhead (Section section) const
+{
+    const auto m = mode.load();
+    if (m == overdubbing && activeSection.load() == section)
+    {
+        const auto length = part (section).loopLength.load();
+        return length > 0 ? juce::jlimit (0.0f, 1.0f, (float)playPosition.load() / (float)length) : -1.0f;
+    }
+    if (m == recording && recordingSection.load() == section && !leadIn.load())
+    {
+        if (freeMode.load())
+            return 1.0f;
+        return juce::jlimit (
+            0.0f, 1.0f, (float)writePosition.load() / (float)samplesForBars (part (section).bars.load()));
+    }
+    return -1.0f;
+}
+
+void RiffRecorder::seekToNormalized (Section section, float x)
+{
+    const auto m = mode.load();
+    if (m == countingIn || m == waitingForInput || m == recording || m == overdubbing)
+        return;
+    const auto length = part (section).loopLength.load();
+    if (length < 1 || (section == sectionB && !sectionBEnabled.load()))
+        return;
+    if (section == sectionB && playMode.load() == onlyA)
+        playMode.store (onlyB);
+    else if (section == sectionA && playMode.load() == onlyB)
+        playMode.store (onlyA);
+    activeSection.store (section);
+    playingSection.store (section);
+    drumsOnly.store (false);
+    playPosition.store (
+        juce::jlimit (0, length - 1, (int)std::floor (juce::jlimit (0.0f, 0.9999f, x) * length)));
+    const auto bars = juce::jmax (1, part (section).bars.load());
+    const auto bar = juce::jlimit (0, bars - 1, (int)std::floor (x * bars));
+    formBar.store (bar);
+    formBarFraction.store (juce::jlimit (0.0f, 0.999f, x * bars - bar));
+    if (m == stopped || m == paused)
+        mode.store (paused);
+}

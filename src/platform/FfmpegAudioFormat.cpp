@@ -1,0 +1,324 @@
+#include "platform/FfmpegAudioFormat.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <memory>
+
+namespace
+{
+// Containers and raw streams that carry audio; anything else (images, playlists, subtitles) is
+// never probed, so a dropped file cannot make the demuxer open other files or URLs.
+constexpr const char* audioDemuxers =
+    "mov,mp4,m4a,3gp,3g2,mj2,aac,caf,asf,matroska,webm,ogg,ac3,eac3,amr,wv,ape,tta,mpc,mpc8,"
+    "w64,au,dts,truehd,mlp,flac,wav,aiff";
+
+constexpr int ioBufferSize = 32768;
+constexpr int maximumChannels = 8;
+
+int readPacket (void* opaque, uint8_t* buffer, int size)
+{
+    auto* stream = static_cast<juce::InputStream*> (opaque);
+    const auto got = stream->read (buffer, size);
+    return got > 0 ? got : AVERROR_EOF;
+}
+
+int64_t seekStream (void* opaque, int64_t offset, int whence)
+{
+    auto* stream = static_cast<juce::InputStream*> (opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return stream->getTotalLength();
+    auto target = (juce::int64)offset;
+    if (whence == SEEK_CUR)
+        target += stream->getPosition();
+    else if (whence == SEEK_END)
+    {
+        const auto total = stream->getTotalLength();
+        if (total < 0)
+            return -1;
+        target += total;
+    }
+    if (target < 0 || !stream->setPosition (target))
+        return -1;
+    return stream->getPosition();
+}
+
+class FfmpegReader : public juce::AudioFormatReader
+{
+public:
+    FfmpegReader (juce::InputStream* stream, const juce::String& name) : AudioFormatReader (stream, name) {}
+
+    ~FfmpegReader() override { close(); }
+
+    bool open()
+    {
+        if (!openDecoder())
+            return false;
+        sampleRate = decoder->sample_rate;
+        numChannels = (unsigned int)decoder->ch_layout.nb_channels;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = durationInSamples (container->streams[streamIndex]);
+        return lengthInSamples > 0;
+    }
+
+    void close()
+    {
+        swr_free (&resampler);
+        av_frame_free (&frame);
+        av_packet_free (&packet);
+        avcodec_free_context (&decoder);
+        if (container != nullptr)
+            avformat_close_input (&container);
+        if (io != nullptr)
+        {
+            av_freep (&io->buffer);
+            avio_context_free (&io);
+        }
+    }
+
+    bool openDecoder()
+    {
+        auto* ioBuffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+        if (ioBuffer == nullptr)
+            return false;
+        io = avio_alloc_context (ioBuffer, ioBufferSize, 0, input, readPacket, nullptr,
+                                 input->getTotalLength() >= 0 ? seekStream : nullptr);
+        if (io == nullptr)
+        {
+            av_free (ioBuffer);
+            return false;
+        }
+        container = avformat_alloc_context();
+        if (container == nullptr)
+            return false;
+        container->pb = io;
+        container->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+        AVDictionary* options = nullptr;
+        av_dict_set (&options, "format_whitelist", audioDemuxers, 0);
+        av_dict_set (&options, "protocol_whitelist", "none", 0);
+        const auto opened = avformat_open_input (&container, nullptr, nullptr, &options);
+        av_dict_free (&options);
+        if (opened < 0)
+        {
+            container = nullptr; // freed by the failed open
+            return false;
+        }
+        if (juce::String (container->iformat->name).contains ("mp3") ||
+            avformat_find_stream_info (container, nullptr) < 0)
+            return false;
+
+        const AVCodec* codec = nullptr;
+        streamIndex = av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (streamIndex < 0 || codec == nullptr || codec->id == AV_CODEC_ID_MP3)
+            return false;
+        auto* stream = container->streams[streamIndex];
+        decoder = avcodec_alloc_context3 (codec);
+        if (decoder == nullptr || avcodec_parameters_to_context (decoder, stream->codecpar) < 0 ||
+            avcodec_open2 (decoder, codec, nullptr) < 0)
+            return false;
+
+        const auto channels = decoder->ch_layout.nb_channels;
+        if (decoder->sample_rate <= 0 || channels < 1 || channels > maximumChannels)
+            return false;
+
+        for (unsigned int i = 0; i < container->nb_streams; ++i)
+            if ((int)i != streamIndex)
+                container->streams[i]->discard = AVDISCARD_ALL;
+
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        return frame != nullptr && packet != nullptr && makeResampler();
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                           startSampleInFile, numSamples, lengthInSamples);
+        if (startSampleInFile < 0)
+        {
+            const auto silence = (int)juce::jmin ((juce::int64)numSamples, -startSampleInFile);
+            clear (destChannels, numDestChannels, startOffsetInDestBuffer, silence);
+            startOffsetInDestBuffer += silence;
+            startSampleInFile += silence;
+            numSamples -= silence;
+        }
+
+        while (numSamples > 0)
+        {
+            if (startSampleInFile < pendingStart && !rewind())
+                break;
+            const auto pendingEnd = pendingStart + pending.getNumSamples();
+            if (startSampleInFile < pendingEnd)
+            {
+                const auto offset = (int)(startSampleInFile - pendingStart);
+                const auto count = (int)juce::jmin ((juce::int64)numSamples, pendingEnd - startSampleInFile);
+                for (int c = 0; c < numDestChannels; ++c)
+                    if (destChannels[c] != nullptr)
+                    {
+                        auto* dest = reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer;
+                        if (c < (int)numChannels)
+                            juce::FloatVectorOperations::copy (dest, pending.getReadPointer (c, offset),
+                                                               count);
+                        else
+                            juce::FloatVectorOperations::clear (dest, count);
+                    }
+                startOffsetInDestBuffer += count;
+                startSampleInFile += count;
+                numSamples -= count;
+            }
+            else if (!decodeNext())
+                break;
+        }
+        // A stream that ends before its announced length reads as silence.
+        clear (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+        return true;
+    }
+
+private:
+    AVIOContext* io = nullptr;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int streamIndex = -1;
+    bool drained = false;
+    bool flushing = false;
+    juce::AudioBuffer<float> pending;
+    juce::int64 pendingStart = 0;
+
+    static void clear (int* const* destChannels, int numDestChannels, int offset, int count)
+    {
+        if (count > 0)
+            for (int c = 0; c < numDestChannels; ++c)
+                if (destChannels[c] != nullptr)
+                    juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[c]) + offset,
+                                                        count);
+    }
+
+    juce::int64 durationInSamples (const AVStream* stream) const
+    {
+        const AVRational perSample{1, (int)sampleRate};
+        if (stream->duration > 0)
+            return av_rescale_q (stream->duration, stream->time_base, perSample);
+        if (container->duration > 0)
+            return av_rescale_q (container->duration, AVRational{1, AV_TIME_BASE}, perSample);
+        return 0;
+    }
+
+    bool makeResampler()
+    {
+        swr_free (&resampler);
+        if (swr_alloc_set_opts2 (&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLTP, decoder->sample_rate,
+                                 &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
+                                 nullptr) < 0)
+            return false;
+        return swr_init (resampler) >= 0;
+    }
+
+    // Decoding starts again from the file's start: after a seek, codecs with overlapping frames
+    // would give different first samples than a fresh read.
+    bool rewind()
+    {
+        close();
+        drained = flushing = false;
+        pending.setSize ((int)numChannels, 0);
+        pendingStart = 0;
+        return input->setPosition (0) && openDecoder() && decoder->sample_rate == (int)sampleRate &&
+               decoder->ch_layout.nb_channels == (int)numChannels;
+    }
+
+    // Decodes the next frame into the pending block, which then follows the previous one.
+    bool decodeNext()
+    {
+        while (!drained && decoder != nullptr)
+        {
+            const auto received = avcodec_receive_frame (decoder, frame);
+            if (received == 0)
+            {
+                const auto nextStart = pendingStart + pending.getNumSamples();
+                const auto count = frame->nb_samples;
+                pending.setSize ((int)numChannels, juce::jmax (0, count), false, false, true);
+                const auto converted =
+                    count > 0 ? swr_convert (resampler, (uint8_t**)pending.getArrayOfWritePointers(), count,
+                                             (const uint8_t**)frame->extended_data, count)
+                              : 0;
+                av_frame_unref (frame);
+                pendingStart = nextStart;
+                pending.setSize ((int)numChannels, juce::jmax (0, converted), true, false, true);
+                if (converted > 0)
+                    return true;
+                continue;
+            }
+            if (received == AVERROR_EOF)
+            {
+                drained = true;
+                break;
+            }
+            if (received != AVERROR (EAGAIN))
+            {
+                drained = true;
+                break;
+            }
+            if (flushing)
+            {
+                drained = true;
+                break;
+            }
+            if (av_read_frame (container, packet) < 0)
+            {
+                flushing = true;
+                avcodec_send_packet (decoder, nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex)
+                avcodec_send_packet (decoder, packet); // a damaged packet is skipped
+            av_packet_unref (packet);
+        }
+        return false;
+    }
+};
+} // namespace
+
+FfmpegAudioFormat::FfmpegAudioFormat()
+    : juce::AudioFormat ("FFmpeg supported file",
+                         juce::StringArray{".m4a", ".aac",  ".mp4", ".m4b",  ".3gp", ".caf", ".alac", ".wma",
+                                           ".asf", ".opus", ".mka", ".webm", ".ac3", ".amr", ".wv",   ".ape",
+                                           ".tta", ".mpc",  ".w64", ".au",   ".snd", ".mp3"})
+{
+    av_log_set_level (AV_LOG_QUIET);
+}
+
+FfmpegAudioFormat::~FfmpegAudioFormat() = default;
+
+juce::Array<int> FfmpegAudioFormat::getPossibleSampleRates()
+{
+    return {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+}
+
+juce::Array<int> FfmpegAudioFormat::getPossibleBitDepths()
+{
+    return {16, 24, 32};
+}
+
+juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName());
+    if (reader->open())
+        return reader.release();
+    if (!deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+    return nullptr;
+}

@@ -1,0 +1,759 @@
+#include "practice/PracticeWebImport.h"
+
+#include "core/JsonText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const knownKeys[] = {"schema",  "version",   "provider",     "videoId",    "sourceUrl",
+                                 "title",   "artist",    "loopName",     "notes",      "contentType",
+                                 "entryId", "catalogId", "startSeconds", "endSeconds", "playbackRate"};
+constexpr int maximumKeys = 15;
+const double allowedRates[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+
+juce::String defaultServiceUrl()
+{
+    return "https://www.tonvik.app";
+}
+
+//==============================================================================
+// The byte-level structure of a web-loop object: one flat object of strings and numbers with
+// unique, unescaped keys. Anything else is refused before a parser builds a thing.
+class StructureCheck
+{
+public:
+    StructureCheck (const char* text, size_t size) : s (text), n (size) {}
+
+    bool run()
+    {
+        skipSpace();
+        if (!take ('{'))
+            return false;
+        skipSpace();
+        if (take ('}'))
+            return atEndAfterSpace();
+        for (;;)
+        {
+            if (!key())
+                return false;
+            skipSpace();
+            if (!take (':'))
+                return false;
+            skipSpace();
+            if (!value())
+                return false;
+            skipSpace();
+            if (take (','))
+            {
+                skipSpace();
+                continue;
+            }
+            if (take ('}'))
+                return atEndAfterSpace();
+            return false;
+        }
+    }
+
+private:
+    bool atEnd() const { return i >= n; }
+    unsigned char peek() const { return atEnd() ? 0 : (unsigned char)s[i]; }
+    bool take (char c)
+    {
+        if (atEnd() || s[i] != c)
+            return false;
+        ++i;
+        return true;
+    }
+    void skipSpace()
+    {
+        while (!atEnd() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+    }
+    bool atEndAfterSpace()
+    {
+        skipSpace();
+        return atEnd();
+    }
+
+    bool key()
+    {
+        if (!take ('"'))
+            return false;
+        const size_t start = i;
+        while (!atEnd() && s[i] != '"')
+        {
+            const auto c = (unsigned char)s[i];
+            if (c < 0x20 || c == '\\')
+                return false;
+            ++i;
+        }
+        if (!take ('"'))
+            return false;
+        const std::string name (s + start, i - 1 - start);
+        if (keys.size() >= (size_t)maximumKeys)
+            return false;
+        for (const auto& seen : keys)
+            if (seen == name)
+                return false;
+        keys.push_back (name);
+        return true;
+    }
+
+    bool value()
+    {
+        if (peek() == '"')
+            return stringValue();
+        if (peek() == '-' || juce::CharacterFunctions::isDigit ((char)peek()))
+            return number();
+        return false;
+    }
+
+    bool stringValue()
+    {
+        take ('"');
+        for (;;)
+        {
+            if (atEnd())
+                return false;
+            const auto c = (unsigned char)s[i++];
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            if (atEnd())
+                return false;
+            const auto e = s[i++];
+            if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't')
+                continue;
+            if (e != 'u' || i + 4 > n)
+                return false;
+            int code = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar)s[i++]);
+                if (digit < 0)
+                    return false;
+                code = code * 16 + digit;
+            }
+            if (code == 0)
+                return false;
+        }
+    }
+
+    bool number()
+    {
+        const size_t start = i;
+        take ('-');
+        int digits = 0;
+        if (take ('0'))
+            digits = 1;
+        else
+        {
+            if (!(peek() >= '1' && peek() <= '9'))
+                return false;
+            while (juce::CharacterFunctions::isDigit ((char)peek()))
+            {
+                ++i;
+                ++digits;
+            }
+        }
+        if (digits > 18)
+            return false;
+        if (take ('.'))
+        {
+            if (!juce::CharacterFunctions::isDigit ((char)peek()))
+                return false;
+            while (juce::CharacterFunctions::isDigit ((char)peek()))
+                ++i;
+        }
+        if (peek() == 'e' || peek() == 'E')
+        {
+            ++i;
+            if (peek() == '+' || peek() == '-')
+                ++i;
+            if (!juce::CharacterFunctions::isDigit ((char)peek()))
+                return false;
+            while (juce::CharacterFunctions::isDigit ((char)peek()))
+                ++i;
+        }
+        return i - start <= 32;
+    }
+
+    const char* s;
+    size_t n;
+    size_t i = 0;
+    std::vector<std::string> keys;
+};
+
+// The characters no stored text may hold; line breaks only where the field allows them.
+bool passesTextRule (const juce::String& text, bool isNotes)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = (juce::uint32)p.getAndAdvance();
+        if (c < 0x20)
+        {
+            if (!(isNotes && (c == '\t' || c == '\n')))
+                return false;
+            continue;
+        }
+        if ((c >= 0x7f && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f ||
+            (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xd800 && c <= 0xdfff) ||
+            c == 0xfffd || (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe || c > 0x10ffff)
+            return false;
+        if ((c == 0x2028 || c == 0x2029) && !isNotes)
+            return false;
+    }
+    return true;
+}
+
+// Well-formed UTF-8 in the strict sense: shortest forms, no surrogates, nothing past U+10FFFF.
+bool isStrictUtf8 (const unsigned char* bytes, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const unsigned char c = bytes[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        juce::uint32 code = 0, minimum = 0;
+        if ((c & 0xe0) == 0xc0)
+            extra = 1, code = c & 0x1f, minimum = 0x80;
+        else if ((c & 0xf0) == 0xe0)
+            extra = 2, code = c & 0x0f, minimum = 0x800;
+        else if ((c & 0xf8) == 0xf0)
+            extra = 3, code = c & 0x07, minimum = 0x10000;
+        else
+            return false;
+        if (i + (size_t)extra >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned char next = bytes[i + (size_t)k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += (size_t)extra + 1;
+    }
+    return true;
+}
+
+bool isBase64UrlCharacter (juce::juce_wchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+int base64UrlValue (char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    return c == '-' ? 62 : 63;
+}
+
+// Unpadded base64url; only whole bytes are kept, so re-encoding shows any non-zero unused bits.
+juce::MemoryBlock decodeBase64Url (const juce::String& payload)
+{
+    juce::MemoryBlock bytes;
+    juce::uint32 accumulator = 0;
+    int bits = 0;
+    for (auto p = payload.toRawUTF8(); *p != 0; ++p)
+    {
+        accumulator = (accumulator << 6) | (juce::uint32)base64UrlValue (*p);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            const auto byte = (char)((accumulator >> bits) & 0xff);
+            bytes.append (&byte, 1);
+        }
+    }
+    return bytes;
+}
+
+juce::String encodeBase64Url (const juce::MemoryBlock& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    juce::String text;
+    juce::uint32 accumulator = 0;
+    int bits = 0;
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+    {
+        accumulator = (accumulator << 8) | data[i];
+        bits += 8;
+        while (bits >= 6)
+        {
+            bits -= 6;
+            text << alphabet[(accumulator >> bits) & 0x3f];
+        }
+    }
+    if (bits > 0)
+        text << alphabet[(accumulator << (6 - bits)) & 0x3f];
+    return text;
+}
+
+bool holdsZeroByte (const void* data, size_t size)
+{
+    return std::memchr (data, 0, size) != nullptr;
+}
+
+// Splits at blanks, keeping a double-quoted part (with its quotes) inside its token.
+juce::StringArray activationTokens (const juce::String& text)
+{
+    juce::StringArray tokens;
+    juce::String token;
+    bool quoted = false;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+        {
+            if (token.isNotEmpty())
+                tokens.add (token);
+            token.clear();
+            continue;
+        }
+        token << juce::String::charToString (c);
+    }
+    if (token.isNotEmpty())
+        tokens.add (token);
+    return tokens;
+}
+
+juce::String withoutQuotes (juce::String value)
+{
+    if (value.startsWithChar ('"') || value.startsWithChar ('\''))
+        value = value.substring (1);
+    if (value.endsWithChar ('"') || value.endsWithChar ('\''))
+        value = value.dropLastCharacters (1);
+    return value;
+}
+
+bool isAcceptedLink (const juce::String& link)
+{
+    PracticeWebLoop scratch;
+    juce::String error;
+    if (PracticeWebImport::parseLink (link, scratch, error))
+        return true;
+    return PracticeWebImport::acceptsBeatLink != nullptr && PracticeWebImport::acceptsBeatLink (link);
+}
+
+bool isNumber (const juce::var& v)
+{
+    return v.isInt() || v.isInt64() || v.isDouble();
+}
+
+// Up to 15 decimal places, without trailing zeros.
+juce::String jsonNumber (double value)
+{
+    char text[400];
+    std::snprintf (text, sizeof (text), "%.15f", value);
+    juce::String result (text);
+    if (result.containsChar ('.'))
+    {
+        result = result.trimCharactersAtEnd ("0");
+        if (result.endsWithChar ('.'))
+            result << "0";
+    }
+    return result;
+}
+
+// A JSON string with only the escapes JSON needs; other characters stay raw UTF-8, so every
+// text the reader accepts comes back unchanged.
+juce::String jsonString (const juce::String& text)
+{
+    juce::String out ("\"");
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+        case '"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        case '\t':
+            out << "\\t";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        case '\b':
+            out << "\\b";
+            break;
+        case '\f':
+            out << "\\f";
+            break;
+        default:
+            if (c < 0x20)
+                out << "\\u" << juce::String::toHexString ((int)c).paddedLeft ('0', 4);
+            else
+                out << juce::String::charToString (c);
+        }
+    }
+    return out << "\"";
+}
+} // namespace
+
+//==============================================================================
+juce::var PracticeWebLoop::toJson() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("schema", "tonvik.practice.loop");
+    object->setProperty ("version", 1);
+    object->setProperty ("provider", "youtube");
+    object->setProperty ("videoId", videoId);
+    object->setProperty ("sourceUrl", PracticeWebImport::watchAddress (videoId));
+    object->setProperty ("title", title);
+    object->setProperty ("artist", artist);
+    object->setProperty ("contentType", contentType);
+    object->setProperty ("loopName", loopName);
+    object->setProperty ("notes", notes);
+    object->setProperty ("startSeconds", startSeconds);
+    object->setProperty ("endSeconds", endSeconds);
+    object->setProperty ("playbackRate", playbackRate);
+    if (entryId.isNotEmpty())
+        object->setProperty ("entryId", entryId);
+    if (catalogId.isNotEmpty())
+        object->setProperty ("catalogId", catalogId);
+    return juce::var (object);
+}
+
+juce::String PracticeWebLoop::toJsonText (bool allOnOneLine) const
+{
+    const auto json = toJson();
+    juce::StringArray members;
+    for (const auto& property : json.getDynamicObject()->getProperties())
+    {
+        const auto& value = property.value;
+        const auto text = value.isString()   ? jsonString (value.toString())
+                          : value.isDouble() ? jsonNumber ((double)value)
+                                             : value.toString();
+        members.add (jsonString (property.name.toString()) + (allOnOneLine ? ":" : ": ") + text);
+    }
+    return allOnOneLine ? "{" + members.joinIntoString (",") + "}"
+                        : "{\n  " + members.joinIntoString (",\n  ") + "\n}";
+}
+
+juce::String PracticeWebLoop::webUrl() const
+{
+    PracticeWebLoop scratch;
+    juce::String error;
+    if (!PracticeWebImport::parseJson (toJsonText (false), scratch, error))
+        return {};
+
+    const auto fixed = [] (double value) { return juce::String (value, 3); };
+    char rate[64];
+    std::snprintf (rate, sizeof (rate), "%g", playbackRate);
+
+    juce::StringPairArray parameters;
+    juce::StringArray names, values;
+    const auto add = [&] (const juce::String& name, const juce::String& value)
+    {
+        names.add (name);
+        values.add (value);
+    };
+    add ("video", videoId);
+    add ("a", fixed (startSeconds));
+    add ("b", fixed (endSeconds));
+    add ("speed", rate);
+    add ("section", loopName);
+    add ("title", title);
+    add ("artist", artist);
+    add ("type", contentType);
+    add ("notes", notes);
+    if (entryId.isNotEmpty())
+        add ("entryId", entryId);
+    if (catalogId.isNotEmpty())
+        add ("catalogId", catalogId);
+
+    juce::StringArray query;
+    for (int i = 0; i < names.size(); ++i)
+        query.add (PracticeWebImport::escape (names[i]) +
+                   (values[i].isEmpty() ? juce::String() : "=" + PracticeWebImport::escape (values[i])));
+    const auto withQuery = juce::URL::createWithoutParsing (PracticeWebImport::webLooperPage() + "?" +
+                                                            query.joinIntoString ("&"));
+    return PracticeWebImport::webLooperUrl (withQuery).toString (true);
+}
+
+//==============================================================================
+juce::String PracticeWebImport::watchAddress (const juce::String& videoId)
+{
+    return "https://www.youtube.com/watch?v=" + videoId;
+}
+
+juce::String PracticeWebImport::webLooperPage()
+{
+    // Tests point the maker's endpoints at a local server; read only when set.
+    const auto service = juce::SystemStats::getEnvironmentVariable ("TONVIK_SERVICE_URL", {});
+    return (service.isNotEmpty() ? service.trimCharactersAtEnd ("/") : defaultServiceUrl()) + "/practice";
+}
+
+juce::String PracticeWebImport::escape (const juce::String& text)
+{
+    juce::String out;
+    for (auto p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = (unsigned char)*p;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~' || c == '(' || c == ')')
+            out << (char)c;
+        else
+            out << "%" << juce::String::toHexString ((int)c).paddedLeft ('0', 2).toUpperCase();
+    }
+    return out;
+}
+
+juce::URL PracticeWebImport::webLooperUrl (const juce::URL& url)
+{
+    const auto text = url.toString (true);
+    const auto query =
+        text.containsChar ('?') ? text.fromFirstOccurrenceOf ("?", false, false) : juce::String();
+    const auto page = webLooperPage();
+    return juce::URL::createWithoutParsing (query.isEmpty() ? page : page + "#" + escape (query));
+}
+
+bool PracticeWebImport::launchInNewBrowserWindow (const juce::URL& url)
+{
+    // Never through a shell: xdg-open gets the address as one argument.
+    juce::ChildProcess opener;
+    return opener.start (juce::StringArray{"xdg-open", url.toString (true)}, 0);
+}
+
+bool PracticeWebImport::validVideoId (const juce::String& id)
+{
+    if (id.length() != 11)
+        return false;
+    for (auto p = id.getCharPointer(); !p.isEmpty();)
+        if (!isBase64UrlCharacter (p.getAndAdvance()))
+            return false;
+    return true;
+}
+
+bool PracticeWebImport::isSafeFilePath (const juce::String& path)
+{
+    if (path.length() > maximumPathCharacters || !path.startsWithChar ('/'))
+        return false;
+    for (auto p = path.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || c == '"' || c == '*' || c == '<' || c == '>' || c == '?' || c == '|')
+            return false;
+    }
+    return path.endsWithIgnoreCase (fileExtension);
+}
+
+PracticeWebImport::Activation PracticeWebImport::parseActivation (const juce::String& text)
+{
+    using Kind = Activation::Kind;
+    if (text.isEmpty())
+        return {};
+    if (text.getNumBytesAsUTF8() > (size_t)maximumActivationBytes)
+        return {Kind::rejected, {}};
+
+    const auto tokens = activationTokens (text);
+    if (tokens.isEmpty())
+        return {};
+
+    const auto& first = tokens[0];
+    if (first == "--practice-url" || first == "--practice-file")
+    {
+        if (tokens.size() != 2)
+            return {Kind::rejected, {}};
+        const auto value = withoutQuotes (tokens[1]);
+        if (first == "--practice-url")
+            return isAcceptedLink (value) ? Activation{Kind::link, value} : Activation{Kind::rejected, {}};
+        return isSafeFilePath (value) ? Activation{Kind::file, value} : Activation{Kind::rejected, {}};
+    }
+
+    if (tokens.size() == 1)
+    {
+        const auto value = withoutQuotes (first);
+        if (value.startsWith ("tonvik://"))
+            return isAcceptedLink (value) ? Activation{Kind::link, value} : Activation{Kind::rejected, {}};
+        if (isSafeFilePath (value))
+            return {Kind::file, value};
+        return {};
+    }
+    return {Kind::rejected, {}};
+}
+
+PracticeWebImport::Activation
+PracticeWebImport::handleActivation (const juce::String& text, const std::function<void()>& showMainWindow,
+                                     const std::function<void (const Activation&)>& import)
+{
+    const auto activation = parseActivation (text);
+    if (activation.kind == Activation::Kind::rejected)
+        return activation;
+    if (showMainWindow != nullptr)
+        showMainWindow();
+    if (activation.kind != Activation::Kind::none && import != nullptr)
+        import (activation);
+    return activation;
+}
+
+bool PracticeWebImport::parseLink (const juce::String& link, PracticeWebLoop& loop, juce::String& error)
+{
+    error = linkError;
+    if (link.getNumBytesAsUTF8() > (size_t)maximumLinkBytes || !link.startsWith (linkPrefix))
+        return false;
+    const auto payload = link.substring (linkPrefix.length());
+    if (payload.isEmpty() || payload.length() % 4 == 1)
+        return false;
+    for (auto p = payload.getCharPointer(); !p.isEmpty();)
+        if (!isBase64UrlCharacter (p.getAndAdvance()))
+            return false;
+    if ((size_t)payload.length() * 3 / 4 > (size_t)maximumJsonBytes)
+        return false;
+
+    const auto bytes = decodeBase64Url (payload);
+    if (!juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()),
+                                                (int)bytes.getSize()) ||
+        holdsZeroByte (bytes.getData(), bytes.getSize()))
+        return false;
+    if (encodeBase64Url (bytes) != payload)
+        return false;
+
+    return parseJson (
+        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize()), loop,
+        error);
+}
+
+bool PracticeWebImport::parseFile (const juce::File& file, PracticeWebLoop& loop, juce::String& error)
+{
+    error = fileError;
+    const auto path = file.getFullPathName();
+    if (!isSafeFilePath (path))
+        return false;
+
+    // Opened without blocking and then required to be a regular file: a FIFO or a device
+    // would otherwise hold the message thread.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    std::array<char, maximumJsonBytes + 1> buffer;
+    size_t size = 0;
+    bool readOk = false;
+    struct stat info
+    {
+    };
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        readOk = true;
+        while (size < buffer.size())
+        {
+            const auto got = ::read (fd, buffer.data() + size, buffer.size() - size);
+            if (got < 0)
+            {
+                readOk = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            size += (size_t)got;
+        }
+    }
+    ::close (fd);
+
+    if (!readOk || size < 1 || size > (size_t)maximumJsonBytes)
+        return false;
+    if (!isStrictUtf8 (reinterpret_cast<const unsigned char*> (buffer.data()), size) ||
+        holdsZeroByte (buffer.data(), size))
+        return false;
+    return parseJson (juce::String::fromUTF8 (buffer.data(), (int)size), loop, error);
+}
+
+bool PracticeWebImport::parseJson (const juce::String& json, PracticeWebLoop& loop, juce::String& error)
+{
+    error = jsonError;
+    const auto bytes = json.getNumBytesAsUTF8();
+    if (bytes > (size_t)maximumJsonBytes)
+        return false;
+    if (!StructureCheck (json.toRawUTF8(), bytes).run())
+        return false;
+
+    juce::var parsed;
+    if (!JsonText::parse (json, {maximumJsonBytes, 1, true}, parsed))
+        return false;
+    auto* object = parsed.getDynamicObject();
+    if (object == nullptr)
+        return false;
+    for (const auto& property : object->getProperties())
+        if (std::find_if (std::begin (knownKeys), std::end (knownKeys),
+                          [&] (const char* key)
+                          { return property.name.toString() == key; }) == std::end (knownKeys))
+            return false;
+
+    PracticeWebLoop read;
+    // A string member of at most the given length that keeps the text rule.
+    const auto text = [&] (const char* key, int maximumLength, bool required, juce::String& out)
+    {
+        if (!object->hasProperty (key))
+            return !required;
+        const auto& value = object->getProperty (key);
+        if (!value.isString())
+            return false;
+        out = value.toString();
+        return out.length() <= maximumLength && passesTextRule (out, juce::String (key) == "notes");
+    };
+    juce::String schema, provider, sourceUrl;
+    if (!text ("schema", 64, true, schema) || schema != "tonvik.practice.loop" ||
+        !text ("provider", 64, true, provider) || provider != "youtube" ||
+        !text ("videoId", 11, true, read.videoId) || !validVideoId (read.videoId) ||
+        !text ("sourceUrl", 100, true, sourceUrl) || sourceUrl != watchAddress (read.videoId) ||
+        !text ("title", 256, true, read.title) || read.title.trim().isEmpty() ||
+        !text ("artist", 256, true, read.artist) || !text ("loopName", 128, true, read.loopName) ||
+        read.loopName.trim().isEmpty() || !text ("notes", 2048, true, read.notes) ||
+        !text ("contentType", 6, true, read.contentType) ||
+        (read.contentType != "song" && read.contentType != "lesson") ||
+        !text ("entryId", 64, false, read.entryId) || !text ("catalogId", 128, false, read.catalogId))
+        return false;
+
+    const auto& version = object->getProperty ("version");
+    if (!(version.isInt() || version.isInt64()) || (juce::int64)version != 1)
+        return false;
+    for (const char* key : {"startSeconds", "endSeconds", "playbackRate"})
+        if (!isNumber (object->getProperty (key)))
+            return false;
+    read.startSeconds = object->getProperty ("startSeconds");
+    read.endSeconds = object->getProperty ("endSeconds");
+    read.playbackRate = object->getProperty ("playbackRate");
+    if (!std::isfinite (read.startSeconds) || !std::isfinite (read.endSeconds) ||
+        !std::isfinite (read.playbackRate) || read.startSeconds < 0.0 ||
+        read.endSeconds <= read.startSeconds || read.endSeconds > 86400.0)
+        return false;
+    if (std::find (std::begin (allowedRates), std::end (allowedRates), read.playbackRate) ==
+        std::end (allowedRates))
+        return false;
+
+    loop = read;
+    error.clear();
+    return true;
+}

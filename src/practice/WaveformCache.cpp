@@ -1,0 +1,64 @@
+#include "practice/WaveformCache.h"
+
+#include "engine/RigLibraryPaths.h"
+
+#include <algorithm>
+
+WaveformCache::WaveformCache() : juce::AudioThumbnailCache (4) {}
+
+juce::File WaveformCache::folder()
+{
+    return RigLibraryPaths::settingsRoot().getChildFile ("Cache").getChildFile ("Waveforms");
+}
+
+juce::File WaveformCache::fileFor (juce::int64 hash)
+{
+    return folder().getChildFile (juce::String::toHexString ((juce::uint64)hash) + ".thumb");
+}
+
+bool WaveformCache::loadNewThumb (juce::AudioThumbnailBase& thumbnail, juce::int64 hash)
+{
+    const auto file = fileFor (hash);
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk() || !thumbnail.loadFrom (stream))
+        return false;
+    file.setLastModificationTime (juce::Time::getCurrentTime());
+    return true;
+}
+
+void WaveformCache::saveNewlyFinishedThumbnail (const juce::AudioThumbnailBase& thumbnail, juce::int64 hash)
+{
+    const auto file = fileFor (hash);
+    if (!file.getParentDirectory().createDirectory())
+        return;
+
+    bool moved = false;
+    {
+        juce::TemporaryFile temporary (file);
+        {
+            juce::FileOutputStream stream (temporary.getFile(), 16384);
+            if (!stream.openedOk())
+                return;
+            thumbnail.saveTo (stream);
+            stream.flush();
+            if (stream.getStatus().failed())
+                return;
+        }
+        moved = temporary.overwriteTargetFileWithTemporary();
+    }
+    if (moved)
+        pruneOldest();
+}
+
+void WaveformCache::pruneOldest()
+{
+    auto files =
+        folder().findChildFiles (juce::File::findFiles, false, "*.thumb", juce::File::FollowSymlinks::yes);
+    if (files.size() <= filesKept)
+        return;
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getLastModificationTime() < b.getLastModificationTime(); });
+    for (int i = 0; i < files.size() - filesKept; ++i)
+        files.getReference (i).deleteFile();
+}

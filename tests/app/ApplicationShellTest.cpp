@@ -1,0 +1,181 @@
+#include "AppProcess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace tonvik::test;
+
+// The real executable with the test's own HOME: crashes, safe mode, a second launch, the quit
+// and the window's remembered scale.
+class ApplicationShellTest : public TempHomeTest
+{
+protected:
+    juce::File root() const { return settingsRoot(); }
+    juce::File reports() const { return root().getChildFile ("Crash Reports"); }
+    juce::File uiSettings() const { return root().getChildFile ("Profiles/Default/ui_settings.xml"); }
+};
+
+TEST_F (ApplicationShellTest, AKilledRunLeavesAReportThatTheNextStartOffers)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    for (auto signalNumber : {SIGSEGV, SIGABRT})
+    {
+        Process app;
+        ASSERT_TRUE (startTonvik (app)) << signalNumber;
+        app.signal (signalNumber);
+        ASSERT_TRUE (app.waitForExit (15000));
+        EXPECT_EQ (128 + signalNumber, app.exitCode());
+
+        EXPECT_TRUE (root()
+                         .getChildFile ("crash_report.txt")
+                         .loadFileAsString()
+                         .contains (signalNumber == SIGSEGV ? "code=SIGSEGV\n" : "code=SIGABRT\n"));
+        const auto pendingName = reports().getChildFile ("pending.txt").loadFileAsString();
+        const auto report = reports().getChildFile (pendingName + ".txt");
+        ASSERT_TRUE (report.existsAsFile()) << pendingName;
+        EXPECT_TRUE (report.loadFileAsString().startsWith ("TONVIK CRASH REPORT"));
+        EXPECT_TRUE (root().getChildFile ("launch.pending").existsAsFile()); // this launch never succeeded
+
+        Process next;
+        ASSERT_TRUE (startTonvik (next));
+        EXPECT_TRUE (pumpUntil ([&] { return processShowsWindow (next.pid(), "Crash Report"); }, 10000));
+        EXPECT_TRUE (
+            appLog().contains ("The previous session crashed; report saved as " + report.getFileName()));
+        EXPECT_TRUE (report.loadFileAsString().contains ("== LOG (session that crashed, last lines) =="));
+        EXPECT_FALSE (reports().getChildFile ("pending.txt").exists());
+        ASSERT_TRUE (quitTonvik (next));
+        EXPECT_FALSE (root().getChildFile ("launch.pending").exists());
+    }
+}
+
+TEST_F (ApplicationShellTest, SafeModeFromFailedLaunchesOrTheCommandLine)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const struct
+    {
+        const char* storedCounter;
+        juce::StringArray arguments;
+        const char* expected;
+    } cases[] = {
+        {"2", {}, "Safe mode after 3 failed launches"},
+        {"1", {}, "Safe mode after 2 failed launches"},
+        {nullptr, {" --safe-mode "}, "Safe mode requested"},
+        {nullptr, {"--safe-mode", "x"}, nullptr},
+        {"0", {}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        root().createDirectory();
+        if (c.storedCounter != nullptr)
+            root().getChildFile ("launch.pending").replaceWithText (c.storedCounter);
+        Process app;
+        ASSERT_TRUE (startTonvik (app, c.arguments));
+        const auto log = appLog();
+        ASSERT_TRUE (quitTonvik (app));
+        if (c.expected != nullptr)
+            EXPECT_TRUE (log.contains (c.expected)) << log;
+        else
+            EXPECT_FALSE (log.contains ("Safe mode")) << log;
+    }
+}
+
+TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
+{
+    // A display of its own: a held Shift key is global to the X server and would reach every
+    // other test running on the shared one.
+    const auto number = 300 + static_cast<int> (::getpid() % 600);
+    const auto display = ":" + juce::String (number);
+    Process server;
+    ASSERT_TRUE (server.start (
+        {"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists(); }, 10000));
+    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    ASSERT_TRUE (outputOf ({"xdotool", "keydown", "shift"}).isEmpty());
+    Process app;
+    const bool started = startTonvik (app);
+    outputOf ({"xdotool", "keyup", "shift"});
+    ASSERT_TRUE (started);
+    EXPECT_TRUE (appLog().contains ("Safe mode requested")) << appLog();
+    ASSERT_TRUE (quitTonvik (app));
+}
+
+TEST_F (ApplicationShellTest, ASecondLaunchHandsItsLinkOverAndLeaves)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    Process first;
+    ASSERT_TRUE (startTonvik (first));
+
+    Process second;
+    ASSERT_TRUE (second.start ({tonvikExecutable().getFullPathName(), "tonvik://practice?song=42"}));
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (0, second.exitCode());
+    EXPECT_TRUE (
+        pumpUntil ([] { return appLog().contains ("Opened with: tonvik://practice?song=42"); }, 10000));
+
+    const auto tooLong = "tonvik://" + juce::String::repeatedString ("q", 12065 - 9);
+    Process third;
+    ASSERT_TRUE (third.start ({tonvikExecutable().getFullPathName(), tooLong}));
+    ASSERT_TRUE (third.waitForExit (10000));
+    Process fourth;
+    ASSERT_TRUE (fourth.start ({tonvikExecutable().getFullPathName(), "tonvik://after"}));
+    ASSERT_TRUE (fourth.waitForExit (10000));
+    EXPECT_TRUE (pumpUntil ([] { return appLog().contains ("Opened with: tonvik://after"); }, 10000));
+    EXPECT_FALSE (appLog().contains ("qqqq"));
+
+    // Only the first instance ever started: no second log, no counted launch.
+    EXPECT_EQ (appLog().indexOf ("Started Tonvik"), appLog().lastIndexOf ("Started Tonvik"));
+    // Only the first launch counted (the file goes once that launch has run for 15 s).
+    const auto counter = root().getChildFile ("launch.pending");
+    EXPECT_TRUE (!counter.exists() || counter.loadFileAsString().trim() == "0") << counter.loadFileAsString();
+    ASSERT_TRUE (quitTonvik (first));
+}
+
+TEST_F (ApplicationShellTest, AQuitWritesTheShutdownTraceInOrder)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    ASSERT_TRUE (quitTonvik (app));
+
+    juce::StringArray lines;
+    lines.addLines (root().getChildFile ("Logs/shutdown.log").loadFileAsString().trimEnd());
+    const char* expected[] = {"shutdown started",
+                              "main window closed (audio device and plugins released)",
+                              "app log closed",
+                              "shutdown finished; JUCE closes the message loop next",
+                              "application object destroyed",
+                              "exit handlers ran; static teardown and DLL unload next"};
+    ASSERT_EQ (7, lines.size()) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith ("Tonvik quit at 20")) << lines[0];
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE (lines[i + 1].endsWith (juce::String (" ms  ") + expected[i])) << lines[i + 1];
+    EXPECT_TRUE (appLog().contains ("Closed normally"));
+}
+
+TEST_F (ApplicationShellTest, ScaleAndMiniViewSurviveARestart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    uiSettings().getParentDirectory().createDirectory();
+    uiSettings().replaceWithText ("<UiSettings scale=\"2.0\" miniMode=\"1\"/>");
+
+    for (int run = 0; run < 2; ++run)
+    {
+        Process app;
+        ASSERT_TRUE (startTonvik (app));
+        const auto window = windowOf (app.pid(), "Tonvik");
+        ASSERT_TRUE (window.isNotEmpty());
+        const auto info = outputOf ({"xwininfo", "-id", window});
+        // The mini view at 1.75: 580 x 120 content units.
+        EXPECT_TRUE (info.contains ("Width: 1015")) << info;
+        EXPECT_TRUE (info.contains ("Height: 210")) << info;
+        ASSERT_TRUE (quitTonvik (app));
+
+        const auto xml = juce::parseXML (uiSettings());
+        ASSERT_NE (nullptr, xml);
+        EXPECT_FLOAT_EQ (1.75f, static_cast<float> (xml->getDoubleAttribute ("scale")));
+        EXPECT_TRUE (xml->getBoolAttribute ("miniMode"));
+    }
+}

@@ -1,0 +1,201 @@
+#include "ChainPanelHarness.h"
+#include "chain/PluginStarMenuItem.h"
+
+using LF = CorvaleLookAndFeel;
+
+namespace
+{
+juce::Array<PluginStarMenuItem*> starItems()
+{
+    juce::Array<PluginStarMenuItem*> items;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* item = dynamic_cast<PluginStarMenuItem*> (&c))
+            if (item->isShowing())
+                items.add (item);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            collect (*menu);
+    std::sort (items.begin(), items.end(),
+               [] (auto* a, auto* b) { return a->getScreenPosition().y < b->getScreenPosition().y; });
+    return items;
+}
+} // namespace
+
+TEST_F (ChainPanelTest, AddButtonTellsWhetherPluginsWereScannedAndPromptsForTheFirstOnce)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& button = panel().getAddButton();
+    manager->getKnownPluginList().clear();
+    panel().firstPluginPrompt = true;
+    panel().updateAddButtonText();
+    EXPECT_EQ (juce::String ("+   ADD PLUGIN   (NO PLUGINS SCANNED YET)"), button.getButtonText());
+    EXPECT_FALSE ((bool)button.getProperties()["glow"]);
+    EXPECT_EQ (34, panel().getPreferredHeight());
+
+    manager->getKnownPluginList().addType (delay);
+    panel().updateAddButtonText();
+    EXPECT_EQ (juce::String ("+   ADD YOUR FIRST PLUGIN"), button.getButtonText());
+    EXPECT_TRUE ((bool)button.getProperties()["glow"]);
+
+    panel().addPlugin (delay);
+    EXPECT_EQ (1, panel().getNumRows());
+    EXPECT_EQ (72 + 34, panel().getPreferredHeight());
+    panel().removePlugin (0, false);
+    panel().updateAddButtonText();
+    EXPECT_EQ (juce::String ("+   ADD PLUGIN"), button.getButtonText()) << "the prompt never comes back";
+    EXPECT_FALSE ((bool)button.getProperties()["glow"]);
+}
+
+TEST_F (ChainPanelTest, RowsShowPlaceholdersLoadingSlotsBypassAndSceneLetters)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (juce::String(), add (delay));
+    chain().addMissingPlugin (fx, {}, false, "Not installed", -1);
+    chain().addMissingPlugin (fx, {}, false, "Loading...", -1);
+    ASSERT_EQ (juce::String(), add (limiter));
+    chain().setBypassed (3, true);
+    panel().hasDistinctScenes = [] (int) { return true; };
+    panel().isSceneShown = [] (int scene) { return scene < 3; };
+    panel().sceneNameFor = [] (int scene) { return scene == 1 ? juce::String ("   ") : "Lead"; };
+    panel().getActiveScene = [] { return 2; };
+    panel().refresh();
+
+    auto& loaded = *panel().getRow (0);
+    EXPECT_EQ (3, loaded.getNumVisibleLetters());
+    EXPECT_EQ (176, loaded.trailingWidth());
+    EXPECT_EQ (juce::String ("B"), loaded.letters[1].getButtonText()) << "a blank name shows the letter";
+    EXPECT_EQ (juce::String ("Lead"), loaded.letters[0].getButtonText());
+    EXPECT_TRUE ((bool)loaded.letters[2].getProperties()["sceneActive"]);
+    EXPECT_FALSE (loaded.reasonLabel.isVisible());
+    EXPECT_TRUE (loaded.powerButton.getToggleState());
+    EXPECT_EQ (1.0f, loaded.nameLabel.getAlpha());
+
+    auto& missing = *panel().getRow (1);
+    EXPECT_EQ (juce::String ("- Not installed"), missing.reasonLabel.getText());
+    EXPECT_EQ (LF::statusWarn, missing.reasonLabel.findColour (juce::Label::textColourId));
+    EXPECT_EQ (1.0f, missing.reasonLabel.getAlpha());
+    EXPECT_EQ (0.4f, missing.nameLabel.getAlpha());
+    EXPECT_FALSE (missing.powerButton.isVisible());
+    EXPECT_FALSE (missing.editButton.isVisible());
+
+    auto& loading = *panel().getRow (2);
+    EXPECT_EQ (juce::String(), loading.reasonLabel.getText());
+    EXPECT_TRUE (loading.powerButton.isVisible());
+    EXPECT_FALSE (loading.powerButton.isEnabled());
+    EXPECT_FALSE (loading.editButton.isEnabled());
+
+    auto& bypassed = *panel().getRow (3);
+    EXPECT_FALSE (bypassed.powerButton.getToggleState());
+    EXPECT_EQ (juce::String ("Bypassed"), bypassed.powerButton.getTooltip());
+    EXPECT_EQ (0.4f, bypassed.nameLabel.getAlpha());
+
+    // A click on the power button flips the bypass through the panel.
+    int toggled = -1;
+    panel().onBypassToggled = [&] (int slot) { toggled = slot; };
+    panel().getRow (3)->powerButton.triggerClick();
+    tonvik::test::pumpUntil ([&] { return toggled == 3; }, 2000);
+    EXPECT_FALSE (chain().isBypassed (3));
+
+    // One slot never shows letters, whatever the scene callbacks answer.
+    for (int slot = 3; slot > 0; --slot)
+        panel().removePlugin (slot, false);
+    EXPECT_EQ (0, panel().getRow (0)->getNumVisibleLetters());
+    EXPECT_EQ (66, panel().getRow (0)->trailingWidth());
+}
+
+TEST_F (ChainPanelTest, AddMenuStarsAFavouriteAndAddsTheChosenPlugin)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    manager->addRecent (delay);
+    int added = 0;
+    panel().onPluginAdded = [&] { ++added; };
+
+    tonvik::test::pumpMessages (300);
+    ASSERT_TRUE (clickAt (panel().getAddButton().getScreenBounds().getCentre()));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([] { return starItems().size() == 1; }, 3000))
+        << "only RECENT shows at the top: " << starItems().size() << " items, " << openMenus().size()
+        << " menus";
+    // The window manager maps the menu before it takes clicks.
+    tonvik::test::pumpMessages (300);
+    auto* recent = starItems()[0];
+    EXPECT_EQ (delay.name, recent->getDescription().name);
+
+    // The star keeps a menu open: a new one shows FAVORITES, the old one goes.
+    ASSERT_TRUE (clickAt (recent->getScreenBounds().getTopLeft() + juce::Point<int> (18, 15)));
+    EXPECT_TRUE (manager->isFavorite (delay));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return starItems().size() == 2 && openMenus().size() == 1; }, 3000))
+        << starItems().size() << " items in " << openMenus().size() << " menus";
+    EXPECT_EQ (0, chain().getNumPlugins());
+
+    tonvik::test::pumpMessages (300);
+    auto* favourite = starItems()[0];
+    ASSERT_TRUE (clickAt (favourite->getScreenBounds().getCentre()));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return chain().getNumPlugins() == 1; }, 5000));
+    EXPECT_EQ (juce::StringArray (delay.name), names());
+    EXPECT_EQ (1, added);
+    EXPECT_EQ (1, panel().getNumRows());
+}
+
+TEST_F (ChainPanelTest, AddMenuListsFavouritesRecentsAndMakersInOrder)
+{
+    juce::PluginDescription noMaker = delay, plug2 = delay, plug10 = delay;
+    noMaker.manufacturerName = {};
+    noMaker.name = "Nameless";
+    plug2.manufacturerName = "Plug 2";
+    plug10.manufacturerName = "Plug 10";
+    manager->toggleFavorite (delay);
+    manager->addRecent (delay);
+
+    juce::PopupMenu menu;
+    juce::Array<juce::PluginDescription> choices;
+    panel().appendPluginChoices (menu, {plug10, noMaker, plug2}, choices, 1, nullptr, nullptr);
+
+    juce::StringArray sections;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.isSectionHeader || item.subMenu != nullptr)
+            sections.add (item.text);
+    }
+    EXPECT_EQ (juce::StringArray ({"FAVORITES", "RECENT", "Other", "Plug 2", "Plug 10"}), sections);
+    juce::StringArray chosen;
+    for (auto& c : choices)
+        chosen.add (c.name + "/" + c.manufacturerName);
+    ASSERT_EQ (5, choices.size()) << chosen.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (choices[0].isDuplicateOf (delay) && choices[1].isDuplicateOf (delay));
+}
+
+TEST_F (ChainPanelTest, KeysChainOffersAnInstrumentFirstThenEffects)
+{
+    buildPanel (true);
+    EXPECT_TRUE (panel().fitsChain (piano));
+    EXPECT_FALSE (panel().fitsChain (delay));
+    panel().addPlugin (piano);
+    ASSERT_EQ (1, chain().getNumPlugins());
+    EXPECT_TRUE (chain().isMidiRouted (0));
+    EXPECT_FALSE (panel().fitsChain (synth));
+    EXPECT_TRUE (panel().fitsChain (delay));
+}
+
+TEST_F (ChainPanelTest, DisabledPluginAsksBeforeItIsAdded)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    manager->setDisabled (delay, true);
+    panel().addPlugin (delay);
+    EXPECT_EQ (juce::String ("Enable plugin | ") + delay.name +
+                   " is disabled, so Tonvik does not load it. Enable it and add it?",
+               dialogText());
+    answerDialog (0);
+    EXPECT_EQ (0, chain().getNumPlugins());
+    EXPECT_TRUE (manager->isDisabled (delay));
+
+    panel().addPlugin (delay);
+    answerDialog (1);
+    EXPECT_EQ (1, chain().getNumPlugins());
+    EXPECT_FALSE (manager->isDisabled (delay));
+}

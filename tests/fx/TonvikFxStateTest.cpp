@@ -1,0 +1,274 @@
+#include "FxTestRig.h"
+#include "fx/TonvikFxLog.h"
+#include "engine/RigLibraryWriter.h"
+#include "storage/PresetManager.h"
+
+#include <thread>
+
+namespace
+{
+class FxStateTest : public TempHomeTest
+{
+protected:
+    static juce::MemoryBlock stateBytes (juce::AudioProcessor& fx)
+    {
+        juce::MemoryBlock state;
+        fx.getStateInformation (state);
+        return state;
+    }
+
+    // The project state of a processor that played the given rig.
+    static juce::MemoryBlock projectOf (const RigPreset& rig, const juce::String& source = {})
+    {
+        auto fx = fxtest::preparedFx();
+        fx->loadRig (rig, source);
+        return stateBytes (*fx);
+    }
+};
+} // namespace
+
+TEST_F (FxStateTest, TheProjectKeepsTheWholeRigAndItsSource)
+{
+    auto rig = fxtest::gainRig ({0.5f, 1.5f}, "Lead");
+    rig.group = "Live";
+    rig.inputGainDb = -3.0f;
+    rig.sceneNames = {"VS", "CH", "", ""};
+    rig.slots.getReference (1).displayName = "Boost";
+    const auto state = projectOf (rig, "Lead");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("TONVIK_FX"));
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1.1.2");
+    EXPECT_EQ (xml->getIntAttribute ("minReaderVersion"), 1);
+    EXPECT_EQ (xml->getChildByName ("SOURCE")->getStringAttribute ("preset"), "Lead");
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "SOURCE");
+
+    auto restored = fxtest::preparedFx();
+    restored->setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_TRUE (restored->hasLoadedRig());
+    EXPECT_EQ (restored->getSourcePreset(), "Lead");
+    EXPECT_EQ (restored->getRig().group, "Live");
+    EXPECT_EQ (restored->getSlotInfo (1).name, "Boost");
+    EXPECT_EQ (restored->getSceneLabel (1), "CH");
+    juce::MemoryBlock slotState;
+    restored->getChain().getPluginState (1, slotState);
+    EXPECT_EQ (slotState, rigtest::fxState (1.5f));
+}
+
+TEST_F (FxStateTest, AProjectWithoutARigRestoresTheEmptyRig)
+{
+    auto fx = fxtest::preparedFx();
+    fx->loadRig (fxtest::gainRig ({0.5f}), "Rig");
+    EXPECT_TRUE (
+        fx->applyState (fxtest::binaryState ("<TONVIK_FX stateVersion=\"1\" minReaderVersion=\"1\"/>")));
+    EXPECT_FALSE (fx->hasLoadedRig());
+    EXPECT_TRUE (TonvikFxLog::file().loadFileAsString().contains ("state restored (empty rig)"));
+    EXPECT_EQ (fxtest::stateXml (*fx)->getNumChildElements(), 0);
+}
+
+TEST_F (FxStateTest, UnreadableStatesAreHandedBackByteForByteUntilARigIsLoaded)
+{
+    const auto good = projectOf (fxtest::gainRig ({0.5f}));
+    auto damagedRig = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int)good.getSize());
+    damagedRig->getChildByName ("PRESET")->setAttribute ("inputGainDb", "nan");
+    juce::MemoryBlock damagedRigState;
+    juce::AudioProcessor::copyXmlToBinary (*damagedRig, damagedRigState);
+
+    juce::MemoryBlock doctype;
+    {
+        const juce::String text (
+            "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"y\">]><TONVIK_FX>&x;</TONVIK_FX>");
+        juce::MemoryOutputStream out (doctype, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int)text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::String status;
+    };
+    const juce::String damaged =
+        "The saved Tonvik FX settings in this project are damaged. They are kept unchanged.";
+    const Case cases[] = {
+        {"not XML", juce::MemoryBlock ("garbage!", 8), damaged},
+        {"other root", fxtest::binaryState ("<OTHER/>"), damaged},
+        {"doctype", doctype, damaged},
+        {"newer",
+         fxtest::binaryState ("<TONVIK_FX minReaderVersion=\"2\" version=\"2.0\"><PRESET/></TONVIK_FX>"),
+         "This project was saved by a newer Tonvik FX (2.0). Update Tonvik FX to open its rig; the saved "
+         "settings "
+         "are kept unchanged."},
+        {"newer, no version", fxtest::binaryState ("<TONVIK_FX minReaderVersion=\"3\"/>"),
+         "This project was saved by a newer Tonvik FX (unknown version). Update Tonvik FX to open its rig; "
+         "the "
+         "saved settings are kept unchanged."},
+        {"damaged rig", damagedRigState,
+         "The rig saved in this project is damaged. Its settings are kept unchanged."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto fx = fxtest::preparedFx();
+        fx->loadRig (fxtest::gainRig ({0.5f}), "Rig");
+        fx->setStateInformation (c.bytes.getData(), (int)c.bytes.getSize());
+        EXPECT_FALSE (fx->hasLoadedRig());
+        EXPECT_EQ (fx->getStatusText(), c.status);
+        EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
+        EXPECT_TRUE (stateBytes (*fx) == c.bytes);
+
+        // Building a rig by hand does not replace the kept bytes; loading one does.
+        ASSERT_EQ (fx->addPlugin (rigtest::testFx(), 0), "");
+        EXPECT_TRUE (stateBytes (*fx) == c.bytes);
+        fx->loadRig (fxtest::gainRig ({0.5f}), {});
+        EXPECT_NE (fxtest::stateXml (*fx), nullptr);
+    }
+}
+
+TEST_F (FxStateTest, AStateOverTheSizeLimitIsKeptUnread)
+{
+    const auto project = projectOf (fxtest::gainRig ({0.5f, 0.25f}));
+    auto fx = fxtest::preparedFx();
+    fx->setStateLimitForTesting (project.getSize() - 1);
+    fx->setStateInformation (project.getData(), (int)project.getSize());
+    EXPECT_FALSE (fx->hasLoadedRig());
+    EXPECT_TRUE (stateBytes (*fx) == project);
+    fx->setStateLimitForTesting (project.getSize());
+    EXPECT_TRUE (fx->applyState (project));
+}
+
+TEST_F (FxStateTest, AStateFromAnotherThreadWaitsSilentlyForTheMessageThread)
+{
+    const auto project = projectOf (fxtest::gainRig ({0.5f}), "Rig");
+    auto fx = fxtest::preparedFx (128);
+
+    std::thread host ([&] { fx->setStateInformation (project.getData(), (int)project.getSize()); });
+    host.join();
+    const auto input = fxtest::testSignal (2, 256);
+    EXPECT_EQ (fxtest::runBlocks (*fx, input, 128).getMagnitude (0, 256), 0.0f);
+
+    juce::MemoryBlock meanwhile;
+    std::thread asker ([&] { fx->getStateInformation (meanwhile); });
+    asker.join();
+    EXPECT_TRUE (meanwhile == project);
+
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->hasLoadedRig(); }, 5000));
+    EXPECT_EQ (fx->getSourcePreset(), "Rig");
+    EXPECT_GT (fxtest::runBlocks (*fx, input, 128).getMagnitude (0, 128, 128), 0.01f);
+}
+
+TEST_F (FxStateTest, SavingTrimsTheNameReplacesAPresetOfThatNameAndTracksTheLibrary)
+{
+    fxtest::makeProfile();
+    auto fx = fxtest::preparedFx();
+    fx->loadRig (fxtest::gainRig ({0.5f}), {});
+    fx->setSlotBypassed (0, true);
+
+    EXPECT_EQ (fx->saveToLibrary ("  Lead  ", " Live "), "");
+    EXPECT_EQ (fx->getStatusText(), "Saved \"Lead\" to your Tonvik library.");
+    EXPECT_FALSE (fx->isEdited());
+    EXPECT_EQ (fx->getSourcePreset(), "Lead");
+    EXPECT_FALSE (fx->isSourceUpdatedInLibrary());
+    EXPECT_TRUE (fxtest::stateXml (*fx)->getChildByName ("SOURCE")->hasAttribute ("libraryHash"));
+
+    PresetManager store (RigLibraryPaths::activeProfileDirectory());
+    ASSERT_EQ (store.getNumPresets(), 1);
+    EXPECT_EQ (store.getPresetGroup (0), "Live");
+    EXPECT_TRUE (store.getPreset (0)->slots[0].bypassed);
+
+    // The application saves the preset again: the plug-in sees it once the view is re-read.
+    auto changed = *store.getPreset (0);
+    changed.inputGainDb = 4.0f;
+    ASSERT_GE (store.savePreset (changed), 0);
+    fx->getLibrary().refresh (true);
+    EXPECT_TRUE (fx->isSourceUpdatedInLibrary());
+
+    fx->setSlotBypassed (0, false);
+    EXPECT_EQ (fx->saveToLibrary ("Lead", {}), "");
+    store.reloadFromDisk();
+    ASSERT_EQ (store.getNumPresets(), 1);
+    EXPECT_FALSE (store.getPreset (0)->slots[0].bypassed);
+
+    ASSERT_TRUE (store.deletePreset (0));
+    fx->getLibrary().refresh (true);
+    EXPECT_FALSE (fx->isSourceUpdatedInLibrary());
+}
+
+TEST_F (FxStateTest, ARefusedSaveLeavesTheRigAndReportsTheReason)
+{
+    auto fx = fxtest::preparedFx();
+    fx->loadRig (fxtest::gainRig ({0.5f}), "Rig");
+    const auto error = fx->saveToLibrary ("Lead", {});
+    EXPECT_EQ (error, "Tonvik's profile folder was not found. Start Tonvik once, then save again.");
+    EXPECT_EQ (fx->getStatusText(), error);
+    EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
+    EXPECT_EQ (fx->getSourcePreset(), "Rig");
+
+    fxtest::makeProfile();
+    EXPECT_EQ (fx->saveToLibrary ("   ", {}), "Give the preset a name.");
+}
+
+TEST_F (FxStateTest, ALibraryPresetLoadsWithItsHash)
+{
+    fxtest::makeProfile();
+    ASSERT_EQ (RigLibraryWriter::savePreset (fxtest::gainRig ({1.5f}, "Crunch")), "");
+    auto fx = fxtest::preparedFx();
+    ASSERT_TRUE (fx->loadLibraryPreset ("Crunch"));
+    EXPECT_EQ (fx->getStatusText(), "1 plugin loaded.");
+    EXPECT_EQ (fxtest::stateXml (*fx)->getChildByName ("SOURCE")->getStringAttribute ("libraryHash"),
+               juce::String (fx->getLibrary().getPresetHash ("Crunch")));
+}
+
+TEST_F (FxStateTest, EditsInAPluginAreNoticedByTheCheck)
+{
+    auto fx = fxtest::preparedFx();
+    fx->loadRig (fxtest::gainRig ({0.5f}), {});
+    fx->checkEditorEdits();
+    EXPECT_FALSE (fx->isEdited());
+
+    // Without an open window nothing is compared; the window case runs in the window tests.
+    for (auto* parameter : fx->getChain().getPlugin (0)->getParameters())
+        if (parameter->getName (32) == "Gain")
+            parameter->setValueNotifyingHost (0.9f);
+    fx->checkEditorEdits();
+    EXPECT_FALSE (fx->isEdited());
+}
+
+// The FX in one process and the application's store in another save into the same library at
+// once: every save that reported success is in the file, and the application reads the FX's.
+TEST_F (FxStateTest, TheFxAndTheApplicationSaveTogether)
+{
+    const auto profile = fxtest::makeProfile();
+    const auto fxOut = home().getChildFile ("fx.txt");
+    const auto appOut = home().getChildFile ("app.txt");
+    tonvik::test::Process fxSaver;
+    tonvik::test::Process appSaver;
+    ASSERT_TRUE (fxSaver.start (
+        {tonvik::test::helperExecutable ("tonvik_fx_helper").getFullPathName(), "save", "20", "fx"}, fxOut));
+    ASSERT_TRUE (
+        appSaver.start ({tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
+                         "app", "20", "app", profile.getFullPathName()},
+                        appOut));
+    ASSERT_TRUE (fxSaver.waitForExit (60000));
+    ASSERT_TRUE (appSaver.waitForExit (60000));
+    EXPECT_EQ (fxSaver.exitCode(), 0);
+
+    juce::StringArray saved;
+    saved.addLines (fxOut.loadFileAsString());
+    saved.addLines (appOut.loadFileAsString());
+    saved.removeEmptyStrings();
+    EXPECT_GE (saved.size(), 20);
+
+    PresetManager store (profile);
+    juce::StringArray inLibrary;
+    for (int i = 0; i < store.getNumPresets(); ++i)
+        inLibrary.add (store.getPresetName (i));
+    for (const auto& name : saved)
+        EXPECT_TRUE (inLibrary.contains (name)) << name;
+    EXPECT_TRUE (inLibrary.contains ("fx-0"));
+}

@@ -1,0 +1,243 @@
+#include "PluckedString.h"
+#include "support/TestSupport.h"
+#include "tools/Tuner.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<float> sine (double frequency, int numSamples, float amplitude = 0.3f, double startPhase = 0.0)
+{
+    std::vector<float> samples ((size_t)numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        samples[(size_t)i] = amplitude * (float)std::sin (startPhase + juce::MathConstants<double>::twoPi *
+                                                                           frequency * i / rate);
+    return samples;
+}
+
+std::vector<float> pluck (double wanted, int numSamples, double& actual)
+{
+    return tonvik::test::pluckedString (wanted, rate, numSamples, actual, 7);
+}
+
+// Feeds the signal in blocks the way the engine does, with the panel's analysis after each one.
+void play (Tuner& tuner, const std::vector<float>& signal, int blockSize = 256)
+{
+    for (size_t start = 0; start < signal.size(); start += (size_t)blockSize)
+    {
+        const auto n = (int)juce::jmin ((size_t)blockSize, signal.size() - start);
+        tuner.pushSamples (signal.data() + start, n);
+        tuner.analyse();
+    }
+}
+
+float centsBetween (double measured, double reference)
+{
+    return (float)(1200.0 * std::log2 (measured / reference));
+}
+
+TEST (TunerTest, PrepareChoosesTheDecimationForTheRate)
+{
+    const struct
+    {
+        double deviceRate;
+        int factor;
+        double analysisRate;
+    } cases[] = {{44100.0, 1, 44100.0},
+                 {48000.0, 1, 48000.0},
+                 {96000.0, 2, 48000.0},
+                 {192000.0, 4, 48000.0},
+                 {4000.0, 1, 8000.0}};
+    for (const auto& c : cases)
+    {
+        Tuner tuner;
+        tuner.prepare (c.deviceRate);
+        EXPECT_EQ (tuner.getDecimationFactor(), c.factor) << c.deviceRate;
+        EXPECT_EQ (tuner.getAnalysisRate(), c.analysisRate) << c.deviceRate;
+    }
+}
+
+TEST (TunerTest, ReadsSinesAndPluckedStringsFromE1To1200Hz)
+{
+    const double notes[] = {41.2034, 55.0,    82.4069, 110.0,   146.832, 195.998,
+                            246.942, 329.628, 440.0,   659.255, 987.767, 1190.0};
+    for (const auto wanted : notes)
+        for (const auto plucked : {false, true})
+        {
+            SCOPED_TRACE (juce::String (wanted) + (plucked ? " plucked" : " sine"));
+            double actual = wanted;
+            const auto signal = plucked ? pluck (wanted, 24000, actual) : sine (wanted, 24000);
+            Tuner tuner;
+            tuner.prepare (rate);
+            play (tuner, signal);
+            ASSERT_TRUE (tuner.hasDetection());
+            const auto exact = 69.0 + 12.0 * std::log2 (actual / 440.0);
+            EXPECT_EQ (tuner.getMidiNote(), (int)std::lround (exact));
+            EXPECT_NEAR (tuner.getCents(), (exact - std::lround (exact)) * 100.0, 1.0);
+            EXPECT_NEAR (centsBetween (tuner.getFrequencyHz(), actual), 0.0f, 1.0f);
+        }
+}
+
+TEST (TunerTest, CalibrationShiftsTheReading)
+{
+    Tuner tuner;
+    tuner.prepare (rate);
+    tuner.setA4Hz (432.0f);
+    play (tuner, sine (82.4069, 24000));
+    EXPECT_EQ (tuner.getMidiNote(), 40);
+    EXPECT_NEAR (tuner.getCents(), 31.8f, 1.0f);
+    EXPECT_FALSE (tuner.isInTune());
+
+    // +10 cents of offset: a tone 10 cents sharp of A4 reads in tune.
+    Tuner offset;
+    offset.prepare (rate);
+    offset.setCentOffset (10.0f);
+    play (offset, sine (440.0 * std::pow (2.0, 10.0 / 1200.0), 24000));
+    EXPECT_EQ (offset.getMidiNote(), 69);
+    EXPECT_NEAR (offset.getCents(), 0.0f, 1.0f);
+    EXPECT_TRUE (offset.isInTune());
+}
+
+TEST (TunerTest, HeldNoteKeepsUntilSixtyCentsAway)
+{
+    Tuner tuner;
+    tuner.prepare (rate);
+    const auto e2 = 82.4069;
+    const struct
+    {
+        double centsFromE2;
+        int note;
+        float shownCents;
+    } steps[] = {
+        {0.0, 40, 0.0f}, {55.0, 40, 55.0f}, {65.0, 41, -35.0f}, {45.0, 41, -55.0f}, {35.0, 40, 35.0f}};
+    // Going back down, 41 is kept until the pitch is 60 cents flat of it (E2 + 40 cents).
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.centsFromE2);
+        // Enough frames for the smoothing to settle on the new pitch.
+        play (tuner, sine (e2 * std::pow (2.0, step.centsFromE2 / 1200.0), 96000));
+        EXPECT_EQ (tuner.getMidiNote(), step.note);
+        EXPECT_NEAR (tuner.getCents(), step.shownCents, 1.5f);
+    }
+}
+
+TEST (TunerTest, LevelGateAndMissesBeforeTheNoteClears)
+{
+    // RMS 3e-4: below the gate with no note shown, above the lower gate of a shown note.
+    const auto quiet = (float)(3.0e-4 * std::sqrt (2.0));
+    Tuner tuner;
+    tuner.prepare (rate);
+    play (tuner, sine (110.0, 24000, quiet));
+    EXPECT_FALSE (tuner.hasDetection());
+
+    play (tuner, sine (110.0, 24000));
+    ASSERT_TRUE (tuner.hasDetection());
+    play (tuner, sine (110.0, 24000, quiet));
+    EXPECT_EQ (tuner.getMidiNote(), 45);
+
+    // Silence: nine frames keep the note, the tenth clears it; the frequency stays.
+    const std::vector<float> frame (Tuner::frameSize, 0.0f);
+    for (int i = 0; i < 9; ++i)
+    {
+        tuner.pushSamples (frame.data(), (int)frame.size());
+        tuner.analyse();
+        EXPECT_EQ (tuner.getMidiNote(), 45) << i;
+    }
+    // Fewer than a frame of new samples changes nothing.
+    tuner.pushSamples (frame.data(), 4000);
+    tuner.analyse();
+    EXPECT_TRUE (tuner.hasDetection());
+    tuner.pushSamples (frame.data(), 96);
+    tuner.analyse();
+    EXPECT_FALSE (tuner.hasDetection());
+    EXPECT_EQ (tuner.getMidiNote(), -1);
+    EXPECT_NEAR (tuner.getFrequencyHz(), 110.0f, 0.2f);
+}
+
+TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndThenCatchesUp)
+{
+    Tuner tuner;
+    tuner.prepare (rate);
+    // While nobody analyses, the ring fills once with the first note and then drops.
+    const auto a2 = sine (110.0, 20000);
+    tuner.pushSamples (a2.data(), (int)a2.size());
+    EXPECT_EQ (tuner.availableSamples(), Tuner::ringSize - 1);
+    const auto e3 = sine (164.814, 20000);
+    tuner.pushSamples (e3.data(), (int)e3.size());
+    tuner.analyse();
+    EXPECT_EQ (tuner.getMidiNote(), 45);
+    tuner.pushSamples (e3.data(), 8192);
+    tuner.analyse();
+    EXPECT_EQ (tuner.getMidiNote(), 52);
+}
+
+TEST (TunerTest, ReferenceDroneFrequencyLevelAndFade)
+{
+    const struct
+    {
+        int note;
+        float offset;
+        double hz;
+    } cases[] = {
+        {40, 0.0f, 82.4069}, {57, 0.0f, 220.0}, {69, 0.0f, 440.0}, {69, 10.0f, 442.549}, {0, 0.0f, 30.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        Tuner drone;
+        drone.prepare (rate);
+        drone.setToneMidi (c.note);
+        drone.setCentOffset (c.offset);
+        drone.setToneEnabled (true);
+        juce::AudioBuffer<float> out (2, 48000);
+        out.clear();
+        drone.mixTone (out.getArrayOfWritePointers(), 2, 48000);
+        EXPECT_EQ (out.getSample (0, 0), 0.0f); // starts from silence
+        EXPECT_LE (out.getMagnitude (0, 0, 48000), 0.18f);
+        EXPECT_GT (out.getMagnitude (0, 24000, 24000), 0.09f);
+        EXPECT_EQ (out.getSample (1, 30000), out.getSample (0, 30000));
+
+        // The fundamental: far stronger at the expected frequency than 3 Hz either side.
+        const auto power = [&out] (double hz)
+        {
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < 48000; ++i)
+            {
+                const auto phase = juce::MathConstants<double>::twoPi * hz * i / rate;
+                re += out.getSample (0, i) * std::cos (phase);
+                im += out.getSample (0, i) * std::sin (phase);
+            }
+            return re * re + im * im;
+        };
+        EXPECT_GT (power (c.hz), 10.0 * power (c.hz - 3.0));
+        EXPECT_GT (power (c.hz), 10.0 * power (c.hz + 3.0));
+
+        // Off: it fades out within about 1.4 ms and then adds nothing.
+        drone.setToneEnabled (false);
+        out.clear();
+        drone.mixTone (out.getArrayOfWritePointers(), 2, 480);
+        EXPECT_EQ (out.getMagnitude (0, 100, 380), 0.0f);
+    }
+}
+
+TEST (TunerTest, NamesAndClampedSettings)
+{
+    EXPECT_STREQ (Tuner::getNoteName (61), "D\xe2\x99\xad");
+    EXPECT_STREQ (Tuner::getNoteName (64), "E");
+    EXPECT_EQ (Tuner::getNoteOctave (60), 4);
+    EXPECT_STREQ (Tuner::getNoteName (128), "-");
+    EXPECT_STREQ (Tuner::getNoteName (-1), "-");
+    EXPECT_EQ (Tuner::getNoteOctave (-1), 0);
+
+    Tuner tuner;
+    tuner.setA4Hz (500.0f);
+    EXPECT_EQ (tuner.getA4Hz(), 466.0f);
+    tuner.setCentOffset (-80.0f);
+    EXPECT_EQ (tuner.getCentOffset(), -50.0f);
+    tuner.setToneMidi (200);
+    EXPECT_EQ (tuner.getToneMidi(), 127);
+    tuner.setToneMidi (-3);
+    EXPECT_EQ (tuner.getToneMidi(), 0);
+}
+} // namespace

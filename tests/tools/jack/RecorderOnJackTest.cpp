@@ -1,0 +1,72 @@
+#include "engine/AudioEngine.h"
+#include "engine/JackTestClient.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+using tonvik::test::JackTestClient;
+
+class RecorderOnJackTest : public TempHomeTest
+{
+};
+
+// The engine records a 440 Hz sine that a JACK client feeds it: the take saved to disk is that
+// sine, unbroken, at the fed level; its playback comes back 6 dB down.
+TEST_F (RecorderOnJackTest, TakeHoldsWhatWasFedAndPlaysBackSixDecibelsDown)
+{
+    TONVIK_REQUIRE_JACK();
+    JackTestClient interface (440.0f, 0.25f, 2);
+    ASSERT_TRUE (interface.isOpen());
+    const auto settings = AudioEngine::getAudioSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
+
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    engine.setOutputMuted (false);
+    auto& recorder = engine.getAudioRecorder();
+
+    recorder.armRecording (0, false, {});
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return recorder.getRecordingElapsedSeconds() >= 0.5; }, 5000));
+    recorder.stopRecording();
+    ASSERT_TRUE (recorder.hasTake());
+
+    const auto file = recorder.getRecordingsDirectory().getChildFile ("fed.wav");
+    ASSERT_TRUE (recorder.writeTakeToFile (file, AudioRecorder::mix));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_EQ (reader->sampleRate, interface.getSampleRate());
+    juce::AudioBuffer<float> take (2, (int)reader->lengthInSamples);
+    reader->read (&take, 0, take.getNumSamples(), 0, true, true);
+    ASSERT_GE (take.getNumSamples(), 24000);
+
+    // A sine of the fed level and frequency, with no block lost or repeated: no step between
+    // two samples is larger than the sine's own steepest one.
+    const auto rate = interface.getSampleRate();
+    const auto steepest = 0.25 * juce::MathConstants<double>::twoPi * 440.0 / rate;
+    int upwardCrossings = 0;
+    for (int i = 1; i < take.getNumSamples(); ++i)
+    {
+        const auto previous = take.getSample (0, i - 1), current = take.getSample (0, i);
+        ASSERT_LE (std::abs (current - previous), steepest * 1.01) << i;
+        upwardCrossings += previous < 0.0f && current >= 0.0f ? 1 : 0;
+    }
+    EXPECT_NEAR (take.getMagnitude (0, 0, take.getNumSamples()), 0.25f, 0.0025f);
+    EXPECT_NEAR (upwardCrossings, 440.0 * take.getNumSamples() / rate, 1.0);
+
+    // Playback alone (the rig silenced) at -6 dB.
+    engine.setInputGain (-100.0f);
+    recorder.setLooping (true);
+    recorder.startPlayback();
+    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (interface.record (300));
+    EXPECT_NEAR (interface.peak (0, 2400), 0.25f * 0.50118721f, 0.003f);
+    engine.shutdown();
+}
+} // namespace
