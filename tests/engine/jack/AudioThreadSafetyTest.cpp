@@ -398,7 +398,9 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileABackingTrac
     ASSERT_GT (player.durationSeconds.load(), 0.0);
     player.playing = true;
     player.setLoop (0.5, 0.8, true);
-    juce::Thread::sleep (300);
+    // The first blocks of the clip pass uncounted.
+    const auto settled = engine.callbacks.load() + 50;
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.callbacks.load() >= settled; }, 5000));
 
     allocations.store (0);
     blockingLocks.store (0);
