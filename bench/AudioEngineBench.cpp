@@ -1,6 +1,7 @@
 // The audio callback's own cost per block at 48 kHz, as a share of the block's time budget:
 // the engine with an empty rig, and with a rig of 6 real LV2 plug-ins against the same 6
-// plug-ins' processBlock called directly in the same run. The engine's share is the difference.
+// plug-ins' processBlock called directly, the two timed alternately in one loop. The engine's
+// share is the difference.
 #include "engine/AudioEngine.h"
 #include "support/FakeAudioDevice.h"
 
@@ -51,73 +52,86 @@ juce::AudioPluginFormatManager& formats()
     return manager;
 }
 
-void engineBlock (benchmark::State& state, int blockSize, bool withRig)
+using Clock = std::chrono::steady_clock;
+
+// The engine driven block by block as a device would, with an empty rig or the 6 plug-ins.
+struct EngineRun
 {
-    AudioEngine engine;
-    engine.initialise(); // no server is named, so no device opens; the bench drives the block
-    if (withRig)
+    EngineRun (int size, bool withRig) : blockSize (size), device (1, 2, size), in (1, size), out (2, size)
     {
-        juce::LV2PluginFormat lv2;
-        for (auto* uri : rigUris)
+        engine.initialise(); // no server is named, so no device opens; the bench drives the block
+        if (withRig)
         {
-            juce::OwnedArray<juce::PluginDescription> found;
-            lv2.findAllTypesForFile (found, uri);
-            if (found.isEmpty() ||
-                engine.getPluginChain().addPlugin (*found[0], formats(), {}, false, -1).isNotEmpty())
+            juce::LV2PluginFormat lv2;
+            for (auto* uri : rigUris)
             {
-                state.SkipWithError ("a plug-in of the rig did not load");
-                return;
+                juce::OwnedArray<juce::PluginDescription> found;
+                lv2.findAllTypesForFile (found, uri);
+                if (found.isEmpty() ||
+                    engine.getPluginChain().addPlugin (*found[0], formats(), {}, false, -1).isNotEmpty())
+                    return;
             }
         }
+        engine.audioDeviceAboutToStart (&device);
+        engine.setOutputMuted (false);
+        for (int i = 0; i < blockSize; ++i)
+            in.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
+        ready = true;
     }
-    tonvik::test::FakeAudioDevice device (1, 2, blockSize);
-    engine.audioDeviceAboutToStart (&device);
-    engine.setOutputMuted (false);
 
-    juce::AudioBuffer<float> in (1, blockSize), out (2, blockSize);
-    for (int i = 0; i < blockSize; ++i)
-        in.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
-    const juce::AudioIODeviceCallbackContext context{};
-
-    double total = 0.0;
-    for (auto _ : state)
+    ~EngineRun()
     {
-        const auto start = std::chrono::steady_clock::now();
+        if (ready)
+            engine.audioDeviceStopped();
+    }
+
+    Clock::duration block()
+    {
+        const juce::AudioIODeviceCallbackContext context{};
+        const auto start = Clock::now();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1,
                                                  out.getArrayOfWritePointers(), 2, blockSize, context);
-        total += (double)std::chrono::duration_cast<std::chrono::nanoseconds> (
-                     std::chrono::steady_clock::now() - start)
-                     .count();
+        const auto took = Clock::now() - start;
         benchmark::DoNotOptimize (out.getReadPointer (0));
+        return took;
     }
-    engine.audioDeviceStopped();
-    record (state, (withRig ? "rig" : "empty") + std::to_string (blockSize), total);
-}
 
-void barePlugins (benchmark::State& state, int blockSize)
+    int blockSize;
+    AudioEngine engine;
+    tonvik::test::FakeAudioDevice device;
+    juce::AudioBuffer<float> in, out;
+    bool ready = false;
+};
+
+// The same 6 plug-ins' processBlock called directly, one after the other.
+struct BareRun
 {
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
-    for (auto* uri : rigUris)
+    explicit BareRun (int size) : blockSize (size), buffer (2, size)
     {
-        auto plugin = instantiate (formats(), uri);
-        if (plugin == nullptr)
+        for (auto* uri : rigUris)
         {
-            state.SkipWithError ("a plug-in did not load");
-            return;
+            auto plugin = instantiate (formats(), uri);
+            if (plugin == nullptr)
+                return;
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (sampleRate, blockSize);
+            plugins.push_back (std::move (plugin));
         }
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, blockSize);
-        plugins.push_back (std::move (plugin));
+        ready = true;
     }
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double total = 0.0;
-    for (auto _ : state)
+
+    ~BareRun()
+    {
+        for (auto& plugin : plugins)
+            plugin->releaseResources();
+    }
+
+    Clock::duration block()
     {
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
         buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         for (auto& plugin : plugins)
         {
             // Each plug-in gets a view sized to its own channel count, as a chain gives it.
@@ -128,14 +142,62 @@ void barePlugins (benchmark::State& state, int blockSize)
             midi.clear();
             plugin->processBlock (view, midi);
         }
-        total += (double)std::chrono::duration_cast<std::chrono::nanoseconds> (
-                     std::chrono::steady_clock::now() - start)
-                     .count();
+        const auto took = Clock::now() - start;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        return took;
     }
-    for (auto& plugin : plugins)
-        plugin->releaseResources();
-    record (state, "bare" + std::to_string (blockSize), total);
+
+    int blockSize;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    bool ready = false;
+};
+
+double nanoseconds (Clock::duration d)
+{
+    return (double)std::chrono::duration_cast<std::chrono::nanoseconds> (d).count();
+}
+
+void engineEmptyRig (benchmark::State& state, int blockSize)
+{
+    EngineRun run (blockSize, false);
+    if (!run.ready)
+        return state.SkipWithError ("the engine did not start");
+    double total = 0.0;
+    for (auto _ : state)
+        total += nanoseconds (run.block());
+    record (state, "empty" + std::to_string (blockSize), total);
+}
+
+// The engine with the rig and the bare plug-ins block by block in turn, which one first
+// alternating, so that both see the same machine state and the difference cannot flip sign
+// from one run's noise to the next.
+void engineRigAgainstBare (benchmark::State& state, int blockSize)
+{
+    EngineRun engine (blockSize, true);
+    BareRun bare (blockSize);
+    if (!engine.ready || !bare.ready)
+        return state.SkipWithError ("a plug-in of the rig did not load");
+    for (int i = 0; i < 200; ++i) // settle every plug-in's first-block work
+    {
+        engine.block();
+        bare.block();
+    }
+
+    double engineTotal = 0.0, bareTotal = 0.0;
+    bool engineFirst = false;
+    for (auto _ : state)
+    {
+        if (engineFirst)
+            engineTotal += nanoseconds (engine.block());
+        bareTotal += nanoseconds (bare.block());
+        if (!engineFirst)
+            engineTotal += nanoseconds (engine.block());
+        engineFirst = !engineFirst;
+    }
+    record (state, "rig" + std::to_string (blockSize), engineTotal);
+    record (state, "bare" + std::to_string (blockSize), bareTotal);
 }
 } // namespace
 
@@ -154,13 +216,10 @@ int main (int argc, char** argv)
     for (int blockSize : {64, 128})
     {
         benchmark::RegisterBenchmark (("EngineEmptyRig/" + std::to_string (blockSize)).c_str(),
+                                      [blockSize] (benchmark::State& s) { engineEmptyRig (s, blockSize); });
+        benchmark::RegisterBenchmark (("EngineRig6AgainstBare/" + std::to_string (blockSize)).c_str(),
                                       [blockSize] (benchmark::State& s)
-                                      { engineBlock (s, blockSize, false); });
-        benchmark::RegisterBenchmark (("BarePlugins6/" + std::to_string (blockSize)).c_str(),
-                                      [blockSize] (benchmark::State& s) { barePlugins (s, blockSize); });
-        benchmark::RegisterBenchmark (("EngineRig6/" + std::to_string (blockSize)).c_str(),
-                                      [blockSize] (benchmark::State& s)
-                                      { engineBlock (s, blockSize, true); });
+                                      { engineRigAgainstBare (s, blockSize); });
     }
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

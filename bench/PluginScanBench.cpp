@@ -1,5 +1,6 @@
 // Scan time of every LV2 plug-in installed from Debian plus the fixture VST3, out of process
-// (one scan child for the whole scan) against inside the process, in one run.
+// (one scan child for the whole scan, checked to have really scanned) against inside the
+// process, in one run.
 #include "engine/PluginScanner.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,14 @@ struct Job
     juce::String fileOrIdentifier;
 };
 
-double scanAll (bool outOfProcess, int& found)
+struct Scan
+{
+    double seconds = 0.0;
+    int found = 0;
+    bool ranInWorker = false;
+};
+
+Scan scanAll (bool outOfProcess)
 {
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -34,42 +42,70 @@ double scanAll (bool outOfProcess, int& found)
     }
 
     juce::KnownPluginList list;
+    PluginScanner* scanner = nullptr;
     if (outOfProcess)
-        list.setCustomScanner (std::make_unique<PluginScanner> (
+    {
+        auto owned = std::make_unique<PluginScanner> (
             juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                .getSiblingFile ("tonvik_scan_helper")));
+                .getSiblingFile ("tonvik_scan_helper"));
+        scanner = owned.get();
+        list.setCustomScanner (std::move (owned));
+    }
 
+    Scan scan;
     const auto start = std::chrono::steady_clock::now();
     for (auto& job : jobs)
     {
         juce::OwnedArray<juce::PluginDescription> descriptions;
         list.scanAndAddFile (job.fileOrIdentifier, false, descriptions, *job.format);
     }
+    // A scanner that could not start or keep its child falls back to scanning in this process,
+    // which would make the two sides the same.
+    scan.ranInWorker = scanner != nullptr && !jobs.empty() && !scanner->isScanningInProcess();
     list.scanFinished();
-    found = list.getNumTypes();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    scan.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    scan.found = list.getNumTypes();
+    return scan;
 }
 
-void ScanInProcess (benchmark::State& state)
+// Both modes in each round, which one first alternating, so that neither always meets the
+// plug-in files cold.
+void ScanInAndOutOfProcess (benchmark::State& state)
 {
+    bool outFirst = false;
+    int rounds = 0;
+    double inTotal = 0.0, outTotal = 0.0;
     for (auto _ : state)
-        inProcessSeconds = scanAll (false, pluginsFound);
+    {
+        for (const auto outOfProcess : {outFirst, !outFirst})
+        {
+            const auto scan = scanAll (outOfProcess);
+            if (outOfProcess)
+            {
+                outTotal += scan.seconds;
+                if (!scan.ranInWorker)
+                    return state.SkipWithError (
+                        "the scan child did not run: the scan fell back to this process");
+                if (scan.found != pluginsFound && pluginsFound != 0)
+                    return state.SkipWithError ("the scan child found a different set of plug-ins");
+            }
+            else
+            {
+                inTotal += scan.seconds;
+            }
+            pluginsFound = scan.found;
+        }
+        outFirst = !outFirst;
+        ++rounds;
+    }
+    inProcessSeconds = inTotal / juce::jmax (1, rounds);
+    outOfProcessSeconds = outTotal / juce::jmax (1, rounds);
     state.counters["plugins"] = pluginsFound;
-}
-
-void ScanOutOfProcess (benchmark::State& state)
-{
-    int found = 0;
-    for (auto _ : state)
-        outOfProcessSeconds = scanAll (true, found);
-    state.counters["plugins"] = found;
-    if (found != pluginsFound)
-        state.SkipWithError ("the scan child found a different set of plug-ins");
+    state.counters["out/in"] = inProcessSeconds > 0.0 ? outOfProcessSeconds / inProcessSeconds : 0.0;
 }
 } // namespace
 
-BENCHMARK (ScanInProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (ScanOutOfProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ScanInAndOutOfProcess)->Iterations (2)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -1,13 +1,22 @@
-// Saving a library of 1024 presets after one preset changed: the store's save with its text
-// cache, against the same save with every preset's text made anew (an empty cache each time).
+// Saving a library of 1024 presets after one preset changed, side by side in one loop, all warm:
+// - the store's save (its text cache finds the 1023 unchanged presets),
+// - the plain encoding of every preset written the same way (no cache, no bookkeeping),
+// - the physical floor: the same number of bytes written to one file and fsynced,
+// and, to show where a save's time goes, the atomic replace of those bytes alone and the small
+// recents file the store also replaces on every save.
 #include "engine/RigLibraryFile.h"
 #include "storage/PresetManager.h"
 #include "storage/PresetTextCache.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -26,22 +35,21 @@ RigPreset makePreset (int index)
         slot.description.name = "Plug-in " + juce::String (s);
         slot.description.pluginFormatName = "LV2";
         slot.description.fileOrIdentifier = "urn:example:" + juce::String (s);
-        slot.state.setSize ((size_t) stateBytes / 2);
+        slot.state.setSize ((size_t)stateBytes / 2);
         random.fillBitsRandomly (slot.state.getData(), slot.state.getSize());
         rig.slots.add (slot);
     }
     return rig;
 }
 
-// The library document with every preset's text made anew, written as the store writes it.
-bool writeDocument (const juce::Array<RigPreset>& presets, const juce::File& file)
+// The library document with every preset encoded anew, written with the store's atomic replace.
+bool writePlain (const juce::Array<RigPreset>& presets, const juce::File& file)
 {
-    PresetTextCache empty;
     juce::MemoryOutputStream document;
     document << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PRESETS version=\"2\">\r\n  ";
     for (int i = 0; i < presets.size(); ++i)
     {
-        const auto text = empty.textFor (presets.getReference (i));
+        const auto text = PresetTextCache::encode (presets.getReference (i));
         if (text.isEmpty())
             return false;
         document << (i > 0 ? "\r\n  " : "") << text;
@@ -49,6 +57,27 @@ bool writeDocument (const juce::Array<RigPreset>& presets, const juce::File& fil
     document << "\r\n</PRESETS>\r\n";
     return RigLibraryFile::replaceFile (file, [&document] (juce::OutputStream& out)
                                         { return out.write (document.getData(), document.getDataSize()); });
+}
+
+// What the disk asks at the least: the bytes written to one open file and flushed to it.
+bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const int fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    auto* data = static_cast<const char*> (bytes.getData());
+    size_t done = 0;
+    while (done < bytes.getSize())
+    {
+        const auto written = ::write (fd, data + done, bytes.getSize() - done);
+        if (written <= 0)
+            break;
+        done += (size_t)written;
+    }
+    const bool ok = done == bytes.getSize() && ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
 }
 
 struct Library
@@ -62,10 +91,14 @@ struct Library
         ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         folder = home.getChildFile ("profile");
         folder.createDirectory();
+        // The other sides write beside the store's file, never over it: the store would see a
+        // change on disk and merge it.
+        others = home.getChildFile ("others");
+        others.createDirectory();
 
         for (int i = 0; i < numPresets; ++i)
             presets.add (makePreset (i));
-        writeDocument (presets, folder.getChildFile ("presets.xml"));
+        writePlain (presets, folder.getChildFile ("presets.xml"));
 
         // Loaded as at start-up; the first save finds the texts of every preset in the cache.
         store = std::make_unique<PresetManager> (folder);
@@ -81,13 +114,13 @@ struct Library
     // One preset changes a byte of its state, as after a tweak of one plug-in.
     RigPreset changedPreset()
     {
-        auto rig = presets[changeIndex % numPresets];
-        rig.slots.getReference (0).state[0] = (char) (++changeCounter);
-        ++changeIndex;
+        const auto index = changeIndex++ % numPresets;
+        auto& rig = presets.getReference (index);
+        rig.slots.getReference (0).state[0] = (char)(++changeCounter);
         return rig;
     }
 
-    juce::File home, folder;
+    juce::File home, folder, others;
     std::unique_ptr<PresetManager> store;
     juce::Array<RigPreset> presets;
     int changeIndex = 0;
@@ -100,64 +133,107 @@ Library& library()
     return instance;
 }
 
-double withCacheNs = 0, withoutCacheNs = 0;
-
-void BM_SaveWithTextCache (benchmark::State& state)
+enum Side
 {
-    auto& lib = library();
-    for (auto _ : state)
-    {
-        const auto index = lib.store->savePreset (lib.changedPreset());
-        if (index < 0)
-            state.SkipWithError ("save failed");
-    }
-}
-
-// The same document with every text made anew: what a save costs when nothing is cached.
-void BM_SaveWithoutTextCache (benchmark::State& state)
-{
-    auto& lib = library();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto presets = lib.presets;
-        presets.set (lib.changeIndex % numPresets, lib.changedPreset());
-        state.ResumeTiming();
-
-        if (! writeDocument (presets, lib.folder.getChildFile ("presets.xml")))
-            state.SkipWithError ("write failed");
-    }
-}
-
-BENCHMARK (BM_SaveWithTextCache)->Unit (benchmark::kMillisecond)->MinTime (0.5);
-BENCHMARK (BM_SaveWithoutTextCache)->Unit (benchmark::kMillisecond)->MinTime (0.5);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const auto name = run.benchmark_name();
-            if (name.rfind ("BM_SaveWithTextCache", 0) == 0)
-                withCacheNs = run.GetAdjustedRealTime();
-            else if (name.rfind ("BM_SaveWithoutTextCache", 0) == 0)
-                withoutCacheNs = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns (runs);
-    }
+    cachedSave,
+    plainSave,
+    floorWrite,
+    replaceOnly,
+    recentsReplace,
+    numSides
 };
+const char* const sideNames[numSides] = {"store's save (text cache)", "plain encoding of every preset",
+                                         "write + fsync of the same bytes (floor)",
+                                         "atomic replace of the same bytes", "replace of the recents file"};
+std::array<double, numSides> meanMs{};
+double libraryBytes = 0;
+
+void BM_SaveSideBySide (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& lib = library();
+    const auto libraryFile = lib.folder.getChildFile ("presets.xml");
+    juce::MemoryBlock bytes;
+    bool ok = true;
+
+    const std::array<std::function<void()>, numSides> sides{
+        [&] { ok = lib.store->savePreset (lib.changedPreset()) >= 0 && ok; },
+        [&]
+        {
+            lib.changedPreset();
+            ok = writePlain (lib.presets, lib.others.getChildFile ("plain.xml")) && ok;
+        },
+        [&] { ok = writeAndSync (lib.others.getChildFile ("floor.bin"), bytes) && ok; },
+        [&]
+        {
+            ok = RigLibraryFile::replaceFile (lib.others.getChildFile ("replaced.xml"),
+                                              [&bytes] (juce::OutputStream& out)
+                                              { return out.write (bytes.getData(), bytes.getSize()); }) &&
+                 ok;
+        },
+        [&]
+        {
+            ok = RigLibraryFile::replaceWithText (lib.others.getChildFile ("recents.xml"),
+                                                  "<RECENTS><NAME>Preset 1</NAME></RECENTS>") &&
+                 ok;
+        },
+    };
+
+    // Warm every side; the floor then writes as many bytes as the store's file holds.
+    sides[cachedSave]();
+    libraryFile.loadFileAsData (bytes);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& side : sides)
+            side();
+
+    std::array<Clock::duration, numSides> total{};
+    int first = 0;
+    for (auto _ : state)
+    {
+        // Each round starts with the next side, so that none always runs after the same one.
+        for (int k = 0; k < numSides; ++k)
+        {
+            const auto side = (first + k) % numSides;
+            const auto start = Clock::now();
+            sides[(size_t)side]();
+            total[(size_t)side] += Clock::now() - start;
+        }
+        first = (first + 1) % numSides;
+    }
+    if (!ok)
+        state.SkipWithError ("a write failed");
+
+    for (int side = 0; side < numSides; ++side)
+        meanMs[(size_t)side] = std::chrono::duration<double, std::milli> (total[(size_t)side]).count() /
+                               (double)juce::jmax<benchmark::IterationCount> (1, state.iterations());
+    libraryBytes = (double)bytes.getSize();
+    state.counters["cached/floor"] = meanMs[cachedSave] / juce::jmax (1.0e-9, meanMs[floorWrite]);
+    state.counters["plain/cached"] = meanMs[plainSave] / juce::jmax (1.0e-9, meanMs[cachedSave]);
+}
+
+BENCHMARK (BM_SaveSideBySide)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 } // namespace
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    if (withCacheNs > 0)
-        std::cout << "Save of " << numPresets << " presets after one change, without / with the text cache: "
-                  << withoutCacheNs / withCacheNs << "x faster with the cache\n";
+    benchmark::RunSpecifiedBenchmarks();
+    if (meanMs[floorWrite] > 0)
+    {
+        std::printf ("Save of %d presets after one change (%.1f MB), mean per save:\n", numPresets,
+                     libraryBytes / 1.0e6);
+        for (int side = 0; side < numSides; ++side)
+            std::printf ("  %-42s %8.2f ms\n", sideNames[side], meanMs[(size_t)side]);
+        std::printf ("Plain encoding / store's save: %.2fx faster with the cache\n",
+                     meanMs[plainSave] / meanMs[cachedSave]);
+        std::printf ("Store's save / floor: %.2fx (goal: at most 2x)\n",
+                     meanMs[cachedSave] / meanMs[floorWrite]);
+        const auto rest = meanMs[cachedSave] - meanMs[replaceOnly] - meanMs[recentsReplace];
+        std::printf (
+            "Of the save: %.2f ms the library's atomic replace (floor %.2f ms + temporary sibling and "
+            "rename), %.2f ms the recents file, %.2f ms the rest (texts, lock, checks)\n",
+            meanMs[replaceOnly], meanMs[floorWrite], meanMs[recentsReplace], rest);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -213,7 +213,8 @@ void saveKeysRigEnabled (bool enabled)
 void loadMetronomePreferences (Metronome& metronome, Transport& transport)
 {
     const auto xml = readSettings();
-    metronome.setSound (static_cast<Metronome::Sound> (juce::jlimit (0, 4, xml->getIntAttribute ("metronomeSound", 1))));
+    metronome.setSound (
+        static_cast<Metronome::Sound> (juce::jlimit (0, 4, xml->getIntAttribute ("metronomeSound", 1))));
     metronome.setLevelDb (static_cast<float> (xml->getDoubleAttribute ("metronomeLevelDb", -12.0)));
     transport.setBpm (xml->getDoubleAttribute ("metronomeBpm", 120.0));
 }

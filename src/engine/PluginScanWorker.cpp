@@ -32,9 +32,10 @@ bool parseRequest (const juce::MemoryBlock& block, Request& request)
 
     const auto* firstEnd = static_cast<const char*> (std::memchr (bytes, 0, size));
     const auto firstLength = (size_t)(firstEnd - bytes);
-    const auto secondLength = size - firstLength - 2;
-    if (firstLength == 0 || secondLength == 0)
+    // The first NUL may be the last byte: then there is no second text to measure.
+    if (firstLength == 0 || firstLength + 2 >= size)
         return false;
+    const auto secondLength = size - firstLength - 2;
     if (std::memchr (firstEnd + 1, 0, secondLength) != nullptr)
         return false;
     if (!juce::CharPointer_UTF8::isValidString (bytes, (int)firstLength) ||

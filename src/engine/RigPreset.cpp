@@ -5,9 +5,7 @@
 
 namespace
 {
-constexpr size_t maxStateBytes = 134217728;  // 128 MiB
-constexpr int maxStateTextChars = 201326592; // 192 Mi characters
-constexpr size_t maxCacheBytes = 33554432;   // 32 MiB per thread
+constexpr size_t maxCacheBytes = 33554432; // 32 MiB per thread
 constexpr size_t maxCacheEntries = 32;
 
 struct EncodedState
@@ -62,7 +60,7 @@ juce::String encodeCached (const juce::MemoryBlock& block)
 // JUCE's decoder allocates whatever size the text declares before it reads a character, so the
 // declared size is checked first: plain digits, within the state limit, and no larger than the
 // characters that follow can fill (JUCE's own encoder always writes them all).
-bool declaredSizeIsPlausible (const juce::String& text)
+bool declaredSizeIsPlausible (const juce::String& text, size_t maxStateBytes)
 {
     const auto dot = text.indexOfChar ('.');
     if (dot <= 0 || dot > 10)
@@ -77,7 +75,8 @@ bool declaredSizeIsPlausible (const juce::String& text)
     return declared <= maxStateBytes && declared <= (payloadChars * 6 + 7) / 8;
 }
 
-bool readState (const juce::XmlElement* element, juce::MemoryBlock& block)
+bool readState (const juce::XmlElement* element, juce::MemoryBlock& block,
+                const RigPreset::StateLimits& limits)
 {
     if (element == nullptr)
         return true;
@@ -89,25 +88,25 @@ bool readState (const juce::XmlElement* element, juce::MemoryBlock& block)
         return true;
     }
 
-    if (text.length() > maxStateTextChars)
+    if (text.length() > limits.maxTextChars)
         return false;
 
     for (const auto& entry : threadCache().encodedStates)
     {
         if (entry.text == text)
         {
-            if (entry.block.getSize() > maxStateBytes)
+            if (entry.block.getSize() > limits.maxBytes)
                 return false;
             block = entry.block;
             return true;
         }
     }
 
-    if (!declaredSizeIsPlausible (text))
+    if (!declaredSizeIsPlausible (text, limits.maxBytes))
         return false;
 
     juce::MemoryBlock decoded;
-    if (!decoded.fromBase64Encoding (text) || decoded.getSize() > maxStateBytes)
+    if (!decoded.fromBase64Encoding (text) || decoded.getSize() > limits.maxBytes)
         return false;
 
     cacheState (decoded, text);
@@ -155,7 +154,8 @@ void writeSlot (juce::XmlElement& parent, const RigPreset::Slot& slot, bool guit
     }
 }
 
-bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot& slot)
+bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot& slot,
+               const RigPreset::StateLimits& limits)
 {
     const auto* pluginXml = slotXml.getChildByName ("PLUGIN");
     if (pluginXml == nullptr)
@@ -170,7 +170,7 @@ bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot
     if (!slot.description.loadFromXml (*pluginXml))
         return false;
 
-    if (!readState (slotXml.getChildByName ("STATE"), slot.state))
+    if (!readState (slotXml.getChildByName ("STATE"), slot.state, limits))
         return false;
 
     if (guitarSlot)
@@ -181,7 +181,7 @@ bool readSlot (const juce::XmlElement& slotXml, bool guitarSlot, RigPreset::Slot
             if (index < 0 || index > 3)
                 continue;
             slot.sceneBypassed[(size_t)index] = sceneXml->getBoolAttribute ("bypassed", false);
-            if (!readState (sceneXml, slot.sceneStates[(size_t)index]))
+            if (!readState (sceneXml, slot.sceneStates[(size_t)index], limits))
                 return false;
         }
     }
@@ -315,6 +315,11 @@ void RigPreset::writeXml (juce::XmlElement& parent, const RigPreset& preset)
 
 bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
 {
+    return readXml (element, out, StateLimits{});
+}
+
+bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out, const StateLimits& limits)
+{
     if (element.getNumChildElements() > maxChildElements)
         return false;
 
@@ -351,7 +356,7 @@ bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
         if (out.slots.size() >= maxSlots)
             return false;
         Slot slot;
-        if (!readSlot (*slotXml, true, slot))
+        if (!readSlot (*slotXml, true, slot, limits))
             return false;
         out.slots.add (std::move (slot));
     }
@@ -369,7 +374,7 @@ bool RigPreset::readXml (const juce::XmlElement& element, RigPreset& out)
             if (out.instrumentSlots.size() >= maxSlots)
                 return false;
             Slot slot;
-            if (!readSlot (*slotXml, false, slot))
+            if (!readSlot (*slotXml, false, slot, limits))
                 return false;
             out.instrumentSlots.add (std::move (slot));
         }

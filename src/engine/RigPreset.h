@@ -61,6 +61,14 @@ struct RigPreset
     static void writeXml (juce::XmlElement& parent, const RigPreset& preset, const StateEncoder& encodeState);
     // The same with the thread's caching base-64 encoder.
     static void writeXml (juce::XmlElement& parent, const RigPreset& preset);
+    // The largest plug-in state a preset may hold, decoded and as base-64 text.
+    struct StateLimits
+    {
+        size_t maxBytes = 134217728;  // 128 MiB
+        int maxTextChars = 201326592; // 192 Mi characters
+    };
+
     // Reads one PRESET element; false refuses the whole preset and out must be discarded.
     static bool readXml (const juce::XmlElement& element, RigPreset& out);
+    static bool readXml (const juce::XmlElement& element, RigPreset& out, const StateLimits& limits);
 };

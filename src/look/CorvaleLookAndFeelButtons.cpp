@@ -10,6 +10,7 @@
 #include "look/ThemedDialogs.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace Id = ComponentIds;
 namespace Key = PropertyKeys;
@@ -890,37 +891,598 @@ void drawIconButton (juce::Graphics& g, juce::TextButton& button, const juce::St
                     juce::Justification::centredLeft, false);
     }
 }
+
+// What the button-text painters need to know of the button they draw.
+struct TextPaint
+{
+    TextPaint (CorvaleLookAndFeel& lookAndFeel, juce::Graphics& graphics, juce::TextButton& textButton,
+               bool isOver, bool isDown)
+        : look (lookAndFeel), g (graphics), button (textButton), id (textButton.getComponentID()),
+          b (textButton.getLocalBounds().toFloat()), x (b.getX()), y (b.getY()), w (b.getWidth()),
+          h (b.getHeight()), cx (x + w / 2.0f), cy (y + h / 2.0f), over (isOver), down (isDown),
+          enabled (textButton.isEnabled()), toggled (textButton.getToggleState()),
+          label (textButton.getButtonText()),
+          textColour (textButton.findColour (toggled ? juce::TextButton::textColourOnId
+                                                     : juce::TextButton::textColourOffId)),
+          arrowColour (lookAndFeel.findColour (juce::ComboBox::arrowColourId))
+    {
+    }
+
+    CorvaleLookAndFeel& look;
+    juce::Graphics& g;
+    juce::TextButton& button;
+    const juce::String id;
+    const Rect b;
+    const float x, y, w, h, cx, cy;
+    const bool over, down, enabled, toggled;
+    const juce::String label;
+    const juce::Colour textColour, arrowColour;
+};
+
+using TextPainter = void (*) (const TextPaint&);
+
+void paintNothing (const TextPaint&) {}
+
+// The floating bar's close cross.
+void paintFloatingBarClose (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (p.enabled ? CorvaleLookAndFeel::textPrimary : CorvaleLookAndFeel::textDim);
+    const auto a = p.cx - 4.0f, c = p.cy - 4.0f;
+    strokeLine (g, a, c, a + 8.0f, c + 8.0f, 1.2f);
+    strokeLine (g, a + 8.0f, c, a, c + 8.0f, 1.2f);
+}
+
+// A menu glyph or a plus sign.
+void paintMoreMenuOrAddScene (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto alpha = p.id == Id::moreMenu ? 0.8f : 0.85f;
+    const auto colour = !p.enabled ? CorvaleLookAndFeel::textDim
+                                   : (p.over ? CorvaleLookAndFeel::textPrimary
+                                             : CorvaleLookAndFeel::textPrimary.withAlpha (alpha));
+    if (p.id == Id::moreMenu)
+    {
+        CorvaleLookAndFeel::drawGlyphIcon (g, 0xE712, iconFontName, box (p.b, 16.0f, 16.0f), colour);
+        return;
+    }
+    g.setColour (colour);
+    g.fillRoundedRectangle (p.cx - 6.0f, p.cy - 1.0f, 12.0f, 2.0f, 1.0f);
+    g.fillRoundedRectangle (p.cx - 1.0f, p.cy - 6.0f, 2.0f, 12.0f, 1.0f);
+}
+
+// The drum picture, with the pattern's name and a chevron when it has one.
+void paintJamDrums (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto colour =
+        flag (p.button, Key::glow) ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textPrimary;
+    if (p.label.isEmpty())
+    {
+        drawDrumsBox (g, box (p.b, 38.0f, 28.0f), colour);
+        return;
+    }
+    const auto pad = juce::jmin (p.w, 10.0f);
+    const auto iw = juce::jmin (p.w - pad, 38.0f);
+    drawDrumsBox (g, Rect (p.x + pad, p.y, iw, p.h), colour);
+    const auto rest = p.w - pad - iw;
+    const auto gap = juce::jmin (rest, 8.0f);
+    const auto textWidth = (rest - gap) - juce::jmin (rest - gap, 30.0f);
+    g.setColour (colour);
+    g.setFont (CorvaleLookAndFeel::displayFont (14.0f, 1));
+    g.drawFittedText (p.label, Rect (p.x + pad + iw + gap, p.y, textWidth, p.h).toNearestInt(),
+                      juce::Justification::centredLeft, 1);
+    g.setColour (p.arrowColour);
+    drawChevron (g, p.x + p.w - 18.5f, p.cy - 2.5f, 1.6f);
+}
+
+// The part's name with a chevron after it.
+void paintPartName (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto font = CorvaleLookAndFeel::displayFont (15.0f, 1);
+    const auto drawnWidth =
+        juce::jmin (juce::jmax (p.w - 4.0f, 0.0f), font.getStringWidthFloat (p.label) + 2.0f);
+    g.setColour (flag (p.button, Key::current) ? CorvaleLookAndFeel::accent
+                                               : CorvaleLookAndFeel::textPrimary);
+    g.setFont (font);
+    textIn (g, p.label, Rect (p.x + 4.0f, p.y, drawnWidth, p.h), juce::Justification::centredLeft, false);
+
+    const auto u = p.x + 4.0f + drawnWidth + 8.0f, v = p.cy - 2.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath (u - 4.0f, v);
+    chevron.lineTo (u, v + 4.5f);
+    chevron.lineTo (u + 4.0f, v);
+    g.setColour (CorvaleLookAndFeel::textDim);
+    strokePath (g, chevron, 1.5f);
+}
+
+// The looper's icon before its label.
+void paintFreeLoop (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto font = CorvaleLookAndFeel::displayFont (14.0f, 1);
+    const auto tw = font.getStringWidthFloat (p.label);
+    const auto icon = text (p.button, Key::loopIcon);
+    const auto iw = icon == "dub" || icon == "loop" ? 24.0f : 18.0f;
+    const auto L = p.cx - (tw + iw + 8.0f) / 2.0f;
+    const auto a = p.enabled ? 1.0f : 0.35f;
+
+    if (icon == "rec")
+    {
+        g.setColour (recordRed.withAlpha (a));
+        g.fillEllipse (L + 1.5f, p.cy - 7.5f, 15.0f, 15.0f);
+    }
+    else if (icon == "dub")
+    {
+        g.setColour (recordRed.withAlpha (a * 0.55f));
+        g.fillEllipse (L, p.cy - 6.75f, 13.5f, 13.5f);
+        g.setColour (recordRed.withAlpha (a));
+        g.fillEllipse (L + 9.0f, p.cy - 7.5f, 15.0f, 15.0f);
+    }
+    else if (icon == "play")
+    {
+        g.setColour (CorvaleLookAndFeel::statusOk.withAlpha (a));
+        juce::Path triangle;
+        triangle.addTriangle (L + 1.5f, p.cy - 9.0f, L + 1.5f, p.cy + 9.0f, L + 16.5f, p.cy);
+        g.fillPath (triangle);
+    }
+    else if (icon == "loop")
+    {
+        g.setColour (CorvaleLookAndFeel::statusOk.withAlpha (a));
+        strokePath (g, figureEight (L + 12.0f, p.cy, 10.5f, 5.775f, 6.3f), 2.7f);
+    }
+    else if (icon == "stop")
+    {
+        g.setColour (CorvaleLookAndFeel::textPrimary.withAlpha (a));
+        g.fillRoundedRectangle (L + 1.5f, p.cy - 7.5f, 15.0f, 15.0f, 2.25f);
+    }
+
+    g.setColour (p.enabled ? CorvaleLookAndFeel::textPrimary : CorvaleLookAndFeel::textDim);
+    g.setFont (font);
+    textIn (g, p.label, Rect (L + iw + 8.0f, p.y, tw + 2.0f, p.h), juce::Justification::centredLeft, false);
+}
+
+// Two beamed notes.
+void paintPracticeExplorer (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (p.over ? CorvaleLookAndFeel::textPrimary : CorvaleLookAndFeel::textPrimary.withAlpha (0.8f));
+    const auto corner = box (p.b, 18.0f, 18.0f).getTopLeft();
+    const auto a = corner.x, c = corner.y;
+    juce::Path notes;
+    addNoteHead (notes, a + 4.0f, c + 14.6f);
+    addNoteHead (notes, a + 12.9f, c + 11.6f);
+    juce::Path beam;
+    beam.startNewSubPath (a + 6.3f, c + 3.0f);
+    beam.lineTo (a + 17.2f, c + 0.2f);
+    beam.lineTo (a + 17.2f, c + 11.6f);
+    beam.lineTo (a + 15.5f, c + 11.6f);
+    beam.lineTo (a + 15.5f, c + 3.4f);
+    beam.lineTo (a + 8.0f, c + 5.3f);
+    beam.lineTo (a + 8.0f, c + 14.6f);
+    beam.lineTo (a + 6.3f, c + 14.6f);
+    beam.closeSubPath();
+    notes.addPath (beam.createPathWithRoundedCorners (0.7f));
+    g.fillPath (notes);
+}
+
+// An open book.
+void paintPracticeJournal (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (flag (p.button, Key::glow) ? CorvaleLookAndFeel::accent
+                                            : (p.over ? CorvaleLookAndFeel::textPrimary
+                                                      : CorvaleLookAndFeel::textPrimary.withAlpha (0.8f)));
+    const auto corner = box (p.b, 18.0f, 14.0f).getTopLeft();
+    const auto a = corner.x, c = corner.y;
+    juce::Path book;
+    book.startNewSubPath (a + 9.0f, c + 2.0f);
+    book.quadraticTo (a + 4.5f, c - 0.5f, a, c + 1.0f);
+    book.lineTo (a, c + 13.0f);
+    book.quadraticTo (a + 4.5f, c + 11.5f, a + 9.0f, c + 14.0f);
+    book.quadraticTo (a + 13.5f, c + 11.5f, a + 18.0f, c + 13.0f);
+    book.lineTo (a + 18.0f, c + 1.0f);
+    book.quadraticTo (a + 13.5f, c - 0.5f, a + 9.0f, c + 2.0f);
+    book.lineTo (a + 9.0f, c + 14.0f);
+    strokePath (g, book, 1.6f);
+}
+
+// Buttons of an alert window: capitals, whatever their id.
+void paintAlertWindowButton (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto font = CorvaleLookAndFeel::displayFont (juce::jmin (p.h * 0.5f, 12.5f), 1);
+    g.setColour (dimmed (p.button.findColour (juce::TextButton::textColourOffId), p.enabled));
+    g.setFont (font);
+    textIn (
+        g, p.label.toUpperCase(),
+        Rect (p.x + 4.0f + trackingOffset (font), p.y, juce::jmax (p.w - 8.0f, 0.0f), juce::jmax (p.h, 0.0f)),
+        juce::Justification::centred, true);
+}
+
+// Drop-down buttons: a chevron at the right end.
+void paintDropdown (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto nameDropdown = flag (p.button, Key::nameDropdown);
+    const auto leftAligned = nameDropdown && !flag (p.button, Key::centred);
+    const auto narrow = p.w < 120.0f;
+    g.setColour (p.arrowColour);
+    drawChevron (g, p.x + p.w - (narrow ? 12.0f : 18.0f), p.y + (float)((int)p.h / 2) - 2.5f, 1.6f);
+
+    const auto pad = leftAligned ? 13.0f : (narrow ? 6.0f : 12.0f);
+    g.setFont (nameDropdown ? CorvaleLookAndFeel::nameFont (14.0f)
+                            : p.look.getTextButtonFont (p.button, (int)p.h));
+    g.setColour (
+        dimmed (flag (p.button, Key::placeholder) ? CorvaleLookAndFeel::textDim : p.textColour, p.enabled));
+    textIn (g, p.label,
+            Rect (p.x + pad, p.y, juce::jmax (juce::jmax (p.w - pad, 0.0f) - (narrow ? 18.0f : 40.0f), 0.0f),
+                  p.h),
+            leftAligned ? juce::Justification::centredLeft : juce::Justification::centred, true);
+}
+
+// "practiceUp", "practiceDown" and "practiceDocument": an arrow or a page.
+void paintPracticeArrowOrDocument (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (practiceIconColour (p.button, p.over, p.down));
+    const auto kind = p.id == Id::practiceUp     ? ControlIcons::Kind::up
+                      : p.id == Id::practiceDown ? ControlIcons::Kind::down
+                                                 : ControlIcons::Kind::document;
+    controlIcon (g, kind, box (p.b, 18.0f, 18.0f));
+}
+
+// A lesson badge or a document, lit while it holds a link.
+void paintLink (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto hasLink = has (p.button, Key::hasLink) ? flag (p.button, Key::hasLink) : true;
+    const auto lit = p.over || p.down || hasLink;
+    const auto litColour =
+        p.id == Id::linkLesson ? CorvaleLookAndFeel::lessonRed : CorvaleLookAndFeel::accent;
+    const auto colour = p.enabled ? (lit ? litColour : CorvaleLookAndFeel::textDim)
+                                  : CorvaleLookAndFeel::textDim.withAlpha (0.5f);
+    if (p.id == Id::linkLesson)
+    {
+        CorvaleLookAndFeel::drawLessonBadge (g, box (p.b, 18.0f, 18.0f).reduced (1.0f), colour);
+    }
+    else
+    {
+        g.setColour (colour);
+        controlIcon (g, ControlIcons::Kind::document, box (p.b, 18.0f, 18.0f));
+    }
+}
+
+// A flag on a pole.
+void paintPracticeMarker (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (practiceIconColour (p.button, p.over, p.down));
+    juce::Path flagPath;
+    flagPath.startNewSubPath (5.0f, 21.0f);
+    flagPath.lineTo (5.0f, 3.0f);
+    flagPath.lineTo (20.0f, 3.0f);
+    flagPath.lineTo (16.0f, 8.0f);
+    flagPath.lineTo (20.0f, 13.0f);
+    flagPath.lineTo (5.0f, 13.0f);
+    strokeGridPath (g, flagPath, 2.2f, box (p.b, 18.0f, 18.0f));
+}
+
+// Two bars with arrows pointing out to them.
+void paintPracticeFit (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (!p.enabled ? CorvaleLookAndFeel::textDim.withAlpha (0.4f)
+                            : (p.over || p.down ? CorvaleLookAndFeel::accent
+                                                : CorvaleLookAndFeel::textDim.withAlpha (0.85f)));
+    juce::Path fit;
+    const auto line = [&fit] (std::initializer_list<juce::Point<float>> points)
+    {
+        auto it = points.begin();
+        fit.startNewSubPath (*it);
+        for (++it; it != points.end(); ++it)
+            fit.lineTo (*it);
+    };
+    line ({{3, 5}, {3, 19}});
+    line ({{21, 5}, {21, 19}});
+    line ({{6, 12}, {18, 12}});
+    line ({{9, 9}, {6, 12}, {9, 15}});
+    line ({{15, 9}, {18, 12}, {15, 15}});
+    strokeGridPath (g, fit, 1.8f, box (p.b, 18.0f, 18.0f));
+}
+
+// Minus, plus, previous and next of a control.
+void paintControlStep (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setColour (practiceIconColour (p.button, p.over, p.down));
+    const auto kind = p.id == Id::controlDecrease   ? ControlIcons::Kind::minus
+                      : p.id == Id::controlIncrease ? ControlIcons::Kind::plus
+                      : p.id == Id::controlPrevious ? ControlIcons::Kind::previous
+                                                    : ControlIcons::Kind::next;
+    const auto s = juce::jmin (juce::jmin (p.w, p.h) - 6.0f, 18.0f);
+    if (s > 0.0f)
+        controlIcon (g, kind, box (p.b, s, s));
+}
+
+void paintSceneLetter (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto c = CorvaleLookAndFeel::sceneColour (integer (p.button, Key::sceneIndex));
+    const auto active = flag (p.button, Key::sceneActive);
+    const auto single = p.label.length() < 2;
+    if (flag (p.button, Key::sceneBar))
+    {
+        g.setFont (CorvaleLookAndFeel::uiFont (single ? 12.0f : 10.0f, 1));
+        g.setColour (active ? CorvaleLookAndFeel::background : c);
+    }
+    else
+    {
+        g.setFont (CorvaleLookAndFeel::uiFont (single ? 11.0f : 10.0f, 1));
+        g.setColour (active ? c : c.withAlpha (0.4f));
+    }
+    textIn (g, p.label, p.b, juce::Justification::centred, false);
+}
+
+// The mode's icon above its name.
+void paintAppModeLink (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto k = p.toggled ? CorvaleLookAndFeel::accent
+                             : (p.over || p.down ? CorvaleLookAndFeel::textPrimary
+                                                 : CorvaleLookAndFeel::textPrimary.withAlpha (0.72f));
+    const auto wi = (int)p.w, hi = (int)p.h;
+    const auto hh = juce::jmax (hi - 6, 0);
+    const auto th = juce::jmin (hh, 17);
+    const auto ia = hh - th;
+    const auto ih0 = ia - juce::jmin (ia, 2);
+    const auto iw0 = juce::jmax (wi - 8, 0);
+    const auto modeIcon = text (p.button, Key::modeIcon);
+    const auto play = modeIcon == "play";
+    const auto ih = (float)ih0 * (play ? 1.0f : 0.9f);
+    const auto iconWidth = ih * (play ? 1.2f : 1.55f);
+    ModeIcons::draw (g, modeIcon,
+                     Rect (p.x + 4.0f + ((float)iw0 - iconWidth) / 2.0f,
+                           p.y + 3.0f + ((float)ih0 - ih) / 2.0f, iconWidth, ih),
+                     k);
+
+    const auto font = CorvaleLookAndFeel::displayFont (13.0f, 1);
+    g.setFont (font);
+    g.setColour (p.toggled ? CorvaleLookAndFeel::textPrimary : k);
+    textIn (g, p.label,
+            Rect (p.x + 4.0f + trackingOffset (font), p.y + 3.0f + (float)ia, (float)iw0, (float)th),
+            juce::Justification::centred, false);
+}
+
+void paintSidebarTab (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setFont (CorvaleLookAndFeel::displayFont (12.5f, 1));
+    g.setColour (p.toggled ? CorvaleLookAndFeel::accent
+                           : (p.over ? CorvaleLookAndFeel::textPrimary : CorvaleLookAndFeel::textDim));
+    g.drawFittedText (p.label,
+                      juce::Rectangle<int> ((int)p.x, (int)p.y, (int)p.w, juce::jmax ((int)p.h - 1, 0)),
+                      juce::Justification::centred, 1);
+}
+
+// The path's icon before its name.
+void paintRigTab (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto muted = flag (p.button, Key::pathMuted);
+    const auto iconTint =
+        muted ? CorvaleLookAndFeel::textDim
+              : (p.toggled ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textPrimary.withAlpha (0.8f));
+    const auto colour = muted ? CorvaleLookAndFeel::textDim
+                              : (p.toggled ? CorvaleLookAndFeel::textPrimary
+                                           : CorvaleLookAndFeel::textPrimary.withAlpha (0.7f));
+    const auto xi = (int)p.x, yi = (int)p.y, wi = (int)p.w, hi = (int)p.h;
+    const auto avail = juce::jmax (juce::jmax (wi - 16, 0) - 18, 0);
+    const auto slot = juce::jmin (avail, 20);
+    if (p.label == "KEYS")
+        SlotIcons::draw (g, "keys", Rect ((float)(xi + 8), (float)yi, (float)slot, (float)juce::jmax (hi, 0)),
+                         iconTint);
+    else
+        ModeIcons::draw (g, "play",
+                         Rect ((float)(xi + 8 + (slot - 20) / 2), (float)(yi + (hi - 24) / 2), 20.0f, 24.0f),
+                         iconTint);
+
+    const auto gap = juce::jmin (avail - slot, 5);
+    g.setFont (CorvaleLookAndFeel::displayFont (12.0f, 1));
+    g.setColour (colour);
+    textIn (g, p.label,
+            Rect ((float)(xi + 8 + slot + gap), (float)yi, (float)(avail - slot - gap), (float)hi),
+            juce::Justification::centredLeft, true);
+}
+
+// The mode, then a separator and the detail when there is one.
+void paintModeToggle (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto font = CorvaleLookAndFeel::displayFont (12.0f, 1);
+    g.setFont (font);
+    g.setColour (p.textColour);
+    const auto detail = text (p.button, Key::detail);
+    if (detail.isEmpty())
+    {
+        textIn (g, p.label, p.b, juce::Justification::centredLeft, false);
+        return;
+    }
+    const auto tw = juce::jmin (p.w, std::ceil (font.getStringWidthFloat (p.label)) + 1.0f);
+    textIn (g, p.label, Rect (p.x, p.y, tw, p.h), juce::Justification::centredLeft, false);
+    auto left = p.x + tw;
+    auto remaining = p.w - tw;
+    const auto take = [&remaining] (float amount)
+    {
+        const auto taken = juce::jlimit (0.0f, amount, remaining);
+        remaining -= taken;
+        return taken;
+    };
+    left += take (7.0f);
+    const auto separatorWidth = take (1.0f);
+    g.setColour (CorvaleLookAndFeel::panelOutline.brighter (0.3f));
+    g.fillRect (Rect (left, p.y + (float)(((int)p.h - 12) / 2), separatorWidth, 12.0f));
+    left += separatorWidth;
+    left += take (8.0f);
+    g.setColour (p.textColour);
+    textIn (g, detail, Rect (left, p.y, remaining, p.h), juce::Justification::centredLeft, true);
+}
+
+void paintRiffPlayModeOrFill (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto tab = flag (p.button, Key::jamWorkspaceTab);
+    auto colour = p.textColour;
+    if (tab && p.toggled)
+        colour = has (p.button, Key::glowColour) ? colourProperty (p.button, Key::glowColour)
+                                                 : CorvaleLookAndFeel::accent;
+    g.setColour (colour);
+    g.setFont (CorvaleLookAndFeel::uiFont (tab ? 16.0f : (p.id == Id::riffFill ? 11.0f : 14.0f), 1));
+    textIn (g, p.label, p.b, juce::Justification::centred, false);
+}
+
+void paintControlMuteLabel (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setFont (CorvaleLookAndFeel::displayFont (11.0f, 1));
+    g.setColour (p.button.findColour (juce::TextButton::textColourOffId));
+    textIn (g, p.label, p.b, juce::Justification::centred, true);
+}
+
+void paintControlMuteLed (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto colour = p.toggled ? muteRed
+                                  : (flag (p.button, Key::loading) ? CorvaleLookAndFeel::statusWarn
+                                                                   : CorvaleLookAndFeel::statusOk);
+    CorvaleLookAndFeel::drawLed (g, {p.cx, p.cy}, p.over ? 10.0f : 9.0f, colour, true);
+}
+
+void paintStatusDeviceLink (const TextPaint& p)
+{
+    auto& g = p.g;
+    g.setFont (CorvaleLookAndFeel::uiFont (12.0f, 1));
+    g.setColour (p.button.findColour (p.button.isMouseOver (false) ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId));
+    textIn (g, p.label, p.b, juce::Justification::centred, true);
+}
+
+// The name, with a subtitle under it or an accented suffix after it.
+void paintPresetName (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto X = p.x + 14.0f, W = juce::jmax (p.w - 28.0f, 0.0f), H = juce::jmax (p.h, 0.0f);
+    const auto subtitle = text (p.button, Key::subtitle);
+    const auto suffix = text (p.button, Key::accentSuffix);
+    g.setColour (p.textColour);
+    if (subtitle.isNotEmpty())
+    {
+        const auto t = p.y + (float)((int)H - 32) / 2;
+        g.setFont (CorvaleLookAndFeel::nameFont (14.0f));
+        textIn (g, p.label, Rect (X, t, W, 18.0f), juce::Justification::centredLeft, true);
+        g.setFont (CorvaleLookAndFeel::uiFont (11.5f, 0));
+        g.setColour (flag (p.button, Key::subtitleWarn) ? CorvaleLookAndFeel::statusWarn
+                                                        : CorvaleLookAndFeel::textDim);
+        textIn (g, subtitle, Rect (X, t + 18.0f, W, 14.0f), juce::Justification::centredLeft, true);
+        return;
+    }
+    const auto font = CorvaleLookAndFeel::nameFont (15.0f);
+    g.setFont (font);
+    if (suffix.isNotEmpty())
+    {
+        const auto nw = juce::jmin (W, std::ceil (font.getStringWidthFloat (p.label)));
+        textIn (g, p.label, Rect (X, p.y, nw, H), juce::Justification::centredLeft, true);
+        g.setColour (CorvaleLookAndFeel::accent);
+        textIn (g, suffix, Rect (X + nw, p.y, W - nw, H), juce::Justification::centredLeft, true);
+        return;
+    }
+    textIn (g, p.label, Rect (X, p.y, W, H), juce::Justification::centredLeft, true);
+}
+
+// Capitals get the display font.
+void paintCapitals (const TextPaint& p)
+{
+    auto& g = p.g;
+    const auto font = p.look.getTextButtonFont (p.button, (int)p.h);
+    auto colour = p.textColour;
+    if (flag (p.button, Key::practiceLoopText) && p.enabled && (p.over || p.down))
+        colour = colour.brighter (0.35f);
+    g.setFont (font);
+    g.setColour (dimmed (colour, p.enabled));
+    textIn (
+        g, p.label,
+        Rect (p.x + 3.0f + trackingOffset (font), p.y, juce::jmax (p.w - 6.0f, 0.0f), juce::jmax (p.h, 0.0f)),
+        juce::Justification::centred, true);
+}
+
+// Ids drawn their own way before the alert-window and drop-down rules.
+TextPainter ownDrawing (const juce::String& id)
+{
+    static const std::unordered_map<juce::String, TextPainter> painters{
+        {Id::toggleSwitch, paintNothing}, // the switch is all background
+        {Id::moreMenu, paintMoreMenuOrAddScene},
+        {Id::addScene, paintMoreMenuOrAddScene},
+        {Id::jamDrums, paintJamDrums},
+        {Id::partName, paintPartName},
+        {Id::freeLoopBtn, paintFreeLoop},
+        {Id::practiceExplorer, paintPracticeExplorer},
+        {Id::practiceJournal, paintPracticeJournal},
+    };
+    const auto found = painters.find (id);
+    return found != painters.end() ? found->second : nullptr;
+}
+
+// Ids drawn their own way after those rules.
+TextPainter singlePurpose (const juce::String& id)
+{
+    static const std::unordered_map<juce::String, TextPainter> painters{
+        {Id::pluginPower, paintNothing}, // the power symbol is background
+        {Id::practiceUp, paintPracticeArrowOrDocument},
+        {Id::practiceDown, paintPracticeArrowOrDocument},
+        {Id::practiceDocument, paintPracticeArrowOrDocument},
+        {Id::linkLesson, paintLink},
+        {Id::linkTab, paintLink},
+        {Id::practiceMarker, paintPracticeMarker},
+        {Id::practiceFit, paintPracticeFit},
+        {Id::controlDecrease, paintControlStep},
+        {Id::controlIncrease, paintControlStep},
+        {Id::controlPrevious, paintControlStep},
+        {Id::controlNext, paintControlStep},
+        {Id::sceneLetter, paintSceneLetter},
+        {Id::appModeLink, paintAppModeLink},
+        {Id::sidebarTab, paintSidebarTab},
+        {Id::rigTab, paintRigTab},
+        {Id::rigPathDot, paintNothing}, // the dot is background
+        {Id::modeToggle, paintModeToggle},
+        {Id::riffPlayMode, paintRiffPlayModeOrFill},
+        {Id::riffFill, paintRiffPlayModeOrFill},
+        {Id::controlMuteLabel, paintControlMuteLabel},
+        {Id::controlMuteLed, paintControlMuteLed},
+        {Id::statusDeviceLink, paintStatusDeviceLink},
+        {Id::presetName, paintPresetName},
+    };
+    const auto found = painters.find (id);
+    return found != painters.end() ? found->second : nullptr;
+}
+
 } // namespace
 
 void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool over, bool down)
 {
-    const auto& id = button.getComponentID();
-    const auto b = button.getLocalBounds().toFloat();
-    const auto x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-    const auto cx = x + w / 2.0f, cy = y + h / 2.0f;
-    const auto enabled = button.isEnabled();
-    const auto toggled = button.getToggleState();
-    const auto label = button.getButtonText();
-    const auto textColour =
-        button.findColour (toggled ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-    const auto arrowColour = findColour (juce::ComboBox::arrowColourId);
+    const TextPaint p (*this, g, button, over, down);
 
     // 1. The floating bar's close cross wins over a key hint.
-    if (id == Id::floatingBarClose)
-    {
-        g.setColour (enabled ? textPrimary : textDim);
-        const auto a = cx - 4.0f, c = cy - 4.0f;
-        strokeLine (g, a, c, a + 8.0f, c + 8.0f, 1.2f);
-        strokeLine (g, a + 8.0f, c, a, c + 8.0f, 1.2f);
-        return;
-    }
+    if (p.id == Id::floatingBarClose)
+        return paintFloatingBarClose (p);
 
     // 2. A key hint: the cap at the right end, the usual drawing shifted left to make room.
     const auto keyHint = text (button, Key::keyHint);
-    if (keyHint.isNotEmpty() && !drawingKeyHintText && w >= 56.0f)
+    if (keyHint.isNotEmpty() && !drawingKeyHintText && p.w >= 56.0f)
     {
-        const auto kw = drawKeycap (g, Rect (x + 6.0f, y, juce::jmax (w - 12.0f, 0.0f), juce::jmax (h, 0.0f)),
-                                    keyHint, enabled);
+        const auto kw =
+            drawKeycap (g, Rect (p.x + 6.0f, p.y, juce::jmax (p.w - 12.0f, 0.0f), juce::jmax (p.h, 0.0f)),
+                        keyHint, p.enabled);
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::translation (-(kw + 4.0f) / 2.0f, 0.0f));
         const auto previous = drawingKeyHintText;
@@ -930,471 +1492,29 @@ void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
         return;
     }
 
-    // 3. The switch is all background.
-    if (id == Id::toggleSwitch)
-        return;
+    // 3. Ids that keep their own drawing even inside an alert window.
+    if (const auto painter = ownDrawing (p.id))
+        return painter (p);
 
-    // 4. Ids that keep their own drawing even inside an alert window.
-    if (id == Id::moreMenu || id == Id::addScene)
-    {
-        const auto alpha = id == Id::moreMenu ? 0.8f : 0.85f;
-        const auto colour = !enabled ? textDim : (over ? textPrimary : textPrimary.withAlpha (alpha));
-        if (id == Id::moreMenu)
-        {
-            drawGlyphIcon (g, 0xE712, iconFontName, box (b, 16.0f, 16.0f), colour);
-            return;
-        }
-        g.setColour (colour);
-        g.fillRoundedRectangle (cx - 6.0f, cy - 1.0f, 12.0f, 2.0f, 1.0f);
-        g.fillRoundedRectangle (cx - 1.0f, cy - 6.0f, 2.0f, 12.0f, 1.0f);
-        return;
-    }
-
-    if (id == Id::jamDrums)
-    {
-        const auto colour = flag (button, Key::glow) ? accent : textPrimary;
-        if (label.isEmpty())
-        {
-            drawDrumsBox (g, box (b, 38.0f, 28.0f), colour);
-            return;
-        }
-        const auto pad = juce::jmin (w, 10.0f);
-        const auto iw = juce::jmin (w - pad, 38.0f);
-        drawDrumsBox (g, Rect (x + pad, y, iw, h), colour);
-        const auto rest = w - pad - iw;
-        const auto gap = juce::jmin (rest, 8.0f);
-        const auto textWidth = (rest - gap) - juce::jmin (rest - gap, 30.0f);
-        g.setColour (colour);
-        g.setFont (displayFont (14.0f, 1));
-        g.drawFittedText (label, Rect (x + pad + iw + gap, y, textWidth, h).toNearestInt(),
-                          juce::Justification::centredLeft, 1);
-        g.setColour (arrowColour);
-        drawChevron (g, x + w - 18.5f, cy - 2.5f, 1.6f);
-        return;
-    }
-
-    if (id == Id::partName)
-    {
-        const auto font = displayFont (15.0f, 1);
-        const auto drawnWidth =
-            juce::jmin (juce::jmax (w - 4.0f, 0.0f), font.getStringWidthFloat (label) + 2.0f);
-        g.setColour (flag (button, Key::current) ? accent : textPrimary);
-        g.setFont (font);
-        textIn (g, label, Rect (x + 4.0f, y, drawnWidth, h), juce::Justification::centredLeft, false);
-
-        const auto u = x + 4.0f + drawnWidth + 8.0f, v = cy - 2.0f;
-        juce::Path chevron;
-        chevron.startNewSubPath (u - 4.0f, v);
-        chevron.lineTo (u, v + 4.5f);
-        chevron.lineTo (u + 4.0f, v);
-        g.setColour (textDim);
-        strokePath (g, chevron, 1.5f);
-        return;
-    }
-
-    if (id == Id::freeLoopBtn)
-    {
-        const auto font = displayFont (14.0f, 1);
-        const auto tw = font.getStringWidthFloat (label);
-        const auto icon = text (button, Key::loopIcon);
-        const auto iw = icon == "dub" || icon == "loop" ? 24.0f : 18.0f;
-        const auto L = cx - (tw + iw + 8.0f) / 2.0f;
-        const auto a = enabled ? 1.0f : 0.35f;
-
-        if (icon == "rec")
-        {
-            g.setColour (recordRed.withAlpha (a));
-            g.fillEllipse (L + 1.5f, cy - 7.5f, 15.0f, 15.0f);
-        }
-        else if (icon == "dub")
-        {
-            g.setColour (recordRed.withAlpha (a * 0.55f));
-            g.fillEllipse (L, cy - 6.75f, 13.5f, 13.5f);
-            g.setColour (recordRed.withAlpha (a));
-            g.fillEllipse (L + 9.0f, cy - 7.5f, 15.0f, 15.0f);
-        }
-        else if (icon == "play")
-        {
-            g.setColour (statusOk.withAlpha (a));
-            juce::Path triangle;
-            triangle.addTriangle (L + 1.5f, cy - 9.0f, L + 1.5f, cy + 9.0f, L + 16.5f, cy);
-            g.fillPath (triangle);
-        }
-        else if (icon == "loop")
-        {
-            g.setColour (statusOk.withAlpha (a));
-            strokePath (g, figureEight (L + 12.0f, cy, 10.5f, 5.775f, 6.3f), 2.7f);
-        }
-        else if (icon == "stop")
-        {
-            g.setColour (textPrimary.withAlpha (a));
-            g.fillRoundedRectangle (L + 1.5f, cy - 7.5f, 15.0f, 15.0f, 2.25f);
-        }
-
-        g.setColour (enabled ? textPrimary : textDim);
-        g.setFont (font);
-        textIn (g, label, Rect (L + iw + 8.0f, y, tw + 2.0f, h), juce::Justification::centredLeft, false);
-        return;
-    }
-
-    if (id == Id::practiceExplorer)
-    {
-        g.setColour (over ? textPrimary : textPrimary.withAlpha (0.8f));
-        const auto corner = box (b, 18.0f, 18.0f).getTopLeft();
-        const auto a = corner.x, c = corner.y;
-        juce::Path notes;
-        addNoteHead (notes, a + 4.0f, c + 14.6f);
-        addNoteHead (notes, a + 12.9f, c + 11.6f);
-        juce::Path beam;
-        beam.startNewSubPath (a + 6.3f, c + 3.0f);
-        beam.lineTo (a + 17.2f, c + 0.2f);
-        beam.lineTo (a + 17.2f, c + 11.6f);
-        beam.lineTo (a + 15.5f, c + 11.6f);
-        beam.lineTo (a + 15.5f, c + 3.4f);
-        beam.lineTo (a + 8.0f, c + 5.3f);
-        beam.lineTo (a + 8.0f, c + 14.6f);
-        beam.lineTo (a + 6.3f, c + 14.6f);
-        beam.closeSubPath();
-        notes.addPath (beam.createPathWithRoundedCorners (0.7f));
-        g.fillPath (notes);
-        return;
-    }
-
-    if (id == Id::practiceJournal)
-    {
-        g.setColour (flag (button, Key::glow) ? accent : (over ? textPrimary : textPrimary.withAlpha (0.8f)));
-        const auto corner = box (b, 18.0f, 14.0f).getTopLeft();
-        const auto a = corner.x, c = corner.y;
-        juce::Path book;
-        book.startNewSubPath (a + 9.0f, c + 2.0f);
-        book.quadraticTo (a + 4.5f, c - 0.5f, a, c + 1.0f);
-        book.lineTo (a, c + 13.0f);
-        book.quadraticTo (a + 4.5f, c + 11.5f, a + 9.0f, c + 14.0f);
-        book.quadraticTo (a + 13.5f, c + 11.5f, a + 18.0f, c + 13.0f);
-        book.lineTo (a + 18.0f, c + 1.0f);
-        book.quadraticTo (a + 13.5f, c - 0.5f, a + 9.0f, c + 2.0f);
-        book.lineTo (a + 9.0f, c + 14.0f);
-        strokePath (g, book, 1.6f);
-        return;
-    }
-
-    // 5. Buttons of an alert window: capitals, whatever their id.
+    // 4. Buttons of an alert window: capitals, whatever their id.
     if (dynamic_cast<juce::AlertWindow*> (button.getParentComponent()) != nullptr)
-    {
-        const auto font = displayFont (juce::jmin (h * 0.5f, 12.5f), 1);
-        g.setColour (dimmed (button.findColour (juce::TextButton::textColourOffId), enabled));
-        g.setFont (font);
-        textIn (g, label.toUpperCase(),
-                Rect (x + 4.0f + trackingOffset (font), y, juce::jmax (w - 8.0f, 0.0f), juce::jmax (h, 0.0f)),
-                juce::Justification::centred, true);
-        return;
-    }
+        return paintAlertWindowButton (p);
 
-    // 6. Drop-down buttons: a chevron at the right end.
+    // 5. Drop-down buttons: a chevron at the right end.
     if (flag (button, Key::dropdown))
-    {
-        const auto nameDropdown = flag (button, Key::nameDropdown);
-        const auto leftAligned = nameDropdown && !flag (button, Key::centred);
-        const auto narrow = w < 120.0f;
-        g.setColour (arrowColour);
-        drawChevron (g, x + w - (narrow ? 12.0f : 18.0f), y + (float)((int)h / 2) - 2.5f, 1.6f);
+        return paintDropdown (p);
 
-        const auto pad = leftAligned ? 13.0f : (narrow ? 6.0f : 12.0f);
-        g.setFont (nameDropdown ? nameFont (14.0f) : getTextButtonFont (button, (int)h));
-        g.setColour (dimmed (flag (button, Key::placeholder) ? textDim : textColour, enabled));
-        textIn (
-            g, label,
-            Rect (x + pad, y, juce::jmax (juce::jmax (w - pad, 0.0f) - (narrow ? 18.0f : 40.0f), 0.0f), h),
-            leftAligned ? juce::Justification::centredLeft : juce::Justification::centred, true);
-        return;
-    }
+    // 6. Single-purpose ids.
+    if (const auto painter = singlePurpose (p.id))
+        return painter (p);
 
-    // 7. The power symbol is background.
-    if (id == Id::pluginPower)
-        return;
+    // 7. Icon buttons.
+    if (isIconButton (p.id))
+        return drawIconButton (g, button, p.id, p.b, over, down);
 
-    // 8. Single-purpose ids.
-    if (id == Id::practiceUp || id == Id::practiceDown || id == Id::practiceDocument)
-    {
-        g.setColour (practiceIconColour (button, over, down));
-        const auto kind = id == Id::practiceUp     ? ControlIcons::Kind::up
-                          : id == Id::practiceDown ? ControlIcons::Kind::down
-                                                   : ControlIcons::Kind::document;
-        controlIcon (g, kind, box (b, 18.0f, 18.0f));
-        return;
-    }
-
-    if (id == Id::linkLesson || id == Id::linkTab)
-    {
-        const auto hasLink = has (button, Key::hasLink) ? flag (button, Key::hasLink) : true;
-        const auto lit = over || down || hasLink;
-        const auto litColour = id == Id::linkLesson ? lessonRed : accent;
-        const auto colour = enabled ? (lit ? litColour : textDim) : textDim.withAlpha (0.5f);
-        if (id == Id::linkLesson)
-        {
-            drawLessonBadge (g, box (b, 18.0f, 18.0f).reduced (1.0f), colour);
-        }
-        else
-        {
-            g.setColour (colour);
-            controlIcon (g, ControlIcons::Kind::document, box (b, 18.0f, 18.0f));
-        }
-        return;
-    }
-
-    if (id == Id::practiceMarker)
-    {
-        g.setColour (practiceIconColour (button, over, down));
-        juce::Path flagPath;
-        flagPath.startNewSubPath (5.0f, 21.0f);
-        flagPath.lineTo (5.0f, 3.0f);
-        flagPath.lineTo (20.0f, 3.0f);
-        flagPath.lineTo (16.0f, 8.0f);
-        flagPath.lineTo (20.0f, 13.0f);
-        flagPath.lineTo (5.0f, 13.0f);
-        strokeGridPath (g, flagPath, 2.2f, box (b, 18.0f, 18.0f));
-        return;
-    }
-
-    if (id == Id::practiceFit)
-    {
-        g.setColour (!enabled ? textDim.withAlpha (0.4f)
-                              : (over || down ? accent : textDim.withAlpha (0.85f)));
-        juce::Path fit;
-        const auto line = [&fit] (std::initializer_list<juce::Point<float>> points)
-        {
-            auto it = points.begin();
-            fit.startNewSubPath (*it);
-            for (++it; it != points.end(); ++it)
-                fit.lineTo (*it);
-        };
-        line ({{3, 5}, {3, 19}});
-        line ({{21, 5}, {21, 19}});
-        line ({{6, 12}, {18, 12}});
-        line ({{9, 9}, {6, 12}, {9, 15}});
-        line ({{15, 9}, {18, 12}, {15, 15}});
-        strokeGridPath (g, fit, 1.8f, box (b, 18.0f, 18.0f));
-        return;
-    }
-
-    if (id == Id::controlDecrease || id == Id::controlIncrease || id == Id::controlPrevious ||
-        id == Id::controlNext)
-    {
-        g.setColour (practiceIconColour (button, over, down));
-        const auto kind = id == Id::controlDecrease   ? ControlIcons::Kind::minus
-                          : id == Id::controlIncrease ? ControlIcons::Kind::plus
-                          : id == Id::controlPrevious ? ControlIcons::Kind::previous
-                                                      : ControlIcons::Kind::next;
-        const auto s = juce::jmin (juce::jmin (w, h) - 6.0f, 18.0f);
-        if (s > 0.0f)
-            controlIcon (g, kind, box (b, s, s));
-        return;
-    }
-
-    if (id == Id::sceneLetter)
-    {
-        const auto c = sceneColour (integer (button, Key::sceneIndex));
-        const auto active = flag (button, Key::sceneActive);
-        const auto single = label.length() < 2;
-        if (flag (button, Key::sceneBar))
-        {
-            g.setFont (uiFont (single ? 12.0f : 10.0f, 1));
-            g.setColour (active ? background : c);
-        }
-        else
-        {
-            g.setFont (uiFont (single ? 11.0f : 10.0f, 1));
-            g.setColour (active ? c : c.withAlpha (0.4f));
-        }
-        textIn (g, label, b, juce::Justification::centred, false);
-        return;
-    }
-
-    if (id == Id::appModeLink)
-    {
-        const auto k = toggled ? accent : (over || down ? textPrimary : textPrimary.withAlpha (0.72f));
-        const auto wi = (int)w, hi = (int)h;
-        const auto hh = juce::jmax (hi - 6, 0);
-        const auto th = juce::jmin (hh, 17);
-        const auto ia = hh - th;
-        const auto ih0 = ia - juce::jmin (ia, 2);
-        const auto iw0 = juce::jmax (wi - 8, 0);
-        const auto modeIcon = text (button, Key::modeIcon);
-        const auto play = modeIcon == "play";
-        const auto ih = (float)ih0 * (play ? 1.0f : 0.9f);
-        const auto iconWidth = ih * (play ? 1.2f : 1.55f);
-        ModeIcons::draw (g, modeIcon,
-                         Rect (x + 4.0f + ((float)iw0 - iconWidth) / 2.0f,
-                               y + 3.0f + ((float)ih0 - ih) / 2.0f, iconWidth, ih),
-                         k);
-
-        const auto font = displayFont (13.0f, 1);
-        g.setFont (font);
-        g.setColour (toggled ? textPrimary : k);
-        textIn (g, label,
-                Rect (x + 4.0f + trackingOffset (font), y + 3.0f + (float)ia, (float)iw0, (float)th),
-                juce::Justification::centred, false);
-        return;
-    }
-
-    if (id == Id::sidebarTab)
-    {
-        g.setFont (displayFont (12.5f, 1));
-        g.setColour (toggled ? accent : (over ? textPrimary : textDim));
-        g.drawFittedText (label, juce::Rectangle<int> ((int)x, (int)y, (int)w, juce::jmax ((int)h - 1, 0)),
-                          juce::Justification::centred, 1);
-        return;
-    }
-
-    if (id == Id::rigTab)
-    {
-        const auto muted = flag (button, Key::pathMuted);
-        const auto iconTint = muted ? textDim : (toggled ? accent : textPrimary.withAlpha (0.8f));
-        const auto colour = muted ? textDim : (toggled ? textPrimary : textPrimary.withAlpha (0.7f));
-        const auto xi = (int)x, yi = (int)y, wi = (int)w, hi = (int)h;
-        const auto avail = juce::jmax (juce::jmax (wi - 16, 0) - 18, 0);
-        const auto slot = juce::jmin (avail, 20);
-        if (label == "KEYS")
-            SlotIcons::draw (g, "keys",
-                             Rect ((float)(xi + 8), (float)yi, (float)slot, (float)juce::jmax (hi, 0)),
-                             iconTint);
-        else
-            ModeIcons::draw (
-                g, "play",
-                Rect ((float)(xi + 8 + (slot - 20) / 2), (float)(yi + (hi - 24) / 2), 20.0f, 24.0f),
-                iconTint);
-
-        const auto gap = juce::jmin (avail - slot, 5);
-        g.setFont (displayFont (12.0f, 1));
-        g.setColour (colour);
-        textIn (g, label,
-                Rect ((float)(xi + 8 + slot + gap), (float)yi, (float)(avail - slot - gap), (float)hi),
-                juce::Justification::centredLeft, true);
-        return;
-    }
-
-    if (id == Id::rigPathDot)
-        return;
-
-    if (id == Id::modeToggle)
-    {
-        const auto font = displayFont (12.0f, 1);
-        g.setFont (font);
-        g.setColour (textColour);
-        const auto detail = text (button, Key::detail);
-        if (detail.isEmpty())
-        {
-            textIn (g, label, b, juce::Justification::centredLeft, false);
-            return;
-        }
-        const auto tw = juce::jmin (w, std::ceil (font.getStringWidthFloat (label)) + 1.0f);
-        textIn (g, label, Rect (x, y, tw, h), juce::Justification::centredLeft, false);
-        auto left = x + tw;
-        auto remaining = w - tw;
-        const auto take = [&remaining] (float amount)
-        {
-            const auto taken = juce::jlimit (0.0f, amount, remaining);
-            remaining -= taken;
-            return taken;
-        };
-        left += take (7.0f);
-        const auto separatorWidth = take (1.0f);
-        g.setColour (panelOutline.brighter (0.3f));
-        g.fillRect (Rect (left, y + (float)(((int)h - 12) / 2), separatorWidth, 12.0f));
-        left += separatorWidth;
-        left += take (8.0f);
-        g.setColour (textColour);
-        textIn (g, detail, Rect (left, y, remaining, h), juce::Justification::centredLeft, true);
-        return;
-    }
-
-    if (id == Id::riffPlayMode || id == Id::riffFill)
-    {
-        const auto tab = flag (button, Key::jamWorkspaceTab);
-        auto colour = textColour;
-        if (tab && toggled)
-            colour = has (button, Key::glowColour) ? colourProperty (button, Key::glowColour) : accent;
-        g.setColour (colour);
-        g.setFont (uiFont (tab ? 16.0f : (id == Id::riffFill ? 11.0f : 14.0f), 1));
-        textIn (g, label, b, juce::Justification::centred, false);
-        return;
-    }
-
-    if (id == Id::controlMuteLabel)
-    {
-        g.setFont (displayFont (11.0f, 1));
-        g.setColour (button.findColour (juce::TextButton::textColourOffId));
-        textIn (g, label, b, juce::Justification::centred, true);
-        return;
-    }
-
-    if (id == Id::controlMuteLed)
-    {
-        const auto colour = toggled ? muteRed : (flag (button, Key::loading) ? statusWarn : statusOk);
-        drawLed (g, {cx, cy}, over ? 10.0f : 9.0f, colour, true);
-        return;
-    }
-
-    if (id == Id::statusDeviceLink)
-    {
-        g.setFont (uiFont (12.0f, 1));
-        g.setColour (button.findColour (button.isMouseOver (false) ? juce::TextButton::textColourOnId
-                                                                   : juce::TextButton::textColourOffId));
-        textIn (g, label, b, juce::Justification::centred, true);
-        return;
-    }
-
-    if (id == Id::presetName)
-    {
-        const auto X = x + 14.0f, W = juce::jmax (w - 28.0f, 0.0f), H = juce::jmax (h, 0.0f);
-        const auto subtitle = text (button, Key::subtitle);
-        const auto suffix = text (button, Key::accentSuffix);
-        g.setColour (textColour);
-        if (subtitle.isNotEmpty())
-        {
-            const auto t = y + (float)((int)H - 32) / 2;
-            g.setFont (nameFont (14.0f));
-            textIn (g, label, Rect (X, t, W, 18.0f), juce::Justification::centredLeft, true);
-            g.setFont (uiFont (11.5f, 0));
-            g.setColour (flag (button, Key::subtitleWarn) ? statusWarn : textDim);
-            textIn (g, subtitle, Rect (X, t + 18.0f, W, 14.0f), juce::Justification::centredLeft, true);
-            return;
-        }
-        const auto font = nameFont (15.0f);
-        g.setFont (font);
-        if (suffix.isNotEmpty())
-        {
-            const auto nw = juce::jmin (W, std::ceil (font.getStringWidthFloat (label)));
-            textIn (g, label, Rect (X, y, nw, H), juce::Justification::centredLeft, true);
-            g.setColour (accent);
-            textIn (g, suffix, Rect (X + nw, y, W - nw, H), juce::Justification::centredLeft, true);
-            return;
-        }
-        textIn (g, label, Rect (X, y, W, H), juce::Justification::centredLeft, true);
-        return;
-    }
-
-    // 9. Icon buttons.
-    if (isIconButton (id))
-    {
-        drawIconButton (g, button, id, b, over, down);
-        return;
-    }
-
-    // 10. Capitals get the display font; any other text is JUCE's standard drawing.
-    if (isCapitalsText (label))
-    {
-        const auto font = getTextButtonFont (button, (int)h);
-        auto colour = textColour;
-        if (flag (button, Key::practiceLoopText) && enabled && (over || down))
-            colour = colour.brighter (0.35f);
-        g.setFont (font);
-        g.setColour (dimmed (colour, enabled));
-        textIn (g, label,
-                Rect (x + 3.0f + trackingOffset (font), y, juce::jmax (w - 6.0f, 0.0f), juce::jmax (h, 0.0f)),
-                juce::Justification::centred, true);
-        return;
-    }
+    // 8. Capitals get the display font; any other text is JUCE's standard drawing.
+    if (isCapitalsText (p.label))
+        return paintCapitals (p);
 
     juce::LookAndFeel_V2::drawButtonText (g, button, over, down);
 }

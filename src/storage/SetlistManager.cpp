@@ -4,6 +4,8 @@
 #include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
+#include <unordered_map>
+
 namespace
 {
 constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
@@ -35,6 +37,15 @@ bool sameExceptId (const SetlistManager::Song& a, const SetlistManager::Song& b)
 {
     return a.name == b.name && a.band == b.band && a.preset == b.preset && a.tuning == b.tuning &&
            a.catalogId == b.catalogId;
+}
+
+// Name, band and preset, each after its length, so that no two different songs make one key.
+juce::String sharingKey (const SetlistManager::Song& song)
+{
+    juce::String key;
+    for (const auto* field : {&song.name, &song.band, &song.preset})
+        key << field->length() << ':' << *field;
+    return key;
 }
 } // namespace
 
@@ -135,6 +146,10 @@ void SetlistManager::loadFromDisk()
     selectedSetlist = root->getIntAttribute ("selectedSetlist", -1);
     selectedSong = root->getIntAttribute ("selectedSong", -1);
 
+    // Songs written before ids existed share one id across setlists by their fields: the id of
+    // the last matching song of an earlier setlist, looked up by its fields.
+    std::unordered_map<juce::String, juce::String> idsOfEarlierSongs;
+
     for (auto* setlistXml : root->getChildWithTagNameIterator ("SETLIST"))
     {
         Setlist setlist;
@@ -158,17 +173,19 @@ void SetlistManager::loadFromDisk()
 
             if (song.id.isEmpty())
             {
-                // Songs written before ids existed share one id across setlists by their fields.
-                for (const auto& earlier : setlists)
-                    for (const auto& other : earlier.songs)
-                        if (song.name.isNotEmpty() && other.name == song.name && other.band == song.band &&
-                            other.preset == song.preset)
-                            song.id = other.id;
+                if (song.name.isNotEmpty())
+                    if (const auto earlier = idsOfEarlierSongs.find (sharingKey (song));
+                        earlier != idsOfEarlierSongs.end())
+                        song.id = earlier->second;
                 if (song.id.isEmpty())
                     song.id = juce::Uuid().toString();
             }
             setlist.songs.add (song);
         }
+        // Songs of the same setlist never share with each other, so they join after it.
+        for (const auto& song : setlist.songs)
+            if (song.name.isNotEmpty())
+                idsOfEarlierSongs[sharingKey (song)] = song.id;
         setlists.add (setlist);
     }
 

@@ -4,6 +4,7 @@
 #include "storage/UserProfileManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace
@@ -58,9 +59,26 @@ bool isRefusedFileType (const juce::String& lowerCasePath)
     return false;
 }
 
+// Entry names come from the archive as raw bytes. One that is not UTF-8 would send every text
+// operation on it past its end, so it is checked before any of them.
+bool hasUtf8Name (const juce::ZipFile::ZipEntry& entry)
+{
+    const auto* raw = entry.filename.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (raw, (int)std::strlen (raw));
+}
+
 bool validateEntries (juce::ZipFile& zip, juce::String& error)
 {
     const auto numEntries = zip.getNumEntries();
+    for (int i = 0; i < numEntries; ++i)
+    {
+        if (const auto* entry = zip.getEntry (i); entry != nullptr && !hasUtf8Name (*entry))
+        {
+            error = unsafePath;
+            return false;
+        }
+    }
+
     if (numEntries < 1 || numEntries > maxEntries)
     {
         error = "That backup has an unsupported number of files.";

@@ -75,10 +75,27 @@ public:
         return recordedCount.load() >= wanted;
     }
 
+    // Waits until this much audio has passed through the client: JACK's clock, not the wall's,
+    // which a loaded machine stretches. False when it has not within that time plus 3 s.
+    bool waitForAudio (int milliseconds)
+    {
+        const auto target = processedFrames.load() + (juce::int64) (sampleRate * milliseconds / 1000.0);
+        return waitUntil ([&] { return processedFrames.load() >= target; }, milliseconds);
+    }
+
+    // Waits until what the client records has stayed below the threshold for this much audio.
+    bool waitForSilence (int milliseconds)
+    {
+        const auto frames = (juce::int64) (sampleRate * milliseconds / 1000.0);
+        return waitUntil ([&] { return silentFrames.load() >= frames; }, milliseconds);
+    }
+
+    static constexpr float silenceThreshold = 0.002f;
+
     // Runs the trigger on the JACK thread at the start of a cycle (the sine restarts at phase 0
     // there) and answers how many samples after that cycle's first one the recording first
     // leaves silence; -1 when it never does.
-    int measureOnset (std::function<void()> triggerToRun, float threshold = 0.002f)
+    int measureOnset (std::function<void()> triggerToRun, float threshold = silenceThreshold)
     {
         trigger = std::move (triggerToRun);
         triggerIndex.store (-1);
@@ -132,6 +149,14 @@ public:
     }
 
 private:
+    template <typename Condition> static bool waitUntil (Condition done, int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds + 3000;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+        return done();
+    }
+
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& self = *static_cast<JackTestClient*> (arg);
@@ -166,6 +191,12 @@ private:
             if (take > 0)
                 self.recordedCount.store (count + take);
         }
+
+        const auto* heard = static_cast<const float*> (jack_port_get_buffer (self.recordPorts[0], frames));
+        const auto loudest = std::abs (*std::max_element (
+            heard, heard + frames, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        self.silentFrames.store (loudest < silenceThreshold ? self.silentFrames.load() + frames : 0);
+        self.processedFrames.fetch_add (frames);
         return 0;
     }
 
@@ -184,5 +215,7 @@ private:
     std::function<void()> trigger;
     std::atomic<bool> triggerPending{false};
     std::atomic<int> triggerIndex{-1};
+    std::atomic<juce::int64> processedFrames{0};
+    std::atomic<juce::int64> silentFrames{0};
 };
 } // namespace tonvik::test

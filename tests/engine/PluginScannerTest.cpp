@@ -118,9 +118,9 @@ TEST (PluginScanWorkerMessages, WorkerScansOnlyWellFormedRequestsForHostedFormat
     EXPECT_EQ (results.size(), 0);
 
     // Requests that are not exactly two texts are not answered.
-    const juce::MemoryBlock malformed[] = {juce::MemoryBlock ("VST3", 4), juce::MemoryBlock ("VST3\0", 5),
-                                           juce::MemoryBlock ("VST3\0a\0b\0", 9),
-                                           juce::MemoryBlock ("\0x\0", 3)};
+    const juce::MemoryBlock malformed[] = {
+        juce::MemoryBlock ("VST3", 4), juce::MemoryBlock ("VST3\0", 5), juce::MemoryBlock ("VST3\0\0", 6),
+        juce::MemoryBlock ("VST3\0a\0b\0", 9), juce::MemoryBlock ("\0x\0", 3)};
     for (auto& request : malformed)
         EXPECT_TRUE (worker.scan (request).isEmpty());
 

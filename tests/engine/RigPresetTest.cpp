@@ -334,15 +334,41 @@ TEST (RigPreset, RefusesWholePresetOnAnyLimit)
     }
 }
 
-TEST (RigPreset, OversizedStateTextIsRefused)
+// The state limits hold at their edge, for a slot's state and a scene's: one character of text
+// or one decoded byte more than allowed refuses the preset.
+TEST (RigPreset, StateLimitsRefuseTheFirstCharacterOrByteTooMany)
 {
-    juce::XmlElement preset ("PRESET");
-    auto* slotXml = preset.createNewChildElement ("SLOT");
-    slotXml->addChildElement (juce::parseXML (pluginXml).release());
-    slotXml->createNewChildElement ("STATE")->addTextElement ("1." +
-                                                              juce::String::repeatedString ("A", 201326592));
-    RigPreset rig;
-    EXPECT_FALSE (RigPreset::readXml (preset, rig));
+    juce::MemoryBlock state (96);
+    state.fillWith (5);
+    const auto text = state.toBase64Encoding();
+    const RigPreset::StateLimits atTheLimits{96, text.length()};
+
+    struct Case
+    {
+        const char* what;
+        RigPreset::StateLimits limits;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"at both limits", atTheLimits, true},
+        {"one character too many", {96, text.length() - 1}, false},
+        {"one byte too many", {95, text.length()}, false},
+        {"the built-in limits", {}, true},
+    };
+    for (const auto* tag : {"STATE", "SCENE_STATE"})
+    {
+        juce::XmlElement preset ("PRESET");
+        auto* slotXml = preset.createNewChildElement ("SLOT");
+        slotXml->addChildElement (juce::parseXML (pluginXml).release());
+        auto* stateXml = slotXml->createNewChildElement (tag);
+        stateXml->setAttribute ("index", 0);
+        stateXml->addTextElement (text);
+        for (const auto& c : cases)
+        {
+            RigPreset rig;
+            EXPECT_EQ (RigPreset::readXml (preset, rig, c.limits), c.accepted) << tag << ": " << c.what;
+        }
+    }
 }
 
 TEST (RigPreset, RepeatedWritesGiveIdenticalTextsAndReadBack)

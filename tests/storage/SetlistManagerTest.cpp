@@ -2,6 +2,8 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 
+#include <set>
+
 namespace
 {
 using Song = SetlistManager::Song;
@@ -189,6 +191,52 @@ TEST_F (SetlistManagerTest, AnOldFileGetsSharedIdsCleanNamesAndAValidSelection)
     store.reloadFromDisk();
     EXPECT_EQ (store.getSelectedSetlist(), -1);
     EXPECT_EQ (store.getSelectedSong(), -1);
+}
+
+// A file at the limits of old songs without ids: each song takes the id of the last earlier
+// song with its name, band and preset, however many setlists come before it.
+TEST_F (SetlistManagerTest, ManySetlistsOfOldSongsShareIdsByTheirFields)
+{
+    constexpr int numSetlists = 1000, songsEach = 20, bands = 3, fixedFrom = 500;
+    juce::MemoryOutputStream text;
+    text << "<SETLISTS>";
+    for (int i = 0; i < numSetlists; ++i)
+    {
+        text << "<SETLIST name=\"L" << i << "\">";
+        for (int j = 0; j < songsEach; ++j)
+        {
+            text << "<SONG name=\"Song " << j << "\" band=\"Band " << i % bands << "\"";
+            if (i == fixedFrom && j == 0)
+                text << " id=\"fixed\"";
+            text << "/>";
+        }
+        text << "</SETLIST>";
+    }
+    text << "</SETLISTS>";
+    writeFile (text.toString());
+
+    SetlistManager store;
+    ASSERT_EQ (store.getNumSetlists(), numSetlists);
+    std::set<juce::String> distinct;
+    for (int i = 0; i < numSetlists; ++i)
+        for (int j = 0; j < songsEach; ++j)
+        {
+            const auto& id = store.getSetlist (i)->songs[j].id;
+            distinct.insert (id);
+            const auto fixed = j == 0 && i % bands == fixedFrom % bands && i >= fixedFrom;
+            const auto& first = store.getSetlist (i % bands)->songs[j].id;
+            ASSERT_EQ (id, fixed ? juce::String ("fixed") : first) << "setlist " << i << ", song " << j;
+        }
+    EXPECT_EQ (distinct.size(), (size_t)(bands * songsEach + 1));
+    EXPECT_EQ (store.memberships (store.getSetlist (0)->songs[0].id).size(),
+               (numSetlists + bands - 1) / bands);
+
+    // Fields that would make one text if they were simply joined are different songs.
+    writeFile ("<SETLISTS><SETLIST name=\"Joined\"><SONG name=\"ab\" band=\"c\"/></SETLIST>"
+               "<SETLIST name=\"Split\"><SONG name=\"a\" band=\"bc\"/></SETLIST></SETLISTS>");
+    store.reloadFromDisk();
+    ASSERT_EQ (store.getNumSetlists(), 2);
+    EXPECT_NE (store.getSetlist (0)->songs[0].id, store.getSetlist (1)->songs[0].id);
 }
 
 TEST_F (SetlistManagerTest, EditsOfASharedSongReachEveryCopy)

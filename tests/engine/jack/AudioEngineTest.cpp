@@ -179,7 +179,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     // The amp changes the sound (its harmonics change the crest factor): bypassed, the dry sine
     // comes back.
     engine.setGuitarBypassed (true);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.waitForAudio (100)); // the change reaches the audio thread and settles
     ASSERT_TRUE (interface.record (300));
     EXPECT_NEAR (interface.peak (0, 2400), 0.25f, 0.01f);
     EXPECT_NEAR (interface.medianBlockPeak (0, 2400) / interface.rms (0, 2400), std::sqrt (2.0f), 0.01f);
@@ -188,7 +188,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
 
     // The guitar gain scales the amp's output, after it.
     engine.setGuitarGain (6.0f);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.waitForAudio (100));
     ASSERT_TRUE (interface.record (300));
     EXPECT_NEAR (interface.rms (0, 2400) / ampRms, 1.995f, 0.06f);
     engine.setGuitarGain (0.0f);
@@ -203,7 +203,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     for (auto& silence : silencers)
     {
         silence (-100.0f);
-        juce::Thread::sleep (100);
+        ASSERT_TRUE (interface.waitForAudio (100));
         ASSERT_TRUE (interface.record (200));
         EXPECT_LT (interface.peak (0, 2400), 1.0e-4f); // the amp's own residue may remain
         EXPECT_LT (engine.getOutputLevel (0), 1.0e-4f);
@@ -213,7 +213,7 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
     // The reference tone alone while the tuner mutes the rig.
     engine.setTunerMuteActive (true);
     engine.getTuner().setToneEnabled (true);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (interface.waitForAudio (100));
     ASSERT_TRUE (interface.record (300));
     EXPECT_NEAR (interface.peak (0, 2400), 0.122f, 0.01f); // the drone of A4 at full level
     EXPECT_GT (engine.getOutputLevel (0), 0.1f);
@@ -249,7 +249,8 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
     {
         interface.setAmplitude (0.0f);
         engine.midiManager.postToInstrument (juce::MidiMessage::allNotesOff (1));
-        juce::Thread::sleep (600);
+        // The last onset's sound (a piano note's tail, the latency of the rig) has died away.
+        EXPECT_TRUE (interface.waitForSilence (200));
         const auto result = interface.measureOnset (
             [&]
             {

@@ -7,8 +7,10 @@
 #include "support/TestSupport.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <time.h>
 
 extern "C"
 {
@@ -16,6 +18,8 @@ extern "C"
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
     void* __libc_memalign (size_t, size_t);
+    void* __libc_valloc (size_t);
+    void* __libc_pvalloc (size_t);
     void __libc_free (void*);
 }
 
@@ -47,12 +51,18 @@ using RwFn = int (*) (pthread_rwlock_t*);
 using CondWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
 using CondTimedFn = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
 using SemFn = int (*) (sem_t*);
+using MutexTimedFn = int (*) (pthread_mutex_t*, const timespec*);
+using SemTimedFn = int (*) (sem_t*, const timespec*);
+using SpinFn = int (*) (pthread_spinlock_t*);
 
 MutexFn realMutexLock;
 RwFn realRdLock, realWrLock;
 CondWaitFn realCondWait;
 CondTimedFn realCondTimedWait;
 SemFn realSemWait;
+MutexTimedFn realMutexTimedLock;
+SemTimedFn realSemTimedWait;
+SpinFn realSpinLock;
 
 // Resolved before any other thread exists, so the wrappers never resolve lazily.
 __attribute__ ((constructor)) void resolveRealFunctions()
@@ -63,6 +73,9 @@ __attribute__ ((constructor)) void resolveRealFunctions()
     realCondWait = next<CondWaitFn> ("pthread_cond_wait");
     realCondTimedWait = next<CondTimedFn> ("pthread_cond_timedwait");
     realSemWait = next<SemFn> ("sem_wait");
+    realMutexTimedLock = next<MutexTimedFn> ("pthread_mutex_timedlock");
+    realSemTimedWait = next<SemTimedFn> ("sem_timedwait");
+    realSpinLock = next<SpinFn> ("pthread_spin_lock");
 }
 } // namespace
 
@@ -92,6 +105,16 @@ extern "C"
     {
         countAllocation();
         return __libc_memalign (alignment, size);
+    }
+    void* valloc (size_t size)
+    {
+        countAllocation();
+        return __libc_valloc (size);
+    }
+    void* pvalloc (size_t size)
+    {
+        countAllocation();
+        return __libc_pvalloc (size);
     }
     int posix_memalign (void** out, size_t alignment, size_t size)
     {
@@ -146,6 +169,28 @@ extern "C"
         if (realSemWait == nullptr) // called by another constructor before ours
             realSemWait = next<SemFn> ("sem_wait");
         return realSemWait (semaphore);
+    }
+    int pthread_mutex_timedlock (pthread_mutex_t* mutex, const timespec* until)
+    {
+        countLock();
+        if (realMutexTimedLock == nullptr) // called by another constructor before ours
+            realMutexTimedLock = next<MutexTimedFn> ("pthread_mutex_timedlock");
+        return realMutexTimedLock (mutex, until);
+    }
+    int sem_timedwait (sem_t* semaphore, const timespec* until)
+    {
+        countLock();
+        if (realSemTimedWait == nullptr) // called by another constructor before ours
+            realSemTimedWait = next<SemTimedFn> ("sem_timedwait");
+        return realSemTimedWait (semaphore, until);
+    }
+    // Spinning is waiting too: a spin lock taken on the audio thread waits for whoever holds it.
+    int pthread_spin_lock (pthread_spinlock_t* lock)
+    {
+        countLock();
+        if (realSpinLock == nullptr) // called by another constructor before ours
+            realSpinLock = next<SpinFn> ("pthread_spin_lock");
+        return realSpinLock (lock);
     }
 }
 
@@ -220,24 +265,48 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
     ASSERT_EQ (incoming.addPlugin (delay, formats, {}, false, -1), "");
     ASSERT_EQ (incoming.addPlugin (amp, formats, {}, false, -1), "");
 
-    // The counters see what they should: one allocation, one free and one lock.
+    // The counters see what they should: every way to allocate and free, every way to wait for
+    // a lock or a semaphore.
     {
         static void* volatile sink = nullptr;
         juce::CriticalSection probeLock;
+        pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+        sem_t semaphore;
+        ASSERT_EQ (sem_init (&semaphore, 0, 1), 0);
+        pthread_spinlock_t spin;
+        ASSERT_EQ (pthread_spin_init (&spin, PTHREAD_PROCESS_PRIVATE), 0);
+        timespec until{};
+        clock_gettime (CLOCK_REALTIME, &until);
+        until.tv_sec += 5;
+
         allocations.store (0);
         blockingLocks.store (0);
         countingThisThread = true;
-        sink = std::malloc (16);
-        std::free (sink);
+        for (auto* allocate : {+[] { return std::malloc (16); }, +[] { return ::valloc (16); },
+                               +[] { return ::pvalloc (16); }})
+        {
+            sink = allocate();
+            std::free (sink);
+        }
         probeLock.enter();
         probeLock.exit();
+        const auto timedLocked = pthread_mutex_timedlock (&mutex, &until);
+        const auto timedWaited = sem_timedwait (&semaphore, &until);
+        const auto spun = pthread_spin_lock (&spin);
         countingThisThread = false;
-        ASSERT_EQ (allocations.load(), 2);
-        ASSERT_EQ (blockingLocks.load(), 1);
+
+        pthread_mutex_unlock (&mutex);
+        pthread_spin_unlock (&spin);
+        pthread_spin_destroy (&spin);
+        sem_destroy (&semaphore);
+        ASSERT_EQ (timedLocked + timedWaited + spun, 0);
+        ASSERT_EQ (allocations.load(), 6);
+        ASSERT_EQ (blockingLocks.load(), 4);
     }
 
     // Let the first blocks (and their one-off set-up inside the plug-ins) pass uncounted.
-    juce::Thread::sleep (300);
+    const auto settled = engine.callbacks.load() + 50;
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.callbacks.load() >= settled; }, 5000));
     allocations.store (0);
     blockingLocks.store (0);
     const auto callbacksBefore = engine.callbacks.load();
@@ -329,7 +398,9 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileABackingTrac
     ASSERT_GT (player.durationSeconds.load(), 0.0);
     player.playing = true;
     player.setLoop (0.5, 0.8, true);
-    juce::Thread::sleep (300);
+    // The first blocks of the clip pass uncounted.
+    const auto settled = engine.callbacks.load() + 50;
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.callbacks.load() >= settled; }, 5000));
 
     allocations.store (0);
     blockingLocks.store (0);

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -47,7 +48,8 @@ inline void writeTestZip (const juce::File& zip, const std::vector<ZipEntrySpec>
         const auto declared =
             (int)(entry.declaredSize >= 0 ? entry.declaredSize : (juce::int64)entry.data.getSize());
         const auto name = entry.name.toRawUTF8();
-        const auto nameLength = (short)entry.name.getNumBytesAsUTF8();
+        // Raw bytes, so that a test can name an entry with bytes that are not UTF-8.
+        const auto nameLength = (short)std::strlen (name);
         const short method = entry.deflate ? 8 : 0;
 
         body.writeInt (0x04034b50);
