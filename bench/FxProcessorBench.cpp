@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -104,11 +105,15 @@ struct Bench
     double phase = 0.0;
 };
 
+// Made on first use and destroyed by main while the framework still runs: left to static
+// destruction, the processor would go after the framework's own shutdown.
+std::unique_ptr<Bench> benchInstance;
+
 Bench& bench()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static Bench instance;
-    return instance;
+    if (benchInstance == nullptr)
+        benchInstance = std::make_unique<Bench>();
+    return *benchInstance;
 }
 
 void BM_DirectPlugins (benchmark::State& state)
@@ -170,4 +175,14 @@ void BM_FxOverDirect (benchmark::State& state)
 BENCHMARK (BM_DirectPlugins);
 BENCHMARK (BM_TonvikFx);
 BENCHMARK (BM_FxOverDirect);
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchInstance.reset();
+    return 0;
+}

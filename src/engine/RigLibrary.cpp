@@ -12,17 +12,17 @@ bool RigLibrary::refresh (bool force)
 {
     const auto current = RigLibraryPaths::presetLibraryFile();
     const auto time = current.getLastModificationTime();
-    const auto size = current.existsAsFile() ? current.getSize() : (juce::int64) -1;
+    const auto size = current.existsAsFile() ? current.getSize() : (juce::int64)-1;
     {
         const juce::ScopedLock guard (lock);
-        if (! force && current == file && time == fileTime && size == fileSize)
+        if (!force && current == file && time == fileTime && size == fileSize)
             return false;
     }
 
     juce::Array<RigPreset> newPresets;
     juce::Array<juce::uint64> newHashes;
     juce::StringArray newGroups;
-    juce::String newLabel { "Ungrouped" };
+    juce::String newLabel{"Ungrouped"};
     int skipped = 0;
     juce::String newProblem;
 
@@ -48,7 +48,8 @@ bool RigLibrary::refresh (bool force)
         for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
         {
             RigPreset preset;
-            if (newPresets.size() >= maxPresets || ! RigPreset::readXml (*element, preset) || preset.name.trim().isEmpty())
+            if (newPresets.size() >= maxPresets || !RigPreset::readXml (*element, preset) ||
+                preset.name.trim().isEmpty())
             {
                 ++skipped;
                 continue;
@@ -87,7 +88,7 @@ juce::Array<RigLibrary::Entry> RigLibrary::getEntries() const
     const juce::ScopedLock guard (lock);
     juce::Array<Entry> entries;
     for (const auto& preset : presets)
-        entries.add ({ preset.name, preset.group });
+        entries.add ({preset.name, preset.group});
     return entries;
 }
 
@@ -149,6 +150,6 @@ juce::uint64 RigLibrary::hashOf (const RigPreset& preset)
     juce::XmlElement holder ("H");
     RigPreset::writeXml (holder, preset);
     const auto text = holder.toString (juce::XmlElement::TextFormat().singleLine());
-    const auto hash = (juce::uint64) text.hashCode64();
+    const auto hash = (juce::uint64)text.hashCode64();
     return hash <= 1 ? 1 : hash;
 }

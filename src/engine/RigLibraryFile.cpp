@@ -27,8 +27,9 @@ juce::File lockFile()
 
 ScopedLock::ScopedLock (int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
-    if (! inProcessMutex().try_lock_until (deadline))
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
+    if (!inProcessMutex().try_lock_until (deadline))
         return;
 
     const auto file = lockFile();

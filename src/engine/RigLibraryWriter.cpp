@@ -20,7 +20,8 @@ juce::XmlElement* lastChildNamed (juce::XmlElement& root, const juce::String& ta
 }
 
 // Inserts the element directly after the given child, or at the given index when there is none.
-void insertAfter (juce::XmlElement& root, juce::XmlElement* element, juce::XmlElement* after, int indexWhenNone)
+void insertAfter (juce::XmlElement& root, juce::XmlElement* element, juce::XmlElement* after,
+                  int indexWhenNone)
 {
     int index = indexWhenNone;
     for (int i = 0; after != nullptr && i < root.getNumChildElements(); ++i)
@@ -48,12 +49,12 @@ juce::String savePreset (const RigPreset& preset)
     }();
     {
         RigPreset readBack;
-        if (newElement == nullptr || ! RigPreset::readXml (*newElement, readBack))
+        if (newElement == nullptr || !RigPreset::readXml (*newElement, readBack))
             return "This rig cannot be saved (a plugin's settings are too large or damaged).";
     }
 
     const RigLibraryFile::ScopedLock lock (lockTimeoutMs);
-    if (! lock.isLocked())
+    if (!lock.isLocked())
         return "Your Tonvik library is busy. Try again in a moment.";
 
     const auto file = RigLibraryPaths::presetLibraryFile();
@@ -108,7 +109,7 @@ juce::String savePreset (const RigPreset& preset)
         bool present = false;
         for (auto* child : root->getChildWithTagNameIterator ("GROUP"))
             present = present || child->getStringAttribute ("name").trim() == group;
-        if (! present)
+        if (!present)
         {
             auto* element = new juce::XmlElement ("GROUP");
             element->setAttribute ("name", group);
@@ -117,7 +118,7 @@ juce::String savePreset (const RigPreset& preset)
     }
 
     const auto text = root->toString();
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxLibraryBytes)
+    if ((juce::int64)text.getNumBytesAsUTF8() > maxLibraryBytes)
         return "Your Tonvik library would become too large.";
 
     if (!AtomicFile::replaceWithText (file, text))

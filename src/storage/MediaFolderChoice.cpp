@@ -24,7 +24,7 @@ juce::File chosenRoot()
         return {};
 
     const auto path = xml->getStringAttribute ("mediaFolder").trim();
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
     return juce::File (path);
 }

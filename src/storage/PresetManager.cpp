@@ -7,8 +7,8 @@
 
 namespace
 {
-const juce::String placeholderTag { "TONVIK_PRESET_LIST" };
-const juce::String presetSeparator { "\r\n  " };
+const juce::String placeholderTag{"TONVIK_PRESET_LIST"};
+const juce::String presetSeparator{"\r\n  "};
 constexpr juce::int64 maxRecentsFileBytes = 65536;
 
 juce::StringArray readNames (const juce::XmlElement* list)
@@ -62,7 +62,7 @@ juce::File PresetManager::recentsFile() const
 bool PresetManager::changedOnDisk() const
 {
     const auto file = libraryFile();
-    const auto size = file.existsAsFile() ? file.getSize() : (juce::int64) -1;
+    const auto size = file.existsAsFile() ? file.getSize() : (juce::int64)-1;
     return file.getLastModificationTime().toMilliseconds() != diskModified || size != diskSize;
 }
 
@@ -70,7 +70,7 @@ void PresetManager::rememberDiskStamp()
 {
     const auto file = libraryFile();
     diskModified = file.getLastModificationTime().toMilliseconds();
-    diskSize = file.existsAsFile() ? file.getSize() : (juce::int64) -1;
+    diskSize = file.existsAsFile() ? file.getSize() : (juce::int64)-1;
 }
 
 void PresetManager::reloadFromDisk()
@@ -98,7 +98,7 @@ void PresetManager::loadFromDisk()
             return;
         }
         writable = root->getIntAttribute ("version", 1) < 3;
-        if (! writable)
+        if (!writable)
             return;
     }
     else
@@ -112,7 +112,7 @@ void PresetManager::loadFromDisk()
         for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
         {
             RigPreset preset;
-            if (read.size() >= maxPresets || ! RigPreset::readXml (*element, preset))
+            if (read.size() >= maxPresets || !RigPreset::readXml (*element, preset))
             {
                 writable = false;
                 return;
@@ -167,8 +167,8 @@ void PresetManager::mergeExternalPresets()
         if (presets.size() >= maxPresets)
             return;
         RigPreset preset;
-        if (! RigPreset::readXml (*element, preset) || preset.name.isEmpty() || indexOfName (preset.name) >= 0
-            || removedNames.contains (preset.name))
+        if (!RigPreset::readXml (*element, preset) || preset.name.isEmpty() ||
+            indexOfName (preset.name) >= 0 || removedNames.contains (preset.name))
             continue;
         ensureGroupExists (preset.group);
         mergedBySave.add (preset);
@@ -179,12 +179,12 @@ void PresetManager::mergeExternalPresets()
 bool PresetManager::saveToDisk()
 {
     mergedBySave.clear();
-    if (! writable)
+    if (!writable)
         return false;
 
     ++revision;
     const RigLibraryFile::ScopedLock lock (lockTimeoutMs);
-    if (! lock.isLocked())
+    if (!lock.isLocked())
         return false;
 
     if (changedOnDisk())
@@ -192,7 +192,7 @@ bool PresetManager::saveToDisk()
 
     const bool written = writeLibrary();
     rememberDiskStamp();
-    if (! written)
+    if (!written)
         return false;
 
     // Once no snapshot from before a removal can write any more, the file is the truth again.
@@ -237,9 +237,9 @@ bool PresetManager::writeLibrary()
     const auto before = document.substring (0, position);
     const auto after = document.substring (position + marker.length());
 
-    auto total = (juce::int64) before.getNumBytesAsUTF8() + (juce::int64) after.getNumBytesAsUTF8();
+    auto total = (juce::int64)before.getNumBytesAsUTF8() + (juce::int64)after.getNumBytesAsUTF8();
     for (const auto& text : texts)
-        total += (juce::int64) text.getNumBytesAsUTF8() + (juce::int64) presetSeparator.getNumBytesAsUTF8();
+        total += (juce::int64)text.getNumBytesAsUTF8() + (juce::int64)presetSeparator.getNumBytesAsUTF8();
     if (total > maxFileBytes)
         return false;
 
@@ -275,7 +275,7 @@ void PresetManager::saveRecents()
 void PresetManager::addRecent (int index)
 {
     ++revision;
-    if (! juce::isPositiveAndBelow (index, presets.size()))
+    if (!juce::isPositiveAndBelow (index, presets.size()))
         return;
 
     const auto name = presets.getReference (index).name;
@@ -303,12 +303,14 @@ int PresetManager::indexOfName (const juce::String& name) const
 
 juce::String PresetManager::getPresetName (int index) const
 {
-    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).name : juce::String();
+    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).name
+                                                            : juce::String();
 }
 
 juce::String PresetManager::getPresetGroup (int index) const
 {
-    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).group : juce::String();
+    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index).group
+                                                            : juce::String();
 }
 
 const RigPreset* PresetManager::getPreset (int index) const
@@ -345,7 +347,7 @@ bool PresetManager::presetUsesScenes (int index) const
 juce::String PresetManager::getSceneName (int presetIndex, int scene) const
 {
     const auto* preset = getPreset (presetIndex);
-    if (preset == nullptr || ! juce::isPositiveAndBelow (scene, 4))
+    if (preset == nullptr || !juce::isPositiveAndBelow (scene, 4))
         return {};
     auto names = preset->sceneNames;
     RigPreset::ensureSceneNameList (names);
@@ -377,7 +379,7 @@ juce::Array<int> PresetManager::indexesFromNames (const juce::StringArray& names
 void PresetManager::ensureGroupExists (const juce::String& group)
 {
     const auto trimmed = group.trim();
-    if (trimmed.isNotEmpty() && ! groups.contains (trimmed))
+    if (trimmed.isNotEmpty() && !groups.contains (trimmed))
         groups.add (trimmed);
 }
 
@@ -391,7 +393,7 @@ void PresetManager::renameTrackedName (const juce::String& oldName, const juce::
 {
     if (oldName == newName)
         return;
-    for (auto* list : { &favorites, &recents })
+    for (auto* list : {&favorites, &recents})
         for (auto& name : *list)
             if (name == oldName)
                 name = newName;
@@ -399,7 +401,7 @@ void PresetManager::renameTrackedName (const juce::String& oldName, const juce::
 
 void PresetManager::pruneNameLists()
 {
-    for (auto* list : { &favorites, &recents })
+    for (auto* list : {&favorites, &recents})
     {
         juce::StringArray kept;
         for (const auto& name : *list)
@@ -463,7 +465,7 @@ int PresetManager::savePreset (RigPreset preset)
 
 bool PresetManager::deletePreset (int index)
 {
-    if (! juce::isPositiveAndBelow (index, presets.size()))
+    if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
     const auto name = presets.getReference (index).name;
     removeTrackedName (name);
@@ -476,7 +478,7 @@ bool PresetManager::deletePreset (int index)
 int PresetManager::renamePreset (int index, const juce::String& newName)
 {
     const auto trimmed = newName.trim();
-    if (! juce::isPositiveAndBelow (index, presets.size()) || trimmed.isEmpty())
+    if (!juce::isPositiveAndBelow (index, presets.size()) || trimmed.isEmpty())
         return -1;
     const auto existing = indexOfName (trimmed);
     if (existing >= 0 && existing != index)
@@ -494,7 +496,7 @@ int PresetManager::renamePreset (int index, const juce::String& newName)
 
 bool PresetManager::setPresetGroup (int index, const juce::String& group)
 {
-    if (! juce::isPositiveAndBelow (index, presets.size()))
+    if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
     const auto trimmed = group.trim();
     ensureGroupExists (trimmed);
@@ -505,7 +507,7 @@ bool PresetManager::setPresetGroup (int index, const juce::String& group)
 
 bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String& name)
 {
-    if (! juce::isPositiveAndBelow (scene, 4) || ! juce::isPositiveAndBelow (presetIndex, presets.size()))
+    if (!juce::isPositiveAndBelow (scene, 4) || !juce::isPositiveAndBelow (presetIndex, presets.size()))
         return false;
 
     auto& preset = presets.getReference (presetIndex);
@@ -515,7 +517,8 @@ bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String
         return true;
     if (sanitised.isNotEmpty())
         for (int other = 0; other < 4; ++other)
-            if (other != scene && RigPreset::sanitiseSceneName (preset.sceneNames[other]).equalsIgnoreCase (sanitised))
+            if (other != scene &&
+                RigPreset::sanitiseSceneName (preset.sceneNames[other]).equalsIgnoreCase (sanitised))
                 return false;
 
     preset.sceneNames.set (scene, sanitised);
@@ -535,7 +538,7 @@ int PresetManager::addGroup (const juce::String& name)
 
 int PresetManager::renameGroup (int index, const juce::String& newName)
 {
-    if (! juce::isPositiveAndBelow (index, groups.size()))
+    if (!juce::isPositiveAndBelow (index, groups.size()))
         return -1;
     const auto trimmed = newName.trim();
     if (trimmed.isEmpty() || trimmed.equalsIgnoreCase (ungroupedLabel))
@@ -555,7 +558,7 @@ int PresetManager::renameGroup (int index, const juce::String& newName)
 
 bool PresetManager::deleteGroup (int index)
 {
-    if (! juce::isPositiveAndBelow (index, groups.size()))
+    if (!juce::isPositiveAndBelow (index, groups.size()))
         return false;
     const auto name = groups[index];
     groups.remove (index);

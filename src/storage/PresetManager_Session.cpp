@@ -27,7 +27,8 @@ juce::File PresetManager::getLastSessionFile()
     return UserProfileManager::currentDirectory().getChildFile ("last_session.xml");
 }
 
-bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted, const juce::String& selectedPreset)
+bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted,
+                                     const juce::String& selectedPreset)
 {
     juce::XmlElement session ("SESSION");
     session.setAttribute ("version", 1);
@@ -39,7 +40,7 @@ bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted, con
     file.getParentDirectory().createDirectory();
     const auto text = session.toString(); // CR LF line ends, no byte-order mark
 
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxSessionBytes)
+    if ((juce::int64)text.getNumBytesAsUTF8() > maxSessionBytes)
     {
         juce::Logger::writeToLog ("Last session exceeds the supported size; previous session was preserved.");
         return false;
@@ -47,14 +48,14 @@ bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted, con
 
     auto* written = session.getChildByName ("PRESET");
     RigPreset readBack;
-    if (written == nullptr || ! RigPreset::readXml (*written, readBack))
+    if (written == nullptr || !RigPreset::readXml (*written, readBack))
     {
         juce::Logger::writeToLog ("Last session contains unsupported data; previous session was preserved.");
         return false;
     }
 
     const auto scene = sceneFileBeside (file);
-    if (scene.exists() && ! scene.deleteFile())
+    if (scene.exists() && !scene.deleteFile())
     {
         juce::Logger::writeToLog ("Could not reset saved scene selection; previous session preserved.");
         return false;
@@ -71,12 +72,13 @@ bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted, con
 bool PresetManager::saveLastSceneSelection (int scene)
 {
     const auto session = sessionFile();
-    if (! juce::isPositiveAndBelow (scene, 4) || ! session.existsAsFile())
+    if (!juce::isPositiveAndBelow (scene, 4) || !session.existsAsFile())
         return false;
 
     juce::XmlElement selection ("SCENE_SELECTION");
     selection.setAttribute ("scene", scene);
-    selection.setAttribute ("sessionModified", juce::String (session.getLastModificationTime().toMilliseconds()));
+    selection.setAttribute ("sessionModified",
+                            juce::String (session.getLastModificationTime().toMilliseconds()));
     selection.setAttribute ("sessionBytes", juce::String (session.getSize()));
     return AtomicFile::replaceWithText (sceneFileBeside (session), selection.toString());
 }
@@ -94,11 +96,11 @@ bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::St
 
     auto* element = session->getChildByName ("PRESET");
     RigPreset read;
-    if (element == nullptr || ! RigPreset::readXml (*element, read))
+    if (element == nullptr || !RigPreset::readXml (*element, read))
         return false;
 
     const auto sceneFile = sceneFileBeside (file);
-    const auto sceneSize = sceneFile.existsAsFile() ? sceneFile.getSize() : (juce::int64) 0;
+    const auto sceneSize = sceneFile.existsAsFile() ? sceneFile.getSize() : (juce::int64)0;
     std::unique_ptr<juce::XmlElement> selection;
     if (sceneSize >= minSceneBytes && sceneSize <= maxSceneBytes &&
         XmlFile::read (sceneFile, maxSceneBytes, selection) == XmlFile::ReadResult::ok &&

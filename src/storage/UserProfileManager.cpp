@@ -18,7 +18,7 @@ const juce::String& defaultProfile = SettingsRoot::defaultProfileName();
 
 // Set at the end of the first completed initialisation, which runs on the message thread before
 // any worker exists; later callers only read it.
-std::atomic<bool> ready { false };
+std::atomic<bool> ready{false};
 
 juce::File activeNameFile()
 {
@@ -49,12 +49,12 @@ bool isCoveredBy (const juce::File& oldFolder, const juce::File& newFolder)
         const auto counterpart = newFolder.getChildFile (item.getFileName());
         if (item.isDirectory())
         {
-            if (! counterpart.isDirectory())
+            if (!counterpart.isDirectory())
                 return false;
-            if (! item.isSymbolicLink() && ! isCoveredBy (item, counterpart))
+            if (!item.isSymbolicLink() && !isCoveredBy (item, counterpart))
                 return false;
         }
-        else if (! counterpart.existsAsFile())
+        else if (!counterpart.existsAsFile())
         {
             return false;
         }
@@ -65,12 +65,13 @@ bool isCoveredBy (const juce::File& oldFolder, const juce::File& newFolder)
 // Copies every file of the tree (links followed, each real folder once) into a new folder.
 bool copyFolderRecursively (const juce::File& source, const juce::File& target)
 {
-    if (! target.createDirectory().wasOk())
+    if (!target.createDirectory().wasOk())
         return false;
     for (const auto& entry : ZipWriter::collectFiles (source))
     {
         const auto destination = target.getChildFile (entry.relativePath);
-        if (! destination.getParentDirectory().createDirectory().wasOk() || ! entry.file.copyFileTo (destination))
+        if (!destination.getParentDirectory().createDirectory().wasOk() ||
+            !entry.file.copyFileTo (destination))
             return false;
     }
     return true;
@@ -81,10 +82,10 @@ namespace UserProfileManager
 {
 const juce::StringArray& settingsFiles()
 {
-    static const juce::StringArray names { "audio_settings.xml", "presets.xml",     "recent_presets.xml",
-                                           "last_session.xml",   "last_scene.xml",  "setlists.xml",
-                                           "plugin_list.xml",    "ui_settings.xml", "shortcuts.xml",
-                                           "midi_settings.xml" };
+    static const juce::StringArray names{"audio_settings.xml", "presets.xml",     "recent_presets.xml",
+                                         "last_session.xml",   "last_scene.xml",  "setlists.xml",
+                                         "plugin_list.xml",    "ui_settings.xml", "shortcuts.xml",
+                                         "midi_settings.xml"};
     return names;
 }
 
@@ -150,7 +151,7 @@ void ensureInitialised()
     if (mediaRoot.isDirectory())
         removeStaleJamCopies (mediaRoot);
 
-    if (! activeNameFile().existsAsFile())
+    if (!activeNameFile().existsAsFile())
         writeActiveName (defaultProfile);
 
     ready.store (true);
@@ -207,15 +208,16 @@ bool activateDefaultProfile (juce::String& error)
     const auto stamp = archiveStamp();
     const auto backups = backupsRoot();
 
-    if (! writeFolderBackup (active, backups.getChildFile ("Tonvik-" + activeName + "-before-default-" + stamp + ".zip"),
-                             error))
+    if (!writeFolderBackup (
+            active, backups.getChildFile ("Tonvik-" + activeName + "-before-default-" + stamp + ".zip"),
+            error))
         return false;
-    if (! writeFolderBackup (defaultFolder,
-                             backups.getChildFile ("Tonvik-Default-before-migration-" + stamp + ".zip"), error))
+    if (!writeFolderBackup (
+            defaultFolder, backups.getChildFile ("Tonvik-Default-before-migration-" + stamp + ".zip"), error))
         return false;
 
     const auto staging = profilesRoot().getChildFile (".Default-stage-" + juce::Uuid().toString());
-    if (! copyFolderRecursively (active, staging))
+    if (!copyFolderRecursively (active, staging))
     {
         error = "Could not copy the active profile into Default.";
         return false;
@@ -223,13 +225,13 @@ bool activateDefaultProfile (juce::String& error)
 
     // Backups lives in the media folder, which may be on another disk than the settings.
     const auto previous = backups.getChildFile ("Previous-Default-" + stamp);
-    if (! StorageFileOps::moveFolder (defaultFolder, previous))
+    if (!StorageFileOps::moveFolder (defaultFolder, previous))
     {
         error = "Could not archive the previous Default profile.";
         return false;
     }
 
-    if (! staging.moveFileTo (defaultFolder))
+    if (!staging.moveFileTo (defaultFolder))
     {
         StorageFileOps::moveFolder (previous, defaultFolder);
         error = "Could not activate the copied Default profile.";
@@ -244,14 +246,14 @@ void migrateLegacySettings (const juce::File& profile)
 {
     profile.createDirectory();
     const auto legacy = legacySettingsFolder();
-    if (! legacy.isDirectory())
+    if (!legacy.isDirectory())
         return;
 
     for (const auto& name : settingsFiles())
     {
         const auto source = legacy.getChildFile (name);
         const auto target = profile.getChildFile (name);
-        if (source.existsAsFile() && ! target.exists())
+        if (source.existsAsFile() && !target.exists())
             source.copyFileTo (target);
     }
 }
@@ -261,7 +263,7 @@ bool installStarterProfile (const juce::File& profile)
     const bool created = profile.createDirectory().wasOk() && profile.isDirectory();
     bool allWritten = true;
 
-    for (const juce::String name : { "presets.xml", "setlists.xml", "jams.xml" })
+    for (const juce::String name : {"presets.xml", "setlists.xml", "jams.xml"})
     {
         const auto target = profile.getChildFile (name);
         if (target.exists())
@@ -291,8 +293,8 @@ bool installStarterProfile (const juce::File& profile)
 
 juce::String archiveStamp()
 {
-    return juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S") + "-"
-           + juce::Uuid().toString().substring (0, 8);
+    return juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S") + "-" +
+           juce::Uuid().toString().substring (0, 8);
 }
 
 juce::String stampOf (const juce::File& file)
@@ -306,7 +308,7 @@ int removeStaleJamCopies (const juce::File& mediaRoot)
 {
     const auto jams = mediaRoot.getChildFile ("Jams");
     const auto sessions = jams.getChildFile ("Sessions");
-    if (! jams.getChildFile (".sessions-and-exports").existsAsFile() || ! sessions.isDirectory())
+    if (!jams.getChildFile (".sessions-and-exports").existsAsFile() || !sessions.isDirectory())
         return 0;
 
     int moved = 0;

@@ -32,16 +32,20 @@ juce::File realPathOf (const juce::File& item)
 void walk (const juce::File& folder, const juce::String& prefix, std::set<Identity>& visited,
            juce::Array<ZipWriter::Entry>& out)
 {
-    struct stat info{};
-    if (! identityOf (folder, info) || ! visited.insert ({ info.st_dev, info.st_ino }).second)
+    struct stat info
+    {
+    };
+    if (!identityOf (folder, info) || !visited.insert ({info.st_dev, info.st_ino}).second)
         return;
 
     auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false);
     children.sort();
     for (const auto& child : children)
     {
-        struct stat childInfo{};
-        if (! identityOf (child, childInfo))
+        struct stat childInfo
+        {
+        };
+        if (!identityOf (child, childInfo))
             continue; // a broken link
         const auto name = prefix + child.getFileName();
         if (S_ISDIR (childInfo.st_mode))
@@ -52,7 +56,7 @@ void walk (const juce::File& folder, const juce::String& prefix, std::set<Identi
         {
             const auto real = realPathOf (child);
             if (real != juce::File())
-                out.add ({ real, name });
+                out.add ({real, name});
         }
     }
 }
@@ -81,12 +85,12 @@ namespace UserProfileManager
 bool writeFolderBackup (const juce::File& sourceFolder, const juce::File& zip, juce::String& error)
 {
     error.clear();
-    if (! sourceFolder.isDirectory())
+    if (!sourceFolder.isDirectory())
     {
         error = "Profile folder is missing.";
         return false;
     }
-    if (! zip.getParentDirectory().createDirectory().wasOk())
+    if (!zip.getParentDirectory().createDirectory().wasOk())
     {
         error = "Could not create the backup folder.";
         return false;

@@ -35,7 +35,8 @@ TEST_F (PresetManagerTest, WritesTheLibraryFormatAndReadsItBack)
     store.addRecent (1);
 
     const auto text = libraryFile().loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PRESETS version=\"2\""));
+    EXPECT_TRUE (
+        text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PRESETS version=\"2\""));
     EXPECT_TRUE (text.contains ("\r\n  <GROUP name=\"Live\"/>\r\n  <PRESET name=\"Lead\" group=\"Live\""));
     EXPECT_TRUE (text.contains ("</PRESET>\r\n  <PRESET name=\"Clean\""));
     EXPECT_TRUE (text.contains ("<FAVORITES>"));
@@ -45,8 +46,8 @@ TEST_F (PresetManagerTest, WritesTheLibraryFormatAndReadsItBack)
     EXPECT_EQ (reloaded.getPresetName (0), "Lead");
     EXPECT_EQ (reloaded.getPresetGroup (0), "Live");
     EXPECT_EQ (reloaded.getPreset (0)->slots[0].state, preset ("Lead").slots[0].state);
-    EXPECT_EQ (reloaded.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
-    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({ 1 }));
+    EXPECT_EQ (reloaded.getFavoriteIndexes(), juce::Array<int> ({0}));
+    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({1}));
 }
 
 TEST_F (PresetManagerTest, EmptyLibraryLeavesOnlyTheIndentOnThePresetLine)
@@ -60,9 +61,10 @@ TEST_F (PresetManagerTest, LoadRulesForGroupsNamesAndVersions)
 {
     auto grouped = preset ("B", "Undeclared");
     libraryFile().replaceWithText (
-        "<PRESETS ungroupedLabel=\" Loose \"><GROUP name=\" Live \"/><GROUP name=\"Live\"/>" + presetElement (grouped)
-        + "<FAVORITES><NAME>Gone</NAME><NAME>B</NAME></FAVORITES>"
-          "<RECENTS><NAME>B</NAME><NAME>x</NAME></RECENTS></PRESETS>");
+        "<PRESETS ungroupedLabel=\" Loose \"><GROUP name=\" Live \"/><GROUP name=\"Live\"/>" +
+        presetElement (grouped) +
+        "<FAVORITES><NAME>Gone</NAME><NAME>B</NAME></FAVORITES>"
+        "<RECENTS><NAME>B</NAME><NAME>x</NAME></RECENTS></PRESETS>");
 
     PresetManager store (folder);
     EXPECT_TRUE (store.isWritable());
@@ -70,7 +72,7 @@ TEST_F (PresetManagerTest, LoadRulesForGroupsNamesAndVersions)
     EXPECT_EQ (store.getNumGroups(), 2);
     EXPECT_EQ (store.getGroupName (0), "Live");
     EXPECT_EQ (store.getGroupName (1), "Undeclared");
-    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
+    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({0}));
 
     ASSERT_TRUE (store.saveToDisk()); // a version-1 file is written back as version 2
     EXPECT_TRUE (libraryFile().loadFileAsString().contains ("<PRESETS version=\"2\""));
@@ -186,8 +188,8 @@ TEST_F (PresetManagerTest, EditingOperationsFollowTheirRules)
 
     EXPECT_EQ (store.renamePreset (1, "A"), -1);
     EXPECT_EQ (store.renamePreset (0, " Alpha "), 0);
-    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({ 0 }));
-    EXPECT_EQ (store.getRecentIndexes(), juce::Array<int> ({ 0 }));
+    EXPECT_EQ (store.getFavoriteIndexes(), juce::Array<int> ({0}));
+    EXPECT_EQ (store.getRecentIndexes(), juce::Array<int> ({0}));
 
     EXPECT_EQ (store.renameGroup (0, "Live"), 0);
     EXPECT_EQ (store.renameGroup (0, "ungrouped"), -1);
@@ -212,7 +214,7 @@ TEST_F (PresetManagerTest, EditingOperationsFollowTheirRules)
 TEST_F (PresetManagerTest, RecentsKeepThreeNewestFirstAndAnOversizedFileIsIgnored)
 {
     PresetManager store (folder);
-    for (const auto* name : { "A", "B", "C", "D" })
+    for (const auto* name : {"A", "B", "C", "D"})
         store.savePreset (preset (name));
     for (int i = 0; i < 4; ++i)
         store.addRecent (i);
@@ -226,9 +228,10 @@ TEST_F (PresetManagerTest, RecentsKeepThreeNewestFirstAndAnOversizedFileIsIgnore
         names.add (name->getAllSubText());
     EXPECT_EQ (names.joinIntoString (","), "C,D,B");
 
-    store.recentsFile().replaceWithText ("<RECENTS><NAME>A</NAME></RECENTS>" + juce::String::repeatedString (" ", 65537));
+    store.recentsFile().replaceWithText ("<RECENTS><NAME>A</NAME></RECENTS>" +
+                                         juce::String::repeatedString (" ", 65537));
     PresetManager reloaded (folder);
-    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({ 2, 3, 1 })); // from presets.xml
+    EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({2, 3, 1})); // from presets.xml
 }
 
 TEST_F (PresetManagerTest, PresetsSavedByTheFxSideSurviveTheNextSave)
@@ -316,8 +319,8 @@ TEST_F (PresetManagerTest, TwoProcessesSavingAtOnceLoseNothing)
 {
     const auto helperOutput = home().getChildFile ("fx-saved.txt");
     tonvik::test::Process fx;
-    ASSERT_TRUE (fx.start ({ tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
-                             "fx", "80", "fx", "0" },
+    ASSERT_TRUE (fx.start ({tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
+                            "fx", "80", "fx", "0"},
                            helperOutput));
 
     PresetManager store (folder);
@@ -351,7 +354,7 @@ TEST_F (PresetManagerTest, TwoProcessesSavingAtOnceLoseNothing)
 TEST_F (PresetManagerTest, AWriterKilledWhileSavingLeavesAWholeDocument)
 {
     juce::Random random (42);
-    for (const juce::String mode : { "app", "fx" })
+    for (const juce::String mode : {"app", "fx"})
     {
         for (int round = 0; round < 6; ++round)
         {
@@ -361,9 +364,10 @@ TEST_F (PresetManagerTest, AWriterKilledWhileSavingLeavesAWholeDocument)
 
             const auto output = home().getChildFile ("killed-" + mode + juce::String (round) + ".txt");
             tonvik::test::Process writer;
-            ASSERT_TRUE (writer.start ({ tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
-                                         mode, "0", "kill", folder.getFullPathName() },
-                                       output));
+            ASSERT_TRUE (writer.start (
+                {tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(), mode, "0",
+                 "kill", folder.getFullPathName()},
+                output));
             juce::Thread::sleep (150 + random.nextInt (600));
             writer.signal (SIGKILL);
             ASSERT_TRUE (writer.waitForExit (5000));

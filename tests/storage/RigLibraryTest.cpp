@@ -29,8 +29,9 @@ protected:
 
 TEST_F (RigLibraryTest, WriterReplacesByTrimmedNameAndInsertsNewOnes)
 {
-    libraryFile.replaceWithText ("<PRESETS version=\"1\"><GROUP name=\"Live\"/>" + presetElement (preset (" Lead ", "Live", 16, 1))
-                                 + presetElement (preset ("Clean")) + "<FAVORITES/><OTHER keep=\"1\"/></PRESETS>");
+    libraryFile.replaceWithText (
+        "<PRESETS version=\"1\"><GROUP name=\"Live\"/>" + presetElement (preset (" Lead ", "Live", 16, 1)) +
+        presetElement (preset ("Clean")) + "<FAVORITES/><OTHER keep=\"1\"/></PRESETS>");
 
     EXPECT_EQ (RigLibraryWriter::savePreset (preset ("Lead", "Live", 16, 2)), "");
     EXPECT_EQ (RigLibraryWriter::savePreset (preset ("lead", "New")), "");
@@ -41,7 +42,8 @@ TEST_F (RigLibraryTest, WriterReplacesByTrimmedNameAndInsertsNewOnes)
     juce::StringArray tags;
     for (auto* child : xml->getChildIterator())
         tags.add (child->getTagName() + ":" + child->getStringAttribute ("name"));
-    EXPECT_EQ (tags.joinIntoString (","), "GROUP:Live,GROUP:New,PRESET:Lead,PRESET:Clean,PRESET:lead,FAVORITES:,OTHER:");
+    EXPECT_EQ (tags.joinIntoString (","),
+               "GROUP:Live,GROUP:New,PRESET:Lead,PRESET:Clean,PRESET:lead,FAVORITES:,OTHER:");
     EXPECT_TRUE (libraryFile.loadFileAsString().contains ("\r\n  <PRESET")); // the default multi-line form
 
     RigLibrary library;
@@ -100,12 +102,12 @@ TEST_F (RigLibraryTest, ReaderRereadsOnlyWhenTheFileChanges)
     EXPECT_TRUE (library.refresh (false));
     EXPECT_EQ (library.getProblem(), "No rig library yet. Save a preset in Tonvik first.");
 
-    libraryFile.replaceWithText (libraryText ({ preset ("A") }));
+    libraryFile.replaceWithText (libraryText ({preset ("A")}));
     EXPECT_TRUE (library.refresh (false));
     EXPECT_FALSE (library.refresh (false));
     EXPECT_TRUE (library.refresh (true));
 
-    libraryFile.replaceWithText (libraryText ({ preset ("A"), preset ("B") }));
+    libraryFile.replaceWithText (libraryText ({preset ("A"), preset ("B")}));
     EXPECT_TRUE (library.refresh (false));
     EXPECT_EQ (library.getEntries().size(), 2);
 
@@ -143,7 +145,8 @@ TEST_F (RigLibraryTest, ReaderTakesWhatItCanAndReportsTheRest)
     presets.set (2, unreadable ("Bad"));
     presets.set (3, preset ("  ", {}, 8, 3));
     presets.set (4, preset ("P0"));
-    libraryFile.replaceWithText (libraryText (presets, "3").replace ("<PRESETS ", "<PRESETS ungroupedLabel=\" Loose \" ")
+    libraryFile.replaceWithText (libraryText (presets, "3")
+                                     .replace ("<PRESETS ", "<PRESETS ungroupedLabel=\" Loose \" ")
                                      .replace ("ungroupedLabel=\"Ungrouped\"", ""));
 
     RigLibrary library;
@@ -162,10 +165,10 @@ TEST_F (RigLibraryTest, ReaderTakesWhatItCanAndReportsTheRest)
 
 TEST_F (RigLibraryTest, ReaderFollowsTheActiveProfile)
 {
-    libraryFile.replaceWithText (libraryText ({ preset ("Default One") }));
+    libraryFile.replaceWithText (libraryText ({preset ("Default One")}));
     const auto studio = UserProfileManager::profilesRoot().getChildFile ("Studio");
     studio.createDirectory();
-    studio.getChildFile ("presets.xml").replaceWithText (libraryText ({ preset ("Studio One") }));
+    studio.getChildFile ("presets.xml").replaceWithText (libraryText ({preset ("Studio One")}));
 
     RigLibrary library;
     library.refresh (false);
