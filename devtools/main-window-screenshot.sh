@@ -35,17 +35,21 @@ if [ -z "$window" ]; then
     echo "no Tonvik window appeared" >&2
     exit 1
 fi
-# Painting follows the first map; wait until two captures agree.
+# Painting follows the first map, and a loaded machine may show the empty frame for a while:
+# wait until the window shows more than one flat colour and two captures agree.
 mkdir -p "$(dirname "$output")"
 previous=""
-for _ in $(seq 1 30); do
+spread=0
+for _ in $(seq 1 150); do
     import -window "$window" "$output"
     sum="$(md5sum <"$output")"
-    [ "$sum" = "$previous" ] && break
+    spread="$(identify -format '%[fx:standard_deviation]' "$output")"
+    if [ "$sum" = "$previous" ] && awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+        break
+    fi
     previous="$sum"
     sleep 0.2
 done
 
-spread="$(identify -format '%[fx:standard_deviation]' "$output")"
 echo "$output $(identify -format '%wx%h' "$output") spread $spread"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || { echo "blank main window" >&2; exit 1; }
