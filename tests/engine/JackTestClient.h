@@ -50,6 +50,7 @@ public:
     bool isOpen() const { return client != nullptr; }
     const juce::String& getName() const { return name; }
     double getSampleRate() const { return sampleRate; }
+    int getBufferSize() const { return client != nullptr ? (int)jack_get_buffer_size (client) : 0; }
 
     // The audio_settings.xml that makes the engine use this client for input and output.
     juce::String settingsXml() const

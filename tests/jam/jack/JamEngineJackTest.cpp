@@ -1,19 +1,38 @@
 // The looper inside the real audio engine on the JACK dummy server: a JACK client plays a sine
-// into the rig, the looper records a bar of it after a count-in and goes on playing it.
+// into the rig, the looper records a bar of it after a count-in and plays it back over the drums.
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
 using tonvik::test::JackTestClient;
 using R = RiffRecorder;
 
+// The amplitude of the frequency in the samples (a single-bin Fourier sum).
+float amplitudeAt (const std::vector<float>& samples, int from, int count, double frequency, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * frequency * i / rate;
+        re += samples[(size_t)(from + i)] * std::cos (phase);
+        im += samples[(size_t)(from + i)] * std::sin (phase);
+    }
+    return (float)(2.0 * std::sqrt (re * re + im * im) / count);
+}
+float median (std::vector<float> values)
+{
+    std::nth_element (values.begin(), values.begin() + (long)values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 } // namespace
 
-TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOn)
+TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOverTheDrums)
 {
     TONVIK_REQUIRE_JACK();
     JackTestClient interface (440.0f, 0.25f, 3);
@@ -31,6 +50,7 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOn)
 
     auto& looper = engine.getRiffRecorder();
     looper.setBars (R::sectionA, 1);
+    looper.setDrumKit (0); // the synthesised kit repeats exactly, bar by bar
     looper.setCountInBars (1);
     looper.startRecording();
     EXPECT_TRUE (looper.isCountingIn());
@@ -50,9 +70,59 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOn)
     EXPECT_GT (std::abs (left[0]) + std::abs (left[1]) + std::abs (left[2]), 0.0f)
         << "no silence at the start";
 
-    // The part plays on after the take.
-    juce::Thread::sleep (200);
+    // With the player silent, the output holds the loop at its level plus the drums. The
+    // overloaded dummy server drops cycles many times a second here, and each drop shifts all
+    // that is heard after it; so the checks use short windows and the median over them.
+    interface.setAmplitude (0.0f);
+    ASSERT_TRUE (interface.waitForAudio (100)); // the rig's last input has passed
+    ASSERT_TRUE (interface.record (2900));
     EXPECT_EQ (looper.getMode(), R::playing);
-    EXPECT_EQ (looper.getPlayingSection(), R::sectionA);
+    const auto& out = interface.channel (0);
+    const auto count = interface.getNumRecorded();
+    const auto loopLevel = 0.25f * std::pow (10.0f, -8.0f / 20.0f);
+    std::vector<float> levels;
+    for (int from = 0; from + 2400 <= count; from += 2400) // 22 whole periods each
+        levels.push_back (amplitudeAt (out, from, 2400, 440.0, 48000.0));
+    EXPECT_NEAR (median (levels), loopLevel, 0.2f * loopLevel);
+    EXPECT_GT (interface.medianBlockPeak (0), loopLevel * 0.8f);
+    EXPECT_GT (interface.peak (0), loopLevel * 1.5f) << "the drums play under the loop";
+
+    // On the bar grid: the loop repeats every bar, so one bar later the output is the same loop
+    // audio again with the same drums under it; looked for within the little the dropped cycles
+    // have shifted it, and there it repeats exactly.
+    std::vector<float> mismatches;
+    constexpr int piece = 1200, slack = 2400;
+    const auto cycle = juce::jmax (1, interface.getBufferSize());
+    for (int from = 0; from + 48000 + slack + piece <= count; from += piece)
+    {
+        float loudest = 0.0f;
+        for (int i = from; i < from + piece; ++i)
+            loudest = juce::jmax (loudest, std::abs (out[(size_t)i]));
+        if (loudest < loopLevel * 1.5f)
+            continue; // no drum hit: a bare sine matches itself at many shifts
+        double energy = 0.0;
+        for (int i = from; i < from + piece; ++i)
+            energy += out[(size_t)i] * out[(size_t)i];
+        double best = energy * 4.0;
+        int bestLag = 0;
+        for (int lag = 48000 - slack; lag <= 48000 + slack; ++lag)
+        {
+            double difference = 0.0;
+            for (int i = from; i < from + piece && difference < best; ++i)
+            {
+                const auto d = out[(size_t)i] - out[(size_t)(i + lag)];
+                difference += d * d;
+            }
+            if (difference < best)
+                bestLag = lag;
+            best = juce::jmin (best, difference);
+        }
+        // A dropped cycle shifts by whole cycles of the server; a loop off its bar by any other
+        // amount does not repeat there.
+        const auto onGrid = (bestLag - 48000) % cycle == 0;
+        mismatches.push_back (onGrid ? (float)(best / energy) : 1.0f);
+    }
+    ASSERT_GE (mismatches.size(), 6u);
+    EXPECT_LT (median (mismatches), 0.05f);
     engine.shutdown();
 }
