@@ -30,6 +30,7 @@ trap '"$root/devtools/services.sh" stop' EXIT
 eval "$("$root/devtools/services.sh" start)"
 
 # The allocation and lock check replaces malloc itself, which AddressSanitizer also does; the
-# benchmarks measure speed, which a sanitized build does not have.
+# benchmarks measure speed, which a sanitized build does not have. ctest knows the discovered
+# tests by their gtest names, not by executable, so the check is left out by its fixture name.
 ctest --test-dir "$build_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
-    -E 'tonvik_engine_realtime_tests' -LE bench "$@"
+    -E '^AudioThreadSafetyTest\.' -LE bench "$@"
