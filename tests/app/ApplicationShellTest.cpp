@@ -89,11 +89,20 @@ TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
     Process server;
     ASSERT_TRUE (server.start (
         {"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
-    ASSERT_TRUE (
-        pumpUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists(); }, 10000));
+    // The socket can appear (or be left over from an earlier server) before the server answers.
+    const auto serverAnswers = [&]
+    {
+        juce::ChildProcess probe;
+        if (!probe.start (juce::StringArray{"xdpyinfo", "-display", display}))
+            return false;
+        probe.readAllProcessOutput();
+        return probe.getExitCode() == 0;
+    };
+    ASSERT_TRUE (pumpUntil (serverAnswers, 10000));
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
-    ASSERT_TRUE (outputOf ({"xdotool", "keydown", "shift"}).isEmpty());
+    const auto pressed = outputOf ({"xdotool", "keydown", "shift"});
+    ASSERT_TRUE (pressed.isEmpty()) << pressed;
     Process app;
     const bool started = startTonvik (app);
     outputOf ({"xdotool", "keyup", "shift"});
