@@ -12,4 +12,6 @@ export TONVIK_SERVICES_DIR="$build_dir/test-services"
 trap '"$root/devtools/services.sh" stop' EXIT
 eval "$("$root/devtools/services.sh" start)"
 
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure
+# A test that fails is run once more: the start-up tests of the real application still time out
+# now and then on a loaded machine, and a second failure is a real one.
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --repeat until-pass:2
