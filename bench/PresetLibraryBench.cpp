@@ -4,6 +4,7 @@
 // - the physical floor: the same number of bytes written to one file and fsynced,
 // and, to show where a save's time goes, the atomic replace of those bytes alone and the small
 // recents file the store also replaces on every save.
+#include "core/AtomicFile.h"
 #include "engine/RigLibraryFile.h"
 #include "storage/PresetManager.h"
 #include "storage/PresetTextCache.h"
@@ -55,8 +56,8 @@ bool writePlain (const juce::Array<RigPreset>& presets, const juce::File& file)
         document << (i > 0 ? "\r\n  " : "") << text;
     }
     document << "\r\n</PRESETS>\r\n";
-    return RigLibraryFile::replaceFile (file, [&document] (juce::OutputStream& out)
-                                        { return out.write (document.getData(), document.getDataSize()); });
+    return AtomicFile::replace (file, [&document] (juce::OutputStream& out)
+                                { return out.write (document.getData(), document.getDataSize()); });
 }
 
 // What the disk asks at the least: the bytes written to one open file and flushed to it.
@@ -166,15 +167,15 @@ void BM_SaveSideBySide (benchmark::State& state)
         [&] { ok = writeAndSync (lib.others.getChildFile ("floor.bin"), bytes) && ok; },
         [&]
         {
-            ok = RigLibraryFile::replaceFile (lib.others.getChildFile ("replaced.xml"),
-                                              [&bytes] (juce::OutputStream& out)
-                                              { return out.write (bytes.getData(), bytes.getSize()); }) &&
+            ok = AtomicFile::replace (lib.others.getChildFile ("replaced.xml"),
+                                      [&bytes] (juce::OutputStream& out)
+                                      { return out.write (bytes.getData(), bytes.getSize()); }) &&
                  ok;
         },
         [&]
         {
-            ok = RigLibraryFile::replaceWithText (lib.others.getChildFile ("recents.xml"),
-                                                  "<RECENTS><NAME>Preset 1</NAME></RECENTS>") &&
+            ok = AtomicFile::replaceWithText (lib.others.getChildFile ("recents.xml"),
+                                              "<RECENTS><NAME>Preset 1</NAME></RECENTS>") &&
                  ok;
         },
     };

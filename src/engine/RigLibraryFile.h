@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/AtomicFile.h"
-#include "core/XmlFile.h"
-
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -33,24 +30,4 @@ private:
 // The lock file of the library lock.
 juce::File lockFile();
 
-// The older names of the core's bounded XML read and atomic replace.
-using ReadResult = XmlFile::ReadResult;
-inline ReadResult readDocument (const juce::File& file, juce::int64 maxBytes,
-                                std::unique_ptr<juce::XmlElement>& out)
-{
-    return XmlFile::read (file, maxBytes, out);
-}
-inline bool isPlainXmlText (const juce::String& text)
-{
-    return XmlFile::isSafeText (text);
-}
-inline bool replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                         int bufferSize = 16384)
-{
-    return AtomicFile::replace (target, write, bufferSize);
-}
-inline bool replaceWithText (const juce::File& target, const juce::String& text)
-{
-    return AtomicFile::replaceWithText (target, text);
-}
 } // namespace RigLibraryFile

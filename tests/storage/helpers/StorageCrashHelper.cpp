@@ -8,11 +8,11 @@
 //
 // A step of 0 never kills.
 
+#include "core/AtomicFile.h"
 #include "storage/JamMediaMigration.h"
 #include "storage/MediaFolderMover.h"
 #include "storage/MediaSaveTransaction.h"
 #include "storage/UserMediaPaths.h"
-#include "engine/RigLibraryFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,7 +49,7 @@ int save (const juce::StringArray& args)
             return 2;
     if (!transaction.commitFiles())
         return 3;
-    if (!RigLibraryFile::replaceWithText (record, transaction.getGeneration()))
+    if (!AtomicFile::replaceWithText (record, transaction.getGeneration()))
     {
         transaction.rollback();
         return 4;
