@@ -119,6 +119,11 @@ juce::String redactPaths (const juce::String& text)
         const juce::ScopedLock lock (logLock);
         home = homePath;
     }
+    return redactHome (text, home);
+}
+
+juce::String redactHome (const juce::String& text, const juce::String& home)
+{
     // A home folder of "/" would turn every slash into "~".
     if (home.isEmpty() || home == "/")
         return text;

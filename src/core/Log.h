@@ -33,6 +33,9 @@ uint32_t lastUiThreadHeartbeat();
 // The text with the user's home-folder path, in any letter case and also with backslashes
 // turned into slashes, replaced by "~". Unchanged before install.
 juce::String redactPaths (const juce::String& text);
+// The same rule for a given home folder, for logs of their own (the FX plug-in's); an empty home
+// or "/" leaves the text alone.
+juce::String redactHome (const juce::String& text, const juce::String& homePath);
 
 // The ring's entries, oldest first (at most 40), for reports.
 juce::StringArray lastActions();

@@ -1,5 +1,6 @@
 #include "fx/TonvikFxLog.h"
 
+#include "core/Log.h"
 #include "engine/RigLibraryPaths.h"
 
 namespace
@@ -23,21 +24,13 @@ juce::File file()
     return RigLibraryPaths::logsFolder().getChildFile ("tonvikfx.log");
 }
 
-juce::String maskHome (const juce::String& text, const juce::String& homePath)
-{
-    // A home folder of "/" would turn every slash into "~".
-    if (homePath.isEmpty() || homePath == "/")
-        return text;
-    return text.replace (homePath, "~", true);
-}
-
 void write (const juce::String& text)
 {
     try
     {
         const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-        const auto entry =
-            maskHome (juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S  ") + text, home);
+        const auto entry = CrashReporter::redactHome (
+            juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S  ") + text, home);
 
         const juce::ScopedLock lock (logLock());
         const auto log = file();

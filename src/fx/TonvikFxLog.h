@@ -12,7 +12,4 @@ juce::File file();
 // Appends "YYYY-MM-DD HH:MM:SS  " + text + CR LF, with the home folder shown as "~". Any thread
 // but the audio thread; silent on every failure.
 void write (const juce::String& text);
-
-// The home folder, in any letter case, replaced by "~"; unchanged for an empty or root home.
-juce::String maskHome (const juce::String& text, const juce::String& homePath);
 } // namespace TonvikFxLog

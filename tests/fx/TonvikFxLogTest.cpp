@@ -1,4 +1,5 @@
 #include "FxTestRig.h"
+#include "core/Log.h"
 #include "fx/TonvikFxLog.h"
 
 #include <thread>
@@ -36,7 +37,7 @@ TEST_F (FxLogTest, HomeMaskingLeavesEmptyAndRootHomesAlone)
         {"/home/ann/a", "/", "/home/ann/a"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (TonvikFxLog::maskHome (c.text, c.home), c.expected) << c.text;
+        EXPECT_EQ (CrashReporter::redactHome (c.text, c.home), c.expected) << c.text;
 }
 
 TEST_F (FxLogTest, TwoThreadsWriteWholeLines)
