@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -57,62 +56,22 @@ RiffRecorder::~RiffRecorder() = default;
 //==============================================================================
 bool RiffRecorder::beginSectionBufferAccess() noexcept
 {
-    if (mutating.load() || unprepared.load())
-        return false;
-    inUse.fetch_add (1);
-    if (mutating.load())
-    {
-        inUse.fetch_sub (1);
-        return false;
-    }
-    return true;
+    return !unprepared.load() && guard.tryEnter();
 }
 
 void RiffRecorder::endSectionBufferAccess() noexcept
 {
-    inUse.fetch_sub (1);
+    guard.exit();
 }
 
 bool RiffRecorder::beginSectionBufferMutation (bool waitWithoutLimit)
 {
-    mutationLock.enter();
-    if (mutationDepth >= 1)
-    {
-        ++mutationDepth;
-        return true;
-    }
-    mutating.store (true);
-    if (waitWithoutLimit)
-    {
-        while (inUse.load() != 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        mutationDepth = 1;
-        return true;
-    }
-    for (int attempt = 0; attempt < 250; ++attempt)
-    {
-        if (inUse.load() == 0)
-        {
-            mutationDepth = 1;
-            return true;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    if (inUse.load() == 0)
-    {
-        mutationDepth = 1;
-        return true;
-    }
-    mutating.store (false);
-    mutationLock.exit();
-    return false;
+    return guard.beginMutation (waitWithoutLimit);
 }
 
 void RiffRecorder::endSectionBufferMutation()
 {
-    if (--mutationDepth == 0)
-        mutating.store (false);
-    mutationLock.exit();
+    guard.endMutation();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/AuxSource.h"
 #include "jam/BeatProject.h"
+#include "tools/BufferGuard.h"
 #include "tools/SampledDrumKit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -405,10 +406,8 @@ private:
     std::atomic<int> dubList[2];
     std::atomic<int> dubCount{0}, dubIndex{0};
 
-    std::atomic<bool> mutating{false}, unprepared{true}, prepareFailed{false};
-    std::atomic<int> inUse{0};
-    juce::CriticalSection mutationLock;
-    int mutationDepth = 0;
+    BufferGuard guard;
+    std::atomic<bool> unprepared{true}, prepareFailed{false};
     std::atomic<bool> drumVoicesResetPending{false};
 
     juce::HeapBlock<float> scratchLeft, scratchRight;

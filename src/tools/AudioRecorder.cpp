@@ -57,50 +57,22 @@ bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBl
 
 bool AudioRecorder::beginBufferAccess() noexcept
 {
-    if (mutating.load())
-        return false;
-    inUse.fetch_add (1);
-    if (mutating.load())
-    {
-        inUse.fetch_sub (1);
-        return false;
-    }
-    return true;
+    return guard.tryEnter();
 }
 
 void AudioRecorder::endBufferAccess() noexcept
 {
-    inUse.fetch_sub (1);
+    guard.exit();
 }
 
 bool AudioRecorder::beginBufferMutation (bool waitWithoutLimit)
 {
-    mutationLock.enter();
-    if (mutationDepth >= 1)
-    {
-        ++mutationDepth;
-        return true;
-    }
-    mutating.store (true);
-    for (int sleeps = 0; inUse.load() != 0; ++sleeps)
-    {
-        if (!waitWithoutLimit && sleeps >= 250)
-        {
-            mutating.store (false);
-            mutationLock.exit();
-            return false;
-        }
-        juce::Thread::sleep (1);
-    }
-    mutationDepth = 1;
-    return true;
+    return guard.beginMutation (waitWithoutLimit);
 }
 
 void AudioRecorder::endBufferMutation()
 {
-    if (--mutationDepth == 0)
-        mutating.store (false);
-    mutationLock.exit();
+    guard.endMutation();
 }
 
 // ---- Device start ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AuxSource.h"
+#include "tools/BufferGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -171,10 +172,7 @@ private:
     juce::HeapBlock<float> blocks[numBlocks];
     std::atomic<bool> allocationFailedFlag{false};
     std::atomic<juce::int64> generation{0};
-    std::atomic<bool> mutating{false};
-    std::atomic<int> inUse{0};
-    juce::CriticalSection mutationLock;
-    int mutationDepth = 0;
+    BufferGuard guard;
 
     std::atomic<State> state{State::idle};
     std::atomic<bool> looping{false};
