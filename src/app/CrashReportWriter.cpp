@@ -25,8 +25,6 @@ namespace ReportState
 char reportsPath[pathBytes];
 char pendingPath[pathBytes];
 DoubleBuffer<contextBytes> context;
-DoubleBuffer<actionsBytes> actions;
-DoubleBuffer<activityBytes> activity;
 std::atomic<bool> reportInProgress{false};
 std::atomic<bool> hangInProgress{false};
 std::atomic<int> hangSeconds{0};
@@ -62,8 +60,6 @@ template <size_t capacity> bool DoubleBuffer<capacity>::publish (const char* tex
 }
 
 template struct DoubleBuffer<contextBytes>;
-template struct DoubleBuffer<actionsBytes>;
-template struct DoubleBuffer<activityBytes>;
 
 bool readWord (uintptr_t address, uintptr_t& value)
 {
@@ -274,20 +270,6 @@ pid_t currentThreadId()
     return static_cast<pid_t> (::syscall (SYS_gettid));
 }
 
-void setReadingBit (uint32_t bit)
-{
-    context.flags.fetch_or (bit);
-    actions.flags.fetch_or (bit);
-    activity.flags.fetch_or (bit);
-}
-
-void clearReadingBit (uint32_t bit)
-{
-    context.flags.fetch_and (~bit);
-    actions.flags.fetch_and (~bit);
-    activity.flags.fetch_and (~bit);
-}
-
 [[noreturn]] void onTerminate()
 {
     writeFromHandler (nullptr, "std::terminate (unhandled C++ exception)");
@@ -453,7 +435,8 @@ void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, 
         out.put (" (UI thread)");
     out.line();
 
-    const auto* doing = activity.published();
+    char doing[512];
+    copyActivityForCrash (doing, sizeof (doing));
     out.put ("Doing: ");
     out.line (doing[0] != 0 ? doing : "idle");
     out.line();
@@ -491,7 +474,8 @@ void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, 
 
     out.put (context.published());
     out.line ("== LAST ACTIONS ==");
-    out.put (actions.published());
+    visitLastActionsForCrash (
+        [] (const char* entry, void* target) { static_cast<Out*> (target)->line (entry); }, &out);
     out.line();
 }
 } // namespace
@@ -508,7 +492,7 @@ void writeFromHandler (const void* record, const char* text)
 
     const bool hang = hangInProgress.load();
     const auto readingBit = hang ? hangReadingBit : crashReadingBit;
-    setReadingBit (readingBit);
+    context.flags.fetch_or (readingBit);
 
     const auto now = localNow();
     char name[64];
@@ -533,7 +517,7 @@ void writeFromHandler (const void* record, const char* text)
     {
         if (hang)
         {
-            clearReadingBit (readingBit);
+            context.flags.fetch_and (~readingBit);
             reportInProgress.store (false);
         }
         return;
@@ -559,7 +543,7 @@ void writeFromHandler (const void* record, const char* text)
 
     if (hang)
     {
-        clearReadingBit (readingBit);
+        context.flags.fetch_and (~readingBit);
         reportInProgress.store (false);
     }
 }
@@ -578,7 +562,7 @@ void installReports (const juce::String& applicationName, const juce::String& ve
 
     recordMessageThread();
     reportInProgress.store (false);
-    clearReadingBit (busyBits);
+    context.flags.fetch_and (~busyBits);
 
     const auto now = std::time (nullptr);
     std::tm local{};

@@ -125,17 +125,11 @@ private:
                                              " s, then recovered (hang report saved)");
                     });
             }
-            else if (!hang)
-            {
-                HangWatchdog::refreshLogSnapshot();
-            }
         }
     }
 
     void reportHang (juce::uint32 elapsed)
     {
-        // The log is read here, on this thread: the message thread is the one that is stuck.
-        HangWatchdog::refreshLogSnapshot();
         preCapturedFrameCount.store (0);
         sampleDone.store (false);
         if (pthread_kill (messageThread, sampleSignal()) == 0)
@@ -166,7 +160,6 @@ void start()
     sigemptyset (&action.sa_mask);
     sigaction (sampleSignal(), &action, nullptr);
 
-    refreshLogSnapshot();
     watchdog.reset();
     watchdog = std::make_unique<Watchdog>();
     running.store (true);
@@ -183,14 +176,5 @@ void stop()
 bool isRunning()
 {
     return running.load();
-}
-
-void refreshLogSnapshot()
-{
-    juce::String text;
-    for (auto& action : CrashReporter::lastActions())
-        text << action << "\r\n";
-    actions.publish (text.toRawUTF8());
-    activity.publish (CrashReporter::currentActivity().toRawUTF8());
 }
 } // namespace HangWatchdog

@@ -10,6 +10,4 @@ namespace HangWatchdog
 void start();
 void stop();
 bool isRunning();
-// Copies the log's last actions and activity into the reports' static buffers now.
-void refreshLogSnapshot();
 } // namespace HangWatchdog

@@ -13,8 +13,6 @@ namespace CrashReporter::ReportState
 constexpr int maxFrames = 48;
 constexpr size_t pathBytes = 2048;
 constexpr size_t contextBytes = 49152;
-constexpr size_t actionsBytes = 40 * 242 + 1;
-constexpr size_t activityBytes = 512;
 
 // Flag word of a double buffer: bit 0 names the published buffer, bit 1 is set while a writer
 // copies, bit 2 while a crash report reads and bit 3 while a hang or diagnostic report reads.
@@ -40,10 +38,6 @@ extern char reportsPath[pathBytes];
 extern char pendingPath[pathBytes];
 
 extern DoubleBuffer<contextBytes> context;
-// A copy of the log's last actions and activity, refreshed by the watchdog every second so a
-// crash report can quote them without asking the log (which locks and allocates).
-extern DoubleBuffer<actionsBytes> actions;
-extern DoubleBuffer<activityBytes> activity;
 
 extern std::atomic<bool> reportInProgress;
 extern std::atomic<bool> hangInProgress;

@@ -38,7 +38,7 @@ int main (int argc, char** argv)
     CrashReporter::setActivity ("Loading " + juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                                  .getChildFile ("plug.vst3")
                                                  .getFullPathName());
-    // Let the watchdog copy the log before anything fails.
+    // Let the watchdog and the message loop get going before anything fails.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
 
     if (mode == "segv")
