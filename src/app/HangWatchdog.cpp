@@ -20,7 +20,6 @@ constexpr juce::uint32 sleepGapMs = 5001;
 constexpr juce::uint32 recoveredWithinMs = 1999;
 
 std::atomic<juce::uint32> heartbeat{0};
-std::atomic<bool> running{false};
 std::atomic<bool> sampleDone{false};
 pthread_t messageThread{};
 
@@ -162,19 +161,12 @@ void start()
 
     watchdog.reset();
     watchdog = std::make_unique<Watchdog>();
-    running.store (true);
     CrashReporter::setWatchdogRunning (true);
 }
 
 void stop()
 {
-    running.store (false);
     CrashReporter::setWatchdogRunning (false);
     watchdog.reset();
-}
-
-bool isRunning()
-{
-    return running.load();
 }
 } // namespace HangWatchdog

@@ -9,5 +9,4 @@ namespace HangWatchdog
 // Starts on the message thread (whose thread id and stack the reports already recorded).
 void start();
 void stop();
-bool isRunning();
 } // namespace HangWatchdog
