@@ -48,11 +48,6 @@ void trace (const char* text)
     std::fprintf (file, "%9.1f ms  %s\n", juce::Time::getMillisecondCounterHiRes() - origin, text);
     std::fflush (file);
 }
-
-bool isOpen()
-{
-    return file != nullptr;
-}
 } // namespace ShutdownTrace
 
 namespace

@@ -48,5 +48,4 @@ namespace ShutdownTrace
 {
 void open (const juce::File& logsFolder);
 void trace (const char* text);
-bool isOpen();
 } // namespace ShutdownTrace
