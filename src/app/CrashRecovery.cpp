@@ -9,7 +9,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace CrashRecovery
@@ -113,25 +112,11 @@ extern "C" void onCrashSignal (int signalNumber, siginfo_t* info, void* contextP
         CrashReporter::CrashRecord record;
         record.signalNumber = signalNumber;
         record.faultAddress = info != nullptr ? reinterpret_cast<uintptr_t> (info->si_addr) : 0;
-#if defined(__x86_64__)
-        if (contextPointer != nullptr)
-        {
-            const auto* context = static_cast<const ucontext_t*> (contextPointer);
-            record.instructionAddress = static_cast<juce::uint64> (context->uc_mcontext.gregs[REG_RIP]);
-            record.framePointer = static_cast<juce::uint64> (context->uc_mcontext.gregs[REG_RBP]);
-        }
-#elif defined(__aarch64__)
-        if (contextPointer != nullptr)
-        {
-            const auto* context = static_cast<const ucontext_t*> (contextPointer);
-            record.instructionAddress = context->uc_mcontext.pc;
-            record.framePointer = context->uc_mcontext.regs[29];
-        }
-#else
-        (void)contextPointer;
-#endif
-        const auto* blamed = blameImage (static_cast<uintptr_t> (record.instructionAddress),
-                                         static_cast<uintptr_t> (record.framePointer));
+        uintptr_t pc = 0, fp = 0;
+        CrashReporter::ReportState::interruptedRegisters (contextPointer, pc, fp);
+        record.instructionAddress = pc;
+        record.framePointer = fp;
+        const auto* blamed = blameImage (pc, fp);
         auto used = appendMarker (0, "module=");
         used = appendMarker (used, blamed);
         used = appendMarker (used, "\n");

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fstream>
 #include <pthread.h>
-#include <ucontext.h>
 
 namespace
 {
@@ -33,18 +32,8 @@ int sampleSignal()
 extern "C" void onSample (int, siginfo_t*, void* contextPointer)
 {
     int count = 0;
-#if defined(__x86_64__)
-    const auto* context = static_cast<const ucontext_t*> (contextPointer);
-    const auto pc = static_cast<uintptr_t> (context->uc_mcontext.gregs[REG_RIP]);
-    const auto fp = static_cast<uintptr_t> (context->uc_mcontext.gregs[REG_RBP]);
-#elif defined(__aarch64__)
-    const auto* context = static_cast<const ucontext_t*> (contextPointer);
-    const auto pc = static_cast<uintptr_t> (context->uc_mcontext.pc);
-    const auto fp = static_cast<uintptr_t> (context->uc_mcontext.regs[29]);
-#else
-    (void)contextPointer;
-    const uintptr_t pc = 0, fp = 0;
-#endif
+    uintptr_t pc = 0, fp = 0;
+    interruptedRegisters (contextPointer, pc, fp);
     if (pc != 0)
         frames[count++] = codeAddress (pc);
     count = walkFrames (fp, messageStackLow, messageStackHigh, frames, count, maxFrames);

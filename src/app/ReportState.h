@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <ucontext.h>
 
 // State that the report writer, the crash handler and the hang watchdog share. Everything is
 // plain static memory prepared in advance, because it is read inside a signal handler or while
@@ -71,5 +72,23 @@ int walkFrames (uintptr_t framePointer, uintptr_t low, uintptr_t high, uintptr_t
 inline uintptr_t codeAddress (uintptr_t address)
 {
     return address & ((uintptr_t (1) << 47) - 1);
+}
+
+// The instruction and frame pointer a signal handler's context (its third argument) holds; both 0
+// without a context or on a processor whose registers are not known here. Signal-safe.
+inline void interruptedRegisters (const void* contextPointer, uintptr_t& pc, uintptr_t& fp)
+{
+    pc = fp = 0;
+    if (contextPointer == nullptr)
+        return;
+#if defined(__x86_64__)
+    const auto& registers = static_cast<const ucontext_t*> (contextPointer)->uc_mcontext;
+    pc = static_cast<uintptr_t> (registers.gregs[REG_RIP]);
+    fp = static_cast<uintptr_t> (registers.gregs[REG_RBP]);
+#elif defined(__aarch64__)
+    const auto& registers = static_cast<const ucontext_t*> (contextPointer)->uc_mcontext;
+    pc = static_cast<uintptr_t> (registers.pc);
+    fp = static_cast<uintptr_t> (registers.regs[29]);
+#endif
 }
 } // namespace CrashReporter::ReportState
