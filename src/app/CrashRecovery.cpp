@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace CrashRecovery
@@ -93,14 +92,6 @@ const char* blameImage (uintptr_t pc, uintptr_t fp)
     return fallback != nullptr ? fallback : "";
 }
 
-size_t appendMarker (size_t used, const char* text)
-{
-    while (*text != 0 && used + 1 < markerBytes)
-        markerText[used++] = *text++;
-    markerText[used] = 0;
-    return used;
-}
-
 extern "C" void onCrashSignal (int signalNumber, siginfo_t* info, void* contextPointer)
 {
     // A breakpoint trap returns to the next instruction and the process goes on: no crash.
@@ -117,16 +108,16 @@ extern "C" void onCrashSignal (int signalNumber, siginfo_t* info, void* contextP
         record.instructionAddress = pc;
         record.framePointer = fp;
         const auto* blamed = blameImage (pc, fp);
-        auto used = appendMarker (0, "module=");
-        used = appendMarker (used, blamed);
-        used = appendMarker (used, "\n");
-        used = appendMarker (used, "code=");
-        used = appendMarker (used, shortName (signalNumber));
-        used = appendMarker (used, "\n");
+        using CrashReporter::ReportState::appendText;
+        auto used = appendText (markerText, 0, markerBytes, "module=");
+        used = appendText (markerText, used, markerBytes, blamed);
+        used = appendText (markerText, used, markerBytes, "\ncode=");
+        used = appendText (markerText, used, markerBytes, shortName (signalNumber));
+        used = appendText (markerText, used, markerBytes, "\n");
 
         if (markerPath[0] != 0)
         {
-            const auto fd = ::open (markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const auto fd = CrashReporter::ReportState::createPrivate (markerPath);
             if (fd >= 0)
             {
                 (void)::write (fd, markerText, used);
@@ -145,8 +136,7 @@ extern "C" void onCrashSignal (int signalNumber, siginfo_t* info, void* contextP
 // Markers tell what a run did: only the user may read them.
 void writePrivate (const juce::File& file, const juce::String& text)
 {
-    const auto fd =
-        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const auto fd = CrashReporter::ReportState::createPrivate (file.getFullPathName().toRawUTF8());
     if (fd < 0)
         return;
     const auto* data = text.toRawUTF8();

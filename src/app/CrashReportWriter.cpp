@@ -61,6 +61,19 @@ template <size_t capacity> bool DoubleBuffer<capacity>::publish (const char* tex
 
 template struct DoubleBuffer<contextBytes>;
 
+size_t appendText (char* target, size_t used, size_t capacity, const char* text)
+{
+    while (*text != 0 && used + 1 < capacity)
+        target[used++] = *text++;
+    target[used] = 0;
+    return used;
+}
+
+int createPrivate (const char* path)
+{
+    return ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
 bool readWord (uintptr_t address, uintptr_t& value)
 {
     iovec local{&value, sizeof (value)};
@@ -180,15 +193,6 @@ struct Out
         put (text, static_cast<size_t> (digits));
     }
 };
-
-// Copies while it fits, always NUL-terminated.
-size_t appendText (char* target, size_t used, size_t capacity, const char* text)
-{
-    while (*text != 0 && used + 1 < capacity)
-        target[used++] = *text++;
-    target[used] = 0;
-    return used;
-}
 
 struct CivilTime
 {
@@ -370,12 +374,6 @@ void recordMessageThread()
 void copyPath (char* target, const juce::File& file)
 {
     appendText (target, 0, pathBytes, file.getFullPathName().toRawUTF8());
-}
-
-// Reports and pending.txt hold a user's paths and actions: only the user may read them.
-int createPrivate (const char* path)
-{
-    return ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 // "%Y-%m-%d %H:%M:%S" with the separators given: " " and ":" for a report's time line, "-" and ""

@@ -55,6 +55,13 @@ extern uintptr_t messageStackLow;
 extern uintptr_t messageStackHigh;
 extern long utcOffsetSeconds;
 
+// Appends text to target (already holding used bytes) while it fits, always NUL-terminated; returns
+// the new length. Signal-safe.
+size_t appendText (char* target, size_t used, size_t capacity, const char* text);
+// Creates or truncates a file only the user may read and write (reports and markers hold a
+// user's paths and actions); the descriptor, or -1. Signal-safe.
+int createPrivate (const char* path);
+
 // Reads one word of this process's memory without faulting: false when it is not mapped.
 // Signal-safe (a system call).
 bool readWord (uintptr_t address, uintptr_t& value);
