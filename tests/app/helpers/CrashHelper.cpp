@@ -33,13 +33,15 @@ int main (int argc, char** argv)
     CrashReporter::install ("Tonvik", "1.1.2");
     CrashReporter::installReports ("Tonvik", "1.1.2");
     CrashReporter::setContext (CrashReporter::Section::session, "Preset: Clean");
+    // Let the watchdog and the message loop get going before anything fails.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    // Noted and set right before the failure: a report quotes the notes and the activity of that
+    // moment.
     for (int i = 1; i <= 45; ++i)
         CrashReporter::note ("step " + juce::String (i));
     CrashReporter::setActivity ("Loading " + juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                                  .getChildFile ("plug.vst3")
                                                  .getFullPathName());
-    // Let the watchdog and the message loop get going before anything fails.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
 
     if (mode == "segv")
         writeThroughNull (nullptr);
