@@ -5,6 +5,7 @@
 #include "app/CrashReporter.h"
 #include "app/StartupNotices.h"
 #include "app/UiScale.h"
+#include "core/SettingsRoot.h"
 #include "engine/RigLibraryPaths.h"
 #include "look/ThemedDialogs.h"
 #include "platform/KeyboardState.h"
@@ -82,7 +83,7 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
 
     // A second launch hands its command line over and leaves before it touches the log or the
     // launch counter: it must never count as a failed launch.
-    singleInstance = std::make_unique<SingleInstance> (RigLibraryPaths::settingsRoot());
+    singleInstance = std::make_unique<SingleInstance> (SettingsRoot::folder());
     if (singleInstance->acquire() == SingleInstance::Role::secondary)
     {
         const bool delivered = singleInstance->sendToPrimary (commandLine);
@@ -196,7 +197,7 @@ void CorvaleApplication::shutdown()
     if (scanWorker != nullptr)
         return;
 
-    ShutdownTrace::open (RigLibraryPaths::logsFolder());
+    ShutdownTrace::open (SettingsRoot::logsFolder());
     ShutdownTrace::trace ("shutdown started");
     if (mainWindow != nullptr)
         UiScale::save (mainWindow->getUiScale());

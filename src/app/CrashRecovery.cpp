@@ -2,7 +2,7 @@
 
 #include "app/CrashReportWriter.h"
 #include "app/ReportState.h"
-#include "engine/RigLibraryPaths.h"
+#include "core/SettingsRoot.h"
 
 #include <atomic>
 #include <csignal>
@@ -28,7 +28,7 @@ std::atomic<int> safeMode{static_cast<int> (SafeMode::none)};
 
 juce::File root()
 {
-    const auto folder = RigLibraryPaths::settingsRoot();
+    const auto folder = SettingsRoot::folder();
     folder.createDirectory();
     return folder;
 }

@@ -2,7 +2,7 @@
 
 #include "app/HangWatchdog.h"
 #include "app/ReportState.h"
-#include "engine/RigLibraryPaths.h"
+#include "core/SettingsRoot.h"
 #include "platform/DesktopOpen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -480,7 +480,7 @@ void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, 
 
 juce::File reportsFolder()
 {
-    return RigLibraryPaths::settingsRoot().getChildFile ("Crash Reports");
+    return SettingsRoot::folder().getChildFile ("Crash Reports");
 }
 
 void writeFromHandler (const void* record, const char* text)
@@ -616,7 +616,7 @@ juce::File finishPendingReport()
     if (!report.existsAsFile() || report.getParentDirectory() != reportsFolder())
         return {};
 
-    const auto previousLog = RigLibraryPaths::logsFolder().getChildFile ("tonvik-previous.log");
+    const auto previousLog = SettingsRoot::logsFolder().getChildFile ("tonvik-previous.log");
     report.appendText ("== LOG (session that crashed, last lines) ==\r\n" + logTail (previousLog) + "\r\n",
                        false, false, "\r\n");
     note ("The previous session crashed; report saved as " + report.getFileName());
@@ -641,7 +641,7 @@ juce::File writeDiagnosticReport()
     for (auto& action : lastActions())
         text << action << "\r\n";
     text << "\r\n== LOG (this session, last lines) ==\r\n"
-         << logTail (RigLibraryPaths::logsFolder().getChildFile ("tonvik.log")) << "\r\n";
+         << logTail (SettingsRoot::logsFolder().getChildFile ("tonvik.log")) << "\r\n";
 
     const auto fd = createPrivate (file.getFullPathName().toRawUTF8());
     if (fd >= 0)
