@@ -234,7 +234,7 @@ PluginChainComponent::Row::Row (PluginChainComponent& panel, int slotIndex)
         letter.setComponentID (ComponentIds::sceneLetter);
         letter.setWantsKeyboardFocus (false);
         letter.getProperties().set (PropertyKeys::sceneIndex, scene);
-        letter.getProperties().set ("sceneEnabled", true);
+        letter.getProperties().set (PropertyKeys::sceneEnabled, true);
         letter.getProperties().set (PropertyKeys::sceneActive, false);
         letter.getProperties().set (PropertyKeys::sceneBar, false);
         letter.getProperties().set (PropertyKeys::glow, false);
@@ -435,7 +435,7 @@ bool PluginChainComponent::Row::updateSceneUi()
             changed = true;
         }
         letter.getProperties().set (PropertyKeys::sceneIndex, scene);
-        letter.getProperties().set ("sceneEnabled", true);
+        letter.getProperties().set (PropertyKeys::sceneEnabled, true);
         letter.getProperties().set (PropertyKeys::sceneActive, scene == active);
         letter.getProperties().set (PropertyKeys::sceneBar, false);
         letter.getProperties().set (PropertyKeys::glow, false);
