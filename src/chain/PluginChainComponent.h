@@ -201,6 +201,13 @@ private:
     friend class Row;
     friend class DragHandle;
 
+    // The crash report names the plug-in being opened for as long as it opens.
+    struct LoadingActivity
+    {
+        explicit LoadingActivity (const juce::PluginDescription& description);
+        ~LoadingActivity();
+    };
+
     void rebuildRows();
     void chainChanged();
     void showAddMenuNow();

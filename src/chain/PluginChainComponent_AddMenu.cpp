@@ -10,11 +10,6 @@
 namespace
 {
 constexpr int scanItemId = 100000;
-
-juce::String fileOrIdentifier (const juce::PluginDescription& description)
-{
-    return description.fileOrIdentifier;
-}
 } // namespace
 
 bool PluginChainComponent::fitsChain (const juce::PluginDescription& description) const
@@ -175,10 +170,8 @@ void PluginChainComponent::addPlugin (const juce::PluginDescription& description
 
     juce::String error;
     {
-        CrashReporter::setActivity ("Loading plugin " + description.name + " (" +
-                                    fileOrIdentifier (description) + ")");
+        LoadingActivity activity (description);
         error = chain.addPlugin (description, manager.getFormatManager(), {}, false, -1);
-        CrashReporter::setActivity ({});
     }
 
     if (error.isNotEmpty())

@@ -24,17 +24,17 @@ enum MenuIds
     firstIconId = 100,
     firstReplaceId = 1000
 };
-
-// The crash report names the plug-in being opened for as long as it opens.
-struct LoadingActivity
-{
-    explicit LoadingActivity (const juce::PluginDescription& d)
-    {
-        CrashReporter::setActivity ("Loading plugin " + d.name + " (" + d.fileOrIdentifier + ")");
-    }
-    ~LoadingActivity() { CrashReporter::setActivity ({}); }
-};
 } // namespace
+
+PluginChainComponent::LoadingActivity::LoadingActivity (const juce::PluginDescription& d)
+{
+    CrashReporter::setActivity ("Loading plugin " + d.name + " (" + d.fileOrIdentifier + ")");
+}
+
+PluginChainComponent::LoadingActivity::~LoadingActivity()
+{
+    CrashReporter::setActivity ({});
+}
 
 int PluginChainComponent::indexOfPlugin (const juce::AudioProcessor* instance) const
 {
