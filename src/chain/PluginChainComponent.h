@@ -210,7 +210,6 @@ private:
 
     void rebuildRows();
     void chainChanged();
-    void showAddMenuNow();
     void pruneUndoEntriesFor (juce::AudioPluginInstance* instance);
     std::shared_ptr<RemovedPlugin> recordSlot (int slot);
     // True when the plug-in itself came back; otherwise it is reported, or kept as a placeholder.

@@ -21,11 +21,6 @@ bool PluginChainComponent::fitsChain (const juce::PluginDescription& description
 
 void PluginChainComponent::showAddPluginMenu()
 {
-    showAddMenuNow();
-}
-
-void PluginChainComponent::showAddMenuNow()
-{
     juce::Array<juce::PluginDescription> candidates;
     for (const auto& type : manager.getKnownPluginList().getTypes())
         if (fitsChain (type))
@@ -46,7 +41,7 @@ void PluginChainComponent::showAddMenuNow()
                     if (weak == nullptr)
                         return;
                     auto open = CorvaleLookAndFeel::openMenuWindows();
-                    weak->showAddMenuNow();
+                    weak->showAddPluginMenu();
                     CorvaleLookAndFeel::closeMenuWindowsSoon (std::move (open));
                     CorvaleLookAndFeel::raiseOpenMenuSoon();
                 });
