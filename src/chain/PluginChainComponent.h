@@ -217,7 +217,6 @@ private:
     // Puts a record back, as a placeholder when it will not open, so nothing of it is lost.
     void restoreOrKeepAsPlaceholder (const RemovedPlugin& record);
     void showWarning (const juce::String& title, const juce::String& text);
-    void setupDialog (juce::Component& dialog);
     bool isTopLevelAlwaysOnTop();
 
     PluginChain& chain;

@@ -56,11 +56,6 @@ void PluginChainComponent::restoreKeyboardFocus()
         }
 }
 
-void PluginChainComponent::setupDialog (juce::Component& dialog)
-{
-    keepAbovePinnedWindow (dialog);
-}
-
 void PluginChainComponent::showPluginMenu (int slot)
 {
     if (!juce::isPositiveAndBelow (slot, chain.getNumPlugins()))
@@ -283,7 +278,7 @@ void PluginChainComponent::requestRemovePlugin (int slot)
     dialog->addButton ("Remove", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compact (*dialog, title, message);
-    setupDialog (*dialog);
+    keepAbovePinnedWindow (*dialog);
 
     juce::WeakReference<PluginChainComponent> weak (this);
     dialog->enterModalState (true,
@@ -376,7 +371,7 @@ void PluginChainComponent::renamePlugin (int slot)
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*dialog, 320);
-    setupDialog (*dialog);
+    keepAbovePinnedWindow (*dialog);
 
     juce::WeakReference<PluginChainComponent> weak (this);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (dialog);
