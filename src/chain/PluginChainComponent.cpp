@@ -170,18 +170,9 @@ void PluginChainComponent::timerCallback()
     updateAddButtonText();
     if (heavyUpdatesSuspended)
         return;
-    bool changed = false;
     for (auto& row : rows)
-    {
         row->updatePresetName();
-        if (row->updateSceneUi())
-        {
-            row->resized();
-            changed = true;
-        }
-    }
-    if (changed)
-        resized();
+    refreshSceneUi();
 }
 
 //==============================================================================
@@ -234,8 +225,7 @@ PluginChainComponent::Row::Row (PluginChainComponent& panel, int slotIndex)
         letter.setComponentID (ComponentIds::sceneLetter);
         letter.setWantsKeyboardFocus (false);
         letter.getProperties().set (PropertyKeys::sceneIndex, scene);
-        letter.getProperties().set ("sceneEnabled", true);
-        letter.getProperties().set (PropertyKeys::sceneActive, false);
+        letter.getProperties().set (PropertyKeys::sceneEnabled, true);
         letter.getProperties().set (PropertyKeys::sceneBar, false);
         letter.getProperties().set (PropertyKeys::glow, false);
         letter.onClick = [this, scene]
@@ -397,16 +387,18 @@ void PluginChainComponent::Row::updateBypassUi()
 {
     auto& chain = owner.chain;
     const auto bypassed = chain.isBypassed (slot);
+    // Toggle state, alpha, enablement and visibility each repaint by themselves when they change.
     powerButton.setToggleState (!bypassed, juce::dontSendNotification);
     powerButton.setTooltip (bypassed ? "Bypassed" : "On");
-    powerButton.repaint();
 
     const auto loading = chain.getMissingReason (slot) == loadingReason;
     const auto placeholder = chain.isMissing (slot) && !loading;
     const auto alpha = (bypassed || placeholder) ? 0.4f : 1.0f;
+    // The icon is painted with the name's alpha.
+    if ((nameLabel.getAlpha() < 1.0f) != (alpha < 1.0f))
+        repaint (iconArea.expanded (1.0f).getSmallestIntegerContainer());
     nameLabel.setAlpha (alpha);
     reasonLabel.setAlpha (placeholder ? 1.0f : alpha);
-    repaint (iconArea.expanded (1.0f).getSmallestIntegerContainer());
 
     const auto usable = !loading && !placeholder;
     powerButton.setEnabled (usable);
@@ -434,11 +426,9 @@ bool PluginChainComponent::Row::updateSceneUi()
             letter.setVisible (visible);
             changed = true;
         }
-        letter.getProperties().set (PropertyKeys::sceneIndex, scene);
-        letter.getProperties().set ("sceneEnabled", true);
-        letter.getProperties().set (PropertyKeys::sceneActive, scene == active);
-        letter.getProperties().set (PropertyKeys::sceneBar, false);
-        letter.getProperties().set (PropertyKeys::glow, false);
+        // The button repaints itself for a new text; the look reads the active flag when it paints.
+        if (letter.getProperties().set (PropertyKeys::sceneActive, scene == active))
+            letter.repaint();
         if (owner.sceneNameFor)
         {
             auto text = owner.sceneNameFor (scene).trim();
@@ -448,7 +438,6 @@ bool PluginChainComponent::Row::updateSceneUi()
             letter.setTooltip (text + " has its own settings for this plugin, different from the first scene "
                                       "(click to switch to it)");
         }
-        letter.repaint();
     }
     updateBypassUi();
     return changed;

@@ -201,9 +201,15 @@ private:
     friend class Row;
     friend class DragHandle;
 
+    // The crash report names the plug-in being opened for as long as it opens.
+    struct LoadingActivity
+    {
+        explicit LoadingActivity (const juce::PluginDescription& description);
+        ~LoadingActivity();
+    };
+
     void rebuildRows();
     void chainChanged();
-    void showAddMenuNow();
     void pruneUndoEntriesFor (juce::AudioPluginInstance* instance);
     std::shared_ptr<RemovedPlugin> recordSlot (int slot);
     // True when the plug-in itself came back; otherwise it is reported, or kept as a placeholder.
@@ -211,7 +217,6 @@ private:
     // Puts a record back, as a placeholder when it will not open, so nothing of it is lost.
     void restoreOrKeepAsPlaceholder (const RemovedPlugin& record);
     void showWarning (const juce::String& title, const juce::String& text);
-    void setupDialog (juce::Component& dialog);
     bool isTopLevelAlwaysOnTop();
 
     PluginChain& chain;

@@ -10,11 +10,6 @@
 namespace
 {
 constexpr int scanItemId = 100000;
-
-juce::String fileOrIdentifier (const juce::PluginDescription& description)
-{
-    return description.fileOrIdentifier;
-}
 } // namespace
 
 bool PluginChainComponent::fitsChain (const juce::PluginDescription& description) const
@@ -25,11 +20,6 @@ bool PluginChainComponent::fitsChain (const juce::PluginDescription& description
 }
 
 void PluginChainComponent::showAddPluginMenu()
-{
-    showAddMenuNow();
-}
-
-void PluginChainComponent::showAddMenuNow()
 {
     juce::Array<juce::PluginDescription> candidates;
     for (const auto& type : manager.getKnownPluginList().getTypes())
@@ -51,7 +41,7 @@ void PluginChainComponent::showAddMenuNow()
                     if (weak == nullptr)
                         return;
                     auto open = CorvaleLookAndFeel::openMenuWindows();
-                    weak->showAddMenuNow();
+                    weak->showAddPluginMenu();
                     CorvaleLookAndFeel::closeMenuWindowsSoon (std::move (open));
                     CorvaleLookAndFeel::raiseOpenMenuSoon();
                 });
@@ -175,10 +165,8 @@ void PluginChainComponent::addPlugin (const juce::PluginDescription& description
 
     juce::String error;
     {
-        CrashReporter::setActivity ("Loading plugin " + description.name + " (" +
-                                    fileOrIdentifier (description) + ")");
+        LoadingActivity activity (description);
         error = chain.addPlugin (description, manager.getFormatManager(), {}, false, -1);
-        CrashReporter::setActivity ({});
     }
 
     if (error.isNotEmpty())

@@ -13,9 +13,9 @@ void PluginChainComponent::DragHandle::mouseDrag (const juce::MouseEvent& e)
     if (container == nullptr || container->isDragAndDropActive())
         return;
 
-    // The picture leaves out the buttons and letters, which do not move with the name.
-    const auto n = row.getNumVisibleLetters();
-    const auto trailing = n == 0 ? 152 : 157 + 35 * n;
+    // The picture leaves out the buttons and letters, which do not move with the name, and a
+    // margin before them.
+    const auto trailing = row.trailingWidth() + 86;
     const auto width = row.getWidth() - juce::jmin (row.getWidth(), trailing);
     auto snapshot = row.createComponentSnapshot (row.getLocalBounds().withWidth (width), true, 1.0f);
     const auto grab = e.getEventRelativeTo (&row).getPosition();

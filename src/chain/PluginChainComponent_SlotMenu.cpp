@@ -24,17 +24,17 @@ enum MenuIds
     firstIconId = 100,
     firstReplaceId = 1000
 };
-
-// The crash report names the plug-in being opened for as long as it opens.
-struct LoadingActivity
-{
-    explicit LoadingActivity (const juce::PluginDescription& d)
-    {
-        CrashReporter::setActivity ("Loading plugin " + d.name + " (" + d.fileOrIdentifier + ")");
-    }
-    ~LoadingActivity() { CrashReporter::setActivity ({}); }
-};
 } // namespace
+
+PluginChainComponent::LoadingActivity::LoadingActivity (const juce::PluginDescription& d)
+{
+    CrashReporter::setActivity ("Loading plugin " + d.name + " (" + d.fileOrIdentifier + ")");
+}
+
+PluginChainComponent::LoadingActivity::~LoadingActivity()
+{
+    CrashReporter::setActivity ({});
+}
 
 int PluginChainComponent::indexOfPlugin (const juce::AudioProcessor* instance) const
 {
@@ -54,11 +54,6 @@ void PluginChainComponent::restoreKeyboardFocus()
             parent->grabKeyboardFocus();
             return;
         }
-}
-
-void PluginChainComponent::setupDialog (juce::Component& dialog)
-{
-    keepAbovePinnedWindow (dialog);
 }
 
 void PluginChainComponent::showPluginMenu (int slot)
@@ -283,7 +278,7 @@ void PluginChainComponent::requestRemovePlugin (int slot)
     dialog->addButton ("Remove", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compact (*dialog, title, message);
-    setupDialog (*dialog);
+    keepAbovePinnedWindow (*dialog);
 
     juce::WeakReference<PluginChainComponent> weak (this);
     dialog->enterModalState (true,
@@ -376,7 +371,7 @@ void PluginChainComponent::renamePlugin (int slot)
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*dialog, 320);
-    setupDialog (*dialog);
+    keepAbovePinnedWindow (*dialog);
 
     juce::WeakReference<PluginChainComponent> weak (this);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (dialog);

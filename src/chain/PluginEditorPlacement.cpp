@@ -33,8 +33,7 @@ const Screen* screenFor (juce::Rectangle<int> reference, const juce::Array<Scree
         return best;
 
     // Off every screen: the one nearest to the reference's centre takes it.
-    const juce::Point<int> centre (reference.getX() + reference.getWidth() / 2,
-                                   reference.getY() + reference.getHeight() / 2);
+    const auto centre = reference.getCentre();
     double nearest = std::numeric_limits<double>::max();
     for (auto& screen : screens)
     {
@@ -87,12 +86,7 @@ void place (juce::DocumentWindow& window, std::optional<juce::Rectangle<int>> an
             if (auto size = peer->getFrameSizeIfPresent())
                 frame = *size;
 
-    const auto bounds = window.getBounds();
-    const juce::Rectangle<int> outer (bounds.getX() - frame.getLeft(), bounds.getY() - frame.getTop(),
-                                      bounds.getWidth() + frame.getLeftAndRight(),
-                                      bounds.getHeight() + frame.getTopAndBottom());
-
-    if (auto topLeft = placeOuter (outer, anchor, desktopScreens()))
+    if (auto topLeft = placeOuter (frame.addedTo (window.getBounds()), anchor, desktopScreens()))
         window.setTopLeftPosition (topLeft->x + frame.getLeft(), topLeft->y + frame.getTop());
 }
 } // namespace PluginEditorPlacement

@@ -122,6 +122,7 @@ inline constexpr const char* loading = "loading";
 // Scene chips and rig paths
 inline constexpr const char* sceneBar = "sceneBar";
 inline constexpr const char* sceneIndex = "sceneIndex";
+inline constexpr const char* sceneEnabled = "sceneEnabled";
 inline constexpr const char* sceneActive = "sceneActive";
 inline constexpr const char* pathMuted = "pathMuted";
 
