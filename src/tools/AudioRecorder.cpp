@@ -398,6 +398,11 @@ void AudioRecorder::copyRecordToPlay()
         committedDubs.store (0);
         return;
     }
+    forgetTake();
+}
+
+void AudioRecorder::forgetTake()
+{
     generation.fetch_add (1);
     takeLength.store (0);
     playPosition.store (0);
@@ -614,14 +619,7 @@ void AudioRecorder::clearTake()
         state.store (State::idle);
         recordPosition.store (0);
     }
-    generation.fetch_add (1);
-    takeLength.store (0);
-    playPosition.store (0);
-    takePresent.store (false);
-    unsaved.store (false);
-    dubPending.store (false);
-    practiceCaptured.store (false);
-    committedDubs.store (0);
+    forgetTake();
 }
 
 void AudioRecorder::setLevelDb (float db)

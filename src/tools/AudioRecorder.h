@@ -157,6 +157,8 @@ private:
     void startCapture (int offset) noexcept;
     void finishDub() noexcept;
     void copyRecordToPlay();
+    // No take any more: nothing to play, save, undo or mix in.
+    void forgetTake();
     void bakeDubIntoPlay();
     void zeroRecord();
     void stopPlaybackInside();
