@@ -20,6 +20,19 @@ bool isPositive (double rate)
 {
     return std::isfinite (rate) && rate > 0.0;
 }
+
+// Linear interpolation of n samples at toRate from a source of sourceLength samples at fromRate.
+void interpolateLinear (const float* source, int sourceLength, double fromRate, double toRate, float* out,
+                        int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto p = fromRate * i / toRate;
+        const auto k = juce::jmin ((int)p, sourceLength - 1);
+        const auto k2 = juce::jmin (k + 1, sourceLength - 1);
+        out[i] = source[k] + (source[k2] - source[k]) * (float)(p - k);
+    }
+}
 } // namespace
 
 bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBlock<float>& source,
@@ -43,13 +56,7 @@ bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBl
         std::copy (source.get(), source.get() + juce::jmin (n, sourceLength), destination.get());
         return true;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        const auto p = oldRate * i / newRate;
-        const auto k = juce::jmin ((int)p, sourceLength - 1);
-        const auto k2 = juce::jmin (k + 1, sourceLength - 1);
-        destination[i] = source[k] + (source[k2] - source[k]) * (float)(p - k);
-    }
+    interpolateLinear (source.get(), sourceLength, oldRate, newRate, destination.get(), n);
     return true;
 }
 
@@ -855,17 +862,8 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
 
     juce::AudioBuffer<float> resampled (2, n);
     for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* s = source.getReadPointer (channel);
-        auto* out = resampled.getWritePointer (channel);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto p = f * i / r;
-            const auto k = juce::jmin ((int)p, len - 1);
-            const auto k2 = juce::jmin (k + 1, len - 1);
-            out[i] = s[k] + (s[k2] - s[k]) * (float)(p - k);
-        }
-    }
+        interpolateLinear (source.getReadPointer (channel), len, f, r, resampled.getWritePointer (channel),
+                           n);
 
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || sampleRate != r || capacity < n || blocks[playLeft] == nullptr ||
