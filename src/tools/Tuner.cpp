@@ -290,9 +290,7 @@ void Tuner::mixTone (float* const* channels, int numChannels, int numSamples) no
     if (!on && toneGain < 1.0e-4f)
         return;
 
-    const auto f = juce::jlimit (
-        30.0f, 1200.0f,
-        a4.load() * std::pow (2.0f, ((float)toneNote.load() + centOffset.load() / 100.0f - 69.0f) / 12.0f));
+    const auto f = juce::jlimit (30.0f, 1200.0f, midiToHz (toneNote.load()));
     const auto phaseStep = twoPi * f / deviceRate;
     const auto gainStep = (float)(1.0 / juce::jmax (0.008 * deviceRate, 1.0));
 
