@@ -153,15 +153,14 @@ void AudioRecorder::prepare (double rate, int, int channels)
     }
 
     allocationFailedFlag.store (false);
-    const auto oldRate = sampleRate;
-    sampleRate = r;
+    const auto oldRate = sampleRate.load();
+    sampleRate.store (r);
     capacity = c;
     recordPosition.store (convertedLength (recordKeep, oldRate, r, c));
     takeLength.store (convertedLength (takeLength.load(), oldRate, r, c));
     playPosition.store (0);
     practiceRangeLength = 0;
     state.store (State::idle);
-    publishedRate.store (r);
     generation.fetch_add (1);
 }
 
@@ -660,13 +659,13 @@ juce::String AudioRecorder::getRecordingTitle() const
 
 double AudioRecorder::getTakeLengthSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     return rate > 0.0 ? takeLength.load() / rate : 0.0;
 }
 
 double AudioRecorder::getRecordingElapsedSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     const auto current = state.load();
     return rate > 0.0 && (current == State::recording || current == State::overdubbing)
                ? recordPosition.load() / rate
@@ -675,7 +674,7 @@ double AudioRecorder::getRecordingElapsedSeconds() const
 
 double AudioRecorder::getPlaybackElapsedSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     return rate > 0.0 && state.load() == State::playing ? playPosition.load() / rate : 0.0;
 }
 
@@ -787,7 +786,7 @@ bool AudioRecorder::writeTakeToFile (const juce::File& requested, SaveContent co
             }
         }
         remembered = generation.load();
-        rate = sampleRate;
+        rate = sampleRate.load();
     }
 
     const auto target = requested.hasFileExtension ("wav") ? requested : requested.withFileExtension ("wav");
@@ -841,7 +840,7 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
         BufferMutation mutation (*this, false);
         if (!mutation.isEntered())
             return false;
-        r = sampleRate;
+        r = sampleRate.load();
         c = capacity;
     }
     const auto f = reader->sampleRate;

@@ -167,8 +167,7 @@ private:
     juce::String songFolderName (const juce::String& songTitle) const;
     static int convertedLength (int length, double oldRate, double newRate, int newCapacity);
 
-    double sampleRate = 48000.0;
-    std::atomic<double> publishedRate{48000.0};
+    std::atomic<double> sampleRate{48000.0};
     int numChannels = 2;
     int capacity = 0;
     juce::HeapBlock<float> blocks[numBlocks];
