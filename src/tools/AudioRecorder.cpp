@@ -20,6 +20,19 @@ bool isPositive (double rate)
 {
     return std::isfinite (rate) && rate > 0.0;
 }
+
+// Linear interpolation of n samples at toRate from a source of sourceLength samples at fromRate.
+void interpolateLinear (const float* source, int sourceLength, double fromRate, double toRate, float* out,
+                        int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto p = fromRate * i / toRate;
+        const auto k = juce::jmin ((int)p, sourceLength - 1);
+        const auto k2 = juce::jmin (k + 1, sourceLength - 1);
+        out[i] = source[k] + (source[k2] - source[k]) * (float)(p - k);
+    }
+}
 } // namespace
 
 bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBlock<float>& source,
@@ -43,13 +56,7 @@ bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBl
         std::copy (source.get(), source.get() + juce::jmin (n, sourceLength), destination.get());
         return true;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        const auto p = oldRate * i / newRate;
-        const auto k = juce::jmin ((int)p, sourceLength - 1);
-        const auto k2 = juce::jmin (k + 1, sourceLength - 1);
-        destination[i] = source[k] + (source[k2] - source[k]) * (float)(p - k);
-    }
+    interpolateLinear (source.get(), sourceLength, oldRate, newRate, destination.get(), n);
     return true;
 }
 
@@ -146,15 +153,14 @@ void AudioRecorder::prepare (double rate, int, int channels)
     }
 
     allocationFailedFlag.store (false);
-    const auto oldRate = sampleRate;
-    sampleRate = r;
+    const auto oldRate = sampleRate.load();
+    sampleRate.store (r);
     capacity = c;
     recordPosition.store (convertedLength (recordKeep, oldRate, r, c));
     takeLength.store (convertedLength (takeLength.load(), oldRate, r, c));
     playPosition.store (0);
     practiceRangeLength = 0;
     state.store (State::idle);
-    publishedRate.store (r);
     generation.fetch_add (1);
 }
 
@@ -398,6 +404,11 @@ void AudioRecorder::copyRecordToPlay()
         committedDubs.store (0);
         return;
     }
+    forgetTake();
+}
+
+void AudioRecorder::forgetTake()
+{
     generation.fetch_add (1);
     takeLength.store (0);
     playPosition.store (0);
@@ -614,14 +625,7 @@ void AudioRecorder::clearTake()
         state.store (State::idle);
         recordPosition.store (0);
     }
-    generation.fetch_add (1);
-    takeLength.store (0);
-    playPosition.store (0);
-    takePresent.store (false);
-    unsaved.store (false);
-    dubPending.store (false);
-    practiceCaptured.store (false);
-    committedDubs.store (0);
+    forgetTake();
 }
 
 void AudioRecorder::setLevelDb (float db)
@@ -655,13 +659,13 @@ juce::String AudioRecorder::getRecordingTitle() const
 
 double AudioRecorder::getTakeLengthSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     return rate > 0.0 ? takeLength.load() / rate : 0.0;
 }
 
 double AudioRecorder::getRecordingElapsedSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     const auto current = state.load();
     return rate > 0.0 && (current == State::recording || current == State::overdubbing)
                ? recordPosition.load() / rate
@@ -670,7 +674,7 @@ double AudioRecorder::getRecordingElapsedSeconds() const
 
 double AudioRecorder::getPlaybackElapsedSeconds() const
 {
-    const auto rate = publishedRate.load();
+    const auto rate = sampleRate.load();
     return rate > 0.0 && state.load() == State::playing ? playPosition.load() / rate : 0.0;
 }
 
@@ -782,7 +786,7 @@ bool AudioRecorder::writeTakeToFile (const juce::File& requested, SaveContent co
             }
         }
         remembered = generation.load();
-        rate = sampleRate;
+        rate = sampleRate.load();
     }
 
     const auto target = requested.hasFileExtension ("wav") ? requested : requested.withFileExtension ("wav");
@@ -836,7 +840,7 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
         BufferMutation mutation (*this, false);
         if (!mutation.isEntered())
             return false;
-        r = sampleRate;
+        r = sampleRate.load();
         c = capacity;
     }
     const auto f = reader->sampleRate;
@@ -857,17 +861,8 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
 
     juce::AudioBuffer<float> resampled (2, n);
     for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* s = source.getReadPointer (channel);
-        auto* out = resampled.getWritePointer (channel);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto p = f * i / r;
-            const auto k = juce::jmin ((int)p, len - 1);
-            const auto k2 = juce::jmin (k + 1, len - 1);
-            out[i] = s[k] + (s[k2] - s[k]) * (float)(p - k);
-        }
-    }
+        interpolateLinear (source.getReadPointer (channel), len, f, r, resampled.getWritePointer (channel),
+                           n);
 
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || sampleRate != r || capacity < n || blocks[playLeft] == nullptr ||

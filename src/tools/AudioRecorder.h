@@ -157,6 +157,8 @@ private:
     void startCapture (int offset) noexcept;
     void finishDub() noexcept;
     void copyRecordToPlay();
+    // No take any more: nothing to play, save, undo or mix in.
+    void forgetTake();
     void bakeDubIntoPlay();
     void zeroRecord();
     void stopPlaybackInside();
@@ -165,8 +167,7 @@ private:
     juce::String songFolderName (const juce::String& songTitle) const;
     static int convertedLength (int length, double oldRate, double newRate, int newCapacity);
 
-    double sampleRate = 48000.0;
-    std::atomic<double> publishedRate{48000.0};
+    std::atomic<double> sampleRate{48000.0};
     int numChannels = 2;
     int capacity = 0;
     juce::HeapBlock<float> blocks[numBlocks];

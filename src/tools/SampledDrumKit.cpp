@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -22,6 +23,9 @@ const char* namedResource (const char* name, int& size)
 }
 
 SampledDrumKit::ResourceLookup resourceLookup = namedResource;
+
+// What a slot holds before the kit is prepared.
+const std::vector<float> noTake;
 
 // Linear interpolation of the source at `step` source samples per output sample.
 void resampleInto (std::vector<float>& out, int length, double step, const std::function<float (int)>& source,
@@ -110,37 +114,67 @@ std::pair<juce::String, int> SampledDrumKit::sourceFor (int set, Instrument inst
     return {metronomeKit[i], count};
 }
 
-void SampledDrumKit::prepare (double sampleRate)
+struct SampledDrumKit::Bank
 {
-    fadeSamples = juce::jmax (1, juce::roundToInt (sampleRate * 0.003));
+    double sampleRate = 0.0;
+    ResourceLookup lookup = nullptr;
+    std::array<std::array<std::array<std::vector<float>, maxTakes>, numInstruments>, numSets> slots;
+    std::array<std::array<std::vector<float>, maxTakes>, numSets> lowerToms;
+};
+
+// The metronome's kit, the Jam's kit and a device restart at an unchanged rate decode the
+// embedded takes once between them: the bank last built is handed out again while a kit holds it.
+std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::bankFor (double sampleRate)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<const Bank> latest;
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (auto shared = latest.lock();
+        shared != nullptr && shared->sampleRate == sampleRate && shared->lookup == resourceLookup)
+        return shared;
+
+    auto loaded = std::make_shared<Bank>();
+    loaded->sampleRate = sampleRate;
+    loaded->lookup = resourceLookup;
     for (int set = 0; set < numSets; ++set)
         for (int instrument = 0; instrument < numInstruments; ++instrument)
         {
             const auto [prefix, count] = sourceFor (set, (Instrument)instrument);
-            for (int take = 0; take < maxTakes; ++take)
-            {
-                auto& slot = slots[(size_t)set][(size_t)instrument][(size_t)take];
-                slot.clear();
-                slot.shrink_to_fit();
-                if (take < count)
-                    loadTake (slot, prefix + "0" + juce::String (take + 1) + "_wav", sampleRate);
-            }
+            for (int take = 0; take < count; ++take)
+                loadTake (loaded->slots[(size_t)set][(size_t)instrument][(size_t)take],
+                          prefix + "0" + juce::String (take + 1) + "_wav", sampleRate);
         }
     for (int set = 0; set < numSets; ++set)
         for (int take = 0; take < maxTakes; ++take)
         {
-            const auto& high = slots[(size_t)set][highTom][(size_t)take];
-            auto& low = lowerToms[(size_t)set][(size_t)take];
-            low.clear();
+            const auto& high = loaded->slots[(size_t)set][highTom][(size_t)take];
             if (!high.empty())
             {
                 const auto n = (int)high.size();
                 resampleInto (
-                    low, (int)std::ceil (n / lowerTomStep), lowerTomStep,
-                    [&high] (int i) { return high[(size_t)i]; }, n);
+                    loaded->lowerToms[(size_t)set][(size_t)take], (int)std::ceil (n / lowerTomStep),
+                    lowerTomStep, [&high] (int i) { return high[(size_t)i]; }, n);
             }
         }
+    latest = loaded;
+    return loaded;
+}
+
+const std::vector<float>& SampledDrumKit::takeOf (int set, int instrument, int take) const noexcept
+{
+    return bank != nullptr ? bank->slots[(size_t)set][(size_t)instrument][(size_t)take] : noTake;
+}
+
+const std::vector<float>& SampledDrumKit::lowerTomOf (int set, int take) const noexcept
+{
+    return bank != nullptr ? bank->lowerToms[(size_t)set][(size_t)take] : noTake;
+}
+
+void SampledDrumKit::prepare (double sampleRate)
+{
+    fadeSamples = juce::jmax (1, juce::roundToInt (sampleRate * 0.003));
     reset();
+    bank = bankFor (sampleRate);
     roundRobin.fill (0);
 }
 
@@ -150,7 +184,7 @@ bool SampledDrumKit::isReady() const noexcept
     {
         const auto count = takeCount (currentSet, (Instrument)instrument);
         for (int take = 0; take < count; ++take)
-            if (slots[(size_t)currentSet][(size_t)instrument][(size_t)take].empty())
+            if (takeOf (currentSet, instrument, take).empty())
                 return false;
     }
     return true;
@@ -180,9 +214,8 @@ void SampledDrumKit::trigger (Instrument instrument, int sampleOffset, float vel
     const auto count = takeCount (currentSet, instrument);
     const auto take = roundRobin[(size_t)i] % juce::jmax (1, count);
     ++roundRobin[(size_t)i];
-    const auto& buffer = instrument == highTom && lowerTom
-                             ? lowerToms[(size_t)currentSet][(size_t)take]
-                             : slots[(size_t)currentSet][(size_t)i][(size_t)take];
+    const auto& buffer =
+        instrument == highTom && lowerTom ? lowerTomOf (currentSet, take) : takeOf (currentSet, i, take);
     if (buffer.empty())
         return;
 
@@ -260,9 +293,7 @@ void SampledDrumKit::mixInto (float* const* channels, int numChannels, int numSa
 const std::vector<float>& SampledDrumKit::getTake (int set, Instrument instrument, int take,
                                                    bool lowerTom) const
 {
-    if (lowerTom)
-        return lowerToms[(size_t)set][(size_t)take];
-    return slots[(size_t)set][(size_t)instrument][(size_t)take];
+    return lowerTom ? lowerTomOf (set, take) : takeOf (set, (int)instrument, take);
 }
 
 int SampledDrumKit::getNumSoundingVoices() const noexcept

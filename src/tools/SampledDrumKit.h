@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,13 @@ private:
         int stopAt = -1;
     };
 
-    std::array<std::array<std::array<std::vector<float>, maxTakes>, numInstruments>, numSets> slots;
-    std::array<std::array<std::vector<float>, maxTakes>, numSets> lowerToms;
+    // The decoded takes of all sets at one rate, shared by every kit prepared at that rate.
+    struct Bank;
+    static std::shared_ptr<const Bank> bankFor (double sampleRate);
+    const std::vector<float>& takeOf (int set, int instrument, int take) const noexcept;
+    const std::vector<float>& lowerTomOf (int set, int take) const noexcept;
+
+    std::shared_ptr<const Bank> bank;
     std::array<int, numInstruments> roundRobin{};
     std::array<Voice, numVoices> voices;
     int currentSet = 0;

@@ -11,10 +11,7 @@ constexpr float toneLevel = 0.18f;
 
 void Tuner::prepare (double sampleRate)
 {
-    const juce::ScopedLock scoped (preparationLock);
-    preparing.store (true);
-    while (users.load() > 0)
-        juce::Thread::sleep (1);
+    guard.beginMutation (true);
 
     deviceRate = juce::jmax (sampleRate, 8000.0);
     decimation = juce::jmax (1, (int)std::ceil (deviceRate / 48000.0));
@@ -29,7 +26,7 @@ void Tuner::prepare (double sampleRate)
     tonePhase = 0.0;
     toneGain = 0.0f;
     reset();
-    preparing.store (false);
+    guard.endMutation();
 }
 
 void Tuner::reset()
@@ -45,20 +42,12 @@ void Tuner::reset()
 
 bool Tuner::beginRead()
 {
-    if (preparing.load())
-        return false;
-    users.fetch_add (1);
-    if (preparing.load())
-    {
-        users.fetch_sub (1);
-        return false;
-    }
-    return true;
+    return guard.tryEnter();
 }
 
 void Tuner::endRead()
 {
-    users.fetch_sub (1);
+    guard.exit();
 }
 
 int Tuner::availableSamples() const
@@ -301,9 +290,7 @@ void Tuner::mixTone (float* const* channels, int numChannels, int numSamples) no
     if (!on && toneGain < 1.0e-4f)
         return;
 
-    const auto f = juce::jlimit (
-        30.0f, 1200.0f,
-        a4.load() * std::pow (2.0f, ((float)toneNote.load() + centOffset.load() / 100.0f - 69.0f) / 12.0f));
+    const auto f = juce::jlimit (30.0f, 1200.0f, midiToHz (toneNote.load()));
     const auto phaseStep = twoPi * f / deviceRate;
     const auto gainStep = (float)(1.0 / juce::jmax (0.008 * deviceRate, 1.0));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/BufferGuard.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -68,9 +70,7 @@ private:
     std::vector<float> ring, frame;
     mutable std::vector<float> difference;
     std::atomic<int> writeIndex{0}, readIndex{0};
-    std::atomic<bool> preparing{false};
-    std::atomic<int> users{0};
-    juce::CriticalSection preparationLock;
+    BufferGuard guard;
 
     std::atomic<float> a4{440.0f}, centOffset{0.0f};
     std::atomic<float> frequency{0.0f}, cents{0.0f};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/AudioEngine.h"
+#include "support/TestSupport.h"
+
 #include <jack/jack.h>
 #include <juce_core/juce_core.h>
 
@@ -58,6 +61,18 @@ public:
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
                "audioOutputDeviceName=\"" +
                name + "\" audioInputDeviceName=\"" + name + "\"/>\n";
+    }
+
+    // Writes that audio_settings.xml, initialises the engine and waits up to 5 s for its device
+    // to run; false when the file cannot be written or the device does not start.
+    bool startEngine (AudioEngine& engine) const
+    {
+        const auto settings = AudioEngine::getAudioSettingsFile();
+        settings.getParentDirectory().createDirectory();
+        if (!settings.replaceWithText (settingsXml()))
+            return false;
+        engine.initialise();
+        return pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000);
     }
 
     void setAmplitude (float amplitude) { level.store (amplitude); }

@@ -19,13 +19,9 @@ TEST_F (RecorderOnJackTest, TakeHoldsWhatWasFedAndPlaysBackSixDecibelsDown)
     TONVIK_REQUIRE_JACK();
     JackTestClient interface (440.0f, 0.25f, 2);
     ASSERT_TRUE (interface.isOpen());
-    const auto settings = AudioEngine::getAudioSettingsFile();
-    settings.getParentDirectory().createDirectory();
-    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
 
     AudioEngine engine;
-    engine.initialise();
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (interface.startEngine (engine));
     engine.setOutputMuted (false);
     auto& recorder = engine.getAudioRecorder();
     // The device start prepares the recorder's buffers; a restart would end a take armed before.
