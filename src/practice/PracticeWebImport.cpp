@@ -2,6 +2,7 @@
 
 #include "core/JsonText.h"
 #include "jam/BeatProject.h"
+#include "platform/DesktopOpen.h"
 
 #include <algorithm>
 #include <array>
@@ -544,9 +545,7 @@ juce::URL PracticeWebImport::webLooperUrl (const juce::URL& url)
 
 bool PracticeWebImport::launchInNewBrowserWindow (const juce::URL& url)
 {
-    // Never through a shell: xdg-open gets the address as one argument.
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray{"xdg-open", url.toString (true)}, 0);
+    return DesktopOpen::openLink (url.toString (true));
 }
 
 bool PracticeWebImport::validVideoId (const juce::String& id)
