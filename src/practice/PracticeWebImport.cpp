@@ -261,57 +261,24 @@ bool isBase64UrlCharacter (juce::juce_wchar c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-int base64UrlValue (char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    return c == '-' ? 62 : 63;
-}
-
-// Unpadded base64url; only whole bytes are kept, so re-encoding shows any non-zero unused bits.
+// Unpadded base64url through the framework's standard-alphabet codec; only whole bytes are
+// kept, so re-encoding shows any non-zero unused bits.
 juce::MemoryBlock decodeBase64Url (const juce::String& payload)
 {
-    juce::MemoryBlock bytes;
-    juce::uint32 accumulator = 0;
-    int bits = 0;
-    for (auto p = payload.toRawUTF8(); *p != 0; ++p)
-    {
-        accumulator = (accumulator << 6) | (juce::uint32)base64UrlValue (*p);
-        bits += 6;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            const auto byte = (char)((accumulator >> bits) & 0xff);
-            bytes.append (&byte, 1);
-        }
-    }
-    return bytes;
+    auto standard = payload.replaceCharacter ('-', '+').replaceCharacter ('_', '/');
+    while (standard.length() % 4 != 0)
+        standard << "=";
+    juce::MemoryOutputStream decoded;
+    juce::Base64::convertFromBase64 (decoded, standard);
+    return decoded.getMemoryBlock();
 }
 
 juce::String encodeBase64Url (const juce::MemoryBlock& bytes)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    juce::String text;
-    juce::uint32 accumulator = 0;
-    int bits = 0;
-    const auto* data = static_cast<const unsigned char*> (bytes.getData());
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-    {
-        accumulator = (accumulator << 8) | data[i];
-        bits += 8;
-        while (bits >= 6)
-        {
-            bits -= 6;
-            text << alphabet[(accumulator >> bits) & 0x3f];
-        }
-    }
-    if (bits > 0)
-        text << alphabet[(accumulator << (6 - bits)) & 0x3f];
-    return text;
+    return juce::Base64::toBase64 (bytes.getData(), bytes.getSize())
+        .replaceCharacter ('+', '-')
+        .replaceCharacter ('/', '_')
+        .removeCharacters ("=");
 }
 
 bool holdsZeroByte (const void* data, size_t size)
