@@ -18,7 +18,6 @@ namespace
 const char* const knownKeys[] = {"schema",  "version",   "provider",     "videoId",    "sourceUrl",
                                  "title",   "artist",    "loopName",     "notes",      "contentType",
                                  "entryId", "catalogId", "startSeconds", "endSeconds", "playbackRate"};
-constexpr int maximumKeys = 15;
 const double allowedRates[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 
 juce::String defaultServiceUrl()
@@ -28,7 +27,8 @@ juce::String defaultServiceUrl()
 
 //==============================================================================
 // The byte-level structure of a web-loop object: one flat object of strings and numbers with
-// unique, unescaped keys. Anything else is refused before a parser builds a thing.
+// unescaped keys. Anything else is refused before a parser builds a thing; the core's JSON
+// reader then refuses a repeated key, and every key must be a known one.
 class StructureCheck
 {
 public:
@@ -89,7 +89,6 @@ private:
     {
         if (!take ('"'))
             return false;
-        const size_t start = i;
         while (!atEnd() && s[i] != '"')
         {
             const auto c = (unsigned char)s[i];
@@ -97,16 +96,7 @@ private:
                 return false;
             ++i;
         }
-        if (!take ('"'))
-            return false;
-        const std::string name (s + start, i - 1 - start);
-        if (keys.size() >= (size_t)maximumKeys)
-            return false;
-        for (const auto& seen : keys)
-            if (seen == name)
-                return false;
-        keys.push_back (name);
-        return true;
+        return take ('"');
     }
 
     bool value()
@@ -194,7 +184,6 @@ private:
     const char* s;
     size_t n;
     size_t i = 0;
-    std::vector<std::string> keys;
 };
 
 // The characters no stored text may hold; line breaks only where the field allows them.
