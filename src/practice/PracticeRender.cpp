@@ -195,16 +195,14 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
         {
             if (cancelled (cancel))
                 return {};
+            // A mono track fills both channels block by block, while the block is still in cache.
             const int count = juce::jmin (blockSamples, n - start);
-            float* targets[2] = {decoded->getWritePointer (0, start), decoded->getWritePointer (1, start)};
-            if (!reader->read (targets, 2, start, count))
+            if (!reader->read (decoded.get(), start, count, start, true, true))
             {
                 clip->error = undecodableText;
                 return clip;
             }
         }
-        if (reader->numChannels == 1)
-            decoded->copyFrom (1, 0, *decoded, 0, 0, n);
         reader.reset();
 
         clip->sampleRate = rate;
