@@ -243,8 +243,8 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
         decoded.reset();
 
         const int t = juce::jmax (1, (int)((double)n / clip->speed));
-        clip->buffer.setSize (2, t);
-        clip->buffer.clear();
+        // Allocated zeroed: fresh pages come zeroed from the system, without a separate clearing pass.
+        clip->buffer.setSize (2, t, false, true);
         if (!stretch (resampled, clip->buffer, cancel))
             return {};
     }
