@@ -18,7 +18,6 @@ const juce::String invalidValuesText{
     "The practice library contains invalid values. Your saved file has been preserved."};
 const juce::String tooManySongsText{"The practice library has too many songs."};
 const juce::String invalidLoopsText{"Invalid saved web loops. Your library is preserved."};
-const juce::String invalidLoopText{"Invalid saved web loop. Your library is preserved."};
 const juce::String invalidSectionsText{
     "The practice library contains invalid sections. Your saved file has been preserved."};
 const juce::String setlistBackupText{"Could not read or back up the existing setlists before migration."};
@@ -135,7 +134,8 @@ PracticeLibrary::PracticeLibrary (const juce::File& libraryFile) : file (library
     reload();
 }
 
-juce::String PracticeLibrary::validate (const juce::XmlElement& root) const
+juce::String PracticeLibrary::validate (const juce::XmlElement& root,
+                                        std::vector<std::vector<PracticeWebLoop>>& webLoops) const
 {
     if (!finiteAttribute (root, "sidebarScale"))
         return invalidValuesText;
@@ -148,12 +148,12 @@ juce::String PracticeLibrary::validate (const juce::XmlElement& root) const
         for (const char* name : {"speed", "position", "loopA", "loopB", "practicedSeconds"})
             if (!finiteAttribute (*song, name))
                 return invalidValuesText;
+        auto& loops = webLoops.emplace_back();
         for (auto* loop : song->getChildWithTagNameIterator ("WebLoop"))
         {
-            PracticeWebLoop scratch;
             juce::String error;
             if (++loopsAndSections > maximumLoopsAndSections ||
-                !PracticeWebImport::parseJson (loop->getAllSubText(), scratch, error))
+                !PracticeWebImport::parseJson (loop->getAllSubText(), loops.emplace_back(), error))
                 return invalidLoopsText;
         }
         for (auto* section : song->getChildWithTagNameIterator ("Section"))
@@ -188,7 +188,8 @@ void PracticeLibrary::reload()
         loadError = unreadableText;
         return;
     }
-    if (const auto problem = validate (*root); problem.isNotEmpty())
+    std::vector<std::vector<PracticeWebLoop>> webLoops;
+    if (const auto problem = validate (*root, webLoops); problem.isNotEmpty())
     {
         loadError = problem;
         return;
@@ -202,6 +203,7 @@ void PracticeLibrary::reload()
     listCollapsed = root->getBoolAttribute ("listCollapsed", false);
     sidebarScale = juce::jlimit (0.85, 1.5, root->getDoubleAttribute ("sidebarScale", 1.0));
 
+    auto songLoops = webLoops.begin();
     for (auto* child : root->getChildIterator())
     {
         if (child->hasTagName ("Recent"))
@@ -213,17 +215,7 @@ void PracticeLibrary::reload()
         else if (child->hasTagName ("Song"))
         {
             auto song = readSong (*child);
-            for (auto* element : child->getChildWithTagNameIterator ("WebLoop"))
-            {
-                PracticeWebLoop loop;
-                juce::String error;
-                if (!PracticeWebImport::parseJson (element->getAllSubText(), loop, error))
-                {
-                    loadError = invalidLoopText;
-                    return;
-                }
-                song.webLoops.push_back (loop);
-            }
+            song.webLoops = std::move (*songLoops++);
             songs.push_back (std::move (song));
         }
     }

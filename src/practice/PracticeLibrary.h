@@ -75,6 +75,8 @@ public:
     juce::File file;
 
 private:
-    juce::String validate (const juce::XmlElement& root) const;
+    // The first problem of the document, or empty; the songs' web loops, read once, go to webLoops.
+    juce::String validate (const juce::XmlElement& root,
+                           std::vector<std::vector<PracticeWebLoop>>& webLoops) const;
     void migrateSetlists (SetlistManager& setlistManager);
 };

@@ -83,7 +83,6 @@ bool stretch (const juce::AudioBuffer<float>& y, juce::AudioBuffer<float>& out,
     const int h = juce::jmax (1, w / 2);
     const int d = m - w;
 
-    std::vector<float> weight ((size_t)t, 0.0f);
     std::vector<float> window ((size_t)w);
     for (int q = 0; q < w; ++q)
         window[(size_t)q] = 0.5f - 0.5f * std::cos (6.2831855f * ((float)q + 0.5f) / (float)w);
@@ -149,18 +148,29 @@ bool stretch (const juce::AudioBuffer<float>& y, juce::AudioBuffer<float>& out,
             const float g = window[(size_t)q];
             out0[o + q] += g * y0[p + q];
             out1[o + q] += g * y1[p + q];
-            weight[(size_t)(o + q)] += g;
         }
         previous = p;
     }
 
-    for (int i = 0; i < t; ++i)
+    // The summed window weight of each output sample. From sample w - 1 on, every frame that can
+    // cover a sample does, so the sum repeats with period h: the first w - 1 + h sums, added
+    // frame by frame as the frames are, stand for the whole track.
+    const int periodStart = w - 1;
+    const int tableLength = juce::jmin (t, periodStart + h);
+    std::vector<float> weight ((size_t)tableLength, 0.0f);
+    for (int o = 0; o < tableLength; o += h)
+        for (int q = 0; q < w && o + q < tableLength; ++q)
+            weight[(size_t)(o + q)] += window[(size_t)q];
+
+    for (int i = 0, slot = 0; i < t; ++i)
     {
         if (i % PracticePlayer::blockSamples == 0 && cancelled (cancel))
             return false;
-        const float divisor = juce::jmax (weight[(size_t)i], 1e-8f);
+        const float divisor = juce::jmax (weight[(size_t)slot], 1e-8f);
         out0[i] = out0[i] / divisor;
         out1[i] = out1[i] / divisor;
+        if (++slot == tableLength)
+            slot = periodStart;
     }
     return true;
 }
@@ -195,16 +205,14 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
         {
             if (cancelled (cancel))
                 return {};
+            // A mono track fills both channels block by block, while the block is still in cache.
             const int count = juce::jmin (blockSamples, n - start);
-            float* targets[2] = {decoded->getWritePointer (0, start), decoded->getWritePointer (1, start)};
-            if (!reader->read (targets, 2, start, count))
+            if (!reader->read (decoded.get(), start, count, start, true, true))
             {
                 clip->error = undecodableText;
                 return clip;
             }
         }
-        if (reader->numChannels == 1)
-            decoded->copyFrom (1, 0, *decoded, 0, 0, n);
         reader.reset();
 
         clip->sampleRate = rate;
@@ -235,8 +243,8 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
         decoded.reset();
 
         const int t = juce::jmax (1, (int)((double)n / clip->speed));
-        clip->buffer.setSize (2, t);
-        clip->buffer.clear();
+        // Allocated zeroed: fresh pages come zeroed from the system, without a separate clearing pass.
+        clip->buffer.setSize (2, t, false, true);
         if (!stretch (resampled, clip->buffer, cancel))
             return {};
     }

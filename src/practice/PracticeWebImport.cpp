@@ -2,6 +2,7 @@
 
 #include "core/JsonText.h"
 #include "jam/BeatProject.h"
+#include "platform/DesktopOpen.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,6 @@ namespace
 const char* const knownKeys[] = {"schema",  "version",   "provider",     "videoId",    "sourceUrl",
                                  "title",   "artist",    "loopName",     "notes",      "contentType",
                                  "entryId", "catalogId", "startSeconds", "endSeconds", "playbackRate"};
-constexpr int maximumKeys = 15;
 const double allowedRates[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 
 juce::String defaultServiceUrl()
@@ -27,7 +27,8 @@ juce::String defaultServiceUrl()
 
 //==============================================================================
 // The byte-level structure of a web-loop object: one flat object of strings and numbers with
-// unique, unescaped keys. Anything else is refused before a parser builds a thing.
+// unescaped keys. Anything else is refused before a parser builds a thing; the core's JSON
+// reader then refuses a repeated key, and every key must be a known one.
 class StructureCheck
 {
 public:
@@ -88,7 +89,6 @@ private:
     {
         if (!take ('"'))
             return false;
-        const size_t start = i;
         while (!atEnd() && s[i] != '"')
         {
             const auto c = (unsigned char)s[i];
@@ -96,16 +96,7 @@ private:
                 return false;
             ++i;
         }
-        if (!take ('"'))
-            return false;
-        const std::string name (s + start, i - 1 - start);
-        if (keys.size() >= (size_t)maximumKeys)
-            return false;
-        for (const auto& seen : keys)
-            if (seen == name)
-                return false;
-        keys.push_back (name);
-        return true;
+        return take ('"');
     }
 
     bool value()
@@ -193,7 +184,6 @@ private:
     const char* s;
     size_t n;
     size_t i = 0;
-    std::vector<std::string> keys;
 };
 
 // The characters no stored text may hold; line breaks only where the field allows them.
@@ -260,57 +250,24 @@ bool isBase64UrlCharacter (juce::juce_wchar c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-int base64UrlValue (char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    return c == '-' ? 62 : 63;
-}
-
-// Unpadded base64url; only whole bytes are kept, so re-encoding shows any non-zero unused bits.
+// Unpadded base64url through the framework's standard-alphabet codec; only whole bytes are
+// kept, so re-encoding shows any non-zero unused bits.
 juce::MemoryBlock decodeBase64Url (const juce::String& payload)
 {
-    juce::MemoryBlock bytes;
-    juce::uint32 accumulator = 0;
-    int bits = 0;
-    for (auto p = payload.toRawUTF8(); *p != 0; ++p)
-    {
-        accumulator = (accumulator << 6) | (juce::uint32)base64UrlValue (*p);
-        bits += 6;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            const auto byte = (char)((accumulator >> bits) & 0xff);
-            bytes.append (&byte, 1);
-        }
-    }
-    return bytes;
+    auto standard = payload.replaceCharacter ('-', '+').replaceCharacter ('_', '/');
+    while (standard.length() % 4 != 0)
+        standard << "=";
+    juce::MemoryOutputStream decoded;
+    juce::Base64::convertFromBase64 (decoded, standard);
+    return decoded.getMemoryBlock();
 }
 
 juce::String encodeBase64Url (const juce::MemoryBlock& bytes)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    juce::String text;
-    juce::uint32 accumulator = 0;
-    int bits = 0;
-    const auto* data = static_cast<const unsigned char*> (bytes.getData());
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-    {
-        accumulator = (accumulator << 8) | data[i];
-        bits += 8;
-        while (bits >= 6)
-        {
-            bits -= 6;
-            text << alphabet[(accumulator >> bits) & 0x3f];
-        }
-    }
-    if (bits > 0)
-        text << alphabet[(accumulator << (6 - bits)) & 0x3f];
-    return text;
+    return juce::Base64::toBase64 (bytes.getData(), bytes.getSize())
+        .replaceCharacter ('+', '-')
+        .replaceCharacter ('/', '_')
+        .removeCharacters ("=");
 }
 
 bool holdsZeroByte (const void* data, size_t size)
@@ -544,9 +501,7 @@ juce::URL PracticeWebImport::webLooperUrl (const juce::URL& url)
 
 bool PracticeWebImport::launchInNewBrowserWindow (const juce::URL& url)
 {
-    // Never through a shell: xdg-open gets the address as one argument.
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray{"xdg-open", url.toString (true)}, 0);
+    return DesktopOpen::openLink (url.toString (true));
 }
 
 bool PracticeWebImport::validVideoId (const juce::String& id)

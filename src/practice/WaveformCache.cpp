@@ -1,5 +1,6 @@
 #include "practice/WaveformCache.h"
 
+#include "core/AtomicFile.h"
 #include "engine/RigLibraryPaths.h"
 
 #include <algorithm>
@@ -32,20 +33,12 @@ void WaveformCache::saveNewlyFinishedThumbnail (const juce::AudioThumbnailBase& 
     if (!file.getParentDirectory().createDirectory())
         return;
 
-    bool moved = false;
-    {
-        juce::TemporaryFile temporary (file);
-        {
-            juce::FileOutputStream stream (temporary.getFile(), 16384);
-            if (!stream.openedOk())
-                return;
-            thumbnail.saveTo (stream);
-            stream.flush();
-            if (stream.getStatus().failed())
-                return;
-        }
-        moved = temporary.overwriteTargetFileWithTemporary();
-    }
+    const bool moved = AtomicFile::replace (file,
+                                            [&thumbnail] (juce::OutputStream& stream)
+                                            {
+                                                thumbnail.saveTo (stream);
+                                                return true;
+                                            });
     if (moved)
         pruneOldest();
 }
