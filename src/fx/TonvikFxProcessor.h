@@ -149,6 +149,8 @@ private:
     void markSceneEdited (int index);
     void syncSceneParameter();
 
+    // Leaves no plug-in and no rig; stateToKeep is what the project state gives back meanwhile.
+    void emptyRig (const juce::MemoryBlock& stateToKeep);
     void keepStateUnread (const juce::MemoryBlock& block, const juce::String& message);
     void refreshLastState();
     void log (const juce::String& text) const;

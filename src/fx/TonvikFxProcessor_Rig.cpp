@@ -146,29 +146,35 @@ void TonvikFxProcessor::clearRig()
     JUCE_ASSERT_MESSAGE_THREAD
     {
         const juce::ScopedLock lock (processorLock);
-        editorWindows.closeAll();
-        loading = true;
-        chain.clear();
-        rig = RigPreset();
-        hasRig = false;
-        sourcePreset = {};
-        sourceLibraryHash = 0;
-        pendingState.reset();
-        keptState.reset();
-        inputGain = 1.0f;
-        outputGain = 1.0f;
-        chainOff = false;
-        loading = false;
-        updateLatencyAndTail();
-        edited = false;
-        resetBaselines();
-        sceneEdited.clear();
+        emptyRig ({});
         syncSceneParameter();
         refreshLastState();
     }
     setStatus ("Empty rig: audio passes through.", StatusLevel::normal);
     log ("#" + juce::String (instanceNumber) + " rig cleared");
     changes.sendChangeMessage();
+}
+
+void TonvikFxProcessor::emptyRig (const juce::MemoryBlock& stateToKeep)
+{
+    const juce::ScopedLock lock (processorLock);
+    editorWindows.closeAll();
+    loading = true;
+    chain.clear();
+    rig = RigPreset();
+    hasRig = false;
+    sourcePreset = {};
+    sourceLibraryHash = 0;
+    pendingState.reset();
+    keptState = stateToKeep;
+    inputGain = 1.0f;
+    outputGain = 1.0f;
+    chainOff = false;
+    loading = false;
+    updateLatencyAndTail();
+    edited = false;
+    resetBaselines();
+    sceneEdited.clear();
 }
 
 RigPreset TonvikFxProcessor::captureRig() const

@@ -164,26 +164,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
 
 void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const juce::String& message)
 {
-    {
-        const juce::ScopedLock lock (processorLock);
-        editorWindows.closeAll();
-        loading = true;
-        chain.clear();
-        rig = RigPreset();
-        hasRig = false;
-        sourcePreset = {};
-        sourceLibraryHash = 0;
-        keptState = block;
-        pendingState.reset();
-        inputGain = 1.0f;
-        outputGain = 1.0f;
-        chainOff = false;
-        loading = false;
-        updateLatencyAndTail();
-        edited = false;
-        resetBaselines();
-        sceneEdited.clear();
-    }
+    emptyRig (block);
     setStatus (message, StatusLevel::error);
     log ("#" + juce::String (instanceNumber) + " state not restored: " + message);
     changes.sendChangeMessage();
