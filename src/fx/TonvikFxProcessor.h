@@ -68,7 +68,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     // Rig loading and slot editing (message thread)
-    void loadRig (const RigPreset& preset, const juce::String& sourceName);
+    // sourceHash is the library's hash of the source preset as loaded, 0 when not known.
+    void loadRig (const RigPreset& preset, const juce::String& sourceName, juce::uint64 sourceHash = 0);
     bool loadLibraryPreset (const juce::String& name);
     void clearRig();
     RigPreset captureRig() const;

@@ -47,7 +47,8 @@ juce::MemoryBlock TonvikFxProcessor::slotState (int index)
     return state;
 }
 
-void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& sourceName)
+void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& sourceName,
+                                 juce::uint64 sourceHash)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock lock (processorLock);
@@ -94,7 +95,7 @@ void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& so
     rig.activeScene = scene;
     hasRig = true;
     sourcePreset = sourceName;
-    sourceLibraryHash = 0;
+    sourceLibraryHash = sourceHash;
     pendingState.reset();
     keptState.reset();
 
@@ -135,9 +136,7 @@ bool TonvikFxProcessor::loadLibraryPreset (const juce::String& name)
         changes.sendChangeMessage();
         return false;
     }
-    loadRig (preset, name);
-    sourceLibraryHash = library->getPresetHash (name);
-    refreshLastState();
+    loadRig (preset, name, library->getPresetHash (name));
     return true;
 }
 

@@ -154,9 +154,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
         name = source->getStringAttribute ("preset");
         hash = (juce::uint64)source->getStringAttribute ("libraryHash").getLargeIntValue();
     }
-    loadRig (preset, name);
-    sourceLibraryHash = hash;
-    refreshLastState();
+    loadRig (preset, name, hash);
     log ("#" + juce::String (instanceNumber) + " state restored (stateVersion " +
          xml->getStringAttribute ("stateVersion", "1") + ")");
     return true;
