@@ -77,8 +77,7 @@ TonvikFxProcessor::TonvikFxProcessor()
          ") in " + juce::PluginHostType().getHostDescription());
     setStatus ("Choose a preset from your Tonvik library.", StatusLevel::normal);
 
-    juce::MemoryBlock scratch;
-    getStateInformation (scratch);
+    refreshLastState();
     startTimerHz (30);
 }
 
