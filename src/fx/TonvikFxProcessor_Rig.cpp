@@ -2,15 +2,8 @@
 
 #include "engine/RigChainLoader.h"
 
-#include <cmath>
-
 namespace
 {
-float gainOf (float decibels)
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
-}
-
 juce::String pluginCount (int count)
 {
     return juce::String (count) + (count == 1 ? " plugin" : " plugins");
@@ -99,8 +92,8 @@ void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& so
     pendingState.reset();
     keptState.reset();
 
-    inputGain = gainOf (preset.inputGainDb);
-    outputGain = gainOf (preset.guitarGainDb + preset.outputGainDb);
+    inputGain = juce::Decibels::decibelsToGain (preset.inputGainDb, -100.0f);
+    outputGain = juce::Decibels::decibelsToGain (preset.guitarGainDb + preset.outputGainDb, -100.0f);
     chainOff = preset.guitarBypassed;
     loading = false;
 
