@@ -41,7 +41,7 @@ public:
     static constexpr const char* version = "1.1.2";
     // A project state larger than this is not parsed; it is kept and given back unchanged. The
     // largest state one slot of a rig may hold.
-    static constexpr size_t maxStateBytes = 128 * 1024 * 1024;
+    static constexpr size_t maxStateBytes = RigPreset::StateLimits{}.maxBytes;
 
     TonvikFxProcessor();
     ~TonvikFxProcessor() override;
