@@ -15,19 +15,20 @@ juce::File pluginFolder()
     return juce::File (TONVIK_FX_PLUGIN_DIR);
 }
 
+// The fixtures' formats, with the built FX's LV2 bundle made known to the LV2 world too.
 juce::AudioPluginFormatManager& hostFormats()
 {
-    static juce::AudioPluginFormatManager manager;
-    if (manager.getNumFormats() == 0)
+    static const bool fxBundleKnown = []
     {
-        manager.addDefaultFormats();
-        for (auto* format : manager.getFormats())
+        for (auto* format : rigtest::formats().getFormats())
             if (format->getName() == "LV2")
                 format->searchPathsForPlugins (
                     juce::FileSearchPath (pluginFolder().getChildFile ("LV2").getFullPathName()), true,
                     false);
-    }
-    return manager;
+        return true;
+    }();
+    juce::ignoreUnused (fxBundleKnown);
+    return rigtest::formats();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadFx (const juce::String& format, double rate = 48000.0,
@@ -36,21 +37,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadFx (const juce::String& format, d
     const auto identifier = format == "LV2"
                                 ? juce::String ("https://tonvik.invalid/fx")
                                 : pluginFolder().getChildFile ("VST3/Tonvik FX.vst3").getFullPathName();
-    for (auto* candidate : hostFormats().getFormats())
-    {
-        if (candidate->getName() != format)
-            continue;
-        juce::OwnedArray<juce::PluginDescription> found;
-        candidate->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-            break;
-        juce::String error;
-        auto instance = hostFormats().createPluginInstance (*found.getFirst(), rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-    ADD_FAILURE() << "Tonvik FX not found as " << format << " at " << identifier;
-    return {};
+    auto& formats = hostFormats();
+    const auto description = rigtest::find (format, identifier);
+    if (description.name.isEmpty())
+        return {};
+    juce::String error;
+    auto instance = formats.createPluginInstance (description, rate, block, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
 }
 
 // The FX's project state for a rig, as the FX writes it.
