@@ -2,6 +2,7 @@
 // in this process, with the message loop running while the plug-in works.
 #include "engine/RigFixturePlugins.h"
 #include "engine/RigPreset.h"
+#include "fx/FxTestRig.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -61,20 +62,12 @@ juce::MemoryBlock projectFor (const RigPreset& rig)
     return block;
 }
 
-RigPreset::Slot slotOf (const juce::PluginDescription& description, const juce::MemoryBlock& state = {})
-{
-    RigPreset::Slot slot;
-    slot.description = description;
-    slot.state = state;
-    return slot;
-}
-
 RigPreset latencyRig (int slots)
 {
     RigPreset rig;
     rig.name = "Latency";
     for (int i = 0; i < slots; ++i)
-        rig.slots.add (slotOf (rigtest::testFx(), rigtest::fxState (1.0f, rigtest::reportsLatency)));
+        rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (1.0f, rigtest::reportsLatency)));
     return rig;
 }
 
@@ -157,23 +150,6 @@ bool restore (juce::AudioPluginInstance& fx, const juce::MemoryBlock& project, i
         10000);
 }
 
-juce::AudioBuffer<float> play (juce::AudioPluginInstance& fx, const juce::AudioBuffer<float>& input,
-                               int hostBlock, bool bypassed = false)
-{
-    juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < input.getNumSamples(); start += hostBlock)
-    {
-        const auto n = juce::jmin (hostBlock, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        if (bypassed)
-            fx.processBlockBypassed (block, midi);
-        else
-            fx.processBlock (block, midi);
-    }
-    return output;
-}
-
 juce::AudioBuffer<float> sine (int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
@@ -190,8 +166,8 @@ TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
 {
     RigPreset rig;
     rig.name = "Amp and delay";
-    rig.slots.add (slotOf (rigtest::systemLv2 (rigtest::guitarixAmp)));
-    rig.slots.add (slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
+    rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::guitarixAmp)));
+    rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
     const auto project = projectFor (rig);
 
     for (const auto format : {"VST3"})
@@ -204,7 +180,7 @@ TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
         ASSERT_TRUE (restore (*fx, project, 2));
 
         const auto input = sine (2, 48000 / 2);
-        const auto output = play (*fx, input, 256);
+        const auto output = fxtest::runBlocks (*fx, input, 256);
         EXPECT_GT (output.getMagnitude (0, 12000, 12000), 0.01f);
         float difference = 0.0f;
         for (int i = 12000; i < 24000; ++i)
@@ -257,7 +233,7 @@ TEST_F (FxPluginHostTest, Vst3OffersEveryBusLayoutWithNoMoreInputsThanOutputs)
             5000));
         const auto channels = juce::jmax (c.in.size(), c.out.size());
         auto input = sine (channels, 4096);
-        const auto output = play (*fx, input, 128);
+        const auto output = fxtest::runBlocks (*fx, input, 128);
         // The rig's effect reports latency but plays at unity: every output carries the first input.
         for (int channel = 0; channel < c.out.size(); ++channel)
             for (const auto i : {1000, 2345, 4000})
@@ -278,7 +254,7 @@ TEST_F (FxPluginHostTest, LatencyIsTheRigsSumAndTheHostBypassDelaysTheDryInputBy
     EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
 
     const auto input = sine (2, 4096);
-    const auto output = play (*fx, input, 128, true);
+    const auto output = fxtest::runBlocks (*fx, input, 128, true);
     float worst = 0.0f;
     for (int i = 1024; i < 4096; ++i)
         worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
