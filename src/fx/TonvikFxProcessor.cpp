@@ -149,7 +149,6 @@ void TonvikFxProcessor::prepareToPlay (double sampleRate, int blockSize)
     else
     {
         preparing = true;
-        prepareDeferred = true;
         triggerAsyncUpdate();
     }
 }
@@ -157,7 +156,6 @@ void TonvikFxProcessor::prepareToPlay (double sampleRate, int blockSize)
 void TonvikFxProcessor::prepareChain()
 {
     const juce::ScopedLock lock (processorLock);
-    prepareDeferred = false;
     chain.prepare (preparedSampleRate, preparedBlockSize, 2);
     preparing = false;
     updateLatencyAndTail();

@@ -193,8 +193,8 @@ private:
     std::atomic<float> outputGain{1.0f};
     std::atomic<bool> chainOff{false};
     std::atomic<bool> loading{false};
+    // Set by a preparation from another thread until the message thread has prepared the chain.
     std::atomic<bool> preparing{false};
-    std::atomic<bool> prepareDeferred{false};
     std::atomic<bool> stateRequestedOffThread{false};
     std::atomic<int> latencySamples{0};
     std::atomic<float> inputPeak{0.0f};

@@ -170,7 +170,7 @@ void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const j
 
 void TonvikFxProcessor::handleAsyncUpdate()
 {
-    if (prepareDeferred.load())
+    if (preparing.load())
         prepareChain();
     juce::MemoryBlock taken;
     {
