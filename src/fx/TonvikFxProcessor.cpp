@@ -77,8 +77,7 @@ TonvikFxProcessor::TonvikFxProcessor()
          ") in " + juce::PluginHostType().getHostDescription());
     setStatus ("Choose a preset from your Tonvik library.", StatusLevel::normal);
 
-    juce::MemoryBlock scratch;
-    getStateInformation (scratch);
+    refreshLastState();
     startTimerHz (30);
 }
 
@@ -150,7 +149,6 @@ void TonvikFxProcessor::prepareToPlay (double sampleRate, int blockSize)
     else
     {
         preparing = true;
-        prepareDeferred = true;
         triggerAsyncUpdate();
     }
 }
@@ -158,7 +156,6 @@ void TonvikFxProcessor::prepareToPlay (double sampleRate, int blockSize)
 void TonvikFxProcessor::prepareChain()
 {
     const juce::ScopedLock lock (processorLock);
-    prepareDeferred = false;
     chain.prepare (preparedSampleRate, preparedBlockSize, 2);
     preparing = false;
     updateLatencyAndTail();

@@ -41,7 +41,7 @@ public:
     static constexpr const char* version = "1.1.2";
     // A project state larger than this is not parsed; it is kept and given back unchanged. The
     // largest state one slot of a rig may hold.
-    static constexpr size_t maxStateBytes = 128 * 1024 * 1024;
+    static constexpr size_t maxStateBytes = RigPreset::StateLimits{}.maxBytes;
 
     TonvikFxProcessor();
     ~TonvikFxProcessor() override;
@@ -68,7 +68,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     // Rig loading and slot editing (message thread)
-    void loadRig (const RigPreset& preset, const juce::String& sourceName);
+    // sourceHash is the library's hash of the source preset as loaded, 0 when not known.
+    void loadRig (const RigPreset& preset, const juce::String& sourceName, juce::uint64 sourceHash = 0);
     bool loadLibraryPreset (const juce::String& name);
     void clearRig();
     RigPreset captureRig() const;
@@ -149,6 +150,8 @@ private:
     void markSceneEdited (int index);
     void syncSceneParameter();
 
+    // Leaves no plug-in and no rig; stateToKeep is what the project state gives back meanwhile.
+    void emptyRig (const juce::MemoryBlock& stateToKeep);
     void keepStateUnread (const juce::MemoryBlock& block, const juce::String& message);
     void refreshLastState();
     void log (const juce::String& text) const;
@@ -190,8 +193,8 @@ private:
     std::atomic<float> outputGain{1.0f};
     std::atomic<bool> chainOff{false};
     std::atomic<bool> loading{false};
+    // Set by a preparation from another thread until the message thread has prepared the chain.
     std::atomic<bool> preparing{false};
-    std::atomic<bool> prepareDeferred{false};
     std::atomic<bool> stateRequestedOffThread{false};
     std::atomic<int> latencySamples{0};
     std::atomic<float> inputPeak{0.0f};

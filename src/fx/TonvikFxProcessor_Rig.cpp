@@ -2,15 +2,8 @@
 
 #include "engine/RigChainLoader.h"
 
-#include <cmath>
-
 namespace
 {
-float gainOf (float decibels)
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
-}
-
 juce::String pluginCount (int count)
 {
     return juce::String (count) + (count == 1 ? " plugin" : " plugins");
@@ -47,7 +40,8 @@ juce::MemoryBlock TonvikFxProcessor::slotState (int index)
     return state;
 }
 
-void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& sourceName)
+void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& sourceName,
+                                 juce::uint64 sourceHash)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock lock (processorLock);
@@ -94,12 +88,12 @@ void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& so
     rig.activeScene = scene;
     hasRig = true;
     sourcePreset = sourceName;
-    sourceLibraryHash = 0;
+    sourceLibraryHash = sourceHash;
     pendingState.reset();
     keptState.reset();
 
-    inputGain = gainOf (preset.inputGainDb);
-    outputGain = gainOf (preset.guitarGainDb + preset.outputGainDb);
+    inputGain = juce::Decibels::decibelsToGain (preset.inputGainDb, -100.0f);
+    outputGain = juce::Decibels::decibelsToGain (preset.guitarGainDb + preset.outputGainDb, -100.0f);
     chainOff = preset.guitarBypassed;
     loading = false;
 
@@ -135,9 +129,7 @@ bool TonvikFxProcessor::loadLibraryPreset (const juce::String& name)
         changes.sendChangeMessage();
         return false;
     }
-    loadRig (preset, name);
-    sourceLibraryHash = library->getPresetHash (name);
-    refreshLastState();
+    loadRig (preset, name, library->getPresetHash (name));
     return true;
 }
 
@@ -146,29 +138,35 @@ void TonvikFxProcessor::clearRig()
     JUCE_ASSERT_MESSAGE_THREAD
     {
         const juce::ScopedLock lock (processorLock);
-        editorWindows.closeAll();
-        loading = true;
-        chain.clear();
-        rig = RigPreset();
-        hasRig = false;
-        sourcePreset = {};
-        sourceLibraryHash = 0;
-        pendingState.reset();
-        keptState.reset();
-        inputGain = 1.0f;
-        outputGain = 1.0f;
-        chainOff = false;
-        loading = false;
-        updateLatencyAndTail();
-        edited = false;
-        resetBaselines();
-        sceneEdited.clear();
+        emptyRig ({});
         syncSceneParameter();
         refreshLastState();
     }
     setStatus ("Empty rig: audio passes through.", StatusLevel::normal);
     log ("#" + juce::String (instanceNumber) + " rig cleared");
     changes.sendChangeMessage();
+}
+
+void TonvikFxProcessor::emptyRig (const juce::MemoryBlock& stateToKeep)
+{
+    const juce::ScopedLock lock (processorLock);
+    editorWindows.closeAll();
+    loading = true;
+    chain.clear();
+    rig = RigPreset();
+    hasRig = false;
+    sourcePreset = {};
+    sourceLibraryHash = 0;
+    pendingState.reset();
+    keptState = stateToKeep;
+    inputGain = 1.0f;
+    outputGain = 1.0f;
+    chainOff = false;
+    loading = false;
+    updateLatencyAndTail();
+    edited = false;
+    resetBaselines();
+    sceneEdited.clear();
 }
 
 RigPreset TonvikFxProcessor::captureRig() const

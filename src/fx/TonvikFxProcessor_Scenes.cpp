@@ -12,15 +12,13 @@ juce::String sceneNameAt (const RigPreset& rig, int scene)
 
 bool TonvikFxProcessor::sceneIsNamed (int scene) const
 {
-    return juce::isPositiveAndBelow (scene, 4) && sceneNameAt (rig, scene).trim().isNotEmpty();
+    return juce::isPositiveAndBelow (scene, 4) &&
+           RigPreset::isScenePopulated (sceneNameAt (rig, scene), scene);
 }
 
 bool TonvikFxProcessor::hasNamedScenes() const
 {
-    for (int scene = 0; scene < 4; ++scene)
-        if (sceneIsNamed (scene))
-            return true;
-    return false;
+    return RigPreset::hasPopulatedSceneNames (rig);
 }
 
 juce::String TonvikFxProcessor::getSceneLabel (int scene) const

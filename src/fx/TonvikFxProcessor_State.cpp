@@ -154,9 +154,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
         name = source->getStringAttribute ("preset");
         hash = (juce::uint64)source->getStringAttribute ("libraryHash").getLargeIntValue();
     }
-    loadRig (preset, name);
-    sourceLibraryHash = hash;
-    refreshLastState();
+    loadRig (preset, name, hash);
     log ("#" + juce::String (instanceNumber) + " state restored (stateVersion " +
          xml->getStringAttribute ("stateVersion", "1") + ")");
     return true;
@@ -164,26 +162,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
 
 void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const juce::String& message)
 {
-    {
-        const juce::ScopedLock lock (processorLock);
-        editorWindows.closeAll();
-        loading = true;
-        chain.clear();
-        rig = RigPreset();
-        hasRig = false;
-        sourcePreset = {};
-        sourceLibraryHash = 0;
-        keptState = block;
-        pendingState.reset();
-        inputGain = 1.0f;
-        outputGain = 1.0f;
-        chainOff = false;
-        loading = false;
-        updateLatencyAndTail();
-        edited = false;
-        resetBaselines();
-        sceneEdited.clear();
-    }
+    emptyRig (block);
     setStatus (message, StatusLevel::error);
     log ("#" + juce::String (instanceNumber) + " state not restored: " + message);
     changes.sendChangeMessage();
@@ -191,7 +170,7 @@ void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const j
 
 void TonvikFxProcessor::handleAsyncUpdate()
 {
-    if (prepareDeferred.load())
+    if (preparing.load())
         prepareChain();
     juce::MemoryBlock taken;
     {

@@ -8,6 +8,18 @@ namespace rigtest
 {
 namespace
 {
+juce::String fixtureIdentifier (const juce::String& format, const juce::String& product,
+                                const juce::String& uri)
+{
+    if (format == "LV2")
+        return uri;
+    return tonvik::test::fixturePluginFolder()
+        .getChildFile ("VST3")
+        .getChildFile (product + ".vst3")
+        .getFullPathName();
+}
+} // namespace
+
 juce::PluginDescription find (const juce::String& format, const juce::String& identifier)
 {
     for (auto* candidate : formats().getFormats())
@@ -22,18 +34,6 @@ juce::PluginDescription find (const juce::String& format, const juce::String& id
     ADD_FAILURE() << "Plug-in not found: " << format << " " << identifier;
     return {};
 }
-
-juce::String fixtureIdentifier (const juce::String& format, const juce::String& product,
-                                const juce::String& uri)
-{
-    if (format == "LV2")
-        return uri;
-    return tonvik::test::fixturePluginFolder()
-        .getChildFile ("VST3")
-        .getChildFile (product + ".vst3")
-        .getFullPathName();
-}
-} // namespace
 
 juce::AudioPluginFormatManager& formats()
 {

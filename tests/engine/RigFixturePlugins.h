@@ -24,6 +24,9 @@ namespace rigtest
 // VST3 and LV2, with the fixtures' LV2 folder made known to the LV2 world.
 juce::AudioPluginFormatManager& formats();
 
+// The plug-in of that format at a file or URI; a failed look-up fails the calling test.
+juce::PluginDescription find (const juce::String& format, const juce::String& identifier);
+
 // format is "VST3" or "LV2"; a failed look-up fails the calling test.
 juce::PluginDescription testFx (const juce::String& format = "VST3");
 juce::PluginDescription testSynth (const juce::String& format = "VST3");

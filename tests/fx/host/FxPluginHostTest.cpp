@@ -2,6 +2,7 @@
 // in this process, with the message loop running while the plug-in works.
 #include "engine/RigFixturePlugins.h"
 #include "engine/RigPreset.h"
+#include "fx/FxTestRig.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -15,19 +16,20 @@ juce::File pluginFolder()
     return juce::File (TONVIK_FX_PLUGIN_DIR);
 }
 
+// The fixtures' formats, with the built FX's LV2 bundle made known to the LV2 world too.
 juce::AudioPluginFormatManager& hostFormats()
 {
-    static juce::AudioPluginFormatManager manager;
-    if (manager.getNumFormats() == 0)
+    static const bool fxBundleKnown = []
     {
-        manager.addDefaultFormats();
-        for (auto* format : manager.getFormats())
+        for (auto* format : rigtest::formats().getFormats())
             if (format->getName() == "LV2")
                 format->searchPathsForPlugins (
                     juce::FileSearchPath (pluginFolder().getChildFile ("LV2").getFullPathName()), true,
                     false);
-    }
-    return manager;
+        return true;
+    }();
+    juce::ignoreUnused (fxBundleKnown);
+    return rigtest::formats();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadFx (const juce::String& format, double rate = 48000.0,
@@ -36,21 +38,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadFx (const juce::String& format, d
     const auto identifier = format == "LV2"
                                 ? juce::String ("https://tonvik.invalid/fx")
                                 : pluginFolder().getChildFile ("VST3/Tonvik FX.vst3").getFullPathName();
-    for (auto* candidate : hostFormats().getFormats())
-    {
-        if (candidate->getName() != format)
-            continue;
-        juce::OwnedArray<juce::PluginDescription> found;
-        candidate->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-            break;
-        juce::String error;
-        auto instance = hostFormats().createPluginInstance (*found.getFirst(), rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-    ADD_FAILURE() << "Tonvik FX not found as " << format << " at " << identifier;
-    return {};
+    auto& formats = hostFormats();
+    const auto description = rigtest::find (format, identifier);
+    if (description.name.isEmpty())
+        return {};
+    juce::String error;
+    auto instance = formats.createPluginInstance (description, rate, block, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
 }
 
 // The FX's project state for a rig, as the FX writes it.
@@ -67,20 +62,12 @@ juce::MemoryBlock projectFor (const RigPreset& rig)
     return block;
 }
 
-RigPreset::Slot slotOf (const juce::PluginDescription& description, const juce::MemoryBlock& state = {})
-{
-    RigPreset::Slot slot;
-    slot.description = description;
-    slot.state = state;
-    return slot;
-}
-
 RigPreset latencyRig (int slots)
 {
     RigPreset rig;
     rig.name = "Latency";
     for (int i = 0; i < slots; ++i)
-        rig.slots.add (slotOf (rigtest::testFx(), rigtest::fxState (1.0f, rigtest::reportsLatency)));
+        rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (1.0f, rigtest::reportsLatency)));
     return rig;
 }
 
@@ -163,23 +150,6 @@ bool restore (juce::AudioPluginInstance& fx, const juce::MemoryBlock& project, i
         10000);
 }
 
-juce::AudioBuffer<float> play (juce::AudioPluginInstance& fx, const juce::AudioBuffer<float>& input,
-                               int hostBlock, bool bypassed = false)
-{
-    juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < input.getNumSamples(); start += hostBlock)
-    {
-        const auto n = juce::jmin (hostBlock, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        if (bypassed)
-            fx.processBlockBypassed (block, midi);
-        else
-            fx.processBlock (block, midi);
-    }
-    return output;
-}
-
 juce::AudioBuffer<float> sine (int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
@@ -196,8 +166,8 @@ TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
 {
     RigPreset rig;
     rig.name = "Amp and delay";
-    rig.slots.add (slotOf (rigtest::systemLv2 (rigtest::guitarixAmp)));
-    rig.slots.add (slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
+    rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::guitarixAmp)));
+    rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
     const auto project = projectFor (rig);
 
     for (const auto format : {"VST3"})
@@ -210,7 +180,7 @@ TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
         ASSERT_TRUE (restore (*fx, project, 2));
 
         const auto input = sine (2, 48000 / 2);
-        const auto output = play (*fx, input, 256);
+        const auto output = fxtest::runBlocks (*fx, input, 256);
         EXPECT_GT (output.getMagnitude (0, 12000, 12000), 0.01f);
         float difference = 0.0f;
         for (int i = 12000; i < 24000; ++i)
@@ -263,7 +233,7 @@ TEST_F (FxPluginHostTest, Vst3OffersEveryBusLayoutWithNoMoreInputsThanOutputs)
             5000));
         const auto channels = juce::jmax (c.in.size(), c.out.size());
         auto input = sine (channels, 4096);
-        const auto output = play (*fx, input, 128);
+        const auto output = fxtest::runBlocks (*fx, input, 128);
         // The rig's effect reports latency but plays at unity: every output carries the first input.
         for (int channel = 0; channel < c.out.size(); ++channel)
             for (const auto i : {1000, 2345, 4000})
@@ -284,7 +254,7 @@ TEST_F (FxPluginHostTest, LatencyIsTheRigsSumAndTheHostBypassDelaysTheDryInputBy
     EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
 
     const auto input = sine (2, 4096);
-    const auto output = play (*fx, input, 128, true);
+    const auto output = fxtest::runBlocks (*fx, input, 128, true);
     float worst = 0.0f;
     for (int i = 1024; i < 4096; ++i)
         worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
