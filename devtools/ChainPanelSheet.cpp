@@ -1,7 +1,7 @@
 // Renders the SIGNAL CHAIN panel in its states, with real LV2 plug-ins, into PNG sheets for review:
 //   ChainPanelSheet <output folder>
 #include "chain/PluginChainComponent.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
 

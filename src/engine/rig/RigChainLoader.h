@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PluginChain.h"
-#include "engine/RigPreset.h"
+#include "engine/rig/PluginChain.h"
+#include "engine/rig/RigPreset.h"
 
 #include <functional>
 

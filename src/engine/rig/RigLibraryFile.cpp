@@ -1,4 +1,4 @@
-#include "engine/RigLibraryFile.h"
+#include "engine/rig/RigLibraryFile.h"
 
 #include "core/SettingsRoot.h"
 

@@ -1,9 +1,9 @@
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
-#include "engine/RigLibraryFile.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryFile.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {

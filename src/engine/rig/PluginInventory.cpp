@@ -1,7 +1,7 @@
-#include "engine/PluginInventory.h"
+#include "engine/rig/PluginInventory.h"
 
 #include "core/XmlFile.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 
 // The FX plug-in's read-only view of the application's preset library. It takes what it can
 // from the file and reports the rest, and rereads only when the file changed, so clients may
@@ -46,7 +46,7 @@ private:
     juce::Array<RigPreset> presets;
     juce::Array<juce::uint64> hashes;
     juce::StringArray groups;
-    juce::String ungroupedLabel { "Ungrouped" };
+    juce::String ungroupedLabel{"Ungrouped"};
     int numSkipped = 0;
     juce::String problem;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 
 // How the FX plug-in saves a rig into the application's preset library: in place, under the
 // shared library lock, replacing the preset of the same name or inserting a new one, and

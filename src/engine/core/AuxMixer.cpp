@@ -1,4 +1,4 @@
-#include "engine/AuxMixer.h"
+#include "engine/core/AuxMixer.h"
 
 #include <cstddef>
 

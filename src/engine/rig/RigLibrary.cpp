@@ -1,7 +1,7 @@
-#include "engine/RigLibrary.h"
+#include "engine/rig/RigLibrary.h"
 
 #include "core/XmlFile.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {
