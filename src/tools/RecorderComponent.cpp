@@ -523,25 +523,18 @@ void RecorderComponent::layoutTransportRow (juce::Rectangle<int> row)
     countInLabel.setBounds (countInColumn.withTrimmedTop (34));
     row.removeFromRight (juce::jmin (10, row.getWidth()));
 
+    // Widths from the left: the status dot's room, the clock, REC, play, loop, undo and save,
+    // with their gaps (no component).
     auto controls = strip (row);
-    auto next = [&controls] (int width, juce::Component* c)
+    const std::pair<int, juce::Component*> slots[] = {
+        {16, nullptr}, {84, &clock},      {8, nullptr},  {92, &recButton},  {6, nullptr}, {32, &playButton},
+        {6, nullptr},  {32, &loopButton}, {10, nullptr}, {32, &undoButton}, {6, nullptr}, {32, &saveButton}};
+    for (auto& [width, component] : slots)
     {
         auto slice = controls.removeFromLeft (juce::jmin (width, controls.getWidth()));
-        if (c != nullptr)
-            c->setBounds (slice.withSizeKeepingCentre (slice.getWidth(), 32));
-    };
-    next (16, nullptr);
-    next (84, &clock);
-    next (8, nullptr);
-    next (92, &recButton);
-    next (6, nullptr);
-    next (32, &playButton);
-    next (6, nullptr);
-    next (32, &loopButton);
-    next (10, nullptr);
-    next (32, &undoButton);
-    next (6, nullptr);
-    next (32, &saveButton);
+        if (component != nullptr)
+            component->setBounds (slice.withSizeKeepingCentre (slice.getWidth(), 32));
+    }
 }
 
 void RecorderComponent::paint (juce::Graphics& g)

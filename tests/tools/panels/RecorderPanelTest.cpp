@@ -140,6 +140,75 @@ TEST_F (RecorderPanelTest, RecordedTakeIsWrittenListedAndHoldsWhatWasFed)
     EXPECT_NEAR (crossings, 440.0 * audio.getNumSamples() / reader->sampleRate, 2.0);
 }
 
+// A dub is written as a mix beside the take; undo moves the mix to the trash and makes the
+// take and its label current again.
+TEST_F (RecorderPanelTest, DubWritesAMixBesideTheTakeAndUndoTrashesIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    build (true);
+    recordASecond();
+    const auto take = recordings().getChildFile ("Take 1.wav");
+    ASSERT_EQ (panel->getCurrentTakeFile(), take);
+
+    ASSERT_TRUE (clickOn (probe().rec()));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([this] { return recorder().getState() == State::overdubbing; }, 5000));
+    tonvik::test::pumpUntil ([this] { return recorder().getRecordingElapsedSeconds() >= 0.3; }, 3000);
+    if (recorder().getState() == State::overdubbing)
+    {
+        ASSERT_TRUE (clickOn (probe().rec()));
+    }
+    const auto mix = recordings().getChildFile ("Take 1 - Mix.wav");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return panel->getCurrentTakeFile() == mix; }, 3000));
+    EXPECT_TRUE (mix.existsAsFile());
+    EXPECT_TRUE (take.existsAsFile());
+    EXPECT_EQ (panel->getTakeFiles().size(), 2);
+    ASSERT_TRUE (recorder().canUndoLastDub());
+
+    EXPECT_TRUE (panel->undoFromShortcut());
+    EXPECT_FALSE (mix.exists());
+    EXPECT_TRUE (Trash::homeTrash().getChildFile ("files/Take 1 - Mix.wav").existsAsFile());
+    EXPECT_EQ (panel->getCurrentTakeFile(), take);
+    EXPECT_EQ (recorder().getTakeLabel(), "Take 1");
+    EXPECT_EQ (panel->getTakeFiles(), juce::Array<juce::File>{take});
+}
+
+// A song change closes a saved take (its file stays listed); the list follows the new song's
+// folder and holds at most the 200 newest takes.
+TEST_F (RecorderPanelTest, SongChangeClosesASavedTakeAndTheListKeepsThe200Newest)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    juce::String song;
+    build (false);
+    panel->getSongTitle = [&song] { return song; };
+    const auto take = recordings().getChildFile ("Take 1.wav");
+    writeWav (take, 0.2);
+    probe().load (take);
+    ASSERT_TRUE (recorder().hasTake());
+    panel->updateFromState();
+
+    song = "Blue Train";
+    panel->updateFromState();
+    EXPECT_FALSE (recorder().hasTake());
+    EXPECT_EQ (panel->getCurrentTakeFile(), juce::File());
+    EXPECT_EQ (probe().takesLabel().getText(), "TAKES  -  BLUE TRAIN");
+
+    const auto folder = recorder().getTakeFolder (song);
+    const auto now = juce::Time::getCurrentTime();
+    for (int i = 0; i < 205; ++i)
+    {
+        const auto file = folder.getChildFile ("Take " + juce::String (i) + ".wav");
+        writeWav (file, 0.01);
+        file.setLastModificationTime (now - juce::RelativeTime::seconds (1000 - i));
+    }
+    panel->refreshTakeList();
+    EXPECT_EQ (panel->getTakeFiles().size(), 200);
+    EXPECT_EQ (probe().list().getModel()->getNumRows(), 201);
+    EXPECT_EQ (panel->getTakeFiles().getFirst().getFileName(), "Take 204.wav");
+    EXPECT_EQ (panel->getTakeFiles().getLast().getFileName(), "Take 5.wav");
+}
+
 // A finished take that cannot be written says so and stays unsaved in the recorder.
 TEST_F (RecorderPanelTest, ATakeThatCannotBeWrittenSaysSo)
 {
