@@ -438,13 +438,17 @@ TEST_F (RecorderPanelTest, WaitingAndCountInStates)
 {
     TONVIK_REQUIRE_DISPLAY();
     build (false);
+    // The key map above the panel says Escape is the stop action.
+    panel->shortcuts.actionFor = [] (const juce::KeyPress& key)
+    { return key == juce::KeyPress::escapeKey ? juce::String ("stop") : juce::String(); };
     panel->handleRecord();
     EXPECT_EQ (recorder().getState(), State::waitingForInput);
     EXPECT_EQ (probe().rec().getButtonText(), "STOP");
     EXPECT_EQ (probe().clock().getText(), "WAITING");
     EXPECT_EQ (probe().clock().getTooltip(), "Play to start recording; STOP or Escape cancels.");
-    panel->handleStop();
-    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return panel->hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (xdotool ({"key", "Escape"}));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return recorder().getState() == State::idle; }, 2000));
     EXPECT_EQ (recorder().getState(), State::idle);
     EXPECT_FALSE (recorder().hasTake());
     EXPECT_EQ (probe().rec().getButtonText(), "REC");
