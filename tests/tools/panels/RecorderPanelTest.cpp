@@ -137,7 +137,10 @@ TEST_F (RecorderPanelTest, RecordedTakeIsWrittenListedAndHoldsWhatWasFed)
     int crossings = 0;
     for (int i = 1; i < audio.getNumSamples(); ++i)
         crossings += audio.getSample (0, i - 1) < 0.0f && audio.getSample (0, i) >= 0.0f ? 1 : 0;
-    EXPECT_NEAR (crossings, 440.0 * audio.getNumSamples() / reader->sampleRate, 2.0);
+    // A loaded machine can make the dummy server miss cycles; each miss may break the sine once.
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    const auto xruns = device != nullptr ? device->getXRunCount() : 0;
+    EXPECT_NEAR (crossings, 440.0 * audio.getNumSamples() / reader->sampleRate, 2.0 + xruns);
 }
 
 // A dub is written as a mix beside the take; undo moves the mix to the trash and makes the
