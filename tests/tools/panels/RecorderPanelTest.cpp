@@ -18,6 +18,8 @@ struct RecorderPanelProbe
     void rename (const juce::File& file) { panel.renameTakeFile (file); }
     void remove (const juce::Array<juce::File>& files) { panel.deleteTakeFiles (files); }
     void load (const juce::File& file) { panel.loadAudioFile (file); }
+    double seconds (const juce::File& file) { return panel.takeSeconds (file); }
+    juce::String trashTooltip() { return panel.trashButton.getTooltip(); }
     juce::Point<int> rowOnScreen (int row)
     {
         return panel.takeList.getScreenPosition() + panel.takeList.getRowPosition (row, true).getCentre();
@@ -396,6 +398,74 @@ TEST_F (RecorderPanelTest, SaveAsRenamesInsideRecordingsAndCopiesElsewhere)
     EXPECT_EQ (panel->getCurrentTakeFile(), renamed);
     EXPECT_EQ (panel->getTakeFiles(), juce::Array<juce::File>{renamed});
     EXPECT_TRUE (probe().list().isRowSelected (1));
+}
+
+// Damaged audio files in the take folder list with 0:00 and, loaded, say they could not be
+// read while the take in the recorder stays.
+TEST_F (RecorderPanelTest, DamagedTakeFilesAreListedAndRefusedInWords)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto good = recordings().getChildFile ("Good.wav");
+    writeWav (good, 0.5);
+    juce::MemoryBlock header;
+    good.loadFileAsData (header);
+    header.setSize (30);
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+    };
+    const Case cases[] = {
+        {"Empty.wav", [] (const juce::File& f) { f.create(); }},
+        {"Text.wav", [] (const juce::File& f) { f.replaceWithText ("not audio at all"); }},
+        {"Cut header.wav",
+         [&header] (const juce::File& f) { f.replaceWithData (header.getData(), header.getSize()); }},
+        {"Noise.flac",
+         [] (const juce::File& f)
+         {
+             juce::MemoryBlock noise (4096);
+             juce::Random random (7);
+             random.fillBitsRandomly (noise.getData(), noise.getSize());
+             f.replaceWithData (noise.getData(), noise.getSize());
+         }},
+    };
+    for (auto& c : cases)
+        c.make (recordings().getChildFile (c.name));
+    build (false);
+    probe().load (good);
+    ASSERT_EQ (panel->getCurrentTakeFile(), good);
+    EXPECT_EQ (panel->getTakeFiles().size(), 5);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = recordings().getChildFile (c.name);
+        EXPECT_EQ (probe().seconds (file), 0.0);
+        probe().load (file);
+        EXPECT_EQ (dialogText(),
+                   "Could not open audio | That file could not be read. The current take was kept.");
+        answerDialog (0);
+        EXPECT_EQ (panel->getCurrentTakeFile(), good);
+        EXPECT_TRUE (recorder().hasTake());
+    }
+}
+
+// Of the dropped files the first readable audio file loads; one from outside Recordings plays
+// as a take with no file, so the trash button only closes it.
+TEST_F (RecorderPanelTest, DroppedAudioLoadsTheFirstAudioFile)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    const auto text = home().getChildFile ("notes.txt"), wav = home().getChildFile ("Outside.wav");
+    text.replaceWithText ("hello");
+    writeWav (wav, 0.5);
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({text.getFullPathName()}));
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({text.getFullPathName(), wav.getFullPathName()}));
+    panel->filesDropped ({text.getFullPathName(), wav.getFullPathName()}, 10, 10);
+    ASSERT_TRUE (recorder().hasTake());
+    EXPECT_EQ (recorder().getState(), State::playing);
+    EXPECT_EQ (panel->getCurrentTakeFile(), juce::File());
+    EXPECT_EQ (probe().trashTooltip(), "Discard take / clear");
 }
 
 // The clock, its count-down and the suggested save names follow their rules.
