@@ -40,6 +40,7 @@ inline constexpr const char* toolPin = "toolPin";
 inline constexpr const char* toolSettings = "toolSettings";
 inline constexpr const char* toolWindowToggle = "toolWindowToggle";
 inline constexpr const char* metronomePlay = "metronomePlay";
+inline constexpr const char* metronomeTap = "metronomeTap";
 inline constexpr const char* tunerMute = "tunerMute";
 inline constexpr const char* tunerTone = "tunerTone";
 inline constexpr const char* recorderFolder = "recorderFolder";
