@@ -92,12 +92,12 @@ bool RiffRecorderComponent::undoLastJamEdit()
         }
         auto step = std::move (undoSteps.back());
         undoSteps.pop_back();
+        juce::String message = "Undid overdub";
         if (step.kind)
         {
             if (!looper.canUndoLastDub())
                 continue;
             looper.undoLastDub();
-            setStatus ("Undid overdub", LF::textDim);
         }
         else
         {
@@ -116,12 +116,14 @@ bool RiffRecorderComponent::undoLastJamEdit()
                 }
                 names.add (partName (part->section));
             }
-            setStatus ("Undid " + names.joinIntoString (" and "), LF::textDim);
+            message = "Undid " + names.joinIntoString (" and ");
         }
         updateFromState();
         refreshWavePeaks();
         notifyPreferredSizeIfNeeded();
         repaint();
+        // Set after the state update so that the message is what the status line shows now.
+        setStatus (message, LF::textDim);
         return true;
     }
 }
