@@ -331,7 +331,10 @@ void RiffRecorderComponent::setSceneAssignment (Section section, int scene)
     if (scene < 0 || scene > 3)
         scene = -1;
     (section == R::sectionA ? partSceneA : partSceneB) = scene;
-    RiffEditorComponent::applySceneLook (section == R::sectionA ? sceneBoxA : sceneBoxB, scene);
+    auto& box = section == R::sectionA ? sceneBoxA : sceneBoxB;
+    if (RiffEditorComponent::sceneFromBox (box) != scene)
+        box.setSelectedId (scene + 1, juce::dontSendNotification);
+    RiffEditorComponent::applySceneLook (box, scene);
     forgetFollowedScene();
     pollHostSceneFollow();
 }

@@ -491,8 +491,10 @@ void RiffRecorderComponent::updateFromState()
 //==============================================================================
 void RiffRecorderComponent::refreshWavePeaks()
 {
+    // The looper fills zeros for an empty part; the lane then shows its hint, not a flat wave.
     for (int s = 0; s < 2; ++s)
-        hasContentPeaks[s] = looper.fillContentWavePeaks ((Section)s, contentPeaks[s].data(), 128);
+        hasContentPeaks[s] = looper.fillContentWavePeaks ((Section)s, contentPeaks[s].data(), 128) &&
+                             looper.hasSection ((Section)s);
     for (int s = 0; s < 2; ++s)
         hasRecordingPeaks[s] = looper.fillRecordingWavePeaks ((Section)s, recordingPeaks[s].data(), 128);
 }

@@ -151,7 +151,8 @@ void RiffRecorderComponent::resized()
             jamNameLabel.setBounds ({});
         else
         {
-            jamNameLabel.setBounds (row.getX(), header.getY(), nameWidth, rowH);
+            // The name's descenders hang below the row; the label takes no clicks.
+            jamNameLabel.setBounds (row.getX(), header.getY(), nameWidth, rowH + 8);
             nameDivider = {row.getX() + nameWidth + 12, header.getY() + (rowH - 22) / 2, 1, 22};
             row.removeFromLeft (juce::jmin (nameWidth + 25, row.getWidth()));
         }
