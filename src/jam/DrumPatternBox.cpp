@@ -6,6 +6,7 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
+#include "platform/PopupClick.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -69,7 +70,7 @@ void CyclingComboBox::setHovered (bool hovered)
 
 void CyclingComboBox::mouseDown (const juce::MouseEvent& e)
 {
-    if (isEnabled() && !e.mods.isPopupMenu())
+    if (isEnabled() && !PopupClick::is (e.mods))
     {
         const auto position = e.getEventRelativeTo (this).position;
         for (int direction : {-1, 1})

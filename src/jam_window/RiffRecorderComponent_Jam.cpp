@@ -5,6 +5,7 @@
 #include "jam/JamUiPreferences.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
+#include "platform/PopupClick.h"
 #include "tools/Metronome.h"
 
 namespace
@@ -258,8 +259,7 @@ bool RiffRecorderComponent::seekFromWaveClick (juce::Point<int> p)
 void RiffRecorderComponent::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
-    // A popup click is the right button or Ctrl with the left button.
-    if (e.mods.isPopupMenu())
+    if (PopupClick::is (e.mods))
     {
         if (waveBox[0].contains (p))
             showWaveformMenu (R::sectionA);
