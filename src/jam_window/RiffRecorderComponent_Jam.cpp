@@ -399,6 +399,7 @@ void RiffRecorderComponent::followSectionScene (int section)
         return;
     followedSection = section;
     followedScene = usable;
+
     if (usable < 0 || !onSwitchHostScene || (getCurrentHostScene && getCurrentHostScene() == usable))
         return;
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
