@@ -225,3 +225,27 @@ TEST_F (JamWindowTest, ScenePickersFollowTheOwnersSceneNames)
     EXPECT_EQ (w.sceneBoxA.getNumItems(), 1);
     EXPECT_EQ (w.sceneBoxA.getItemText (0), "Scene A");
 }
+
+TEST_F (JamWindowTest, CtrlClickOnAWaveformIsAPopupClickAndAPlainClickSeeks)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = open();
+    putTake (R::sectionA, 2.0, 0.5f, 4);
+    w.resized();
+    const auto inWave = w.partNameButtonA.getBounds().getBottomLeft().translated (40, 60).toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto click = [&] (juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        w.mouseDown (juce::MouseEvent (source, inWave, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &w, &w, now,
+                                       inWave, now, 1, false));
+    };
+    click (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (looper.getMode(), R::stopped)
+        << "Ctrl with the left button is a popup click, which never seeks";
+
+    click (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (looper.getMode(), R::paused) << "a plain click seeks, which pauses a stopped looper there";
+    EXPECT_GT (looper.getContentPlayhead (R::sectionA), 0.0f);
+}
