@@ -8,9 +8,9 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "tools/Metronome.h"
+#include "ReviewSheet.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -19,26 +19,6 @@ namespace
 using LF = CorvaleLookAndFeel;
 using R = RiffRecorder;
 constexpr double rate = 48000.0;
-
-bool writeSheet (juce::Component& frame, const juce::File& file)
-{
-    juce::Image sheet (juce::Image::ARGB, frame.getWidth() + 24, frame.getHeight() + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (LF::panel);
-        g.drawImageAt (frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
-}
 
 // A take that swells and fades, so its waveform reads as played guitar rather than a block.
 void putTake (R& looper, R::Section section, int bars, double bpm, float peak, double cycles)
@@ -83,22 +63,10 @@ void settle (RiffRecorderComponent& jam)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: JamWindowSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The window reads the profile's preferences and My Beats: a profile of the sheet's own.
-    const auto home = folder.getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamWindowSheet");
+    if (folder == juce::File())
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
@@ -125,14 +93,14 @@ int main (int argc, char* argv[])
         frame.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         frame.setVisible (true);
         settle (jam);
-        if (!writeSheet (frame, folder.getChildFile ("jam-empty.png")))
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-empty.png")))
             result = 1;
 
         metronome.setCountInBars (1);
         jam.pressSongRec();
         play (looper, transport, 0.9);
         settle (jam);
-        if (!writeSheet (frame, folder.getChildFile ("jam-count-in.png")))
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-count-in.png")))
             result = 1;
 
         jam.handleStop();
@@ -146,13 +114,13 @@ int main (int argc, char* argv[])
         jam.handlePlay();
         play (looper, transport, 1.6);
         settle (jam);
-        if (!writeSheet (frame, folder.getChildFile ("jam-two-parts.png")))
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-two-parts.png")))
             result = 1;
 
         jam.showDrumsPopover();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         settle (jam);
-        if (!writeSheet (frame, folder.getChildFile ("jam-drums-callout.png")))
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-drums-callout.png")))
             result = 1;
         jam.handleStop();
     }

@@ -19,19 +19,6 @@ using R = RiffRecorder;
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
-// The amplitude of the frequency in the samples (a single-bin Fourier sum).
-float amplitudeAt (const std::vector<float>& samples, int from, int count, double frequency, double rate)
-{
-    double re = 0.0, im = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto phase = juce::MathConstants<double>::twoPi * frequency * i / rate;
-        re += samples[(size_t)(from + i)] * std::cos (phase);
-        im += samples[(size_t)(from + i)] * std::sin (phase);
-    }
-    return (float)(2.0 * std::sqrt (re * re + im * im) / count);
-}
-
 class JamWindowJackTest : public TempHomeTest
 {
 protected:
@@ -145,7 +132,7 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
     const auto& out = interface.channel (0);
     const auto rate = interface.getSampleRate();
     const auto count = (int)rate;
-    const auto sine = amplitudeAt (out, 0, count, 440.0, rate);
+    const auto sine = JackTestClient::amplitudeAt (out, 0, count, 440.0, rate);
     double energy = 0.0;
     for (int i = 0; i < count; ++i)
         energy += (double)out[(size_t)i] * out[(size_t)i];
