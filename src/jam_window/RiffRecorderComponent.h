@@ -279,6 +279,7 @@ private:
     juce::String baselineKey, lastSeenKey;
     int baselineGeneration = 0, lastSeenGeneration = 0;
     juce::uint32 autoSaveDue = 0;
+    juce::String autoSaveFailure; // shown on the status line until a save succeeds
     bool inJam = false, openedOnce = false;
     juce::String presetAtLeaving;
 

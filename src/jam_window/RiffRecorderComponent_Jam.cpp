@@ -491,6 +491,7 @@ void RiffRecorderComponent::resetJamAutoSaveBaseline()
     baselineKey = lastSeenKey = jamSetupKey (currentJam());
     baselineGeneration = lastSeenGeneration = looper.contentGeneration.load();
     autoSaveDue = 0;
+    autoSaveFailure = {};
 }
 
 bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
@@ -526,7 +527,8 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     }
     // The take stays in the looper; the next try follows after 5 s, sooner when the jam changes.
     autoSaveDue = now + 5000;
-    setStatus (jamManager->getStatusText(), juce::Colour (0xffe25555));
+    autoSaveFailure = jamManager->getStatusText();
+    setStatus (autoSaveFailure, juce::Colour (0xffe25555));
     return false;
 }
 

@@ -255,6 +255,8 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
         text = "PAUSED", colour = LF::textPrimary;
     else if (mode == R::overdubbing)
         text = "DUB", colour = recordRed;
+    else if (autoSaveFailure.isNotEmpty())
+        text = autoSaveFailure, colour = recordRed;
     else if (looper.hasUnsavedLoop())
         text = "UNSAVED", colour = LF::accent;
     else if (note.isNotEmpty())

@@ -81,6 +81,9 @@ TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeco
     EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.");
     EXPECT_TRUE (looper.hasSection (R::sectionA));
     EXPECT_TRUE (looper.hasUnsavedLoop()) << "nothing is reported saved that is not";
+    w.updateFromState();
+    EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.")
+        << "the failure stays on the status line, not just until the next tick";
 
     filler.deleteFile(); // the disk has room again, but the next try waits its 5 s
     EXPECT_TRUE (w.pollJamAutoSave (t0 + 5499, false));
@@ -88,6 +91,8 @@ TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeco
     EXPECT_TRUE (w.pollJamAutoSave (t0 + 5500, false));
     EXPECT_FALSE (looper.hasUnsavedLoop());
     EXPECT_TRUE (jamFolder (library).getChildFile ("A.wav").existsAsFile());
+    w.updateFromState();
+    EXPECT_EQ (w.getStatusText(), "READY");
 }
 
 TEST_F (JamWindowTest, TheSavedJamComesBackAfterARestart)

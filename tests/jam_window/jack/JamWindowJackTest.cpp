@@ -140,6 +140,12 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
     EXPECT_GT (sine, 0.25f * 0.2f) << "the takes play back";
     EXPECT_GT (energy, 1.3 * sineEnergy) << "and the drums play under them";
     w.handleStop();
+
+    // The take is one undo step that empties both parts again.
+    ASSERT_TRUE (w.undoLastJamEdit());
+    EXPECT_FALSE (looper.hasSection (R::sectionA));
+    EXPECT_FALSE (looper.hasSection (R::sectionB));
+    EXPECT_EQ (w.getStatusText(), "Undid Verse and Chorus");
     window.reset();
 }
 
