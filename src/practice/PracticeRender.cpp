@@ -5,6 +5,14 @@
 #include "tools/AudioFileFormats.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <sys/mman.h>
+#include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
 
 void registerPracticeAudioFormats (juce::AudioFormatManager& formats)
 {
@@ -23,34 +31,126 @@ constexpr juce::int64 maximumSamples = 64000000;
 constexpr int windowLength = 2048;
 constexpr int searchRadius = 256;
 constexpr int searchStep = 4;
+constexpr int blockSamples = PracticePlayer::blockSamples;
 
 bool cancelled (const std::atomic<bool>& cancel)
 {
     return cancel.load();
 }
 
-// Linear-interpolation resampling by the ratio; an exact copy at ratio 1.
-bool resample (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, double ratio,
-               const std::atomic<bool>& cancel)
+// A fresh page costs a fault when it is first written, and on some machines the faults of a
+// whole-track buffer cost more than the stretch itself. Huge pages and faulting the buffer in
+// ahead, a few megabytes per request so that a cancel is still seen, save most of that. Both are
+// hints: where the kernel lacks them the pages fault in as they are written. False when cancelled.
+bool faultIn (juce::AudioBuffer<float>& buffer, const std::atomic<bool>& cancel)
 {
-    const int n = in.getNumSamples();
-    const int m = out.getNumSamples();
-    for (int ch = 0; ch < 2; ++ch)
+    constexpr uintptr_t page = 4096, hugePage = (uintptr_t)1 << 21, step = (uintptr_t)8 << 20;
+    const auto n = (size_t)buffer.getNumSamples();
+    auto first = (uintptr_t)juce::jmin (buffer.getWritePointer (0), buffer.getWritePointer (1));
+    const auto last = (uintptr_t)(juce::jmax (buffer.getWritePointer (0), buffer.getWritePointer (1)) + n);
+    const auto hugeFirst = (first + hugePage - 1) & ~(hugePage - 1), hugeLast = last & ~(hugePage - 1);
+    if (hugeLast > hugeFirst)
+        ::madvise ((void*)hugeFirst, hugeLast - hugeFirst, MADV_HUGEPAGE);
+    first = (first + page - 1) & ~(page - 1);
+    for (auto at = first; at + page <= last; at += step)
     {
-        const float* source = in.getReadPointer (ch);
-        float* target = out.getWritePointer (ch);
-        for (int i = 0; i < m; ++i)
-        {
-            if (i % PracticePlayer::blockSamples == 0 && cancelled (cancel))
-                return false;
-            const double x = ratio * (double)i;
-            const int j = juce::jmin ((int)x, n - 1);
-            const int j1 = juce::jmin (j + 1, n - 1);
-            const float f = (float)(x - (double)j);
-            target[i] = source[j] + (source[j1] - source[j]) * f;
-        }
+        if (cancelled (cancel))
+            return false;
+        ::madvise ((void*)at, (juce::jmin (at + step, last) - at) & ~(page - 1), MADV_POPULATE_WRITE);
     }
     return true;
+}
+
+enum class Outcome
+{
+    done,
+    cancelled,
+    unreadable
+};
+
+// Samples [start, end) of a two-channel track that is produced in blocks of 16384 from its start
+// as the stretch moves forward; samples behind the stretch are dropped. The stretch never holds
+// more than a few blocks, so the decoded and resampled tracks are never whole in memory.
+class TrackWindow
+{
+public:
+    // Fills count samples of both channels from the given sample on.
+    using Producer = std::function<Outcome (float* left, float* right, int first, int count)>;
+
+    TrackWindow (int length, Producer producer)
+        : total (length), produce (std::move (producer)), left ((size_t)(4 * blockSamples)),
+          right ((size_t)(4 * blockSamples))
+    {
+    }
+
+    // Makes samples [from, to) available; the samples before from may be dropped.
+    Outcome ensure (int from, int to)
+    {
+        to = juce::jmin (to, total);
+        if (to <= end)
+            return Outcome::done;
+        const int newEnd = (int)juce::jmin ((juce::int64)total, ((juce::int64)to + blockSamples - 1) /
+                                                                    blockSamples * blockSamples);
+        if ((size_t)(newEnd - start) > left.size())
+        {
+            const int keep = juce::jlimit (start, end, from);
+            std::memmove (left.data(), left.data() + (keep - start), sizeof (float) * (size_t)(end - keep));
+            std::memmove (right.data(), right.data() + (keep - start), sizeof (float) * (size_t)(end - keep));
+            start = keep;
+            if ((size_t)(newEnd - start) > left.size())
+            {
+                left.resize ((size_t)(newEnd - start));
+                right.resize ((size_t)(newEnd - start));
+            }
+        }
+        for (; end < newEnd; end += juce::jmin (blockSamples, newEnd - end))
+        {
+            const int count = juce::jmin (blockSamples, newEnd - end);
+            const auto outcome =
+                produce (left.data() + (end - start), right.data() + (end - start), end, count);
+            if (outcome != Outcome::done)
+                return outcome;
+        }
+        return Outcome::done;
+    }
+
+    const float* at (int channel, int index) const
+    {
+        return (channel == 0 ? left : right).data() + (index - start);
+    }
+
+private:
+    int total;
+    Producer produce;
+    std::vector<float> left, right;
+    int start = 0, end = 0;
+};
+
+// The key step: linear interpolation by the ratio, from the decoded track's window.
+TrackWindow::Producer resampler (TrackWindow& decoded, int n, double ratio)
+{
+    return [&decoded, n, ratio] (float* left, float* right, int first, int count)
+    {
+        const int low = juce::jmin ((int)(ratio * (double)first), n - 1);
+        const int high = juce::jmin ((int)(ratio * (double)(first + count - 1)), n - 1);
+        const auto outcome = decoded.ensure (low, juce::jmin (high + 2, n));
+        if (outcome != Outcome::done)
+            return outcome;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* target = ch == 0 ? left : right;
+            const float* source = decoded.at (ch, low) - low;
+            for (int i = 0; i < count; ++i)
+            {
+                const double x = ratio * (double)(first + i);
+                const int j = juce::jmin ((int)x, n - 1);
+                const int j1 = juce::jmin (j + 1, n - 1);
+                const float f = (float)(x - (double)j);
+                target[i] = source[j] + (source[j1] - source[j]) * f;
+            }
+        }
+        return Outcome::done;
+    };
 }
 
 // Scores a group of candidates at once so the additions of different candidates overlap; each
@@ -73,11 +173,52 @@ void scoreCandidates (const float* reference, int terms, const float* y, const i
         scores[k] = a[k] / std::sqrt (1e-9 + e[k]);
 }
 
-// The stretch from the m samples of y to the t samples of out.
-bool stretch (const juce::AudioBuffer<float>& y, juce::AudioBuffer<float>& out,
-              const std::atomic<bool>& cancel)
+// The start near p whose first half window best matches the input one hop after the previous
+// frame's start, every fourth sample; the smallest start wins among equal scores.
+int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, std::vector<float>& reference)
 {
-    const int m = y.getNumSamples();
+    int terms = 0;
+    for (int j = 0; j < h && previous + h + j < m; j += searchStep)
+        reference[(size_t)terms++] = *y.at (0, previous + h + j);
+
+    const int first = juce::jmax (p - searchRadius, 0);
+    const float* base = y.at (0, first);
+    double best = -1e100;
+    int chosen = p;
+    const int last = juce::jmin (p + searchRadius, d) - first;
+    int c = 0;
+    int starts[4];
+    double scores[4];
+    for (; c + 3 * searchStep <= last; c += 4 * searchStep)
+    {
+        for (int k = 0; k < 4; ++k)
+            starts[k] = c + k * searchStep;
+        scoreCandidates<4> (reference.data(), terms, base, starts, scores);
+        for (int k = 0; k < 4; ++k)
+            if (scores[k] > best)
+            {
+                best = scores[k];
+                chosen = first + starts[k];
+            }
+    }
+    for (; c <= last; c += searchStep)
+    {
+        starts[0] = c;
+        scoreCandidates<1> (reference.data(), terms, base, starts, scores);
+        if (scores[0] > best)
+        {
+            best = scores[0];
+            chosen = first + c;
+        }
+    }
+    return chosen;
+}
+
+// The stretch from the m samples of y to the t samples of out: frames of w samples every h output
+// samples, each placed where it best continues the previous one, summed under a Hann window and
+// divided by the summed window weights.
+Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std::atomic<bool>& cancel)
+{
     const int t = out.getNumSamples();
     const int w = juce::jmin (m, windowLength);
     const int h = juce::jmax (1, w / 2);
@@ -86,93 +227,95 @@ bool stretch (const juce::AudioBuffer<float>& y, juce::AudioBuffer<float>& out,
     std::vector<float> window ((size_t)w);
     for (int q = 0; q < w; ++q)
         window[(size_t)q] = 0.5f - 0.5f * std::cos (6.2831855f * ((float)q + 0.5f) / (float)w);
-
-    const float* y0 = y.getReadPointer (0);
-    const float* y1 = y.getReadPointer (1);
+    std::vector<float> reference ((size_t)(h / searchStep + 1));
     float* out0 = out.getWritePointer (0);
     float* out1 = out.getWritePointer (1);
-    std::vector<float> reference ((size_t)(h / searchStep + 1));
+
+    if (w != 2 * h)
+    {
+        // An odd window (a track shorter than one window) lets three frames overlap: add them up
+        // into a cleared output and divide by the summed weights.
+        auto outcome = y.ensure (0, m);
+        if (outcome != Outcome::done)
+            return outcome;
+        out.clear();
+        std::vector<float> weight ((size_t)t, 0.0f);
+        int previous = 0;
+        for (juce::int64 frame = 0; frame * h < t; ++frame)
+        {
+            const int o = (int)(frame * h);
+            int p = (int)juce::jlimit (0.0, (double)d, std::trunc ((double)m * (double)o / (double)t));
+            if (frame > 0)
+                p = bestStart (y, m, d, p, previous, h, reference);
+            for (int q = 0; q < w && o + q < t; ++q)
+            {
+                const float g = window[(size_t)q];
+                out0[o + q] += g * *y.at (0, p + q);
+                out1[o + q] += g * *y.at (1, p + q);
+                weight[(size_t)(o + q)] += g;
+            }
+            previous = p;
+        }
+        for (int i = 0; i < t; ++i)
+        {
+            out0[i] = out0[i] / juce::jmax (weight[(size_t)i], 1e-8f);
+            out1[i] = out1[i] / juce::jmax (weight[(size_t)i], 1e-8f);
+        }
+        return Outcome::done;
+    }
+
+    // With an even window every output sample lies under the second half of one frame and the
+    // first half of the next (only the first half of frame 0 has no partner), so each is written
+    // once, in the order the overlap-add sums it: a zero, the earlier frame's term, the later one's.
+    std::vector<float> divisorFirst ((size_t)h), divisor ((size_t)h);
+    for (int q = 0; q < h; ++q)
+    {
+        divisorFirst[(size_t)q] = juce::jmax (0.0f + window[(size_t)q], 1e-8f);
+        divisor[(size_t)q] = juce::jmax ((0.0f + window[(size_t)(q + h)]) + window[(size_t)q], 1e-8f);
+    }
+    const float* rising = window.data();
+    const float* falling = window.data() + h;
 
     int previous = 0;
-    for (juce::int64 frame = 0;; ++frame)
+    for (juce::int64 frame = 0; frame * h < t; ++frame)
     {
-        const juce::int64 o64 = frame * h;
-        if (o64 >= t)
-            break;
-        const int o = (int)o64;
         if (cancelled (cancel))
-            return false;
-
+            return Outcome::cancelled;
+        const int o = (int)(frame * h);
         int p = (int)juce::jlimit (0.0, (double)d, std::trunc ((double)m * (double)o / (double)t));
-        if (frame > 0)
-        {
-            // Terms of the comparison: every fourth sample of the first half window.
-            int terms = 0;
-            for (int j = 0; j < h && previous + h + j < m; j += searchStep)
-                reference[(size_t)terms++] = y0[previous + h + j];
+        const int from = frame > 0 ? juce::jmin (previous + h, juce::jmax (p - searchRadius, 0)) : p;
+        const int to = juce::jmax (previous + 2 * h, juce::jmin (p + searchRadius, d) + w);
+        const auto outcome = y.ensure (from, to);
+        if (outcome != Outcome::done)
+            return outcome;
 
-            double best = -1e100;
-            int bestStart = p;
-            const int last = juce::jmin (p + searchRadius, d);
-            int c = juce::jmax (p - searchRadius, 0);
-            int starts[4];
-            double scores[4];
-            for (; c + 3 * searchStep <= last; c += 4 * searchStep)
+        const int count = juce::jmin (h, t - o);
+        if (frame == 0)
+        {
+            const float* a0 = y.at (0, p);
+            const float* a1 = y.at (1, p);
+            for (int q = 0; q < count; ++q)
             {
-                for (int k = 0; k < 4; ++k)
-                    starts[k] = c + k * searchStep;
-                scoreCandidates<4> (reference.data(), terms, y0, starts, scores);
-                for (int k = 0; k < 4; ++k)
-                    if (scores[k] > best)
-                    {
-                        best = scores[k];
-                        bestStart = starts[k];
-                    }
+                out0[o + q] = (0.0f + rising[q] * a0[q]) / divisorFirst[(size_t)q];
+                out1[o + q] = (0.0f + rising[q] * a1[q]) / divisorFirst[(size_t)q];
             }
-            for (; c <= last; c += searchStep)
-            {
-                starts[0] = c;
-                scoreCandidates<1> (reference.data(), terms, y0, starts, scores);
-                if (scores[0] > best)
-                {
-                    best = scores[0];
-                    bestStart = c;
-                }
-            }
-            p = bestStart;
         }
-
-        const int count = juce::jmin (w, t - o);
-        for (int q = 0; q < count; ++q)
+        else
         {
-            const float g = window[(size_t)q];
-            out0[o + q] += g * y0[p + q];
-            out1[o + q] += g * y1[p + q];
+            p = bestStart (y, m, d, p, previous, h, reference);
+            const float* a0 = y.at (0, previous + h);
+            const float* a1 = y.at (1, previous + h);
+            const float* b0 = y.at (0, p);
+            const float* b1 = y.at (1, p);
+            for (int q = 0; q < count; ++q)
+            {
+                out0[o + q] = ((0.0f + falling[q] * a0[q]) + rising[q] * b0[q]) / divisor[(size_t)q];
+                out1[o + q] = ((0.0f + falling[q] * a1[q]) + rising[q] * b1[q]) / divisor[(size_t)q];
+            }
         }
         previous = p;
     }
-
-    // The summed window weight of each output sample. From sample w - 1 on, every frame that can
-    // cover a sample does, so the sum repeats with period h: the first w - 1 + h sums, added
-    // frame by frame as the frames are, stand for the whole track.
-    const int periodStart = w - 1;
-    const int tableLength = juce::jmin (t, periodStart + h);
-    std::vector<float> weight ((size_t)tableLength, 0.0f);
-    for (int o = 0; o < tableLength; o += h)
-        for (int q = 0; q < w && o + q < tableLength; ++q)
-            weight[(size_t)(o + q)] += window[(size_t)q];
-
-    for (int i = 0, slot = 0; i < t; ++i)
-    {
-        if (i % PracticePlayer::blockSamples == 0 && cancelled (cancel))
-            return false;
-        const float divisor = juce::jmax (weight[(size_t)slot], 1e-8f);
-        out0[i] = out0[i] / divisor;
-        out1[i] = out1[i] / divisor;
-        if (++slot == tableLength)
-            slot = periodStart;
-    }
-    return true;
+    return Outcome::done;
 }
 } // namespace
 
@@ -199,54 +342,63 @@ std::unique_ptr<PracticePlayer::Clip> PracticePlayer::decode (const juce::File& 
     }
     const int n = (int)n64;
 
+    // Reads blocks of the file; a mono track fills both channels.
+    auto decodeBlock = [&] (float* left, float* right, int first, int count)
     {
-        auto decoded = std::make_unique<juce::AudioBuffer<float>> (2, n);
+        if (cancelled (cancel))
+            return Outcome::cancelled;
+        float* channels[2] = {left, right};
+        juce::AudioBuffer<float> view (channels, 2, count);
+        return reader->read (&view, 0, count, first, true, true) ? Outcome::done : Outcome::unreadable;
+    };
+    auto failed = [] (Outcome outcome)
+    {
+        if (outcome == Outcome::cancelled)
+            return std::unique_ptr<Clip>();
+        auto failure = std::make_unique<Clip>();
+        failure->error = undecodableText;
+        return failure;
+    };
+
+    const double clampedSpeed = juce::jlimit (minimumSpeed, maximumSpeed, speed);
+    const int k = juce::jlimit (-maximumSemitones, maximumSemitones, semitones);
+    const double ratio = std::pow (2.0, (double)k / 12.0);
+
+    if (semitones == 0 && clampedSpeed == 1.0)
+    {
+        // The decoded track is the clip.
+        juce::AudioBuffer<float> decoded (2, n);
+        if (!faultIn (decoded, cancel))
+            return {};
         for (int start = 0; start < n; start += blockSamples)
         {
-            if (cancelled (cancel))
-                return {};
-            // A mono track fills both channels block by block, while the block is still in cache.
-            const int count = juce::jmin (blockSamples, n - start);
-            if (!reader->read (decoded.get(), start, count, start, true, true))
-            {
-                clip->error = undecodableText;
-                return clip;
-            }
+            const auto outcome =
+                decodeBlock (decoded.getWritePointer (0, start), decoded.getWritePointer (1, start), start,
+                             juce::jmin (blockSamples, n - start));
+            if (outcome != Outcome::done)
+                return failed (outcome);
         }
-        reader.reset();
-
-        clip->sampleRate = rate;
-        clip->sourceSeconds = (double)n / rate;
-        clip->speed = juce::jlimit (minimumSpeed, maximumSpeed, speed);
-        const int k = juce::jlimit (-maximumSemitones, maximumSemitones, semitones);
-        const double ratio = std::pow (2.0, (double)k / 12.0);
-
-        if (semitones == 0 && clip->speed == 1.0)
-        {
-            clip->buffer = std::move (*decoded);
-            return clip;
-        }
-
-        // The key step; the decoded track is released before the output exists. Without a key
-        // change the resampling is an exact copy, so the decoded track serves as it unchanged.
-        juce::AudioBuffer<float> resampled;
-        if (k == 0)
-        {
-            resampled = std::move (*decoded);
-        }
-        else
-        {
-            resampled = juce::AudioBuffer<float> (2, juce::jmax (1, (int)((double)n / ratio)));
-            if (!resample (*decoded, resampled, ratio, cancel))
-                return {};
-        }
-        decoded.reset();
-
-        const int t = juce::jmax (1, (int)((double)n / clip->speed));
-        // Allocated zeroed: fresh pages come zeroed from the system, without a separate clearing pass.
-        clip->buffer.setSize (2, t, false, true);
-        if (!stretch (resampled, clip->buffer, cancel))
-            return {};
+        clip->buffer = std::move (decoded);
     }
+    else
+    {
+        // Decoding and the key step run block by block just ahead of the stretch, which reads
+        // them; without a key change the resampling is an exact copy and is left out.
+        TrackWindow decoded (n, decodeBlock);
+        const int m = k == 0 ? n : juce::jmax (1, (int)((double)n / ratio));
+        TrackWindow resampled (m, resampler (decoded, n, ratio));
+        const int t = juce::jmax (1, (int)((double)n / clampedSpeed));
+        clip->buffer.setSize (2, t, false, false, false);
+        if (!faultIn (clip->buffer, cancel))
+            return {};
+        const auto outcome = stretch (k == 0 ? decoded : resampled, m, clip->buffer, cancel);
+        if (outcome != Outcome::done)
+            return failed (outcome);
+    }
+    reader.reset();
+
+    clip->sampleRate = rate;
+    clip->sourceSeconds = (double)n / rate;
+    clip->speed = clampedSpeed;
     return clip;
 }
