@@ -153,64 +153,77 @@ TrackWindow::Producer resampler (TrackWindow& decoded, int n, double ratio)
     };
 }
 
-// Scores a group of candidates at once so the additions of different candidates overlap; each
-// candidate still sums its products in ascending order, so the result equals the plain loop.
-template <int Count>
-void scoreCandidates (const float* reference, int terms, const float* y, const int* starts, double* scores)
+constexpr int maximumCandidates = 2 * searchRadius / searchStep + 1;
+constexpr int lanes = 8;
+using Floats = float __attribute__ ((vector_size (4 * sizeof (float))));
+using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
+
+// Products and squares of eight neighbouring candidates at once, each formed in single precision
+// and added in double in ascending order of its terms, exactly as one candidate alone would be.
+// Every fourth sample is gathered first, so candidate k's term t is samples[k + t].
+__attribute__ ((target_clones ("avx2", "default"))) void
+scoreCandidates (const float* reference, int terms, const float* samples, int candidates, double* scores)
 {
-    double a[Count] = {}, e[Count] = {};
-    for (int t = 0; t < terms; ++t)
+    for (int k = 0; k < candidates; k += lanes)
     {
-        const float r = reference[t];
-        for (int k = 0; k < Count; ++k)
+        Doubles a0 = {}, a1 = {}, e0 = {}, e1 = {};
+        for (int t = 0; t < terms; ++t)
         {
-            const float v = y[starts[k] + t * searchStep];
-            a[k] += (double)(r * v);
-            e[k] += (double)(v * v);
+            Floats v0, v1;
+            std::memcpy (&v0, samples + k + t, sizeof (v0));
+            std::memcpy (&v1, samples + k + t + 4, sizeof (v1));
+            const float r = reference[t];
+            a0 += __builtin_convertvector(v0 * r, Doubles);
+            a1 += __builtin_convertvector(v1 * r, Doubles);
+            e0 += __builtin_convertvector(v0 * v0, Doubles);
+            e1 += __builtin_convertvector(v1 * v1, Doubles);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            scores[k + lane] = a0[lane] / std::sqrt (1e-9 + e0[lane]);
+            scores[k + 4 + lane] = a1[lane] / std::sqrt (1e-9 + e1[lane]);
         }
     }
-    for (int k = 0; k < Count; ++k)
-        scores[k] = a[k] / std::sqrt (1e-9 + e[k]);
 }
+
+struct Search
+{
+    std::vector<float> reference, samples;
+    std::vector<double> scores;
+
+    explicit Search (int h)
+        : reference ((size_t)(h / searchStep + 1)),
+          samples ((size_t)(maximumCandidates + lanes + h / searchStep + 1), 0.0f),
+          scores ((size_t)(maximumCandidates + lanes))
+    {
+    }
+};
 
 // The start near p whose first half window best matches the input one hop after the previous
 // frame's start, every fourth sample; the smallest start wins among equal scores.
-int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, std::vector<float>& reference)
+int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, Search& search)
 {
     int terms = 0;
     for (int j = 0; j < h && previous + h + j < m; j += searchStep)
-        reference[(size_t)terms++] = *y.at (0, previous + h + j);
+        search.reference[(size_t)terms++] = *y.at (0, previous + h + j);
 
     const int first = juce::jmax (p - searchRadius, 0);
+    const int candidates = (juce::jmin (p + searchRadius, d) - first) / searchStep + 1;
+    const int gathered = candidates + juce::jmax (terms - 1, 0);
     const float* base = y.at (0, first);
+    for (int i = 0; i < gathered; ++i)
+        search.samples[(size_t)i] = base[i * searchStep];
+    std::fill (search.samples.begin() + gathered, search.samples.end(), 0.0f);
+    scoreCandidates (search.reference.data(), terms, search.samples.data(), candidates, search.scores.data());
+
     double best = -1e100;
     int chosen = p;
-    const int last = juce::jmin (p + searchRadius, d) - first;
-    int c = 0;
-    int starts[4];
-    double scores[4];
-    for (; c + 3 * searchStep <= last; c += 4 * searchStep)
-    {
-        for (int k = 0; k < 4; ++k)
-            starts[k] = c + k * searchStep;
-        scoreCandidates<4> (reference.data(), terms, base, starts, scores);
-        for (int k = 0; k < 4; ++k)
-            if (scores[k] > best)
-            {
-                best = scores[k];
-                chosen = first + starts[k];
-            }
-    }
-    for (; c <= last; c += searchStep)
-    {
-        starts[0] = c;
-        scoreCandidates<1> (reference.data(), terms, base, starts, scores);
-        if (scores[0] > best)
+    for (int k = 0; k < candidates; ++k)
+        if (search.scores[(size_t)k] > best)
         {
-            best = scores[0];
-            chosen = first + c;
+            best = search.scores[(size_t)k];
+            chosen = first + k * searchStep;
         }
-    }
     return chosen;
 }
 
@@ -227,7 +240,7 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
     std::vector<float> window ((size_t)w);
     for (int q = 0; q < w; ++q)
         window[(size_t)q] = 0.5f - 0.5f * std::cos (6.2831855f * ((float)q + 0.5f) / (float)w);
-    std::vector<float> reference ((size_t)(h / searchStep + 1));
+    Search search (h);
     float* out0 = out.getWritePointer (0);
     float* out1 = out.getWritePointer (1);
 
@@ -246,7 +259,7 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
             const int o = (int)(frame * h);
             int p = (int)juce::jlimit (0.0, (double)d, std::trunc ((double)m * (double)o / (double)t));
             if (frame > 0)
-                p = bestStart (y, m, d, p, previous, h, reference);
+                p = bestStart (y, m, d, p, previous, h, search);
             for (int q = 0; q < w && o + q < t; ++q)
             {
                 const float g = window[(size_t)q];
@@ -302,7 +315,7 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
         }
         else
         {
-            p = bestStart (y, m, d, p, previous, h, reference);
+            p = bestStart (y, m, d, p, previous, h, search);
             const float* a0 = y.at (0, previous + h);
             const float* a1 = y.at (1, previous + h);
             const float* b0 = y.at (0, p);
