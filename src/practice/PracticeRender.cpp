@@ -139,14 +139,14 @@ TrackWindow::Producer resampler (TrackWindow& decoded, int n, double ratio)
         for (int ch = 0; ch < 2; ++ch)
         {
             float* target = ch == 0 ? left : right;
-            const float* source = decoded.at (ch, low) - low;
+            const float* source = decoded.at (ch, low);
             for (int i = 0; i < count; ++i)
             {
                 const double x = ratio * (double)(first + i);
                 const int j = juce::jmin ((int)x, n - 1);
                 const int j1 = juce::jmin (j + 1, n - 1);
                 const float f = (float)(x - (double)j);
-                target[i] = source[j] + (source[j1] - source[j]) * f;
+                target[i] = source[j - low] + (source[j1 - low] - source[j - low]) * f;
             }
         }
         return Outcome::done;
