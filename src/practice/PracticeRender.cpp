@@ -227,6 +227,43 @@ int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, S
     return chosen;
 }
 
+// One hop of output: zero, plus the earlier frame's falling half (when there is one), plus the
+// later frame's rising half, divided by the summed weights; eight samples at a time, each in
+// that order.
+template <bool withEarlier>
+__attribute__ ((target_clones ("avx2", "default"))) void
+writeHop (float* out, const float* earlier, const float* later, const float* falling, const float* rising,
+          const float* divisor, int count)
+{
+    using Vector = float __attribute__ ((vector_size (8 * sizeof (float))));
+    int q = 0;
+    for (; q + 8 <= count; q += 8)
+    {
+        Vector fall{}, early{}, rise, late, weight;
+        if constexpr (withEarlier)
+        {
+            std::memcpy (&fall, falling + q, sizeof (fall));
+            std::memcpy (&early, earlier + q, sizeof (early));
+        }
+        std::memcpy (&rise, rising + q, sizeof (rise));
+        std::memcpy (&late, later + q, sizeof (late));
+        std::memcpy (&weight, divisor + q, sizeof (weight));
+        Vector sum;
+        if constexpr (withEarlier)
+            sum = (0.0f + fall * early) + rise * late;
+        else
+            sum = 0.0f + rise * late;
+        sum = sum / weight;
+        std::memcpy (out + q, &sum, sizeof (sum));
+    }
+    for (; q < count; ++q)
+    {
+        const float sum = withEarlier ? (0.0f + falling[q] * earlier[q]) + rising[q] * later[q]
+                                      : 0.0f + rising[q] * later[q];
+        out[q] = sum / divisor[q];
+    }
+}
+
 // The stretch from the m samples of y to the t samples of out: frames of w samples every h output
 // samples, each placed where it best continues the previous one, summed under a Hann window and
 // divided by the summed window weights.
@@ -241,9 +278,6 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
     for (int q = 0; q < w; ++q)
         window[(size_t)q] = 0.5f - 0.5f * std::cos (6.2831855f * ((float)q + 0.5f) / (float)w);
     Search search (h);
-    float* out0 = out.getWritePointer (0);
-    float* out1 = out.getWritePointer (1);
-
     if (w != 2 * h)
     {
         // An odd window (a track shorter than one window) lets three frames overlap: add them up
@@ -252,6 +286,8 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
         if (outcome != Outcome::done)
             return outcome;
         out.clear();
+        float* out0 = out.getWritePointer (0);
+        float* out1 = out.getWritePointer (1);
         std::vector<float> weight ((size_t)t, 0.0f);
         int previous = 0;
         for (juce::int64 frame = 0; frame * h < t; ++frame)
@@ -305,26 +341,16 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
         const int count = juce::jmin (h, t - o);
         if (frame == 0)
         {
-            const float* a0 = y.at (0, p);
-            const float* a1 = y.at (1, p);
-            for (int q = 0; q < count; ++q)
-            {
-                out0[o + q] = (0.0f + rising[q] * a0[q]) / divisorFirst[(size_t)q];
-                out1[o + q] = (0.0f + rising[q] * a1[q]) / divisorFirst[(size_t)q];
-            }
+            for (int ch = 0; ch < 2; ++ch)
+                writeHop<false> (out.getWritePointer (ch, o), nullptr, y.at (ch, p), nullptr, rising,
+                                 divisorFirst.data(), count);
         }
         else
         {
             p = bestStart (y, m, d, p, previous, h, search);
-            const float* a0 = y.at (0, previous + h);
-            const float* a1 = y.at (1, previous + h);
-            const float* b0 = y.at (0, p);
-            const float* b1 = y.at (1, p);
-            for (int q = 0; q < count; ++q)
-            {
-                out0[o + q] = ((0.0f + falling[q] * a0[q]) + rising[q] * b0[q]) / divisor[(size_t)q];
-                out1[o + q] = ((0.0f + falling[q] * a1[q]) + rising[q] * b1[q]) / divisor[(size_t)q];
-            }
+            for (int ch = 0; ch < 2; ++ch)
+                writeHop<true> (out.getWritePointer (ch, o), y.at (ch, previous + h), y.at (ch, p), falling,
+                                rising, divisor.data(), count);
         }
         previous = p;
     }
