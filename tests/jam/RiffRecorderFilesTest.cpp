@@ -178,8 +178,9 @@ TEST_F (RiffRecorderFilesTest, MixOfDrumsAloneCoversThePartsBarsButNotInFreeMode
     const auto wav = readWav (target);
     ASSERT_TRUE (wav.ok);
     EXPECT_EQ (wav.audio.getNumSamples(), 3 * 96000) << "two bars of A, then one of B";
-    EXPECT_GT (wav.audio.getMagnitude (0, 0, 96000), 0.01f) << "the drums play from the start";
-    EXPECT_GT (wav.audio.getMagnitude (0, 2 * 96000, 96000), 0.01f) << "and through B";
+    // The drums follow the beat grid through both parts: every beat starts with a hit.
+    for (int beat = 0; beat < 12; ++beat)
+        EXPECT_GT (wav.audio.getMagnitude (0, beat * 24000, 1200), 0.05f) << "beat " << beat;
 
     Looper free;
     ASSERT_TRUE (free.recorder.setFreeMode (true, 120.0));
