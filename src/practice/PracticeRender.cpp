@@ -14,6 +14,13 @@
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
 #endif
 
+// The vector loops get a second build for wider vectors, picked when the program loads.
+#if defined(__x86_64__)
+#define TONVIK_WIDER_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define TONVIK_WIDER_VECTORS
+#endif
+
 void registerPracticeAudioFormats (juce::AudioFormatManager& formats)
 {
     registerAudioFileFormats (formats);
@@ -161,8 +168,8 @@ using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 // Products and squares of eight neighbouring candidates at once, each formed in single precision
 // and added in double in ascending order of its terms, exactly as one candidate alone would be.
 // Every fourth sample is gathered first, so candidate k's term t is samples[k + t].
-__attribute__ ((target_clones ("avx2", "default"))) void
-scoreCandidates (const float* reference, int terms, const float* samples, int candidates, double* scores)
+TONVIK_WIDER_VECTORS void scoreCandidates (const float* reference, int terms, const float* samples,
+                                           int candidates, double* scores)
 {
     for (int k = 0; k < candidates; k += lanes)
     {
@@ -231,9 +238,9 @@ int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, S
 // later frame's rising half, divided by the summed weights; eight samples at a time, each in
 // that order.
 template <bool withEarlier>
-__attribute__ ((target_clones ("avx2", "default"))) void
-writeHop (float* out, const float* earlier, const float* later, const float* falling, const float* rising,
-          const float* divisor, int count)
+TONVIK_WIDER_VECTORS void writeHop (float* out, const float* earlier, const float* later,
+                                    const float* falling, const float* rising, const float* divisor,
+                                    int count)
 {
     using Vector = float __attribute__ ((vector_size (8 * sizeof (float))));
     int q = 0;
