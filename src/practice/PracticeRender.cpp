@@ -167,23 +167,25 @@ using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 
 // Products and squares of eight neighbouring candidates at once, each formed in single precision
 // and added in double in ascending order of its terms, exactly as one candidate alone would be.
-// Every fourth sample is gathered first, so candidate k's term t is samples[k + t].
+// Every fourth sample and its square are gathered first, so candidate k's term t is samples[k + t].
 TONVIK_WIDER_VECTORS void scoreCandidates (const float* reference, int terms, const float* samples,
-                                           int candidates, double* scores)
+                                           const float* squares, int candidates, double* scores)
 {
     for (int k = 0; k < candidates; k += lanes)
     {
         Doubles a0 = {}, a1 = {}, e0 = {}, e1 = {};
         for (int t = 0; t < terms; ++t)
         {
-            Floats v0, v1;
+            Floats v0, v1, s0, s1;
             std::memcpy (&v0, samples + k + t, sizeof (v0));
             std::memcpy (&v1, samples + k + t + 4, sizeof (v1));
+            std::memcpy (&s0, squares + k + t, sizeof (s0));
+            std::memcpy (&s1, squares + k + t + 4, sizeof (s1));
             const float r = reference[t];
             a0 += __builtin_convertvector(v0 * r, Doubles);
             a1 += __builtin_convertvector(v1 * r, Doubles);
-            e0 += __builtin_convertvector(v0 * v0, Doubles);
-            e1 += __builtin_convertvector(v1 * v1, Doubles);
+            e0 += __builtin_convertvector(s0, Doubles);
+            e1 += __builtin_convertvector(s1, Doubles);
         }
         for (int lane = 0; lane < 4; ++lane)
         {
@@ -195,13 +197,13 @@ TONVIK_WIDER_VECTORS void scoreCandidates (const float* reference, int terms, co
 
 struct Search
 {
-    std::vector<float> reference, samples;
+    std::vector<float> reference, samples, squares;
     std::vector<double> scores;
 
     explicit Search (int h)
         : reference ((size_t)(h / searchStep + 1)),
           samples ((size_t)(maximumCandidates + lanes + h / searchStep + 1), 0.0f),
-          scores ((size_t)(maximumCandidates + lanes))
+          squares (samples.size(), 0.0f), scores ((size_t)(maximumCandidates + lanes))
     {
     }
 };
@@ -219,9 +221,15 @@ int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, S
     const int gathered = candidates + juce::jmax (terms - 1, 0);
     const float* base = y.at (0, first);
     for (int i = 0; i < gathered; ++i)
-        search.samples[(size_t)i] = base[i * searchStep];
+    {
+        const float v = base[i * searchStep];
+        search.samples[(size_t)i] = v;
+        search.squares[(size_t)i] = v * v;
+    }
     std::fill (search.samples.begin() + gathered, search.samples.end(), 0.0f);
-    scoreCandidates (search.reference.data(), terms, search.samples.data(), candidates, search.scores.data());
+    std::fill (search.squares.begin() + gathered, search.squares.end(), 0.0f);
+    scoreCandidates (search.reference.data(), terms, search.samples.data(), search.squares.data(), candidates,
+                     search.scores.data());
 
     double best = -1e100;
     int chosen = p;
