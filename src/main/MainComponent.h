@@ -221,6 +221,8 @@ public:
     int getActiveScene() const { return activeScene; }
     juce::StringArray getSceneNames() const { return sceneNames; }
     bool isPresetDirty() const { return presetDirty; }
+    // After a load or save the dirty comparison waits while the plug-ins settle.
+    bool isDirtyTrackingSettling() const { return settleTicks > 0 || tunerSettleTicks > 0; }
     bool isLoadingPreset() const { return loadingPreset; }
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }

@@ -85,7 +85,7 @@ int MainComponent::getPreferredContentHeight() const
 
     int height = expandedSetlist ? 386 + 30 * songs : 376;
     const auto& panel = rigView == RigView::keys ? keysChainPanel : guitarChainPanel;
-    height += panel.getPreferredHeight() + 54 + (keysRigEnabled ? 0 : 50);
+    height += panel.getPreferredHeight() + (keysRigEnabled ? 54 : 50);
     height += getPracticePanelHeight() > 0 ? getPracticePanelHeight() + 12 : 0;
     if (tunerVisible)
         height += tunerPanel.getPreferredContentHeight() + 44;
