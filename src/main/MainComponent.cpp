@@ -257,6 +257,8 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         auto& button = sceneButtons[(size_t)i];
         button.setButtonText (RigPreset::defaultSceneName (i));
         button.setComponentID (ComponentIds::sceneLetter);
+        button.getProperties().set (PropertyKeys::sceneBar, true);
+        button.getProperties().set (PropertyKeys::sceneIndex, i);
         button.setWantsKeyboardFocus (false);
         button.onClick = [this, i] { switchToScene (i); };
         addAndMakeVisible (button);

@@ -213,7 +213,8 @@ void MainComponent::updateSceneButtons()
         const auto name = RigPreset::sanitiseSceneName (names[i]);
         button.setButtonText (name.isNotEmpty() ? name : RigPreset::defaultSceneName (i));
         button.setToggleState (i == activeScene && visible, juce::dontSendNotification);
-        button.getProperties().set (PropertyKeys::current, i == activeScene);
+        button.getProperties().set (PropertyKeys::sceneActive, i == activeScene);
+        button.repaint();
     }
     addSceneButton.setVisible (shown < 4);
     guitarChainPanel.refreshSceneUi();

@@ -1,0 +1,133 @@
+// Renders the main window's PLAY page with a loaded six-plug-in rig of real LV2 plug-ins, in its
+// full view, mini view and start-up state, into PNG sheets for review:
+//   MainWindowSheet <output folder>
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "main/MainComponent.h"
+#include "storage/PresetManager.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, uri);
+            if (!found.isEmpty())
+                return *found.getFirst();
+        }
+    std::cerr << "LV2 plug-in not found: " << uri << "\n";
+    return {};
+}
+
+bool writeSheet (juce::Component& component, const juce::File& file)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+    {
+        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+
+RigPreset sixPluginRig (PluginManager& manager)
+{
+    auto& formats = manager.getFormatManager();
+    const juce::String uris[] = {
+        "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
+        "http://drobilla.net/plugins/mda/Overdrive",
+        "http://drobilla.net/plugins/mda/Delay",
+        "http://lsp-plug.in/plugins/lv2/limiter_stereo",
+        "http://drobilla.net/plugins/mda/Leslie",
+        "http://drobilla.net/plugins/mda/Ambience",
+    };
+    const char* icons[] = {"amp", "pedal", "delay", "dynamics", "modulation", "reverb"};
+    RigPreset rig;
+    rig.name = "Friday Lead";
+    rig.sceneNames = {"A", "B", "C", ""};
+    rig.activeScene = 1;
+    for (int i = 0; i < 6; ++i)
+    {
+        RigPreset::Slot slot;
+        slot.description = lv2 (formats, uris[i]);
+        slot.icon = icons[i];
+        slot.scenesEnabled = true;
+        slot.bypassed = i == 4;
+        slot.sceneBypassed = {i == 4, i == 4 || i == 1, i == 4, false};
+        rig.slots.add (slot);
+    }
+    rig.slots.getReference (0).displayName = "Lead amp";
+    return rig;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: MainWindowSheet <output folder>\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        std::cerr << created.getErrorMessage() << "\n";
+        return 1;
+    }
+    // The stores keep their files in the profile: a profile of the sheet's own.
+    const auto home = folder.getChildFile ("home");
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
+    CorvaleLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        PluginManager manager;
+        AudioEngine engine;
+        const auto rig = sixPluginRig (manager);
+        for (const auto& slot : rig.slots)
+            manager.getKnownPluginList().addType (slot.description);
+        int index = -1;
+        {
+            PresetManager store (juce::File{});
+            index = store.savePreset (rig);
+        }
+        {
+            MainComponent starting (engine, manager, true);
+            starting.setStatusText ("Starting audio...");
+            if (!writeSheet (starting, folder.getChildFile ("main-starting.png")))
+                result = 1;
+        }
+        MainComponent main (engine, manager, false);
+        main.loadPreset (index);
+        if (main.getCurrentPresetIndex() != index || engine.getPluginChain().getNumPlugins() != 6)
+        {
+            std::cerr << "The six-plug-in rig did not load\n";
+            result = 1;
+        }
+        if (!writeSheet (main, folder.getChildFile ("main-play.png")))
+            result = 1;
+        main.setMiniMode (true);
+        if (!writeSheet (main, folder.getChildFile ("main-mini.png")))
+            result = 1;
+        main.setMiniMode (false);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return result;
+}
