@@ -10,8 +10,8 @@ void MainComponentTest::SetUp()
     delay = rigtest::systemLv2 (rigtest::mdaDelay);
     limiter = rigtest::systemLv2 (rigtest::lspLimiter);
     fx = rigtest::testFx();
-    delayLoud = stateWith (delay, {{"Output", 0.5f}, {"FX Mix", 0.5f}});
-    delayQuiet = stateWith (delay, {{"Output", 0.1f}, {"FX Mix", 0.5f}});
+    delayLoud = stateWith (delay, {{"Output", 0.5f}, {"FX Mix", 0.0f}});
+    delayQuiet = stateWith (delay, {{"Output", 0.1f}, {"FX Mix", 0.0f}});
     manager = std::make_unique<PluginManager>();
     engine = std::make_unique<AudioEngine>();
 }
@@ -70,6 +70,11 @@ juce::MemoryBlock MainComponentTest::stateWith (const juce::PluginDescription& d
     for (auto* parameter : plugin->getParameters())
         if (auto found = parameters.find (parameter->getName (64)); found != parameters.end())
             parameter->setValue (found->second);
+    // The host hands parameter values to the plug-in's ports in the next block.
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     return state;
