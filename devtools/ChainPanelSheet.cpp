@@ -4,6 +4,7 @@
 #include "engine/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "ReviewSheets.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -11,20 +12,7 @@
 namespace
 {
 using LF = CorvaleLookAndFeel;
-
-juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, uri);
-            if (!found.isEmpty())
-                return *found.getFirst();
-        }
-    std::cerr << "LV2 plug-in not found: " << uri << "\n";
-    return {};
-}
+using ReviewSheets::lv2;
 
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
 {
@@ -35,16 +23,7 @@ bool writeSheet (PluginChainComponent& panel, const juce::File& file)
         g.fillAll (LF::panel);
         g.drawImageAt (panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), 12, 12);
     }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return ReviewSheets::writePng (sheet, file);
 }
 } // namespace
 

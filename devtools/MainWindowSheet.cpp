@@ -6,39 +6,19 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "main/MainComponent.h"
 #include "storage/PresetManager.h"
+#include "ReviewSheets.h"
 
 #include <cstdlib>
 #include <iostream>
 
 namespace
 {
-juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, uri);
-            if (!found.isEmpty())
-                return *found.getFirst();
-        }
-    std::cerr << "LV2 plug-in not found: " << uri << "\n";
-    return {};
-}
+using ReviewSheets::lv2;
 
 bool writeSheet (juce::Component& component, const juce::File& file)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return ReviewSheets::writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f),
+                                   file);
 }
 
 RigPreset sixPluginRig (PluginManager& manager)
