@@ -399,6 +399,8 @@ private:
     bool nativeInteractionActive = false;
     // A session file that could not be read, or that a newer version wrote, stays as it is.
     bool sessionFileProtected = false;
+    // After a safe-mode start the previous session stays until the user builds or loads a rig.
+    bool safeModeHold = false;
     // Processors this component listens to, so it can stop listening to exactly those.
     juce::Array<juce::AudioProcessor*> listenedProcessors;
 

@@ -83,6 +83,12 @@ void MainComponent::persistSession()
     sessionWriteDeadline = 0;
     if (presetWriteTask != nullptr || startupPending || loadingPreset || sessionFileProtected)
         return;
+    if (safeModeHold)
+    {
+        if (audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0)
+            return;
+        safeModeHold = false;
+    }
     const auto selected = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets())
                               ? presetManager.getPresetName (currentPresetIndex)
                               : juce::String();
@@ -113,6 +119,7 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
     bool muted = true;
     juce::String selected;
     const bool safeMode = shell.startsInSafeMode != nullptr && shell.startsInSafeMode();
+    safeModeHold = safeMode;
 
     if (!safeMode && file.existsAsFile() && !presetManager.loadLastSession (rig, muted, selected))
     {

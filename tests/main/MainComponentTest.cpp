@@ -242,6 +242,36 @@ TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
     }
 }
 
+TEST_F (MainComponentTest, AfterASafeModeStartTheEmptyRigNeverReplacesThePreviousSession)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Song")});
+    buildMain();
+    main().loadPreset (indexOf ("Song"));
+    closeMain();
+    engine->getPluginChain().clear(); // the next start begins with an empty engine
+    juce::MemoryBlock before;
+    ASSERT_TRUE (sessionFile().loadFileAsData (before));
+
+    MainComponent::ShellHooks safe;
+    safe.startsInSafeMode = [] { return true; };
+    buildMain (safe);
+    EXPECT_EQ (chainNames().size(), 0);
+    main().getOutputGainKnob().setValue (-12.0);
+    pumpMessages (100);
+    main().persistSession();
+    main().getSessionWriter().flush();
+    juce::MemoryBlock after;
+    sessionFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
+
+    // A rig the user builds or loads is written again.
+    main().loadPreset (indexOf ("Song"));
+    main().getSessionWriter().flush();
+    sessionFile().loadFileAsData (after);
+    EXPECT_NE (after, before);
+}
+
 TEST_F (MainComponentTest, AfterTheLibraryChangesOnDiskTheSelectionFollowsThePresetByName)
 {
     TONVIK_REQUIRE_DISPLAY();

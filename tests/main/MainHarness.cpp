@@ -26,10 +26,10 @@ void MainComponentTest::TearDown()
     TempHomeTest::TearDown();
 }
 
-void MainComponentTest::buildMain()
+void MainComponentTest::buildMain (MainComponent::ShellHooks hooks)
 {
     closeMain();
-    mainComponent = std::make_unique<MainComponent> (*engine, *manager, false);
+    mainComponent = std::make_unique<MainComponent> (*engine, *manager, false, std::move (hooks));
     window = std::make_unique<juce::DocumentWindow> ("Tonvik test", CorvaleLookAndFeel::background, 0);
     window->setUsingNativeTitleBar (true);
     window->setContentNonOwned (mainComponent.get(), true);

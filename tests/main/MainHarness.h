@@ -17,7 +17,7 @@ protected:
     void TearDown() override;
 
     // Builds the main component (again) in its window; the session restore runs in it.
-    void buildMain();
+    void buildMain (MainComponent::ShellHooks hooks = {});
     // Destroys the main component and its window, as a quit does.
     void closeMain();
     MainComponent& main() { return *mainComponent; }
