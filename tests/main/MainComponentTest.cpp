@@ -206,6 +206,32 @@ TEST_F (MainComponentTest, AQuitAndRestartBringsBackThePresetSceneAndGains)
     EXPECT_EQ (stateOf (engine->getPluginChain(), 1), delayQuiet);
 }
 
+TEST_F (MainComponentTest, AStartUpRestoreOpensTheSessionsPluginsInTurnBeforeTheWindowIsEnabled)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Song")});
+    buildMain();
+    main().loadPreset (indexOf ("Song"));
+    closeMain();
+    engine->getPluginChain().clear();
+
+    // As the main window builds it: start-up pending, nothing restored until it asks.
+    MainComponent pending (*engine, *manager, true);
+    EXPECT_FALSE (pending.isEnabled());
+    EXPECT_EQ (chainNames().size(), 0);
+    EXPECT_TRUE (pending.keyPressed (juce::KeyPress ('a')));
+
+    bool done = false;
+    pending.restoreStartupSession ([&done] { done = true; });
+    EXPECT_FALSE (done);
+    EXPECT_EQ (chainNames()[0], "GxAmplifier-X [Loading...]");
+    ASSERT_TRUE (pumpUntil ([&done] { return done; }, 10000));
+    EXPECT_TRUE (pending.isEnabled());
+    EXPECT_FALSE (pending.isStartupPending());
+    EXPECT_EQ (chainNames(), juce::StringArray ({"GxAmplifier-X", "MDA Delay", "LSP Limiter Stereo"}));
+    EXPECT_EQ (pending.getCurrentPresetName(), "Song");
+}
+
 TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
 {
     TONVIK_REQUIRE_DISPLAY();
