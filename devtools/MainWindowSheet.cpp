@@ -21,6 +21,27 @@ bool writeSheet (juce::Component& component, const juce::File& file)
                                    file);
 }
 
+// The plug-in's state with one parameter set (a normalised value).
+juce::MemoryBlock stateWith (PluginManager& manager, const juce::PluginDescription& description,
+                             const juce::String& parameterName, float value)
+{
+    juce::String error;
+    auto plugin = manager.getFormatManager().createPluginInstance (description, 48000.0, 128, error);
+    if (plugin == nullptr)
+        return {};
+    plugin->prepareToPlay (48000.0, 128);
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == parameterName)
+            parameter->setValue (value);
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi); // the host hands the value to the plug-in's port here
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
 RigPreset sixPluginRig (PluginManager& manager)
 {
     auto& formats = manager.getFormatManager();
@@ -48,6 +69,16 @@ RigPreset sixPluginRig (PluginManager& manager)
         rig.slots.add (slot);
     }
     rig.slots.getReference (0).displayName = "Lead amp";
+    // The delay differs in scenes B and C, the overdrive only in C.
+    auto& delay = rig.slots.getReference (2);
+    delay.sceneStates = {stateWith (manager, delay.description, "FX Mix", 0.2f),
+                         stateWith (manager, delay.description, "FX Mix", 0.5f),
+                         stateWith (manager, delay.description, "FX Mix", 0.8f),
+                         {}};
+    auto& drive = rig.slots.getReference (1);
+    const auto lowDrive = stateWith (manager, drive.description, "Drive", 0.2f);
+    drive.sceneStates = {lowDrive, lowDrive, stateWith (manager, drive.description, "Drive", 0.9f), {}};
+    drive.sceneBypassed = {false, false, false, false};
     return rig;
 }
 } // namespace
