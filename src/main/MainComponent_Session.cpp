@@ -22,16 +22,23 @@ RigPreset MainComponent::captureSession() const
     RigPreset::ensureSceneNames (rig);
     const bool named = RigPreset::hasPopulatedSceneNames (rig);
     const bool settled = chainMutationTicks == 0;
+    // What every slot keeps of its chain slot; false for a slot without a description.
+    auto describe = [] (PluginChain& chain, int index, RigPreset::Slot& slot)
+    {
+        if (!chain.getPluginDescription (index, slot.description))
+            return false;
+        slot.displayName = chain.getPluginDisplayName (index);
+        slot.icon = chain.getPluginIcon (index);
+        slot.bypassed = chain.isBypassed (index);
+        slot.midiRouted = chain.isMidiRouted (index);
+        return true;
+    };
 
     for (int i = 0; i < guitar.getNumPlugins(); ++i)
     {
         RigPreset::Slot slot;
-        if (!guitar.getPluginDescription (i, slot.description))
+        if (!describe (guitar, i, slot))
             continue;
-        slot.displayName = guitar.getPluginDisplayName (i);
-        slot.icon = guitar.getPluginIcon (i);
-        slot.bypassed = guitar.isBypassed (i);
-        slot.midiRouted = guitar.isMidiRouted (i);
         juce::MemoryBlock live;
         if (settled)
             guitar.getPluginState (i, live);
@@ -65,12 +72,8 @@ RigPreset MainComponent::captureSession() const
     for (int i = 0; i < keys.getNumPlugins(); ++i)
     {
         RigPreset::Slot slot;
-        if (!keys.getPluginDescription (i, slot.description))
+        if (!describe (keys, i, slot))
             continue;
-        slot.displayName = keys.getPluginDisplayName (i);
-        slot.icon = keys.getPluginIcon (i);
-        slot.bypassed = keys.isBypassed (i);
-        slot.midiRouted = keys.isMidiRouted (i);
         if (settled)
             keys.getPluginState (i, slot.state);
         rig.instrumentSlots.add (std::move (slot));

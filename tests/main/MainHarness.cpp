@@ -59,25 +59,7 @@ RigPreset::Slot MainComponentTest::slotOf (const juce::PluginDescription& descri
 juce::MemoryBlock MainComponentTest::stateWith (const juce::PluginDescription& description,
                                                 const std::map<juce::String, float>& parameters)
 {
-    juce::String error;
-    auto plugin = rigtest::formats().createPluginInstance (description, 48000.0, 128, error);
-    if (plugin == nullptr)
-    {
-        ADD_FAILURE() << "Cannot open " << description.name << ": " << error;
-        return {};
-    }
-    plugin->prepareToPlay (48000.0, 128);
-    for (auto* parameter : plugin->getParameters())
-        if (auto found = parameters.find (parameter->getName (64)); found != parameters.end())
-            parameter->setValue (found->second);
-    // The host hands parameter values to the plug-in's ports in the next block.
-    juce::AudioBuffer<float> buffer (2, 128);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin->processBlock (buffer, midi);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    return state;
+    return rigtest::stateWith (description, parameters);
 }
 
 void MainComponentTest::savePresets (const juce::Array<RigPreset>& presets)
