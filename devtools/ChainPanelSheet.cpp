@@ -12,20 +12,7 @@
 namespace
 {
 using LF = CorvaleLookAndFeel;
-
-juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, uri);
-            if (!found.isEmpty())
-                return *found.getFirst();
-        }
-    std::cerr << "LV2 plug-in not found: " << uri << "\n";
-    return {};
-}
+using ReviewSheet::lv2;
 
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
 {

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the review-sheet programs share: the output folder with a profile of the sheets' own,
-// and writing a component's picture as a PNG sheet.
+// finding a Debian LV2 plug-in, and writing a picture as a PNG sheet.
 #include "look/CorvaleLookAndFeel.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -34,6 +35,35 @@ inline juce::File outputFolder (int argc, char* argv[], const char* program)
     return folder;
 }
 
+inline juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, uri);
+            if (!found.isEmpty())
+                return *found.getFirst();
+        }
+    std::cerr << "LV2 plug-in not found: " << uri << "\n";
+    return {};
+}
+
+// Writes the image as a PNG and names the file on stdout; false, with the reason, when it cannot.
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+    {
+        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+
 // The component's picture on a 12 px panel-coloured margin, written as a PNG.
 inline bool write (juce::Component& component, const juce::File& file)
 {
@@ -43,15 +73,6 @@ inline bool write (juce::Component& component, const juce::File& file)
         g.fillAll (CorvaleLookAndFeel::panel);
         g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), 12, 12);
     }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return writePng (sheet, file);
 }
 } // namespace ReviewSheet

@@ -64,6 +64,8 @@ public:
     static float gainFactor (float decibels);
 
     void setGuitarBypassed (bool shouldBypass);
+    // Clears both latency-alignment delay lines before the next block (any thread).
+    void requestAlignmentReset() { delayResetRequested.store (true); }
     void setInstrumentEnabled (bool shouldBeEnabled);
     void setOutputMuted (bool shouldMute) { outputMuted.store (shouldMute); }
     bool isOutputMuted() const { return outputMuted.load(); }
