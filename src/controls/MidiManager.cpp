@@ -297,6 +297,8 @@ void MidiManager::stop()
 
     cancelPendingUpdate();
     const juce::ScopedLock sl (lock);
+    // Nothing queued for the plug-ins before a stop plays after the next start.
+    pluginQueue.reset (false);
     commands.clear();
     learn.active = false;
     learn.candidate.reset();
@@ -306,7 +308,6 @@ void MidiManager::stop()
 void MidiManager::reload()
 {
     stop();
-    pluginQueue.reset (false);
     load();
     startWorker();
     notifyStateChanged();

@@ -145,6 +145,12 @@ TEST_F (MidiManagerTest, MappedControlsFireCommandsAndStayOffThePlugins)
     rig.send (pedal, MidiMessage::midiMachineControlCommand (MidiMessage::mmc_play));
     rig.send (pedal, MidiMessage::midiClock());
     EXPECT_EQ (rig.drainPlugins().size(), 1);
+
+    // What was queued before a stop does not play after the next start.
+    rig.send (pedal, cc (22, 5));
+    rig.manager.stop();
+    rig.manager.start();
+    EXPECT_TRUE (rig.drainPlugins().isEmpty());
 }
 
 TEST_F (MidiManagerTest, AHeldSwitchFiresItsHoldWhileStillHeldAndNothingOnRelease)
