@@ -183,73 +183,47 @@ juce::KeyPress normalise (const juce::KeyPress& key)
 
 juce::KeyPress getDefault (int action)
 {
-    switch (action)
-    {
-    case play:
-        return juce::KeyPress (juce::KeyPress::spaceKey);
-    case stop:
-        return juce::KeyPress (juce::KeyPress::escapeKey);
-    case record:
-        return letter ('R');
-    case loop:
-        return letter ('L');
-    case previousPreset:
-        return letter ('[');
-    case nextPreset:
-        return letter (']');
-    case savePreset:
-        return command ('S');
-    case presetBrowser:
-        return command ('O');
-    case sceneA:
-        return letter ('1');
-    case sceneB:
-        return letter ('2');
-    case sceneC:
-        return letter ('3');
-    case sceneD:
-        return letter ('4');
-    case toggleTuner:
-        return letter ('T');
-    case toggleMetronome:
-        return shiftCommandM();
-    case toggleRecorder:
-        return letter ('O');
-    case togglePractice:
-        return letter ('K');
-    case toggleJam:
-        return letter ('J');
-    case mute:
-        return letter ('M');
-    case metronomeClick:
-        return letter ('N');
-    case tapTempo:
-        return letter ('G');
-    case openSettings:
-        return juce::KeyPress (juce::KeyPress::F5Key);
-    case undoLoop:
-        return letter ('U');
-    case loopARec:
-        return letter ('Q');
-    case loopAPlay:
-        return letter ('Z');
-    case loopBRec:
-        return letter ('W');
-    case loopBPlay:
-        return letter ('X');
-    case showPlay:
-        return letter ('P');
-    case toggleMiniMode:
-        return letter ('-');
-    case saveTake:
-        return letter ('S');
-    case openUserGuide:
-        return juce::KeyPress (juce::KeyPress::F1Key);
-    case toggleKeyHints:
-        return letter ('H');
-    default:
-        return {};
-    }
+    // In table order; an empty key is an action without a default.
+    static const std::array<juce::KeyPress, numActions> defaults{juce::KeyPress (juce::KeyPress::spaceKey),
+                                                                 juce::KeyPress (juce::KeyPress::escapeKey),
+                                                                 letter ('R'),
+                                                                 letter ('L'),
+                                                                 letter ('['),
+                                                                 letter (']'),
+                                                                 command ('S'),
+                                                                 command ('O'),
+                                                                 letter ('1'),
+                                                                 letter ('2'),
+                                                                 letter ('3'),
+                                                                 letter ('4'),
+                                                                 letter ('T'),
+                                                                 shiftCommandM(),
+                                                                 letter ('O'),
+                                                                 letter ('K'),
+                                                                 letter ('J'),
+                                                                 letter ('M'),
+                                                                 letter ('N'),
+                                                                 letter ('G'),
+                                                                 juce::KeyPress (juce::KeyPress::F5Key),
+                                                                 letter ('U'),
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 letter ('Q'),
+                                                                 letter ('Z'),
+                                                                 letter ('W'),
+                                                                 letter ('X'),
+                                                                 letter ('P'),
+                                                                 letter ('-'),
+                                                                 letter ('S'),
+                                                                 juce::KeyPress (juce::KeyPress::F1Key),
+                                                                 letter ('H'),
+                                                                 {},
+                                                                 {},
+                                                                 {}};
+    return isAction (action) ? defaults[(size_t)action] : juce::KeyPress();
 }
 
 juce::KeyPress get (int action)
