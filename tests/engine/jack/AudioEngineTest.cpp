@@ -264,7 +264,8 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
                 if (sine)
                     interface.setAmplitude (0.25f);
                 if (note)
-                    engine.midiManager.queueForInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127));
+                    engine.midiManager.queueForInstrument (
+                        juce::MidiMessage::noteOn (1, 60, (juce::uint8)127));
             });
         return result;
     };

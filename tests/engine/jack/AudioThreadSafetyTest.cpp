@@ -323,7 +323,8 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
         meters += engine.getInputLevel (0) + engine.getOutputLevel (0) + engine.getOutputLevel (1);
         engine.setInstrumentEnabled (step % 7 != 0);
         engine.setGuitarBypassed (step % 11 == 0);
-        engine.midiManager.queueForInstrument (juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8)100));
+        engine.midiManager.queueForInstrument (
+            juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8)100));
         engine.midiManager.queueForPlugins (juce::MidiMessage::controllerEvent (1, 7, step % 128));
 
         if (step % 40 == 10)
