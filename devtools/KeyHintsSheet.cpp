@@ -4,6 +4,7 @@
 #include "controls/KeyHints.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -58,26 +59,6 @@ struct Strip : public juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (LF::panel.brighter (0.05f)); }
     void paintOverChildren (juce::Graphics& g) override { KeyHints::paint (g, *this); }
 };
-
-bool writeSheet (juce::Component& strip, const juce::File& file)
-{
-    juce::Image sheet (juce::Image::ARGB, strip.getWidth() + 24, strip.getHeight() + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (LF::panel);
-        g.drawImageAt (strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
-}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -105,14 +86,14 @@ int main (int argc, char* argv[])
     Strip strip;
     auto ok = true;
     ShortcutManager::setShowsKeyHints (true);
-    ok = writeSheet (strip, folder.getChildFile ("key-hints-default.png")) && ok;
+    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-default.png")) && ok;
     // A user's own keys, one of them long, and a badge pushed in at the right edge.
     ShortcutManager::set (ShortcutManager::sceneA, juce::KeyPress (juce::KeyPress::F1Key));
     ShortcutManager::set (ShortcutManager::openSettings,
                           juce::KeyPress (juce::KeyPress::pageDownKey, juce::ModifierKeys::shiftModifier, 0));
-    ok = writeSheet (strip, folder.getChildFile ("key-hints-custom.png")) && ok;
+    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-custom.png")) && ok;
     ShortcutManager::setShowsKeyHints (false);
-    ok = writeSheet (strip, folder.getChildFile ("key-hints-off.png")) && ok;
+    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-off.png")) && ok;
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     settings.deleteRecursively();
