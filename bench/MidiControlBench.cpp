@@ -85,10 +85,6 @@ struct Figures
 
 void latencyReport()
 {
-    const auto home = juce::File::createTempFile ("midi-bench");
-    home.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-
     auto inputs = std::make_shared<InjectedMidiInputs>();
     inputs->plug ("Pedal", pedal);
     MidiManager manager;
@@ -174,7 +170,6 @@ void latencyReport()
     sceneBareAudio.print ("  bare: async call, then the audio thread");
     presetMessage.print ("preset load started on the message thread");
     presetBareMessage.print ("  bare: async call to the message thread");
-    home.deleteRecursively();
 }
 
 // The manager's own work per message: classify, match under the lock, forward.
@@ -216,10 +211,16 @@ BENCHMARK (BareQueuePush);
 
 int main (int argc, char** argv)
 {
+    // JUCE finds the settings folder below HOME: the bench keeps its MIDI settings to itself.
+    const auto home = juce::File::createTempFile ("midi-bench");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     latencyReport();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    home.deleteRecursively();
     return 0;
 }

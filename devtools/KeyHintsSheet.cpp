@@ -76,7 +76,9 @@ int main (int argc, char* argv[])
     }
     const auto settings = folder.getChildFile ("settings");
     settings.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", settings.getFullPathName().toRawUTF8(), 1);
+    // JUCE finds the settings folder below HOME, so both point into the sheet's own folder.
+    ::setenv ("HOME", settings.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", settings.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     LF lookAndFeel;
