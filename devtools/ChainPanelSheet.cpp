@@ -4,7 +4,6 @@
 #include "engine/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
-#include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -30,7 +29,22 @@ juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
 {
     panel.setSize (520, panel.getPreferredHeight());
-    return writeReviewSheet (panel, file);
+    juce::Image sheet (juce::Image::ARGB, panel.getWidth() + 24, panel.getHeight() + 24, true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (LF::panel);
+        g.drawImageAt (panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), 12, 12);
+    }
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
+    {
+        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 // Renders a window strip of action buttons with the key-hint overlay into PNG sheets for review:
 //   KeyHintsSheet <output folder>
-// It keeps its key map in a temporary settings folder of its own, never the user's.
+// Its key map lives in the sheets' own profile, never the user's.
 #include "controls/KeyHints.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -63,22 +63,9 @@ struct Strip : public juce::Component
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: KeyHintsSheet <output folder>\n";
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "KeyHintsSheet");
+    if (folder == juce::File())
         return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
-    const auto settings = folder.getChildFile ("settings");
-    settings.createDirectory();
-    // JUCE finds the settings folder below HOME, so both point into the sheet's own folder.
-    ::setenv ("HOME", settings.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", settings.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     LF lookAndFeel;
@@ -88,16 +75,15 @@ int main (int argc, char* argv[])
     Strip strip;
     auto ok = true;
     ShortcutManager::setShowsKeyHints (true);
-    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-default.png")) && ok;
+    ok = ReviewSheet::write (strip, folder.getChildFile ("key-hints-default.png")) && ok;
     // A user's own keys, one of them long, and a badge pushed in at the right edge.
     ShortcutManager::set (ShortcutManager::sceneA, juce::KeyPress (juce::KeyPress::F1Key));
     ShortcutManager::set (ShortcutManager::openSettings,
                           juce::KeyPress (juce::KeyPress::pageDownKey, juce::ModifierKeys::shiftModifier, 0));
-    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-custom.png")) && ok;
+    ok = ReviewSheet::write (strip, folder.getChildFile ("key-hints-custom.png")) && ok;
     ShortcutManager::setShowsKeyHints (false);
-    ok = writeReviewSheet (strip, folder.getChildFile ("key-hints-off.png")) && ok;
+    ok = ReviewSheet::write (strip, folder.getChildFile ("key-hints-off.png")) && ok;
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    settings.deleteRecursively();
     return ok ? 0 : 1;
 }

@@ -105,8 +105,6 @@ inline constexpr const char* recGlow = "recGlow";
 inline constexpr const char* stateFill = "stateFill";
 inline constexpr const char* keyHint = "keyHint";
 inline constexpr const char* keyHintSkip = "keyHintSkip";
-inline constexpr const char* keyHintRoot = "keyHintRoot";
-inline constexpr const char* shortcutAction = "shortcutAction";
 inline constexpr const char* dropdown = "dropdown";
 inline constexpr const char* nameDropdown = "nameDropdown";
 inline constexpr const char* centred = "centred";
@@ -145,6 +143,7 @@ inline constexpr const char* hoverCycle = "hoverCycle";
 inline constexpr const char* cycleHovered = "cycleHovered";
 inline constexpr const char* compactPicker = "compactPicker";
 inline constexpr const char* drumPattern = "drumPattern";
+inline constexpr const char* importedBeatTitle = "importedBeatTitle";
 inline constexpr const char* valueBar = "valueBar";
 inline constexpr const char* stepper = "stepper";
 inline constexpr const char* verticalStepper = "verticalStepper";
@@ -154,6 +153,11 @@ inline constexpr const char* searchIcon = "searchIcon";
 
 // Windows
 inline constexpr const char* showRestoreGlyph = "showRestoreGlyph";
+inline constexpr const char* nativeWindowInteraction = "nativeWindowInteraction";
+
+// Key hints: the action a control stands for, and the root whose children draw their own hints.
+inline constexpr const char* shortcutAction = "shortcutAction";
+inline constexpr const char* keyHintRoot = "keyHintRoot";
 
 // Set by DialogTextPanel on the window that holds it.
 inline constexpr const char* dialogTextPanel = "tonvikDialogTextPanel";
