@@ -104,6 +104,7 @@ inline constexpr const char* glowColour = "glowColour";
 inline constexpr const char* recGlow = "recGlow";
 inline constexpr const char* stateFill = "stateFill";
 inline constexpr const char* keyHint = "keyHint";
+inline constexpr const char* keyHintSkip = "keyHintSkip";
 inline constexpr const char* dropdown = "dropdown";
 inline constexpr const char* nameDropdown = "nameDropdown";
 inline constexpr const char* centred = "centred";

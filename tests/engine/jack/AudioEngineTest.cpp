@@ -255,7 +255,7 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
     auto onsetAfterTrigger = [&] (bool sine, bool note)
     {
         interface.setAmplitude (0.0f);
-        engine.midiManager.postToInstrument (juce::MidiMessage::allNotesOff (1));
+        engine.midiManager.queueForInstrument (juce::MidiMessage::allNotesOff (1));
         // The last onset's sound (a piano note's tail, the latency of the rig) has died away.
         EXPECT_TRUE (interface.waitForSilence (200));
         const auto result = interface.measureOnset (
@@ -264,7 +264,8 @@ TEST_F (AudioEngineTest, KeysRigLinesUpWithASlowerGuitarRig)
                 if (sine)
                     interface.setAmplitude (0.25f);
                 if (note)
-                    engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127));
+                    engine.midiManager.queueForInstrument (
+                        juce::MidiMessage::noteOn (1, 60, (juce::uint8)127));
             });
         return result;
     };

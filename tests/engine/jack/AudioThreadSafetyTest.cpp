@@ -323,8 +323,9 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
         meters += engine.getInputLevel (0) + engine.getOutputLevel (0) + engine.getOutputLevel (1);
         engine.setInstrumentEnabled (step % 7 != 0);
         engine.setGuitarBypassed (step % 11 == 0);
-        engine.midiManager.postToInstrument (juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8)100));
-        engine.midiManager.postToPlugins (juce::MidiMessage::controllerEvent (1, 7, step % 128));
+        engine.midiManager.queueForInstrument (
+            juce::MidiMessage::noteOn (1, 48 + step % 24, (juce::uint8)100));
+        engine.midiManager.queueForPlugins (juce::MidiMessage::controllerEvent (1, 7, step % 128));
 
         if (step % 40 == 10)
             guitar.swapSlotsWith (incoming); // the rigs trade places, with a crossfade
@@ -338,7 +339,7 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
             guitar.endStateChangeFade();
         }
         if (step % 20 == 0)
-            engine.midiManager.requestInstrumentPanic();
+            engine.midiManager.requestInstrumentReset();
         if (step % 40 == 5)
         {
             engine.getAudioRecorder().stopRecording();
