@@ -65,8 +65,9 @@ TonvikFxEditor::TonvikFxEditor (TonvikFxProcessor& processorToEdit)
     setLookAndFeel (&lookAndFeel);
     presetBox.setTextWhenNothingSelected ("Choose a Tonvik preset");
     presetBox.setTextWhenNoChoicesAvailable ("No presets in your Tonvik library");
-    presetBox.setTooltip ("Presets saved in Tonvik. The rig and its plugin settings are stored in this project. "
-                          "Right-click to reload from Tonvik.");
+    presetBox.setTooltip (
+        "Presets saved in Tonvik. The rig and its plugin settings are stored in this project. "
+        "Right-click to reload from Tonvik.");
     reloadButton.setTooltip ("This preset was saved again in Tonvik. Reload it to hear those changes; until "
                              "then this project keeps its own copy.");
     plusButton.setTooltip ("Add a scene: each scene keeps its own settings for every plugin");
@@ -145,12 +146,13 @@ void TonvikFxEditor::resized()
     const auto bounds = getLocalBounds();
     const auto contentX = bounds.getX() + contentInset;
     const auto contentWidth = juce::jmax (0, bounds.getWidth() - 2 * contentInset);
-    const auto column = [&] (juce::Rectangle<int> band) { return band.withX (contentX).withWidth (contentWidth); };
+    const auto column = [&] (juce::Rectangle<int> band)
+    { return band.withX (contentX).withWidth (contentWidth); };
     auto area = bounds;
 
     const auto header = column (takeTop (area, 48));
-    meterBounds = {header.getRight() - juce::jmin (96, contentWidth), header.getY() + 14, juce::jmin (96, contentWidth),
-                   20};
+    meterBounds = {header.getRight() - juce::jmin (96, contentWidth), header.getY() + 14,
+                   juce::jmin (96, contentWidth), 20};
     takeTop (area, 1);
     takeTop (area, 10);
     presetLabelBounds = column (takeTop (area, 16));
@@ -275,8 +277,8 @@ void TonvikFxEditor::paint (juce::Graphics& g)
         g.setFont (LF::uiFont (11.0f, false));
         g.drawText ("Latency " + juce::String (latency) + " samples (" +
                         juce::String ((double)latency * 1000.0 / rate, 1) + " ms)",
-                    footer.removeFromBottom (juce::jmin (16, footer.getHeight())), juce::Justification::centredLeft,
-                    false);
+                    footer.removeFromBottom (juce::jmin (16, footer.getHeight())),
+                    juce::Justification::centredLeft, false);
     }
     g.setColour (statusColour (processor.getStatusLevel()));
     g.setFont (LF::uiFont (12.0f, false));

@@ -11,9 +11,7 @@
 // buttons. It never changes the rig itself: every command is an operation of the processor, whose
 // change messages rebuild what the editor shows. Questions and notices are an overlay inside it.
 // Message thread only.
-class TonvikFxEditor : public juce::AudioProcessorEditor,
-                       private juce::ChangeListener,
-                       private juce::Timer
+class TonvikFxEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
 {
 public:
     static constexpr int editorWidth = 460;
@@ -152,7 +150,8 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
-    void showMenu (juce::PopupMenu menu, juce::Component* target, std::function<void (TonvikFxEditor&, int)> answer);
+    void showMenu (juce::PopupMenu menu, juce::Component* target,
+                   std::function<void (TonvikFxEditor&, int)> answer);
     juce::String librarySummary();
     bool sourceInLibrary();
 

@@ -26,7 +26,8 @@ void TonvikFxEditor::refreshControls()
         const auto label = processor.getSceneLabel (i);
         button.setVisible (processor.sceneIsNamed (i));
         button.setButtonText (label);
-        button.setToggleState (button.isVisible() && i == processor.getActiveScene(), juce::dontSendNotification);
+        button.setToggleState (button.isVisible() && i == processor.getActiveScene(),
+                               juce::dontSendNotification);
         button.setTooltip ("Scene " + label +
                            ": each plugin's settings for this part. Right-click to rename or remove it.");
     }
@@ -63,7 +64,8 @@ void TonvikFxEditor::PlusButton::paintButton (juce::Graphics& g, bool over, bool
     plus.startNewSubPath (centre.x, centre.y - 5.5f);
     plus.lineTo (centre.x, centre.y + 5.5f);
     g.setColour (findColour (textColourOffId).withMultipliedAlpha (over ? 1.0f : 0.85f));
-    g.strokePath (plus, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (plus,
+                  juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 juce::PopupMenu TonvikFxEditor::buildAddPluginMenu()
@@ -138,8 +140,8 @@ void TonvikFxEditor::slotMenuChosen (int index, const juce::String& name, int re
         askSlotName (index);
         break;
     case 3:
-        confirm ("Remove " + name + "?", name + " and its scene settings will be removed from this rig.", "REMOVE",
-                 [this, index] { processor.removeSlot (index); });
+        confirm ("Remove " + name + "?", name + " and its scene settings will be removed from this rig.",
+                 "REMOVE", [this, index] { processor.removeSlot (index); });
         break;
     default:
         break;
@@ -150,18 +152,19 @@ void TonvikFxEditor::showSlotMenu (int index)
 {
     const auto name = processor.getSlotInfo (index).name;
     showMenu (buildSlotMenu (index), rows[index],
-              [index, name] (TonvikFxEditor& editor, int result) { editor.slotMenuChosen (index, name, result); });
+              [index, name] (TonvikFxEditor& editor, int result)
+              { editor.slotMenuChosen (index, name, result); });
 }
 
 void TonvikFxEditor::askSlotName (int index)
 {
     auto namePrompt = std::make_unique<TonvikFxPrompt> (
         "Rename plugin",
-        "Choose a name for this plugin in the chain. Leave it blank to use the plugin's original name.", "RENAME",
-        "CANCEL");
+        "Choose a name for this plugin in the chain. Leave it blank to use the plugin's original name.",
+        "RENAME", "CANCEL");
     namePrompt->addNameFields (processor.getSlotInfo (index).name, {}, 0, 0);
-    showPrompt (std::move (namePrompt),
-                [this, index] (const juce::String& name, const juce::String&) { processor.renameSlot (index, name); });
+    showPrompt (std::move (namePrompt), [this, index] (const juce::String& name, const juce::String&)
+                { processor.renameSlot (index, name); });
 }
 
 void TonvikFxEditor::addScene()
@@ -169,12 +172,13 @@ void TonvikFxEditor::addScene()
     const auto scene = processor.getFirstUnnamedScene();
     if (scene < 0)
         return;
-    askSceneName (scene, "Add a scene", "ADD", RigPreset::defaultSceneName (scene),
-                  processor.hasNamedScenes()
-                      ? "The new scene starts from what you hear now; change plugins on it and they keep those "
-                        "settings there. Name it with up to 3 characters."
-                      : "Each scene keeps its own settings for every plugin. This first scene keeps what you hear "
-                        "now. Name it with up to 3 characters (like VS, CH, SOL).");
+    askSceneName (
+        scene, "Add a scene", "ADD", RigPreset::defaultSceneName (scene),
+        processor.hasNamedScenes()
+            ? "The new scene starts from what you hear now; change plugins on it and they keep those "
+              "settings there. Name it with up to 3 characters."
+            : "Each scene keeps its own settings for every plugin. This first scene keeps what you hear "
+              "now. Name it with up to 3 characters (like VS, CH, SOL).");
 }
 
 void TonvikFxEditor::askSceneName (int scene, const juce::String& title, const juce::String& confirmText,
@@ -205,10 +209,12 @@ juce::PopupMenu TonvikFxEditor::buildSceneMenu (int scene)
 void TonvikFxEditor::sceneMenuChosen (int scene, const juce::String& label, int result)
 {
     if (result == 1)
-        askSceneName (scene, "Rename scene " + label, "RENAME", label, "Up to 3 characters (like VS, CH, SOL).");
+        askSceneName (scene, "Rename scene " + label, "RENAME", label,
+                      "Up to 3 characters (like VS, CH, SOL).");
     else if (result == 2)
-        confirm ("Remove scene " + label + "?", "Every plugin's settings for " + label + " will be removed from this rig.",
-                 "REMOVE", [this, scene] { processor.removeScene (scene); });
+        confirm ("Remove scene " + label + "?",
+                 "Every plugin's settings for " + label + " will be removed from this rig.", "REMOVE",
+                 [this, scene] { processor.removeScene (scene); });
 }
 
 void TonvikFxEditor::showSceneMenu (int scene)
@@ -217,5 +223,6 @@ void TonvikFxEditor::showSceneMenu (int scene)
         return;
     const auto label = processor.getSceneLabel (scene);
     showMenu (buildSceneMenu (scene), &sceneButtons[juce::jlimit (0, 3, scene)],
-              [scene, label] (TonvikFxEditor& editor, int result) { editor.sceneMenuChosen (scene, label, result); });
+              [scene, label] (TonvikFxEditor& editor, int result)
+              { editor.sceneMenuChosen (scene, label, result); });
 }

@@ -85,10 +85,11 @@ void TonvikFxEditor::presetChosen()
         return;
     }
     showCurrentPreset();
-    confirm ("Replace the edited rig?",
-             "Your changes to this rig have not been saved to the Tonvik library. They stay in this project only "
-             "until you choose another preset.",
-             "REPLACE", [choose, id] { choose (id); });
+    confirm (
+        "Replace the edited rig?",
+        "Your changes to this rig have not been saved to the Tonvik library. They stay in this project only "
+        "until you choose another preset.",
+        "REPLACE", [choose, id] { choose (id); });
 }
 
 bool TonvikFxEditor::sourceInLibrary()
@@ -102,8 +103,9 @@ juce::PopupMenu TonvikFxEditor::buildPresetMenu()
     refreshPresetList (false);
     const auto inLibrary = sourceInLibrary();
     juce::PopupMenu menu;
-    menu.addItem (1, inLibrary ? "Reload \"" + processor.getSourcePreset() + "\" from Tonvik"
-                               : juce::String ("Reload from Tonvik"),
+    menu.addItem (1,
+                  inLibrary ? "Reload \"" + processor.getSourcePreset() + "\" from Tonvik"
+                            : juce::String ("Reload from Tonvik"),
                   inLibrary);
     menu.addItem (2, "Refresh preset list");
     menu.addSeparator();
@@ -145,8 +147,9 @@ juce::PopupMenu TonvikFxEditor::buildSettingsMenu()
     const auto source = processor.getSourcePreset();
     juce::PopupMenu menu;
     menu.addItem (5, "Save as new preset...", processor.hasLoadedRig());
-    menu.addItem (1, source.isNotEmpty() ? "Reload \"" + source + "\" from Tonvik"
-                                         : juce::String ("Reload preset from Tonvik"),
+    menu.addItem (1,
+                  source.isNotEmpty() ? "Reload \"" + source + "\" from Tonvik"
+                                      : juce::String ("Reload preset from Tonvik"),
                   sourceInLibrary());
     menu.addItem (2, "Refresh preset list");
     menu.addSeparator();
@@ -155,7 +158,8 @@ juce::PopupMenu TonvikFxEditor::buildSettingsMenu()
     menu.addSeparator();
     menu.addSectionHeader ("ABOUT");
     menu.addItem (10, librarySummary(), false);
-    menu.addItem (11, juce::String (inventory.getNumKnownPlugins()) + " plugins found by Tonvik's scan", false);
+    menu.addItem (11, juce::String (inventory.getNumKnownPlugins()) + " plugins found by Tonvik's scan",
+                  false);
     menu.addItem (13, "Tonvik FX " + juce::String (TonvikFxProcessor::version), false);
     return menu;
 }
@@ -210,9 +214,10 @@ void TonvikFxEditor::showSaveAsDialog()
     const auto& rig = processor.getRig();
     const auto selected = rig.group.isEmpty() ? 0 : groups.indexOf (rig.group) + 1;
 
-    auto savePrompt = std::make_unique<TonvikFxPrompt> ("Save to Tonvik", "Save this rig as a preset in your Tonvik library.",
-                                                        "SAVE", "CANCEL");
-    savePrompt->addNameFields (rig.name.isEmpty() ? juce::String ("New rig") : rig.name, choices, selected, 0);
+    auto savePrompt = std::make_unique<TonvikFxPrompt> (
+        "Save to Tonvik", "Save this rig as a preset in your Tonvik library.", "SAVE", "CANCEL");
+    savePrompt->addNameFields (rig.name.isEmpty() ? juce::String ("New rig") : rig.name, choices, selected,
+                               0);
     showPrompt (std::move (savePrompt),
                 [this] (const juce::String& name, const juce::String& group) { saveAs (name, group); });
 }
@@ -224,7 +229,8 @@ void TonvikFxEditor::saveAs (const juce::String& name, const juce::String& group
     if (processor.getLibrary().contains (name) && name != processor.getSourcePreset())
     {
         confirm ("Replace \"" + name + "\"?",
-                 "Your Tonvik library already has a preset called \"" + name + "\". Replace it with this rig?",
+                 "Your Tonvik library already has a preset called \"" + name +
+                     "\". Replace it with this rig?",
                  "REPLACE", [this, name, group] { processor.saveToLibrary (name, group); });
         return;
     }
@@ -241,8 +247,9 @@ void TonvikFxEditor::reloadFromTonvik()
         processor.loadLibraryPreset (name);
         return;
     }
-    confirm ("Reload \"" + name + "\"?", "Your changes to this rig will be replaced by the preset saved in Tonvik.",
-             "RELOAD", [this, name] { processor.loadLibraryPreset (name); });
+    confirm ("Reload \"" + name + "\"?",
+             "Your changes to this rig will be replaced by the preset saved in Tonvik.", "RELOAD",
+             [this, name] { processor.loadLibraryPreset (name); });
 }
 
 void TonvikFxEditor::openTonvik()
@@ -250,8 +257,9 @@ void TonvikFxEditor::openTonvik()
     const auto application = RigLibraryPaths::standaloneExecutable();
     if (application == juce::File())
     {
-        inform ("Open Tonvik", "Tonvik FX could not find Tonvik on this computer. Start Tonvik once and this button "
-                               "will open it from then on.");
+        inform ("Open Tonvik",
+                "Tonvik FX could not find Tonvik on this computer. Start Tonvik once and this button "
+                "will open it from then on.");
         return;
     }
     TonvikFxLog::write ("Opening Tonvik: " + application.getFullPathName());

@@ -120,8 +120,9 @@ TonvikFxEditor::PowerButton::PowerButton() : juce::Button ("Power")
 void TonvikFxEditor::PowerButton::paintButton (juce::Graphics& g, bool over, bool down)
 {
     const auto r = getLocalBounds().toFloat().reduced (0.5f);
-    const auto fill = down ? juce::Colour (LF::field).brighter (0.06f)
-                           : over ? juce::Colour (LF::field).brighter (0.03f) : juce::Colour (LF::field);
+    const auto fill = down   ? juce::Colour (LF::field).brighter (0.06f)
+                      : over ? juce::Colour (LF::field).brighter (0.03f)
+                             : juce::Colour (LF::field);
     g.setColour (fill);
     g.fillRoundedRectangle (r, 6.0f);
     g.setColour (juce::Colour (LF::outline));
@@ -148,7 +149,8 @@ void TonvikFxEditor::PowerButton::paintButton (juce::Graphics& g, bool over, boo
     symbol.startNewSubPath (cx, cy - radius - 0.55f * stroke);
     symbol.lineTo (cx, cy);
     g.setColour (colour);
-    g.strokePath (symbol, juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (symbol,
+                  juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 TonvikFxEditor::SlotRow::SlotRow (TonvikFxEditor& owner, int slotIndex)
@@ -226,7 +228,7 @@ void TonvikFxEditor::SlotRow::paint (juce::Graphics& g)
     const auto card = getLocalBounds().toFloat().reduced (0.0f, 2.0f);
     g.setColour (dragging ? juce::Colour (LF::field).brighter (0.06f) : juce::Colour (LF::field));
     g.fillRoundedRectangle (card, 6.0f);
-    g.setColour (dragging            ? juce::Colour (LF::accent)
+    g.setColour (dragging             ? juce::Colour (LF::accent)
                  : badge.isNotEmpty() ? juce::Colour (LF::warning).withAlpha (0.45f)
                                       : juce::Colour (LF::outline));
     g.drawRoundedRectangle (card.reduced (0.5f), 6.0f, 1.0f);

@@ -11,7 +11,8 @@ juce::TextLayout tooltipLayout (const juce::String& text)
     juce::AttributedString string;
     string.setJustification (juce::Justification::topLeft);
     string.setWordWrap (juce::AttributedString::byWord);
-    string.append (text, TonvikFxLookAndFeel::uiFont (13.0f, false), juce::Colour (TonvikFxLookAndFeel::text));
+    string.append (text, TonvikFxLookAndFeel::uiFont (13.0f, false),
+                   juce::Colour (TonvikFxLookAndFeel::text));
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (string, tooltipWidth);
     return layout;
@@ -94,8 +95,9 @@ void TonvikFxLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     r.setSize (juce::jmax (0.0f, r.getWidth()), juce::jmax (0.0f, r.getHeight()));
     constexpr float corner = 6.0f;
     const auto on = button.getToggleState();
-    const auto base = down ? juce::Colour (field).brighter (0.06f)
-                           : over ? juce::Colour (field).brighter (0.03f) : juce::Colour (field);
+    const auto base = down   ? juce::Colour (field).brighter (0.06f)
+                      : over ? juce::Colour (field).brighter (0.03f)
+                             : juce::Colour (field);
 
     const auto& tint = button.getProperties()["tint"];
     if (tint.isVoid())
@@ -103,14 +105,15 @@ void TonvikFxLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
         const auto enabledFactor = button.isEnabled() ? 1.0f : 0.45f;
         g.setColour (base.withMultipliedAlpha (enabledFactor));
         g.fillRoundedRectangle (r, corner);
-        const auto line = on ? juce::Colour (accent)
-                             : over ? juce::Colour (outline).brighter (0.35f) : juce::Colour (outline);
+        const auto line = on     ? juce::Colour (accent)
+                          : over ? juce::Colour (outline).brighter (0.35f)
+                                 : juce::Colour (outline);
         g.setColour (line.withMultipliedAlpha (enabledFactor));
         g.drawRoundedRectangle (r, corner, on ? 1.4f : 1.0f);
         return;
     }
 
-    const auto tintColour = juce::Colour ((juce::uint32) (juce::int64) tint);
+    const auto tintColour = juce::Colour ((juce::uint32) (juce::int64)tint);
     g.setColour (on ? base.interpolatedWith (tintColour, 0.28f) : base);
     g.fillRoundedRectangle (r, corner);
     g.setColour (on ? tintColour : tintColour.withAlpha (over ? 0.6f : 0.35f));
@@ -145,7 +148,8 @@ void TonvikFxLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
 void TonvikFxLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                         juce::ComboBox& box)
 {
-    const juce::Rectangle<float> r (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0));
+    const juce::Rectangle<float> r (0.5f, 0.5f, (float)juce::jmax (width - 1, 0),
+                                    (float)juce::jmax (height - 1, 0));
     g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
     g.fillRoundedRectangle (r, 6.0f);
     g.setColour (box.isMouseOverOrDragging (true) ? juce::Colour (outline).brighter (0.35f)
@@ -159,7 +163,8 @@ void TonvikFxLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
     arrow.lineTo (ax, ay + 5.0f);
     arrow.lineTo (ax + 4.0f, ay);
     g.setColour (box.findColour (juce::ComboBox::arrowColourId));
-    g.strokePath (arrow, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (arrow,
+                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 juce::Font TonvikFxLookAndFeel::getComboBoxFont (juce::ComboBox&)
@@ -191,7 +196,8 @@ juce::Rectangle<int> TonvikFxLookAndFeel::tooltipBoundsFor (const juce::String& 
     return {x, y, w, h};
 }
 
-juce::Rectangle<int> TonvikFxLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+juce::Rectangle<int> TonvikFxLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                            juce::Point<int> screenPos,
                                                             juce::Rectangle<int> parentArea)
 {
     return tooltipBoundsFor (tipText, screenPos, parentArea);

@@ -18,7 +18,6 @@ TonvikFxPrompt::TonvikFxPrompt (const juce::String& titleText, const juce::Strin
     setWantsKeyboardFocus (true);
 }
 
-
 void TonvikFxPrompt::addNameFields (const juce::String& initialName, const juce::StringArray& groupChoices,
                                     int selectedGroup, int maxNameLength)
 {
@@ -111,9 +110,9 @@ void TonvikFxPrompt::paint (juce::Graphics& g)
     g.setColour (juce::Colour (LF::outline).brighter (0.2f));
     g.drawRoundedRectangle (panel.reduced (0.5f), 10.0f, 1.0f);
 
-    const auto titleArea = juce::Rectangle<int> (panelBounds.getX() + 20, panelBounds.getY() + 18,
-                                                 panelBounds.getWidth() - 40,
-                                                 juce::jmin (22, panelBounds.getHeight() - 36));
+    const auto titleArea =
+        juce::Rectangle<int> (panelBounds.getX() + 20, panelBounds.getY() + 18, panelBounds.getWidth() - 40,
+                              juce::jmin (22, panelBounds.getHeight() - 36));
     g.setColour (juce::Colour (LF::text));
     g.setFont (LF::displayFont (14.0f, true));
     g.drawFittedText (title, titleArea, juce::Justification::centredLeft, 1);

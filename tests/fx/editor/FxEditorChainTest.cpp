@@ -35,13 +35,13 @@ TEST_F (FxEditorTest, DraggingARowShowsWhereItLandsAndMovesTheSlot)
     const auto plain = juce::ModifierKeys::leftButtonModifier;
     const auto popup = juce::ModifierKeys::rightButtonModifier;
     const Case cases[] = {
-        {3, 0, 64, plain, 64, 126, {"Fx 2", "Fx 3", "Fx 1"}}, // middle in the last band: below the last row
-        {3, 2, -30, plain, 54, 42, {"Fx 1", "Fx 3", "Fx 2"}}, // into the second band: above it
-        {3, 0, -20, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},  // cannot leave the list at the top
+        {3, 0, 64, plain, 64, 126, {"Fx 2", "Fx 3", "Fx 1"}},  // middle in the last band: below the last row
+        {3, 2, -30, plain, 54, 42, {"Fx 1", "Fx 3", "Fx 2"}},  // into the second band: above it
+        {3, 0, -20, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},   // cannot leave the list at the top
         {3, 1, 200, plain, 84, 126, {"Fx 1", "Fx 3", "Fx 2"}}, // held at the last place
-        {3, 0, 4, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},    // under 5 pixels is no drag
-        {3, 0, 64, popup, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},   // a popup-menu drag moves nothing
-        {1, 0, 30, plain, 0, -1, {"Fx 1"}},                   // one row never shows the indicator
+        {3, 0, 4, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},     // under 5 pixels is no drag
+        {3, 0, 64, popup, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},    // a popup-menu drag moves nothing
+        {1, 0, 30, plain, 0, -1, {"Fx 1"}},                    // one row never shows the indicator
     };
     for (const auto& c : cases)
     {
@@ -52,9 +52,9 @@ TEST_F (FxEditorTest, DraggingARowShowsWhereItLandsAndMovesTheSlot)
         const auto event = [&row, start] (juce::Point<float> position, juce::ModifierKeys mods)
         {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row,
-                                     juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(), 1,
-                                     position != start);
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &row,
+                                     &row, juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(),
+                                     1, position != start);
         };
         row.mouseDrag (event (at, c.mods));
         EXPECT_EQ (row.getY(), c.top) << c.row << " by " << c.deltaY;
@@ -136,7 +136,8 @@ TEST_F (FxEditorTest, SlotMenuMovesRenamesAndRemovesAfterAsking)
     editor().slotMenuChosen (1, "Fx 3", 3);
     ASSERT_TRUE (waitForPrompt());
     EXPECT_EQ (editor().getPrompt()->getTitle(), "Remove Fx 3?");
-    EXPECT_EQ (editor().getPrompt()->getMessage(), "Fx 3 and its scene settings will be removed from this rig.");
+    EXPECT_EQ (editor().getPrompt()->getMessage(),
+               "Fx 3 and its scene settings will be removed from this rig.");
     editor().getPrompt()->confirmButton.triggerClick();
     EXPECT_TRUE (waitForNoPrompt());
     EXPECT_EQ (slotNames(), juce::StringArray ({"Drive", "Fx 2"}));
@@ -147,8 +148,9 @@ TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
 {
     TONVIK_REQUIRE_DISPLAY();
     openEditor();
-    EXPECT_EQ (itemsOf (editor().buildAddPluginMenu()),
-               juce::StringArray ("No effects found. Scan for plugins in Tonvik (Settings > Plugins).=-1 (off)"));
+    EXPECT_EQ (
+        itemsOf (editor().buildAddPluginMenu()),
+        juce::StringArray ("No effects found. Scan for plugins in Tonvik (Settings > Plugins).=-1 (off)"));
 
     auto nameless = rigtest::systemLv2 (rigtest::mdaDelay);
     nameless.manufacturerName = {};
@@ -164,8 +166,8 @@ TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
     // Sorted by maker, then name, ignoring case; an empty maker sorts first and is called "Other".
     EXPECT_EQ (itemsOf (editor().buildAddPluginMenu()),
                juce::StringArray (juce::String ("Other > Anon Delay=1"),
-                                 delay.manufacturerName + " > " + delay.name + "=2",
-                                 juce::String ("Tonvik Tests > Tonvik Test Fx=3")));
+                                  delay.manufacturerName + " > " + delay.name + "=2",
+                                  juce::String ("Tonvik Tests > Tonvik Test Fx=3")));
     editor().addPluginMenuChosen (3);
     settle();
     EXPECT_EQ (slotNames(), juce::StringArray ("Tonvik Test Fx"));
@@ -192,7 +194,7 @@ TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
     editor().addScene();
     auto* prompt = editor().getPrompt();
     ASSERT_NE (prompt, nullptr);
-    prompt->nameEditor.setText ({});
+    prompt->nameEditor.selectAll(); // as typing over the proposed name
     prompt->nameEditor.insertTextAtCaret ("VERSE");
     EXPECT_EQ (prompt->nameEditor.getText(), "VER") << "at most 3 characters";
     prompt->confirmButton.triggerClick();
@@ -202,7 +204,8 @@ TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
     editor().addScene();
     ASSERT_TRUE (waitForPrompt());
     EXPECT_EQ (editor().getPrompt()->nameEditor.getText(), "B");
-    EXPECT_TRUE (editor().getPrompt()->getMessage().startsWith ("The new scene starts from what you hear now"));
+    EXPECT_TRUE (
+        editor().getPrompt()->getMessage().startsWith ("The new scene starts from what you hear now"));
     editor().getPrompt()->nameEditor.setText ("VER"); // already taken: asked again with the reason
     editor().getPrompt()->confirmButton.triggerClick();
     ASSERT_TRUE (tonvik::test::pumpUntil (
@@ -218,8 +221,8 @@ TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
     auto& sceneB = editor().getSceneButton (1);
     ASSERT_TRUE (sceneB.isShowing());
     ASSERT_TRUE (clickCentre (sceneB));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return fx().getActiveScene() == 1; }, 3000));
     settle();
-    EXPECT_EQ (fx().getActiveScene(), 1);
     EXPECT_TRUE (sceneB.getToggleState());
 
     ASSERT_TRUE (clickCentre (sceneB, 3));

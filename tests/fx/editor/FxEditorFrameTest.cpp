@@ -90,7 +90,8 @@ TEST_F (FxEditorTest, ChangeMessagesRefreshSceneButtonsAndSave)
     EXPECT_TRUE (editor().getButton ("SAVE").getToggleState()) << "the edited rig outlines SAVE";
 
     for (int scene = 2; scene < 4; ++scene)
-        ASSERT_EQ (fx().setSceneName (scene, juce::String::charToString ((juce::juce_wchar) ('W' + scene))), "");
+        ASSERT_EQ (fx().setSceneName (scene, juce::String::charToString ((juce::juce_wchar) ('W' + scene))),
+                   "");
     settle();
     EXPECT_FALSE (editor().getButton ("").isVisible()) << "all four scenes are named";
 }

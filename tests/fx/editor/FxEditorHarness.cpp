@@ -16,7 +16,8 @@ void FxEditorTest::TearDown()
     TempHomeTest::TearDown();
 }
 
-void FxEditorTest::savePreset (const juce::String& name, const juce::String& group, std::initializer_list<float> gains)
+void FxEditorTest::savePreset (const juce::String& name, const juce::String& group,
+                               std::initializer_list<float> gains)
 {
     auto preset = fxtest::gainRig (gains, name);
     preset.group = group;
@@ -40,6 +41,8 @@ void FxEditorTest::loadSlots (int n)
 void FxEditorTest::openEditor()
 {
     closeEditor();
+    // The pointer starts away from where the window opens, so no hover or tooltip is left over.
+    xdotool ({"mousemove", "5", "5"});
     editorComponent = new TonvikFxEditor (*processor);
     window = std::make_unique<juce::DocumentWindow> ("Tonvik FX", juce::Colours::black, 0, true);
     window->setUsingNativeTitleBar (true);
@@ -100,7 +103,9 @@ bool FxEditorTest::xdotool (const juce::StringArray& arguments)
 bool FxEditorTest::click (juce::Component& target, juce::Point<int> local, int button)
 {
     const auto p = target.localPointToGlobal (local);
-    return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.1", "click", juce::String (button)});
+    const auto b = juce::String (button);
+    return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3", "mousedown", b,
+                     "sleep", "0.05", "mouseup", b});
 }
 
 bool FxEditorTest::clickCentre (juce::Component& target, int button)
@@ -112,7 +117,8 @@ bool FxEditorTest::drag (juce::Component& target, juce::Point<int> from, juce::P
 {
     const auto a = target.localPointToGlobal (from);
     const auto b = target.localPointToGlobal (to);
-    juce::StringArray args{"mousemove", juce::String (a.x), juce::String (a.y), "sleep", "0.1", "mousedown", "1"};
+    juce::StringArray args{"mousemove", juce::String (a.x), juce::String (a.y), "sleep", "0.1", "mousedown",
+                           "1"};
     // Small steps, as a hand moves, so the drag starts and follows the pointer.
     for (int step = 1; step <= 10; ++step)
     {

@@ -13,7 +13,8 @@ protected:
     void TearDown() override;
 
     // Writes a preset of test effects with these gains into the library.
-    static void savePreset (const juce::String& name, const juce::String& group, std::initializer_list<float> gains);
+    static void savePreset (const juce::String& name, const juce::String& group,
+                            std::initializer_list<float> gains);
     // A rig of n test effects named "Fx 1" .. "Fx n", loaded as if from a project.
     void loadSlots (int n);
     void openEditor();

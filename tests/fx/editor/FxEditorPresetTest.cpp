@@ -57,7 +57,8 @@ TEST_F (FxEditorTest, PresetBoxListsGroupsInLibraryOrderThenTheUngrouped)
 
     // A preset saved in the application appears within the timer's two-second look at the file.
     savePreset ("Ambient", "Home", {1.0f});
-    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return editor().getPresetBox().getNumItems() == 6; }, 4000));
+    EXPECT_TRUE (
+        tonvik::test::pumpUntil ([this] { return editor().getPresetBox().getNumItems() == 6; }, 4000));
     EXPECT_EQ (editor().getPresetBox().getText(), "Solo");
 
     choose (editor().getPresetBox(), 1);
@@ -69,15 +70,17 @@ TEST_F (FxEditorTest, WithoutALibraryOnlyTheEmptyRigIsOfferedAndTheMenusSayWhy)
 {
     TONVIK_REQUIRE_DISPLAY();
     openEditor();
-    EXPECT_EQ (describe (*editor().getPresetBox().getRootMenu()), juce::StringArray ("Empty rig (no plugins)=1"));
+    EXPECT_EQ (describe (*editor().getPresetBox().getRootMenu()),
+               juce::StringArray ("Empty rig (no plugins)=1"));
     EXPECT_EQ (editor().getPresetBox().getSelectedId(), 0);
     EXPECT_EQ (editor().getPresetBox().getTextWhenNothingSelected(), "Choose a Tonvik preset");
-    EXPECT_EQ (describe (editor().buildSettingsMenu()),
-               juce::StringArray ({"Save as new preset...=5 (off)", "Reload preset from Tonvik=1 (off)",
-                                   "Refresh preset list=2", "--", "Show preset library in file manager=3 (off)",
-                                   "Show Tonvik FX log=4 (off)", "--", "# ABOUT",
-                                   "No rig library yet. Save a preset in Tonvik first.=10 (off)",
-                                   "0 plugins found by Tonvik's scan=11 (off)", "Tonvik FX 1.1.2=13 (off)"}));
+    EXPECT_EQ (
+        describe (editor().buildSettingsMenu()),
+        juce::StringArray ({"Save as new preset...=5 (off)", "Reload preset from Tonvik=1 (off)",
+                            "Refresh preset list=2", "--", "Show preset library in file manager=3 (off)",
+                            "Show Tonvik FX log=4", "--", "# ABOUT",
+                            "No rig library yet. Save a preset in Tonvik first.=10 (off)",
+                            "0 plugins found by Tonvik's scan=11 (off)", "Tonvik FX 1.1.2=13 (off)"}));
 }
 
 TEST_F (FxEditorTest, ChoosingAnotherPresetOverAnEditedRigAsksFirst)
@@ -114,10 +117,11 @@ TEST_F (FxEditorTest, ARigNoLongerInTheLibrarySavesThroughSaveAs)
     openEditor();
     EXPECT_EQ (editor().getPresetBox().getText(), "Slots  (not in library)");
     EXPECT_EQ (describe (editor().buildPresetMenu()),
-               juce::StringArray ({"Reload from Tonvik=1 (off)", "Refresh preset list=2", "--",
-                                   "Save as new preset...=3"}));
+               juce::StringArray (
+                   {"Reload from Tonvik=1 (off)", "Refresh preset list=2", "--", "Save as new preset...=3"}));
 
     editor().getButton ("SAVE").triggerClick();
+    ASSERT_TRUE (waitForPrompt());
     auto* prompt = editor().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getTitle(), "Save to Tonvik");
@@ -147,10 +151,10 @@ TEST_F (FxEditorTest, SaveAsAsksOnlyBeforeReplacingAnotherPreset)
         bool saved;
     };
     const Case cases[] = {
-        {"Lead", false, true},   // its own name
-        {"Clean", true, true},   // another preset: "Replace"
-        {"clean", false, true},  // differs in case: a new preset
-        {"", false, false},      // spaces only reach saveAs trimmed to nothing
+        {"Lead", false, true},  // its own name
+        {"Clean", true, true},  // another preset: "Replace"
+        {"clean", false, true}, // differs in case: a new preset
+        {"", false, false},     // spaces only reach saveAs trimmed to nothing
     };
     for (const auto& c : cases)
     {
@@ -188,10 +192,11 @@ TEST_F (FxEditorTest, ReloadAppearsWhenTheSourceWasSavedAgainAndAsksOverEdits)
     EXPECT_FALSE (editor().getButton ("RELOAD").isVisible());
 
     savePreset ("Lead", "", {1.0f, 1.0f}); // saved again in the application
-    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return editor().getButton ("RELOAD").isVisible(); }, 4000));
+    EXPECT_TRUE (
+        tonvik::test::pumpUntil ([this] { return editor().getButton ("RELOAD").isVisible(); }, 4000));
     fx().markEdited();
     editor().getButton ("RELOAD").triggerClick();
-    ASSERT_NE (editor().getPrompt(), nullptr);
+    ASSERT_TRUE (waitForPrompt());
     EXPECT_EQ (editor().getPrompt()->getTitle(), "Reload \"Lead\"?");
     editor().getPrompt()->confirmButton.triggerClick();
     EXPECT_TRUE (waitForNoPrompt());
@@ -201,6 +206,7 @@ TEST_F (FxEditorTest, ReloadAppearsWhenTheSourceWasSavedAgainAndAsksOverEdits)
     // Not edited: SAVE writes over the source at once.
     fx().setSlotBypassed (0, true);
     editor().getButton ("SAVE").triggerClick();
+    settle();
     EXPECT_EQ (editor().getPrompt(), nullptr);
     RigPreset saved;
     ASSERT_TRUE (fx().getLibrary().getPreset ("Lead", saved));
@@ -215,8 +221,8 @@ protected:
     {
         file.getParentDirectory().createDirectory();
         file.replaceWithText ("#!/bin/sh\nprintf 'ran\\n' > '" + marker.getFullPathName() +
-                              "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + marker.getFullPathName() +
-                              "'; done\n",
+                                  "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                                  marker.getFullPathName() + "'; done\n",
                               false, false, "\n");
         file.setExecutePermission (true);
         return file;
@@ -225,7 +231,9 @@ protected:
     static void recordLocation (const juce::File& target)
     {
         RigLibraryPaths::settingsRoot().createDirectory();
-        RigLibraryPaths::settingsRoot().getChildFile ("app_location.txt").replaceWithText (target.getFullPathName());
+        RigLibraryPaths::settingsRoot()
+            .getChildFile ("app_location.txt")
+            .replaceWithText (target.getFullPathName());
     }
 };
 

@@ -99,7 +99,8 @@ TEST_F (FxEditorTest, NameFieldsHandOverTrimmedNameAndGroupAndSizeThePanel)
     }
 
     editor().confirm ("Question", "Short.", "YES", [] {});
-    EXPECT_EQ (editor().getPrompt()->getPanelBounds(), juce::Rectangle<int> (40, (editor().getHeight() - 158) / 2, 380, 158));
+    EXPECT_EQ (editor().getPrompt()->getPanelBounds(),
+               juce::Rectangle<int> (40, (editor().getHeight() - 158) / 2, 380, 158));
 }
 
 TEST_F (FxEditorTest, ANewerPromptReplacesTheOldOneAndLateAnswersAreDropped)

@@ -42,24 +42,29 @@ TEST (FxLookAndFeel, TooltipsOpenAwayFromThePointerAndStayOnScreen)
         juce::Point<int> pointer;
         bool leftOfPointer, abovePointer;
     };
-    const Case cases[] = {{{100, 100}, false, false}, {{900, 100}, true, false}, {{100, 700}, false, true},
+    const Case cases[] = {{{100, 100}, false, false},
+                          {{900, 100}, true, false},
+                          {{100, 700}, false, true},
                           {{900, 700}, true, true}};
     for (const auto& c : cases)
     {
         const auto box = LF::tooltipBoundsFor ("Drag to change the order", c.pointer, screen);
         EXPECT_EQ (box.getRight() <= c.pointer.x - 12, c.leftOfPointer) << c.pointer.toString();
-        EXPECT_EQ (c.leftOfPointer ? box.getRight() == c.pointer.x - 12 : box.getX() == c.pointer.x + 24, true);
+        EXPECT_EQ (c.leftOfPointer ? box.getRight() == c.pointer.x - 12 : box.getX() == c.pointer.x + 24,
+                   true);
         EXPECT_EQ (c.abovePointer ? box.getBottom() == c.pointer.y - 6 : box.getY() == c.pointer.y + 6, true)
             << c.pointer.toString();
     }
 
-    const juce::String longTip = "Presets saved in Tonvik. The rig and its plugin settings are stored in this project. "
-                                 "Right-click to reload from Tonvik.";
+    const juce::String longTip =
+        "Presets saved in Tonvik. The rig and its plugin settings are stored in this project. "
+        "Right-click to reload from Tonvik.";
     const auto wrapped = LF::tooltipBoundsFor (longTip, {10, 10}, screen);
     EXPECT_LE (wrapped.getWidth(), 320 + 16);
     EXPECT_GT (wrapped.getHeight(), 2 * 13) << "wraps into lines";
     EXPECT_TRUE (screen.contains (LF::tooltipBoundsFor (longTip, {995, 795}, screen)));
-    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 200, 50).contains (LF::tooltipBoundsFor (longTip, {5, 5}, {0, 0, 200, 50})));
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 200, 50)
+                     .contains (LF::tooltipBoundsFor (longTip, {5, 5}, {0, 0, 200, 50})));
 }
 
 TEST (FxLookAndFeel, MenuItemsAreAtLeast28PixelsButSeparatorsKeepTheirHeight)
