@@ -1,0 +1,118 @@
+// The built Tonvik FX's own window, opened by a host as a DAW opens it, in a real window on the
+// test display and used with the real pointer and keyboard.
+#include "engine/RigLibraryPaths.h"
+#include "engine/RigLibraryWriter.h"
+#include "fx/FxTestRig.h"
+
+namespace
+{
+class FxEditorHostTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        fxtest::makeProfile();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+        fx.reset();
+        tonvik::test::pumpMessages (50);
+        TempHomeTest::TearDown();
+    }
+
+    // The VST3 bundle, prepared, with its editor in a window that has come to rest.
+    void openInHost()
+    {
+        const auto bundle = juce::File (TONVIK_FX_PLUGIN_DIR).getChildFile ("VST3/Tonvik FX.vst3");
+        const auto description = rigtest::find ("VST3", bundle.getFullPathName());
+        juce::String error;
+        fx = rigtest::formats().createPluginInstance (description, 48000.0, 256, error);
+        ASSERT_NE (fx, nullptr) << error;
+        fx->prepareToPlay (48000.0, 256);
+        xdotool ({"mousemove", "5", "5"});
+        editor.reset (fx->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<juce::DocumentWindow> ("Host", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (120, 60);
+        window->setVisible (true);
+        tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; },
+                                 3000);
+        auto last = editor->getScreenPosition();
+        for (int calm = 0, tries = 0; calm < 3 && tries < 40; ++tries)
+        {
+            tonvik::test::pumpMessages (50);
+            const auto now = editor->getScreenPosition();
+            calm = now == last ? calm + 1 : 0;
+            last = now;
+        }
+    }
+
+    static bool xdotool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command ("xdotool");
+        command.addArray (arguments);
+        juce::ChildProcess process;
+        if (!process.start (command, 0))
+            return false;
+        const auto finished = tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000);
+        tonvik::test::pumpMessages (100);
+        return finished && process.getExitCode() == 0;
+    }
+
+    bool clickAt (juce::Point<int> local)
+    {
+        const auto p = editor->localPointToGlobal (local);
+        return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3", "mousedown",
+                         "1", "sleep", "0.05", "mouseup", "1"});
+    }
+
+    // The plug-in's own log tells what it did.
+    static juce::String fxLog()
+    {
+        return RigLibraryPaths::logsFolder().getChildFile ("tonvikfx.log").loadFileAsString();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> fx;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+} // namespace
+
+TEST_F (FxEditorHostTest, TheWindowChoosesAPresetAndOpensTonvik)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (RigLibraryWriter::savePreset (fxtest::gainRig ({1.0f}, "Crunch")), "");
+    const auto marker = home().getChildFile ("argv.txt");
+    const auto tonvik = home().getChildFile ("apps/Tonvik");
+    tonvik.getParentDirectory().createDirectory();
+    tonvik.replaceWithText ("#!/bin/sh\nprintf 'ran %s\\n' \"$#\" > '" + marker.getFullPathName() + "'\n",
+                            false, false, "\n");
+    tonvik.setExecutePermission (true);
+    RigLibraryPaths::settingsRoot()
+        .getChildFile ("app_location.txt")
+        .replaceWithText (tonvik.getFullPathName());
+
+    openInHost();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 460);
+    EXPECT_EQ (editor->getHeight(), 400) << "no rig: the smallest window";
+
+    // The preset box (below the header and the PRESET label), then the list with the keyboard:
+    // the empty rig, then the first preset.
+    ASSERT_TRUE (clickAt ({230, 97}));
+    ASSERT_TRUE (xdotool ({"key", "Down", "sleep", "0.1", "key", "Down", "sleep", "0.1", "key", "Return"}));
+    EXPECT_TRUE (
+        tonvik::test::pumpUntil ([] { return fxLog().contains ("rig activated: \"Crunch\""); }, 5000))
+        << fxLog();
+
+    // OPEN TONVIK, in the bottom bar.
+    ASSERT_TRUE (clickAt ({16 + 68, editor->getHeight() - 48 + 24}));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&marker] { return marker.existsAsFile(); }, 5000));
+    EXPECT_EQ (marker.loadFileAsString(), "ran 0\n");
+}
