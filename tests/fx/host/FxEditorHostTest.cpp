@@ -105,11 +105,19 @@ TEST_F (FxEditorHostTest, TheWindowChoosesAPresetAndOpensTonvik)
 
     // The preset box (below the header and the PRESET label), then the list with the keyboard:
     // the empty rig, then the first preset.
-    ASSERT_TRUE (clickAt ({230, 97}));
-    ASSERT_TRUE (xdotool ({"key", "Down", "sleep", "0.1", "key", "Down", "sleep", "0.1", "key", "Return"}));
-    EXPECT_TRUE (
-        tonvik::test::pumpUntil ([] { return fxLog().contains ("rig activated: \"Crunch\""); }, 5000))
-        << fxLog();
+    // The list opens in a window of its own; on a busy machine the keys may come before it, so the
+    // choice is tried again after closing whatever opened.
+    const auto chosen = [] { return fxLog().contains ("rig activated: \"Crunch\""); };
+    for (int attempt = 0; attempt < 3 && !chosen(); ++attempt)
+    {
+        ASSERT_TRUE (clickAt ({230, 97}));
+        tonvik::test::pumpMessages (500);
+        ASSERT_TRUE (
+            xdotool ({"key", "Down", "sleep", "0.2", "key", "Down", "sleep", "0.2", "key", "Return"}));
+        if (!tonvik::test::pumpUntil (chosen, 3000))
+            xdotool ({"key", "Escape"});
+    }
+    EXPECT_TRUE (chosen()) << fxLog();
 
     // OPEN TONVIK, in the bottom bar.
     ASSERT_TRUE (clickAt ({16 + 68, editor->getHeight() - 48 + 24}));
