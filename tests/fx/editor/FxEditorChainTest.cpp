@@ -1,26 +1,6 @@
 // The SIGNAL CHAIN rows, dragging them, and the add, slot and scene menus.
 #include "FxEditorHarness.h"
 
-namespace
-{
-juce::StringArray itemsOf (const juce::PopupMenu& menu)
-{
-    juce::StringArray lines;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.isSectionHeader)
-            lines.add ("# " + item.text);
-        else if (item.subMenu != nullptr)
-            for (const auto& line : itemsOf (*item.subMenu))
-                lines.add (item.text + " > " + line);
-        else if (!item.isSeparator)
-            lines.add (item.text + "=" + juce::String (item.itemID) + (item.isEnabled ? "" : " (off)"));
-    }
-    return lines;
-}
-} // namespace
-
 TEST_F (FxEditorTest, DraggingARowShowsWhereItLandsAndMovesTheSlot)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -113,9 +93,10 @@ TEST_F (FxEditorTest, SlotMenuMovesRenamesAndRemovesAfterAsking)
     TONVIK_REQUIRE_DISPLAY();
     loadSlots (3);
     openEditor();
-    EXPECT_EQ (itemsOf (editor().buildSlotMenu (0)),
-               juce::StringArray ({"# FX 1", "Move up=1 (off)", "Move down=2", "Rename...=4", "Remove=3"}));
-    EXPECT_TRUE (itemsOf (editor().buildSlotMenu (2)).contains ("Move down=2 (off)"));
+    EXPECT_EQ (
+        describeMenu (editor().buildSlotMenu (0)),
+        juce::StringArray ({"# FX 1", "Move up=1 (off)", "Move down=2", "--", "Rename...=4", "Remove=3"}));
+    EXPECT_TRUE (describeMenu (editor().buildSlotMenu (2)).contains ("Move down=2 (off)"));
 
     // A right-click on a row opens it.
     ASSERT_TRUE (clickCentre (editor().getRow (1), 3));
@@ -149,7 +130,7 @@ TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
     TONVIK_REQUIRE_DISPLAY();
     openEditor();
     EXPECT_EQ (
-        itemsOf (editor().buildAddPluginMenu()),
+        describeMenu (editor().buildAddPluginMenu()),
         juce::StringArray ("No effects found. Scan for plugins in Tonvik (Settings > Plugins).=-1 (off)"));
 
     auto nameless = rigtest::systemLv2 (rigtest::mdaDelay);
@@ -164,7 +145,7 @@ TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
 
     const auto delay = rigtest::systemLv2 (rigtest::mdaDelay);
     // Sorted by maker, then name, ignoring case; an empty maker sorts first and is called "Other".
-    EXPECT_EQ (itemsOf (editor().buildAddPluginMenu()),
+    EXPECT_EQ (describeMenu (editor().buildAddPluginMenu()),
                juce::StringArray (juce::String ("Other > Anon Delay=1"),
                                   delay.manufacturerName + " > " + delay.name + "=2",
                                   juce::String ("Tonvik Tests > Tonvik Test Fx=3")));
@@ -228,9 +209,9 @@ TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
     ASSERT_TRUE (clickCentre (sceneB, 3));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a right-click opens the scene menu";
     EXPECT_EQ (fx().getActiveScene(), 1);
-    EXPECT_EQ (itemsOf (editor().buildSceneMenu (1)),
+    EXPECT_EQ (describeMenu (editor().buildSceneMenu (1)),
                juce::StringArray ({"# SCENE CH", "Rename...=1", "Remove scene=2"}));
-    EXPECT_TRUE (itemsOf (editor().buildSceneMenu (3)).isEmpty());
+    EXPECT_TRUE (describeMenu (editor().buildSceneMenu (3)).isEmpty());
 
     editor().sceneMenuChosen (1, "CH", 2);
     ASSERT_TRUE (waitForPrompt());

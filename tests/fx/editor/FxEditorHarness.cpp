@@ -1,5 +1,24 @@
 #include "FxEditorHarness.h"
 
+juce::StringArray describeMenu (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            lines.add ("# " + item.text);
+        else if (item.isSeparator)
+            lines.add ("--");
+        else if (item.subMenu != nullptr)
+            for (const auto& line : describeMenu (*item.subMenu))
+                lines.add (item.text + " > " + line);
+        else
+            lines.add (item.text + "=" + juce::String (item.itemID) + (item.isEnabled ? "" : " (off)"));
+    }
+    return lines;
+}
+
 void FxEditorTest::SetUp()
 {
     TempHomeTest::SetUp();
@@ -41,24 +60,8 @@ void FxEditorTest::loadSlots (int n)
 void FxEditorTest::openEditor()
 {
     closeEditor();
-    // The pointer starts away from where the window opens, so no hover or tooltip is left over.
-    xdotool ({"mousemove", "5", "5"});
     editorComponent = new TonvikFxEditor (*processor);
-    window = std::make_unique<juce::DocumentWindow> ("Tonvik FX", juce::Colours::black, 0, true);
-    window->setUsingNativeTitleBar (true);
-    window->setContentOwned (editorComponent, true);
-    window->setTopLeftPosition (100, 60);
-    window->setVisible (true);
-    tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
-    // The window manager may still move the window once it is mapped: clicks wait until it rests.
-    auto last = editorComponent->getScreenPosition();
-    for (int calm = 0, tries = 0; calm < 3 && tries < 40; ++tries)
-    {
-        tonvik::test::pumpMessages (50);
-        const auto now = editorComponent->getScreenPosition();
-        calm = now == last ? calm + 1 : 0;
-        last = now;
-    }
+    window = tonvik::test::openTestWindow (*editorComponent, true, {100, 60});
 }
 
 void FxEditorTest::closeEditor()
@@ -87,25 +90,12 @@ bool FxEditorTest::waitForPrompt()
     return tonvik::test::pumpUntil ([this] { return editor().getPrompt() != nullptr; }, 3000);
 }
 
-bool FxEditorTest::xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (!process.start (command, 0))
-        return false;
-    // The window answers X events while xdotool works, so the message loop keeps running.
-    const auto finished = tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000);
-    tonvik::test::pumpMessages (80);
-    return finished && process.getExitCode() == 0;
-}
-
 bool FxEditorTest::click (juce::Component& target, juce::Point<int> local, int button)
 {
     const auto p = target.localPointToGlobal (local);
     const auto b = juce::String (button);
-    return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3", "mousedown", b,
-                     "sleep", "0.05", "mouseup", b});
+    return tonvik::test::xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
+                                   "mousedown", b, "sleep", "0.05", "mouseup", b});
 }
 
 bool FxEditorTest::clickCentre (juce::Component& target, int button)
@@ -126,5 +116,5 @@ bool FxEditorTest::drag (juce::Component& target, juce::Point<int> from, juce::P
         args.addArray ({"sleep", "0.03", "mousemove", juce::String (p.x), juce::String (p.y)});
     }
     args.addArray ({"sleep", "0.1", "mouseup", "1"});
-    return xdotool (args);
+    return tonvik::test::xdotool (args);
 }

@@ -6,6 +6,10 @@
 
 // The FX editor over a prepared processor, in a real window on the test display, with a library of
 // real presets of the test effect in a temporary profile.
+// A menu's items as lines: "# heading", "--", "text=id" with " (off)" when disabled, and the items
+// of a submenu as "submenu > text=id".
+juce::StringArray describeMenu (const juce::PopupMenu& menu);
+
 class FxEditorTest : public TempHomeTest
 {
 protected:
@@ -30,7 +34,6 @@ protected:
     bool waitForPrompt();
 
     // Real input through the X server.
-    static bool xdotool (const juce::StringArray& arguments);
     static bool click (juce::Component& target, juce::Point<int> local, int button = 1);
     static bool clickCentre (juce::Component& target, int button = 1);
     static bool drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to);

@@ -5,29 +5,6 @@
 
 namespace
 {
-// "# heading", "text=id" and "text=id (off)" lines of a menu, submenus as "text>" then their lines.
-juce::StringArray describe (const juce::PopupMenu& menu)
-{
-    juce::StringArray lines;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.isSectionHeader)
-            lines.add ("# " + item.text);
-        else if (item.isSeparator)
-            lines.add ("--");
-        else if (item.subMenu != nullptr)
-        {
-            lines.add (item.text + ">");
-            for (const auto& line : describe (*item.subMenu))
-                lines.add ("  " + line);
-        }
-        else
-            lines.add (item.text + "=" + juce::String (item.itemID) + (item.isEnabled ? "" : " (off)"));
-    }
-    return lines;
-}
-
 void choose (juce::ComboBox& box, int id)
 {
     box.setSelectedId (id, juce::sendNotificationSync);
@@ -42,7 +19,7 @@ TEST_F (FxEditorTest, PresetBoxListsGroupsInLibraryOrderThenTheUngrouped)
     savePreset ("Crunch", "Home", {1.0f});
     savePreset ("Solo", "Live", {1.0f});
     openEditor();
-    EXPECT_EQ (describe (*editor().getPresetBox().getRootMenu()),
+    EXPECT_EQ (describeMenu (*editor().getPresetBox().getRootMenu()),
                juce::StringArray ({"Empty rig (no plugins)=1", "# Live", "Lead=100", "Solo=101", "# Home",
                                    "Crunch=102", "# Ungrouped", "Clean=103"}));
     EXPECT_EQ (editor().getPresetBox().getSelectedId(), 0);
@@ -70,12 +47,12 @@ TEST_F (FxEditorTest, WithoutALibraryOnlyTheEmptyRigIsOfferedAndTheMenusSayWhy)
 {
     TONVIK_REQUIRE_DISPLAY();
     openEditor();
-    EXPECT_EQ (describe (*editor().getPresetBox().getRootMenu()),
+    EXPECT_EQ (describeMenu (*editor().getPresetBox().getRootMenu()),
                juce::StringArray ("Empty rig (no plugins)=1"));
     EXPECT_EQ (editor().getPresetBox().getSelectedId(), 0);
     EXPECT_EQ (editor().getPresetBox().getTextWhenNothingSelected(), "Choose a Tonvik preset");
     EXPECT_EQ (
-        describe (editor().buildSettingsMenu()),
+        describeMenu (editor().buildSettingsMenu()),
         juce::StringArray ({"Save as new preset...=5 (off)", "Reload preset from Tonvik=1 (off)",
                             "Refresh preset list=2", "--", "Show preset library in file manager=3 (off)",
                             "Show Tonvik FX log=4", "--", "# ABOUT",
@@ -116,7 +93,7 @@ TEST_F (FxEditorTest, ARigNoLongerInTheLibrarySavesThroughSaveAs)
     loadSlots (1);
     openEditor();
     EXPECT_EQ (editor().getPresetBox().getText(), "Slots  (not in library)");
-    EXPECT_EQ (describe (editor().buildPresetMenu()),
+    EXPECT_EQ (describeMenu (editor().buildPresetMenu()),
                juce::StringArray (
                    {"Reload from Tonvik=1 (off)", "Refresh preset list=2", "--", "Save as new preset...=3"}));
 

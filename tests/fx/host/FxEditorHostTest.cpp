@@ -33,43 +33,16 @@ protected:
         fx = rigtest::formats().createPluginInstance (description, 48000.0, 256, error);
         ASSERT_NE (fx, nullptr) << error;
         fx->prepareToPlay (48000.0, 256);
-        xdotool ({"mousemove", "5", "5"});
         editor.reset (fx->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<juce::DocumentWindow> ("Host", juce::Colours::black, 0, true);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (120, 60);
-        window->setVisible (true);
-        tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; },
-                                 3000);
-        auto last = editor->getScreenPosition();
-        for (int calm = 0, tries = 0; calm < 3 && tries < 40; ++tries)
-        {
-            tonvik::test::pumpMessages (50);
-            const auto now = editor->getScreenPosition();
-            calm = now == last ? calm + 1 : 0;
-            last = now;
-        }
-    }
-
-    static bool xdotool (const juce::StringArray& arguments)
-    {
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-        juce::ChildProcess process;
-        if (!process.start (command, 0))
-            return false;
-        const auto finished = tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000);
-        tonvik::test::pumpMessages (100);
-        return finished && process.getExitCode() == 0;
+        window = tonvik::test::openTestWindow (*editor, false, {120, 60});
     }
 
     bool clickAt (juce::Point<int> local)
     {
         const auto p = editor->localPointToGlobal (local);
-        return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3", "mousedown",
-                         "1", "sleep", "0.05", "mouseup", "1"});
+        return tonvik::test::xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
+                                       "mousedown", "1", "sleep", "0.05", "mouseup", "1"});
     }
 
     // The plug-in's own log tells what it did.
@@ -112,10 +85,10 @@ TEST_F (FxEditorHostTest, TheWindowChoosesAPresetAndOpensTonvik)
     {
         ASSERT_TRUE (clickAt ({230, 97}));
         tonvik::test::pumpMessages (500);
-        ASSERT_TRUE (
-            xdotool ({"key", "Down", "sleep", "0.2", "key", "Down", "sleep", "0.2", "key", "Return"}));
+        ASSERT_TRUE (tonvik::test::xdotool (
+            {"key", "Down", "sleep", "0.2", "key", "Down", "sleep", "0.2", "key", "Return"}));
         if (!tonvik::test::pumpUntil (chosen, 3000))
-            xdotool ({"key", "Escape"});
+            tonvik::test::xdotool ({"key", "Escape"});
     }
     EXPECT_TRUE (chosen()) << fxLog();
 
