@@ -1,5 +1,6 @@
 #include "fx/TonvikFxProcessor.h"
 
+#include "fx/TonvikFxEditor.h"
 #include "fx/TonvikFxLog.h"
 
 #include <cmath>
@@ -101,8 +102,7 @@ void TonvikFxProcessor::log (const juce::String& text) const
 
 juce::AudioProcessorEditor* TonvikFxProcessor::createEditor()
 {
-    // The FX's own editor comes later; until then the host shows the parameter.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TonvikFxEditor (*this);
 }
 
 bool TonvikFxProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -116,6 +116,7 @@ public:
     PluginChain& getChain() { return chain; }
     HostedEditorWindows& getEditorWindows() { return editorWindows; }
     RigLibrary& getLibrary() { return *library; }
+    PluginInventory& getInventory() { return *inventory; }
     // Any thread: the peaks since the last call, reset to 0.
     float takeInputPeak() { return inputPeak.exchange (0.0f); }
     float takeOutputPeak() { return outputPeak.exchange (0.0f); }

@@ -183,6 +183,45 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
     return true;
 }
 
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, 0))
+        return false;
+    // The window answers X events while xdotool works, so the message loop keeps running.
+    const auto finished = pumpUntil ([&process] { return ! process.isRunning(); }, 10000);
+    pumpMessages (80);
+    return finished && process.getExitCode() == 0;
+}
+
+std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, bool owned,
+                                                      juce::Point<int> position)
+{
+    // No hover or tooltip is left over where the window opens.
+    xdotool ({ "mousemove", "5", "5" });
+    auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    if (owned)
+        window->setContentOwned (&content, true);
+    else
+        window->setContentNonOwned (&content, true);
+    window->setTopLeftPosition (position.x, position.y);
+    window->setVisible (true);
+    pumpUntil ([&window] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
+
+    auto last = content.getScreenPosition();
+    for (int calm = 0, tries = 0; calm < 3 && tries < 40; ++tries)
+    {
+        pumpMessages (50);
+        const auto now = content.getScreenPosition();
+        calm = now == last ? calm + 1 : 0;
+        last = now;
+    }
+    return window;
+}
+
 juce::File fixturePluginFolder()
 {
     return juce::File (TONVIK_FIXTURE_PLUGIN_DIR);

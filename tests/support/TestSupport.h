@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tonvik::test
 {
@@ -54,6 +55,15 @@ bool jackAvailable();
 void pumpMessages (int milliseconds);
 // Runs the message loop until the condition holds or the time is up; answers the condition.
 bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds);
+
+// Real input through the X server: runs xdotool with the arguments while the message loop runs,
+// then lets the window answer; false when xdotool failed or did not finish.
+bool xdotool (const juce::StringArray& arguments);
+// Shows the content in a window with the system's title bar at the position, with the pointer
+// moved away first, and returns once the window manager has stopped moving it: a click aimed
+// before that lands elsewhere.
+std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, bool owned,
+                                                      juce::Point<int> position);
 
 // Folder holding the built fixture plug-ins: VST3/ and LV2/ below it.
 juce::File fixturePluginFolder();

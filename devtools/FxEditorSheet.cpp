@@ -1,0 +1,127 @@
+// Renders the Tonvik FX editor in its states, with real LV2 plug-ins, into PNG sheets for review:
+//   FxEditorSheet <output folder>
+#include "engine/RigLibraryPaths.h"
+#include "engine/RigLibraryWriter.h"
+#include "fx/TonvikFxEditor.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, uri);
+            if (!found.isEmpty())
+                return *found.getFirst();
+        }
+    std::cerr << "LV2 plug-in not found: " << uri << "\n";
+    return {};
+}
+
+void settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+}
+
+bool writeSheet (TonvikFxEditor& editor, const juce::File& file)
+{
+    settle();
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+    {
+        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: FxEditorSheet <output folder>\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        std::cerr << created.getErrorMessage() << "\n";
+        return 1;
+    }
+    // The library and the logs live in a profile of the sheet's own.
+    const auto home = folder.getChildFile ("home");
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
+    {
+        TonvikFxProcessor fx;
+        fx.setRateAndBufferSizeDetails (48000.0, 256);
+        fx.prepareToPlay (48000.0, 256);
+        auto editor = std::make_unique<TonvikFxEditor> (fx);
+        if (!writeSheet (*editor, folder.getChildFile ("fx-no-library.png")))
+            result = 1;
+
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+        RigLibraryPaths::activeProfileDirectory().createDirectory();
+        RigPreset lead;
+        lead.name = "Lead";
+        lead.group = "Live";
+        for (const auto* uri :
+             {"http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
+              "http://drobilla.net/plugins/mda/Delay", "http://lsp-plug.in/plugins/lv2/limiter_stereo"})
+        {
+            RigPreset::Slot slot;
+            slot.description = lv2 (formats, uri);
+            lead.slots.add (slot);
+        }
+        lead.slots.getReference (0).displayName = "Lead amp";
+        auto clean = lead;
+        clean.name = "Clean";
+        clean.group = {};
+        for (const auto& preset : {lead, clean})
+            if (const auto error = RigLibraryWriter::savePreset (preset); error.isNotEmpty())
+                std::cerr << error << "\n";
+
+        fx.loadLibraryPreset ("Lead");
+        fx.setSceneName (0, "VS");
+        fx.setSceneName (1, "CH");
+        fx.setSlotBypassed (2, true);
+        if (!writeSheet (*editor, folder.getChildFile ("fx-preset-loaded.png")))
+            result = 1;
+
+        editor->showSaveAsDialog();
+        if (!writeSheet (*editor, folder.getChildFile ("fx-prompt.png")))
+            result = 1;
+        if (auto* prompt = editor->getPrompt())
+            prompt->cancelButton.triggerClick();
+        settle();
+
+        // A row held 64 pixels below where it was picked up, over the last place.
+        auto& row = editor->getRow (0);
+        const juce::Point<float> start (200.0f, 21.0f);
+        const auto at = start.translated (0.0f, 64.0f);
+        row.mouseDrag (juce::MouseEvent (
+            juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row,
+            juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(), 1, true));
+        if (!writeSheet (*editor, folder.getChildFile ("fx-dragging.png")))
+            result = 1;
+        editor.reset();
+    }
+    return result;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A question or notice laid over the whole FX editor: it dims the editor, takes every click over
+// it and shows a panel with a title, a message, optional name and group fields and one or two
+// buttons. The editor owns it (TonvikFxEditor::showPrompt) and wires the buttons. Message thread.
+class TonvikFxPrompt : public juce::Component
+{
+public:
+    static constexpr int maxPanelWidth = 412;
+    static constexpr int messageHeight = 52;
+
+    // The cancel button shows only when its text is not empty.
+    TonvikFxPrompt (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                    const juce::String& cancelText);
+
+    // maxNameLength 0 = no limit. A group list is added only when there are choices.
+    void addNameFields (const juce::String& initialName, const juce::StringArray& groupChoices,
+                        int selectedGroup, int maxNameLength);
+
+    bool hasNameField() const { return nameField; }
+    bool hasGroupField() const { return groupField; }
+    // The trimmed name; empty without a name field.
+    juce::String enteredName() const;
+    // Empty without a group list or while the first choice (the ungrouped one) is selected.
+    juce::String chosenGroup() const;
+    juce::String getTitle() const { return title; }
+    juce::String getMessage() const { return message; }
+    juce::Rectangle<int> getPanelBounds() const { return panelBounds; }
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    juce::TextButton confirmButton;
+    juce::TextButton cancelButton;
+    juce::TextEditor nameEditor;
+
+private:
+    juce::String title;
+    juce::String message;
+    juce::ComboBox groupBox;
+    juce::Rectangle<int> panelBounds, nameLabelBounds, groupLabelBounds;
+    bool nameField = false;
+    bool groupField = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikFxPrompt)
+};

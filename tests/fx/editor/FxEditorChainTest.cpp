@@ -1,0 +1,223 @@
+// The SIGNAL CHAIN rows, dragging them, and the add, slot and scene menus.
+#include "FxEditorHarness.h"
+
+TEST_F (FxEditorTest, DraggingARowShowsWhereItLandsAndMovesTheSlot)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    struct Case
+    {
+        int slots, row, deltaY;
+        juce::ModifierKeys mods;
+        int top, indicator;
+        juce::StringArray order; // after the release
+    };
+    const auto plain = juce::ModifierKeys::leftButtonModifier;
+    const auto popup = juce::ModifierKeys::rightButtonModifier;
+    const Case cases[] = {
+        {3, 0, 64, plain, 64, 126, {"Fx 2", "Fx 3", "Fx 1"}},  // middle in the last band: below the last row
+        {3, 2, -30, plain, 54, 42, {"Fx 1", "Fx 3", "Fx 2"}},  // into the second band: above it
+        {3, 0, -20, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},   // cannot leave the list at the top
+        {3, 1, 200, plain, 84, 126, {"Fx 1", "Fx 3", "Fx 2"}}, // held at the last place
+        {3, 0, 4, plain, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},     // under 5 pixels is no drag
+        {3, 0, 64, popup, 0, -1, {"Fx 1", "Fx 2", "Fx 3"}},    // a popup-menu drag moves nothing
+        {1, 0, 30, plain, 0, -1, {"Fx 1"}},                    // one row never shows the indicator
+    };
+    for (const auto& c : cases)
+    {
+        loadSlots (c.slots);
+        auto& row = editor().getRow (c.row);
+        const auto start = juce::Point<float> (200.0f, 21.0f);
+        const auto at = start.translated (0.0f, (float)c.deltaY);
+        const auto event = [&row, start] (juce::Point<float> position, juce::ModifierKeys mods)
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &row,
+                                     &row, juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(),
+                                     1, position != start);
+        };
+        row.mouseDrag (event (at, c.mods));
+        EXPECT_EQ (row.getY(), c.top) << c.row << " by " << c.deltaY;
+        EXPECT_EQ (editor().getDropIndicatorY(), c.indicator) << c.row << " by " << c.deltaY;
+        row.mouseUp (event (at, c.mods.withoutMouseButtons()));
+        settle();
+        EXPECT_EQ (slotNames(), c.order) << c.row << " by " << c.deltaY;
+        EXPECT_EQ (editor().getDropIndicatorY(), -1);
+        EXPECT_EQ (editor().getRow (c.row).getY(), c.row * 42) << "laid out again after the release";
+    }
+
+    // With the real pointer: row 0 down by 64 pixels lands at the end.
+    loadSlots (3);
+    ASSERT_TRUE (drag (editor().getRow (0), {200, 21}, {200, 21 + 64}));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return slotNames()[2] == "Fx 1"; }, 3000));
+    EXPECT_EQ (slotNames(), juce::StringArray ({"Fx 2", "Fx 3", "Fx 1"}));
+}
+
+TEST_F (FxEditorTest, RowsShowSlotStateAndThePowerButtonBypasses)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RigPreset preset;
+    preset.name = "Mixed";
+    auto missing = rigtest::testFx();
+    missing.fileOrIdentifier = "/nowhere/Gone.vst3";
+    missing.name = "Gone Fx";
+    auto renamed = fxtest::slotOf (missing);
+    renamed.displayName = "My drive";
+    preset.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (1.0f)), renamed);
+    fx().loadRig (preset, {});
+    openEditor();
+    ASSERT_EQ (editor().getNumRows(), 2);
+
+    auto* live = dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0));
+    auto* gone = dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (1));
+    ASSERT_TRUE (live != nullptr && gone != nullptr);
+    EXPECT_TRUE (live->powerButton.isEnabled());
+    EXPECT_TRUE (live->editButton->isEnabled());
+    EXPECT_EQ (live->getTooltip(), "Drag to change the order");
+    EXPECT_EQ (gone->name, "My drive");
+    EXPECT_EQ (gone->badge, "Missing Plugin");
+    EXPECT_FALSE (gone->powerButton.isEnabled());
+    EXPECT_FALSE (gone->editButton->isEnabled());
+    EXPECT_EQ (gone->editButton->getTooltip(), gone->detail);
+
+    ASSERT_TRUE (clickCentre (live->powerButton));
+    settle();
+    EXPECT_TRUE (fx().getSlotInfo (0).bypassed);
+    auto* again = dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0));
+    EXPECT_FALSE (again->powerButton.getToggleState());
+    EXPECT_EQ (again->powerButton.getTooltip(), "Switch Tonvik Test Fx on");
+}
+
+TEST_F (FxEditorTest, SlotMenuMovesRenamesAndRemovesAfterAsking)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    loadSlots (3);
+    openEditor();
+    EXPECT_EQ (
+        describeMenu (editor().buildSlotMenu (0)),
+        juce::StringArray ({"# FX 1", "Move up=1 (off)", "Move down=2", "--", "Rename...=4", "Remove=3"}));
+    EXPECT_TRUE (describeMenu (editor().buildSlotMenu (2)).contains ("Move down=2 (off)"));
+
+    // A right-click on a row opens it.
+    ASSERT_TRUE (clickCentre (editor().getRow (1), 3));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+
+    editor().slotMenuChosen (2, "Fx 3", 1);
+    settle();
+    EXPECT_EQ (slotNames(), juce::StringArray ({"Fx 1", "Fx 3", "Fx 2"}));
+
+    editor().slotMenuChosen (0, "Fx 1", 4);
+    ASSERT_TRUE (waitForPrompt());
+    EXPECT_EQ (editor().getPrompt()->nameEditor.getText(), "Fx 1");
+    editor().getPrompt()->nameEditor.setText ("Drive");
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (slotNames()[0], "Drive");
+
+    editor().slotMenuChosen (1, "Fx 3", 3);
+    ASSERT_TRUE (waitForPrompt());
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Remove Fx 3?");
+    EXPECT_EQ (editor().getPrompt()->getMessage(),
+               "Fx 3 and its scene settings will be removed from this rig.");
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (slotNames(), juce::StringArray ({"Drive", "Fx 2"}));
+    EXPECT_EQ (editor().getNumRows(), 2);
+}
+
+TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    EXPECT_EQ (
+        describeMenu (editor().buildAddPluginMenu()),
+        juce::StringArray ("No effects found. Scan for plugins in Tonvik (Settings > Plugins).=-1 (off)"));
+
+    auto nameless = rigtest::systemLv2 (rigtest::mdaDelay);
+    nameless.manufacturerName = {};
+    nameless.name = "Anon Delay";
+    nameless.fileOrIdentifier = "urn:anon-delay";
+    juce::KnownPluginList list;
+    for (const auto& description : {rigtest::testFx(), rigtest::systemLv2 (rigtest::mdaDelay), nameless})
+        list.addType (description);
+    ASSERT_TRUE (list.createXml()->writeTo (RigLibraryPaths::pluginListFile()));
+    fx().getInventory().refresh();
+
+    const auto delay = rigtest::systemLv2 (rigtest::mdaDelay);
+    // Sorted by maker, then name, ignoring case; an empty maker sorts first and is called "Other".
+    EXPECT_EQ (describeMenu (editor().buildAddPluginMenu()),
+               juce::StringArray (juce::String ("Other > Anon Delay=1"),
+                                  delay.manufacturerName + " > " + delay.name + "=2",
+                                  juce::String ("Tonvik Tests > Tonvik Test Fx=3")));
+    editor().addPluginMenuChosen (3);
+    settle();
+    EXPECT_EQ (slotNames(), juce::StringArray ("Tonvik Test Fx"));
+    EXPECT_EQ (editor().getNumRows(), 1);
+    editor().addPluginMenuChosen (99);
+    EXPECT_EQ (fx().getNumSlots(), 1);
+}
+
+TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    loadSlots (2);
+    openEditor();
+
+    editor().getButton ("").triggerClick();
+    ASSERT_TRUE (waitForPrompt());
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Add a scene");
+    EXPECT_EQ (editor().getPrompt()->nameEditor.getText(), "A");
+    EXPECT_TRUE (editor().getPrompt()->getMessage().startsWith ("Each scene keeps its own settings"));
+    editor().getPrompt()->cancelButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_FALSE (fx().hasNamedScenes());
+
+    editor().addScene();
+    auto* prompt = editor().getPrompt();
+    ASSERT_NE (prompt, nullptr);
+    prompt->nameEditor.selectAll(); // as typing over the proposed name
+    prompt->nameEditor.insertTextAtCaret ("VERSE");
+    EXPECT_EQ (prompt->nameEditor.getText(), "VER") << "at most 3 characters";
+    prompt->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (fx().getSceneLabel (0), "VER");
+
+    editor().addScene();
+    ASSERT_TRUE (waitForPrompt());
+    EXPECT_EQ (editor().getPrompt()->nameEditor.getText(), "B");
+    EXPECT_TRUE (
+        editor().getPrompt()->getMessage().startsWith ("The new scene starts from what you hear now"));
+    editor().getPrompt()->nameEditor.setText ("VER"); // already taken: asked again with the reason
+    editor().getPrompt()->confirmButton.triggerClick();
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [this] { return editor().getPrompt() != nullptr && editor().getPrompt()->isVisible(); }, 3000));
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Add a scene");
+    EXPECT_EQ (editor().getPrompt()->nameEditor.getText(), "VER");
+    EXPECT_NE (editor().getPrompt()->getMessage(), "");
+    editor().getPrompt()->nameEditor.setText ("CH");
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    ASSERT_TRUE (fx().sceneIsNamed (1));
+
+    auto& sceneB = editor().getSceneButton (1);
+    ASSERT_TRUE (sceneB.isShowing());
+    ASSERT_TRUE (clickCentre (sceneB));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return fx().getActiveScene() == 1; }, 3000));
+    settle();
+    EXPECT_TRUE (sceneB.getToggleState());
+
+    ASSERT_TRUE (clickCentre (sceneB, 3));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a right-click opens the scene menu";
+    EXPECT_EQ (fx().getActiveScene(), 1);
+    EXPECT_EQ (describeMenu (editor().buildSceneMenu (1)),
+               juce::StringArray ({"# SCENE CH", "Rename...=1", "Remove scene=2"}));
+    EXPECT_TRUE (describeMenu (editor().buildSceneMenu (3)).isEmpty());
+
+    editor().sceneMenuChosen (1, "CH", 2);
+    ASSERT_TRUE (waitForPrompt());
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Remove scene CH?");
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_FALSE (fx().sceneIsNamed (1));
+    EXPECT_FALSE (editor().getSceneButton (1).isVisible());
+}

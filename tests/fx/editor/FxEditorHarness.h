@@ -1,0 +1,44 @@
+#pragma once
+
+#include "fx/FxTestRig.h"
+#include "fx/TonvikFxEditor.h"
+#include "engine/RigLibraryWriter.h"
+
+// The FX editor over a prepared processor, in a real window on the test display, with a library of
+// real presets of the test effect in a temporary profile.
+// A menu's items as lines: "# heading", "--", "text=id" with " (off)" when disabled, and the items
+// of a submenu as "submenu > text=id".
+juce::StringArray describeMenu (const juce::PopupMenu& menu);
+
+class FxEditorTest : public TempHomeTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a preset of test effects with these gains into the library.
+    static void savePreset (const juce::String& name, const juce::String& group,
+                            std::initializer_list<float> gains);
+    // A rig of n test effects named "Fx 1" .. "Fx n", loaded as if from a project.
+    void loadSlots (int n);
+    void openEditor();
+    void closeEditor();
+
+    TonvikFxEditor& editor() { return *editorComponent; }
+    TonvikFxProcessor& fx() { return *processor; }
+    juce::StringArray slotNames();
+    // Waits for the processor's change message to reach the editor.
+    void settle() { tonvik::test::pumpMessages (60); }
+    // Waits for the posted answer of a prompt, then for the change it caused.
+    bool waitForNoPrompt();
+    bool waitForPrompt();
+
+    // Real input through the X server.
+    static bool click (juce::Component& target, juce::Point<int> local, int button = 1);
+    static bool clickCentre (juce::Component& target, int button = 1);
+    static bool drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to);
+
+    std::unique_ptr<TonvikFxProcessor> processor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    TonvikFxEditor* editorComponent = nullptr;
+};

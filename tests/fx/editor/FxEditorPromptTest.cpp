@@ -1,0 +1,137 @@
+// The prompt overlay inside the editor: what each kind shows, how its keys answer, what it hands over.
+#include "FxEditorHarness.h"
+
+namespace
+{
+juce::StringArray visibleButtons (TonvikFxPrompt& prompt)
+{
+    juce::StringArray texts;
+    for (auto* button : {&prompt.confirmButton, &prompt.cancelButton})
+        if (button->isVisible())
+            texts.add (button->getButtonText());
+    return texts;
+}
+} // namespace
+
+TEST_F (FxEditorTest, NoticesAndQuestionsAnswerReturnAndEscape)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    struct Case
+    {
+        bool question;
+        int key;
+        bool actionRuns;
+    };
+    const Case cases[] = {
+        {false, juce::KeyPress::escapeKey, true}, // a notice: Escape answers like OK
+        {false, juce::KeyPress::returnKey, true},
+        {true, juce::KeyPress::escapeKey, false},
+        {true, juce::KeyPress::returnKey, true},
+    };
+    for (const auto& c : cases)
+    {
+        bool ran = false;
+        if (c.question)
+            editor().confirm ("Remove Fx?", "It goes.", "REMOVE", [&ran] { ran = true; });
+        else
+            editor().showPrompt (std::make_unique<TonvikFxPrompt> ("Open Tonvik", "Not found.", "OK", ""),
+                                 [&ran] (const juce::String&, const juce::String&) { ran = true; });
+        auto* prompt = editor().getPrompt();
+        ASSERT_NE (prompt, nullptr);
+        EXPECT_EQ (visibleButtons (*prompt),
+                   c.question ? juce::StringArray ("REMOVE", "CANCEL") : juce::StringArray ("OK"));
+        EXPECT_EQ (prompt->getBounds(), editor().getLocalBounds());
+        EXPECT_TRUE (prompt->keyPressed (juce::KeyPress (c.key)));
+        EXPECT_FALSE (ran) << "answers arrive on a later turn of the loop";
+        EXPECT_TRUE (waitForNoPrompt());
+        EXPECT_EQ (ran, c.actionRuns) << c.question << " " << c.key;
+    }
+}
+
+TEST_F (FxEditorTest, NameFieldsHandOverTrimmedNameAndGroupAndSizeThePanel)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    ASSERT_EQ (editor().getWidth(), 460);
+    struct Case
+    {
+        juce::String typed;
+        juce::StringArray groups;
+        int group;
+        int key; // 0 = click the confirm button
+        bool answered;
+        juce::String name, groupOut;
+        int panelHeight;
+    };
+    const Case cases[] = {
+        {"  Lead  ", {"Ungrouped", "Live", "Home"}, 2, 0, true, "Lead", "Home", 274},
+        {"   ", {"Ungrouped", "Live"}, 1, 0, true, "", "Live", 274},
+        {"Clean", {"Ungrouped", "Live"}, 0, juce::KeyPress::returnKey, true, "Clean", "", 274},
+        {"Clean", {}, 0, juce::KeyPress::escapeKey, false, "", "", 216},
+    };
+    for (const auto& c : cases)
+    {
+        bool answered = false;
+        juce::String name, group;
+        auto prompt = std::make_unique<TonvikFxPrompt> ("Save to Tonvik", "Save it.", "SAVE", "CANCEL");
+        prompt->addNameFields ("Rig", c.groups, c.group, 0);
+        editor().showPrompt (std::move (prompt),
+                             [&] (const juce::String& n, const juce::String& g)
+                             {
+                                 answered = true;
+                                 name = n;
+                                 group = g;
+                             });
+        auto* shown = editor().getPrompt();
+        EXPECT_TRUE (shown->nameEditor.hasKeyboardFocus (true));
+        EXPECT_EQ (shown->getPanelBounds().getWidth(), 380);
+        EXPECT_EQ (shown->getPanelBounds().getHeight(), c.panelHeight);
+        shown->nameEditor.setText (c.typed);
+        if (c.key == 0)
+            shown->confirmButton.triggerClick();
+        else
+            shown->nameEditor.keyPressed (juce::KeyPress (c.key));
+        EXPECT_TRUE (waitForNoPrompt());
+        EXPECT_EQ (answered, c.answered) << c.typed;
+        EXPECT_EQ (name, c.name);
+        EXPECT_EQ (group, c.groupOut);
+    }
+
+    editor().confirm ("Question", "Short.", "YES", [] {});
+    EXPECT_EQ (editor().getPrompt()->getPanelBounds(),
+               juce::Rectangle<int> (40, (editor().getHeight() - 158) / 2, 380, 158));
+}
+
+TEST_F (FxEditorTest, ANewerPromptReplacesTheOldOneAndLateAnswersAreDropped)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    int firstRuns = 0, secondRuns = 0;
+    editor().confirm ("First", "", "OK", [&] { ++firstRuns; });
+    editor().confirm ("Second", "", "OK", [&] { ++secondRuns; });
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Second");
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (firstRuns, 0);
+    EXPECT_EQ (secondRuns, 1);
+
+    // Clicked, then the window closes before the answer is delivered.
+    editor().confirm ("Third", "", "OK", [&] { ++firstRuns; });
+    editor().getPrompt()->confirmButton.triggerClick();
+    closeEditor();
+    tonvik::test::pumpMessages (100);
+    EXPECT_EQ (firstRuns, 0);
+}
+
+TEST_F (FxEditorTest, WhileAPromptShowsClicksDoNotReachTheEditor)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    editor().inform ("Notice", "Read me.");
+    ASSERT_TRUE (clickCentre (editor().getButton ("SETTINGS")));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "the settings menu opened under the prompt";
+    EXPECT_EQ (editor().getPrompt()->getTitle(), "Notice");
+    ASSERT_TRUE (clickCentre (editor().getPrompt()->confirmButton));
+    EXPECT_TRUE (waitForNoPrompt());
+}
