@@ -1,7 +1,7 @@
 // Renders the Tonvik FX editor in its states, with real LV2 plug-ins, into PNG sheets for review:
 //   FxEditorSheet <output folder>
-#include "engine/RigLibraryPaths.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "fx/TonvikFxEditor.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "fx/TonvikFxEditor.h"
 
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 #include "fx/TonvikFxLog.h"
 #include "platform/DesktopOpen.h"
 

@@ -2,7 +2,7 @@
 
 #include "fx/FxTestRig.h"
 #include "fx/TonvikFxEditor.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 
 // The FX editor over a prepared processor, in a real window on the test display, with a library of
 // real presets of the test effect in a temporary profile.

@@ -1,7 +1,7 @@
 // The built Tonvik FX's own window, opened by a host as a DAW opens it, in a real window on the
 // test display and used with the real pointer and keyboard.
-#include "engine/RigLibraryPaths.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "fx/FxTestRig.h"
 
 namespace
