@@ -58,21 +58,8 @@ struct Bench
             slot.description = *found[0];
             rig.slots.add (slot);
 
-            juce::String error;
-            auto direct = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-            if (direct == nullptr)
-                throw std::runtime_error (error.toStdString());
-            direct->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            direct->prepareToPlay (sampleRate, blockSize);
-            direct->reset();
-            directPlugins.push_back (std::move (direct));
-            auto second = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-            if (second == nullptr)
-                throw std::runtime_error (error.toStdString());
-            second->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            second->prepareToPlay (sampleRate, blockSize);
-            second->reset();
-            secondSet.push_back (std::move (second));
+            directPlugins.push_back (preparedInstance (*found[0]));
+            secondSet.push_back (preparedInstance (*found[0]));
         }
 
         fx = std::make_unique<TonvikFxProcessor>();
@@ -82,6 +69,18 @@ struct Bench
         if (fx->getChain().getNumLoadedPlugins() != 6)
             throw std::runtime_error ("the FX did not load the six plug-ins");
         buffer.setSize (2, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> preparedInstance (const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            throw std::runtime_error (error.toStdString());
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+        instance->reset();
+        return instance;
     }
 
     void fillInput()
