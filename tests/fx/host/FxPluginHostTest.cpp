@@ -254,25 +254,41 @@ TEST_F (FxPluginHostTest, Vst3OffersEveryBusLayoutWithNoMoreInputsThanOutputs)
     }
 }
 
+// An LV2 host learns the latency from the plug-in's latency port after a block has run; a host
+// bypasses through the plug-in's bypass parameter.
 TEST_F (FxPluginHostTest, LatencyIsTheRigsSumAndTheHostBypassDelaysTheDryInputByIt)
 {
-    auto fx = loadFx ("VST3");
-    ASSERT_NE (fx, nullptr);
-    fx->prepareToPlay (48000.0, 128);
-    ASSERT_TRUE (restore (*fx, projectFor (latencyRig (2)), 2, 128));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getLatencySamples() == 1024; }, 5000))
-        << fx->getLatencySamples();
-    EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
+    for (const auto format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        auto fx = loadFx (format);
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (restore (*fx, projectFor (latencyRig (2)), 2, 128));
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                probeLevel (*fx, 128);
+                return fx->getLatencySamples() == 1024;
+            },
+            5000))
+            << fx->getLatencySamples();
+        EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
 
-    // The probes went through the dry ring too: fill it with silence first.
-    fxtest::runBlocks (*fx, silence (2, 4096), 128, true);
-    const auto input = sine (2, 4096);
-    const auto output = fxtest::runBlocks (*fx, input, 128, true);
-    float worst = 0.0f;
-    for (int i = 1024; i < 4096; ++i)
-        worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
-    EXPECT_EQ (worst, 0.0f);
-    EXPECT_EQ (output.getMagnitude (0, 0, 1024), 0.0f);
+        auto* bypass = fx->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+        // The probes went through the dry ring too: fill it with silence first.
+        fxtest::runBlocks (*fx, silence (2, 4096), 128, true);
+        const auto input = sine (2, 4096);
+        const auto output = fxtest::runBlocks (*fx, input, 128, true);
+        float worst = 0.0f;
+        for (int i = 1024; i < 4096; ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
+        EXPECT_EQ (worst, 0.0f);
+        EXPECT_EQ (output.getMagnitude (0, 0, 1024), 0.0f);
+        fx->releaseResources();
+    }
 }
 
 TEST_F (FxPluginHostTest, ARefusedStateIsReturnedByteForByte)
