@@ -341,7 +341,8 @@ TEST_F (FxPluginHostTest, TwoInstancesPlayAlikeWhenOneGetsBlocksLargerThanAnnoun
         fx->prepareToPlay (48000.0, 256);
         ASSERT_TRUE (restore (*fx, project, 2));
     }
-    // Both start from the same silence, longer than the delay's memory.
+    // Each instance has played exactly one live probe block (restore stops at the first one);
+    // the same silence follows in both, so their delay lines hold the same echoes.
     fxtest::runBlocks (*announced, silence (2, 96000), 256);
     fxtest::runBlocks (*larger, silence (2, 96000), 256);
 
