@@ -2,9 +2,9 @@
 // review: a plug-in without an editor of its own gets the generic one, and a window opened a
 // second time comes back as it was.
 //   HostedEditorSheet <output folder>
+#include "ReviewSheet.h"
 #include "fx/HostedEditorWindows.h"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -26,45 +26,13 @@ std::unique_ptr<juce::AudioPluginInstance> lv2Instance (juce::AudioPluginFormatM
     std::cerr << "LV2 plug-in not found: " << uri << "\n";
     return {};
 }
-
-bool writeSheet (juce::Component& window, const juce::File& file)
-{
-    juce::Image sheet (juce::Image::ARGB, window.getWidth() + 24, window.getHeight() + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (juce::Colour (0xff2a2f38));
-        g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
-}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: HostedEditorSheet <output folder>\n";
+    const auto folder = ReviewSheet::prepareFolder (argc, argv, "HostedEditorSheet");
+    if (folder == juce::File())
         return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
-    const auto home = folder.getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
@@ -89,7 +57,8 @@ int main (int argc, char* argv[])
             }
             auto* window = windows.windowFor (&plugin);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-            if (!writeSheet (*window, folder.getChildFile (juce::String (name) + ".png")))
+            if (!ReviewSheet::write (*window, juce::Colour (0xff2a2f38),
+                                     folder.getChildFile (juce::String (name) + ".png")))
                 result = 1;
         };
         render (*delay, "MDA Delay", "hosted-delay");
