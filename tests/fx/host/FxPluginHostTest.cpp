@@ -438,3 +438,35 @@ TEST_F (FxPluginHostTest, APluginTheHostAndTheFxShareStillLoadsAfterTheFxIsGone)
     direct->processBlock (block, none);
     EXPECT_NEAR (block.getMagnitude (0, 0, 256), 0.3f, 0.01f);
 }
+
+// A host that changes the sample rate prepares again; JUCE's LV2 host even re-creates the plug-in
+// from its saved state. Either way the rig is still there and plays: two effects at half gain
+// each, where an empty rig would pass the input unchanged.
+TEST_F (FxPluginHostTest, TheRigSurvivesANewSampleRate)
+{
+    RigPreset rig;
+    rig.name = "Rate change";
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    const auto quarter = 0.3f * 0.25f;
+
+    for (const auto format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        auto fx = loadFx (format);
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (restore (*fx, projectFor (rig), 2));
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return std::abs (probeLevel (*fx, 256) - quarter) < 0.005f; }, 5000));
+
+        fx->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return std::abs (probeLevel (*fx, 512) - quarter) < 0.005f; }, 10000))
+            << probeLevel (*fx, 512);
+        const auto xml = decode (*fx);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("SOURCE")->getStringAttribute ("preset"), "Rate change");
+        fx->releaseResources();
+    }
+}
