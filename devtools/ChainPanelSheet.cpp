@@ -1,11 +1,12 @@
 // Renders the SIGNAL CHAIN panel in its states, with real LV2 plug-ins, into PNG sheets for review:
 //   ChainPanelSheet <output folder>
 #include "chain/PluginChainComponent.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "ReviewSheet.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -29,14 +30,14 @@ juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
 {
     panel.setSize (520, panel.getPreferredHeight());
-    return ReviewSheet::write (panel, LF::panel, file);
+    return ReviewSheet::write (panel, file);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
     // The plug-in manager keeps its lists in the profile: a profile of the sheet's own.
-    const auto folder = ReviewSheet::prepareFolder (argc, argv, "ChainPanelSheet");
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "ChainPanelSheet");
     if (folder == juce::File())
         return 2;
 

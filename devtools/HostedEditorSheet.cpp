@@ -30,7 +30,7 @@ std::unique_ptr<juce::AudioPluginInstance> lv2Instance (juce::AudioPluginFormatM
 
 int main (int argc, char* argv[])
 {
-    const auto folder = ReviewSheet::prepareFolder (argc, argv, "HostedEditorSheet");
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "HostedEditorSheet");
     if (folder == juce::File())
         return 2;
 
@@ -57,8 +57,7 @@ int main (int argc, char* argv[])
             }
             auto* window = windows.windowFor (&plugin);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-            if (!ReviewSheet::write (*window, juce::Colour (0xff2a2f38),
-                                     folder.getChildFile (juce::String (name) + ".png")))
+            if (!ReviewSheet::write (*window, folder.getChildFile (juce::String (name) + ".png")))
                 result = 1;
         };
         render (*delay, "MDA Delay", "hosted-delay");

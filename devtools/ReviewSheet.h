@@ -1,17 +1,20 @@
 #pragma once
 
+// What the review-sheet programs share: the output folder with a profile of the sheets' own,
+// and writing a component's picture as a PNG sheet.
+#include "look/CorvaleLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <iostream>
 
-// What the review-sheet programs share: the output folder with a profile of its own, and a
-// component's snapshot framed on a background and written as a PNG.
 namespace ReviewSheet
 {
-// The folder named on the command line, created, with HOME and XDG_CONFIG_HOME inside it so the
-// program never touches the user's profile; an invalid file when the usage was wrong or it failed.
-inline juce::File prepareFolder (int argc, char* argv[], const char* program)
+// The folder named on the command line, created, with HOME and XDG_CONFIG_HOME pointed into
+// it so that the program reads and writes only a profile of its own; an empty file (after a
+// message) when the command line or the folder is wrong. Call before JUCE starts.
+inline juce::File outputFolder (int argc, char* argv[], const char* program)
 {
     if (argc != 2)
     {
@@ -31,12 +34,13 @@ inline juce::File prepareFolder (int argc, char* argv[], const char* program)
     return folder;
 }
 
-inline bool write (juce::Component& component, juce::Colour background, const juce::File& file)
+// The component's picture on a 12 px panel-coloured margin, written as a PNG.
+inline bool write (juce::Component& component, const juce::File& file)
 {
     juce::Image sheet (juce::Image::ARGB, component.getWidth() + 24, component.getHeight() + 24, true);
     {
         juce::Graphics g (sheet);
-        g.fillAll (background);
+        g.fillAll (CorvaleLookAndFeel::panel);
         g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), 12, 12);
     }
     file.deleteFile();

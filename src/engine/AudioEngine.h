@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controls/MidiManager.h"
-#include "engine/AuxMixer.h"
-#include "engine/PluginChain.h"
-#include "engine/SpectrumTap.h"
-#include "engine/Transport.h"
+#include "engine/core/AuxMixer.h"
+#include "engine/rig/PluginChain.h"
+#include "engine/core/SpectrumTap.h"
+#include "engine/core/Transport.h"
 #include "jam/RiffRecorder.h"
 #include "journal/TimerChime.h"
 #include "practice/PracticePlayer.h"
