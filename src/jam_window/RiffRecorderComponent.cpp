@@ -1,6 +1,6 @@
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/ComponentIds.h"

@@ -1,6 +1,6 @@
 #include "tools/MetronomeComponent.h"
 
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "tools/ToolPanelKit.h"

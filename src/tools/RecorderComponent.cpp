@@ -1,6 +1,6 @@
 #include "tools/RecorderComponent.h"
 
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"

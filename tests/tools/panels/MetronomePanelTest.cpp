@@ -2,7 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "tools/MetronomeComponent.h"
 
 struct MetronomePanelProbe
