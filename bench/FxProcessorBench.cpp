@@ -1,13 +1,17 @@
 // Cost of Tonvik FX per 64-sample block at 48 kHz around a rig of six real LV2 plug-ins, against
-// the same six plug-ins' processBlock called directly, both paths alternating in one loop.
+// the same six plug-ins' processBlock called directly, both paths alternating in one loop; and the
+// floor of that comparison, a second set of the same plug-ins against the first.
 #include "fx/TonvikFxProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -54,14 +58,8 @@ struct Bench
             slot.description = *found[0];
             rig.slots.add (slot);
 
-            juce::String error;
-            auto direct = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-            if (direct == nullptr)
-                throw std::runtime_error (error.toStdString());
-            direct->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            direct->prepareToPlay (sampleRate, blockSize);
-            direct->reset();
-            directPlugins.push_back (std::move (direct));
+            directPlugins.push_back (preparedInstance (*found[0]));
+            secondSet.push_back (preparedInstance (*found[0]));
         }
 
         fx = std::make_unique<TonvikFxProcessor>();
@@ -71,6 +69,18 @@ struct Bench
         if (fx->getChain().getNumLoadedPlugins() != 6)
             throw std::runtime_error ("the FX did not load the six plug-ins");
         buffer.setSize (2, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> preparedInstance (const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            throw std::runtime_error (error.toStdString());
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+        instance->reset();
+        return instance;
     }
 
     void fillInput()
@@ -90,15 +100,18 @@ struct Bench
         fx->processBlock (buffer, midi);
     }
 
-    void runDirect()
+    void runDirect() { runPlugins (directPlugins); }
+    void runSecondSet() { runPlugins (secondSet); }
+
+    void runPlugins (std::vector<std::unique_ptr<juce::AudioPluginInstance>>& plugins)
     {
         fillInput();
-        for (auto& plugin : directPlugins)
+        for (auto& plugin : plugins)
             plugin->processBlock (buffer, midi);
     }
 
     juce::AudioPluginFormatManager formats;
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> directPlugins;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> directPlugins, secondSet;
     std::unique_ptr<TonvikFxProcessor> fx;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -140,41 +153,78 @@ void BM_TonvikFx (benchmark::State& state)
     }
 }
 
-// Both paths block by block in turn, the first of each pair alternating, so the ratio sees the
-// same machine state.
-void BM_FxOverDirect (benchmark::State& state)
+// Two paths block by block in turn, the first of each pair alternating, so the ratio sees the
+// same machine state. Each block is timed on its own and the ratio is of the median block times:
+// on a shared machine a few blocks preempted by other work would otherwise decide it. The ratio
+// of the totals is given too.
+template <typename Measured, typename Base>
+void pairedRatio (benchmark::State& state, Measured runMeasured, Base runBase)
 {
-    auto& b = bench();
     for (int i = 0; i < 500; ++i)
     {
-        b.runFx();
-        b.runDirect();
+        runMeasured();
+        runBase();
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration fxTime{}, directTime{};
-    auto timed = [] (Clock::duration& total, auto run)
+    std::vector<double> measuredTimes, baseTimes;
+    measuredTimes.reserve (1 << 20);
+    baseTimes.reserve (1 << 20);
+    auto timed = [] (std::vector<double>& times, auto& run)
     {
         const auto start = Clock::now();
         run();
-        total += Clock::now() - start;
+        if (times.size() < times.capacity())
+            times.push_back (std::chrono::duration<double, std::nano> (Clock::now() - start).count());
     };
-    bool fxFirst = false;
+    bool measuredFirst = false;
     for (auto _ : state)
     {
-        if (fxFirst)
-            timed (fxTime, [&] { b.runFx(); });
-        timed (directTime, [&] { b.runDirect(); });
-        if (!fxFirst)
-            timed (fxTime, [&] { b.runFx(); });
-        fxFirst = !fxFirst;
+        if (measuredFirst)
+            timed (measuredTimes, runMeasured);
+        timed (baseTimes, runBase);
+        if (!measuredFirst)
+            timed (measuredTimes, runMeasured);
+        measuredFirst = !measuredFirst;
     }
-    state.counters["ratio"] = (double)fxTime.count() / (double)juce::jmax ((Clock::rep)1, directTime.count());
+    const auto total = [] (const std::vector<double>& times)
+    { return std::accumulate (times.begin(), times.end(), 0.0); };
+    state.counters["ratio_of_totals"] = total (measuredTimes) / juce::jmax (1.0, total (baseTimes));
+    auto median = [] (std::vector<double>& times)
+    {
+        if (times.empty())
+            return 0.0;
+        std::nth_element (times.begin(), times.begin() + (std::ptrdiff_t) (times.size() / 2), times.end());
+        return times[times.size() / 2];
+    };
+    const auto measured = median (measuredTimes);
+    const auto base = median (baseTimes);
+    state.counters["measured_ns"] = measured;
+    state.counters["base_ns"] = base;
+    state.counters["ratio"] = base > 0.0 ? measured / base : 0.0;
+}
+
+// The figure: the FX around the six plug-ins against the same plug-ins called directly.
+void BM_FxOverDirect (benchmark::State& state)
+{
+    auto& b = bench();
+    pairedRatio (
+        state, [&] { b.runFx(); }, [&] { b.runDirect(); });
+}
+
+// The floor of the method: a second set of the same six plug-ins against the first, which
+// differs only in where the instances sit in memory.
+void BM_SecondSetOverDirect (benchmark::State& state)
+{
+    auto& b = bench();
+    pairedRatio (
+        state, [&] { b.runSecondSet(); }, [&] { b.runDirect(); });
 }
 } // namespace
 
 BENCHMARK (BM_DirectPlugins);
 BENCHMARK (BM_TonvikFx);
 BENCHMARK (BM_FxOverDirect);
+BENCHMARK (BM_SecondSetOverDirect);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -48,12 +48,11 @@ void write (const juce::String& text)
             }
         }
 
+        // Written when the stream closes, still under the lock; no fsync per line, which on a busy
+        // disk held up the loads and restores that log as they go.
         juce::FileOutputStream out (log, 16384);
         if (out.openedOk())
-        {
             out.writeText (entry + "\r\n", false, false, nullptr);
-            out.flush();
-        }
     }
     catch (...)
     {

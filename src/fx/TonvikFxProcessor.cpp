@@ -38,8 +38,12 @@ void ramp (float* left, float* right, int length, float from, float to)
 {
     if (from == to)
     {
-        juce::FloatVectorOperations::multiply (left, to, length);
-        juce::FloatVectorOperations::multiply (right, to, length);
+        // Unity is the usual gain: nothing to multiply.
+        if (to != 1.0f)
+        {
+            juce::FloatVectorOperations::multiply (left, to, length);
+            juce::FloatVectorOperations::multiply (right, to, length);
+        }
         return;
     }
     const auto step = (to - from) / (float)length;
@@ -49,6 +53,23 @@ void ramp (float* left, float* right, int length, float from, float to)
         left[k] *= gain;
         right[k] *= gain;
     }
+}
+
+// Copies between a linear block and a ring of power-of-two length, in at most two runs.
+void copyIntoRing (float* ring, int mask, int position, const float* source, int length)
+{
+    const auto start = position & mask;
+    const auto first = juce::jmin (length, mask + 1 - start);
+    juce::FloatVectorOperations::copy (ring + start, source, first);
+    juce::FloatVectorOperations::copy (ring, source + first, length - first);
+}
+
+void copyFromRing (float* destination, const float* ring, int mask, int position, int length)
+{
+    const auto start = position & mask;
+    const auto first = juce::jmin (length, mask + 1 - start);
+    juce::FloatVectorOperations::copy (destination, ring + start, first);
+    juce::FloatVectorOperations::copy (destination + first, ring, length - first);
 }
 } // namespace
 
@@ -220,22 +241,15 @@ void TonvikFxProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto mask = ringLength - 1;
     auto* ringLeft = dryRing.getWritePointer (0);
     auto* ringRight = dryRing.getWritePointer (1);
-    for (int k = 0; k < length; ++k)
-    {
-        const auto index = (dryWritePosition + k) & mask;
-        ringLeft[index] = left[k];
-        ringRight[index] = right[k];
-    }
+    copyIntoRing (ringLeft, mask, dryWritePosition, left, length);
+    copyIntoRing (ringRight, mask, dryWritePosition, right, length);
 
     if (bypassed)
     {
         const auto delay = juce::jlimit (0, maxBypassDelay, latencySamples.load());
-        for (int k = 0; k < length; ++k)
-        {
-            const auto index = (dryWritePosition - delay + k + ringLength) & mask;
-            left[k] = ringLeft[index];
-            right[k] = ringRight[index];
-        }
+        const auto readPosition = dryWritePosition - delay + ringLength;
+        copyFromRing (left, ringLeft, mask, readPosition, length);
+        copyFromRing (right, ringRight, mask, readPosition, length);
         appliedOutputGain = 0.0f;
     }
     else if (loading.load() || preparing.load())

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 using namespace rigtest;
@@ -212,6 +213,43 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
     EXPECT_EQ (latencyAnswers.load(), dryBlocks.load() + wetBlocks.load());
     EXPECT_LT (longestBlockMs.load(), 250.0) << "processing waited for the lock";
     EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
+}
+
+// One bad sample anywhere, also past the last whole group of eight samples, is caught; the
+// largest finite values and the smallest denormal are not.
+TEST (PluginChain, OneNonFiniteSampleAnywhereIsCaughtAndExtremeFiniteValuesAreNot)
+{
+    constexpr int samples = 123;
+    const auto infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float value;
+        int channel, position;
+        bool caught;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, true},
+        {infinity, 1, samples - 1, true},
+        {-infinity, 0, 60, true},
+        {std::numeric_limits<float>::max(), 1, samples - 1, false},
+        {-std::numeric_limits<float>::max(), 0, 7, false},
+        {std::numeric_limits<float>::denorm_min(), 0, 120, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.value) + " at " + juce::String (c.channel) + "/" +
+                      juce::String (c.position));
+        PluginChain chain;
+        chain.prepare (48000.0, samples, 2);
+        ASSERT_EQ (chain.addPlugin (testFx(), formats(), fxState (1.0f), false, -1), "");
+        juce::AudioBuffer<float> buffer (2, samples);
+        buffer.clear();
+        buffer.setSample (c.channel, c.position, c.value);
+        juce::MidiBuffer midi;
+        chain.process (buffer, midi, nullptr);
+        juce::StringArray names;
+        EXPECT_EQ (chain.takeInvalidOutputNotice (names), c.caught);
+    }
 }
 
 TEST (PluginChain, NonFiniteOutputIsSilencedAndReportedOnce)

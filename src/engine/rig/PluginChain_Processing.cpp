@@ -42,21 +42,36 @@ void addNotesOff (juce::MidiBuffer& midi)
     }
 }
 
-// NaN and infinity have magnitude bits above those of the largest finite float.
+// NaN and infinity have every exponent bit set; adding one to such an exponent carries into the
+// sign bit. Without a branch per sample the check runs eight samples at a time.
 bool hasNonFinite (const juce::AudioBuffer<float>& buffer)
 {
+    constexpr uint32_t exponentBits = 0x7f800000u, exponentOne = 0x00800000u, signBit = 0x80000000u;
+    constexpr int lanes = 8;
+    uint32_t carried[lanes] = {};
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const auto count = buffer.getNumSamples();
+        int i = 0;
+        for (; i + lanes <= count; i += lanes)
+        {
+            uint32_t bits[lanes];
+            std::memcpy (bits, samples + i, sizeof (bits));
+            for (int k = 0; k < lanes; ++k)
+                carried[k] |= (bits[k] & exponentBits) + exponentOne;
+        }
+        for (; i < count; ++i)
         {
             uint32_t bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
-            if ((bits & 0x7fffffffu) > 0x7f7fffffu)
-                return true;
+            carried[0] |= (bits & exponentBits) + exponentOne;
         }
     }
-    return false;
+    uint32_t any = 0;
+    for (const auto lane : carried)
+        any |= lane;
+    return (any & signBit) != 0;
 }
 } // namespace
 

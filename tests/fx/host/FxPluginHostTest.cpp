@@ -132,8 +132,34 @@ std::unique_ptr<juce::XmlElement> decode (juce::AudioPluginInstance& fx)
     return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
 }
 
-// Hosts may hand a state over on any thread; the plug-in applies it on its message thread.
-bool restore (juce::AudioPluginInstance& fx, const juce::MemoryBlock& project, int expectedSlots)
+juce::AudioBuffer<float> sine (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    rigtest::fillSine (buffer, 220.0, 0.3f, 0);
+    return buffer;
+}
+
+juce::AudioBuffer<float> silence (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    return buffer;
+}
+
+// The output level of one probe block of a sine through the FX.
+float probeLevel (juce::AudioPluginInstance& fx, int block)
+{
+    auto probe = sine (fx.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer none;
+    fx.processBlock (probe, none);
+    return probe.getMagnitude (0, 0, block);
+}
+
+// Hosts may hand a state over on any thread; the plug-in applies it on its own message thread and
+// plays silence until the rig is built. Until then it hands the host's bytes back, so only the
+// sound tells that the rig is live.
+bool restore (juce::AudioPluginInstance& fx, const juce::MemoryBlock& project, int expectedSlots,
+              int block = 256)
 {
     setOwnBytes (fx, project);
     return tonvik::test::pumpUntil (
@@ -145,16 +171,9 @@ bool restore (juce::AudioPluginInstance& fx, const juce::MemoryBlock& project, i
             if (preset != nullptr)
                 for ([[maybe_unused]] auto* slot : preset->getChildWithTagNameIterator ("SLOT"))
                     ++slots;
-            return preset != nullptr && slots == expectedSlots;
+            return preset != nullptr && slots == expectedSlots && probeLevel (fx, block) > 0.0f;
         },
         10000);
-}
-
-juce::AudioBuffer<float> sine (int channels, int samples)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    rigtest::fillSine (buffer, 220.0, 0.3f, 0);
-    return buffer;
 }
 
 class FxPluginHostTest : public TempHomeTest
@@ -162,7 +181,7 @@ class FxPluginHostTest : public TempHomeTest
 };
 } // namespace
 
-TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
+TEST_F (FxPluginHostTest, BothFormatsPlayARigOfRealLv2PluginsAndKeepItInTheProject)
 {
     RigPreset rig;
     rig.name = "Amp and delay";
@@ -170,7 +189,7 @@ TEST_F (FxPluginHostTest, Vst3PlaysARigOfRealLv2PluginsAndKeepsItInTheProject)
     rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
     const auto project = projectFor (rig);
 
-    for (const auto format : {"VST3"})
+    for (const auto format : {"VST3", "LV2"})
     {
         SCOPED_TRACE (format);
         auto fx = loadFx (format);
@@ -222,15 +241,7 @@ TEST_F (FxPluginHostTest, Vst3OffersEveryBusLayoutWithNoMoreInputsThanOutputs)
             continue;
         fx->prepareToPlay (48000.0, 128);
         // A preparation the host makes off the plug-in's message thread completes there.
-        ASSERT_TRUE (tonvik::test::pumpUntil (
-            [&]
-            {
-                auto probe = sine (juce::jmax (c.in.size(), c.out.size()), 128);
-                juce::MidiBuffer none;
-                fx->processBlock (probe, none);
-                return probe.getMagnitude (0, 0, 128) > 0.0f;
-            },
-            5000));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return probeLevel (*fx, 128) > 0.0f; }, 5000));
         const auto channels = juce::jmax (c.in.size(), c.out.size());
         auto input = sine (channels, 4096);
         const auto output = fxtest::runBlocks (*fx, input, 128);
@@ -243,23 +254,41 @@ TEST_F (FxPluginHostTest, Vst3OffersEveryBusLayoutWithNoMoreInputsThanOutputs)
     }
 }
 
+// An LV2 host learns the latency from the plug-in's latency port after a block has run; a host
+// bypasses through the plug-in's bypass parameter.
 TEST_F (FxPluginHostTest, LatencyIsTheRigsSumAndTheHostBypassDelaysTheDryInputByIt)
 {
-    auto fx = loadFx ("VST3");
-    ASSERT_NE (fx, nullptr);
-    fx->prepareToPlay (48000.0, 128);
-    ASSERT_TRUE (restore (*fx, projectFor (latencyRig (2)), 2));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getLatencySamples() == 1024; }, 5000))
-        << fx->getLatencySamples();
-    EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
+    for (const auto format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        auto fx = loadFx (format);
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (restore (*fx, projectFor (latencyRig (2)), 2, 128));
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                probeLevel (*fx, 128);
+                return fx->getLatencySamples() == 1024;
+            },
+            5000))
+            << fx->getLatencySamples();
+        EXPECT_EQ (fx->getTailLengthSeconds(), 0.0);
 
-    const auto input = sine (2, 4096);
-    const auto output = fxtest::runBlocks (*fx, input, 128, true);
-    float worst = 0.0f;
-    for (int i = 1024; i < 4096; ++i)
-        worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
-    EXPECT_EQ (worst, 0.0f);
-    EXPECT_EQ (output.getMagnitude (0, 0, 1024), 0.0f);
+        auto* bypass = fx->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+        // The probes went through the dry ring too: fill it with silence first.
+        fxtest::runBlocks (*fx, silence (2, 4096), 128, true);
+        const auto input = sine (2, 4096);
+        const auto output = fxtest::runBlocks (*fx, input, 128, true);
+        float worst = 0.0f;
+        for (int i = 1024; i < 4096; ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (0, i) - input.getSample (0, i - 1024)));
+        EXPECT_EQ (worst, 0.0f);
+        EXPECT_EQ (output.getMagnitude (0, 0, 1024), 0.0f);
+        fx->releaseResources();
+    }
 }
 
 TEST_F (FxPluginHostTest, ARefusedStateIsReturnedByteForByte)
@@ -288,6 +317,156 @@ TEST_F (FxPluginHostTest, ARefusedStateIsReturnedByteForByte)
                        std::memcmp (state.getData(), newer.getData(), newer.getSize()) == 0;
             },
             5000));
+        fx->releaseResources();
+    }
+}
+
+// Two instances in one host, one fed the announced block size and one blocks four times larger:
+// the second cuts its blocks into the prepared size, so both play the same rig alike. Only through
+// LV2: a VST3 host never exceeds the announced size, and the VST3 wrapper has no room for more.
+TEST_F (FxPluginHostTest, TwoInstancesPlayAlikeWhenOneGetsBlocksLargerThanAnnounced)
+{
+    RigPreset rig;
+    rig.name = "Delay";
+    rig.slots.add (fxtest::slotOf (rigtest::systemLv2 (rigtest::mdaDelay)));
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    const auto project = projectFor (rig);
+
+    auto announced = loadFx ("LV2");
+    auto larger = loadFx ("LV2");
+    ASSERT_NE (announced, nullptr);
+    ASSERT_NE (larger, nullptr);
+    for (auto* fx : {announced.get(), larger.get()})
+    {
+        fx->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (restore (*fx, project, 2));
+    }
+    // Each instance has played exactly one live probe block (restore stops at the first one);
+    // the same silence follows in both, so their delay lines hold the same echoes.
+    fxtest::runBlocks (*announced, silence (2, 96000), 256);
+    fxtest::runBlocks (*larger, silence (2, 96000), 256);
+
+    const auto input = sine (2, 24000);
+    const auto expected = fxtest::runBlocks (*announced, input, 256);
+    const auto output = fxtest::runBlocks (*larger, input, 1000);
+    EXPECT_GT (expected.getMagnitude (0, 0, 24000), 0.01f);
+    float worst = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 24000; ++i)
+            worst = juce::jmax (worst,
+                                std::abs (output.getSample (channel, i) - expected.getSample (channel, i)));
+    EXPECT_LT (worst, 1.0e-5f);
+    announced->releaseResources();
+    larger->releaseResources();
+}
+
+// The id a host stores for the parameter "scene": VST3 hosts know it by the wrapper's number for
+// that id, LV2 hosts by its URI (which JUCE's LV2 host marks with "des:").
+juce::String hostIdOfScene (const juce::String& format)
+{
+    if (format == "VST3")
+        return juce::String (juce::String ("scene").hashCode() & 0x7fffffff);
+    return "des:https://tonvik.invalid/fx:scene";
+}
+
+// The host finds the parameter by its id "scene" and moves it; the rig plays that scene's settings.
+TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
+{
+    RigPreset rig;
+    rig.name = "Scenes";
+    rig.sceneNames = {"Clean", "Quiet"};
+    auto slot = fxtest::slotOf (rigtest::testFx(), rigtest::fxState (1.0f));
+    slot.scenesEnabled = true;
+    slot.sceneStates[0] = rigtest::fxState (1.0f);
+    slot.sceneStates[1] = rigtest::fxState (0.25f);
+    rig.slots.add (slot);
+
+    for (const auto format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        auto fx = loadFx (format);
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (restore (*fx, projectFor (rig), 1));
+
+        juce::AudioProcessorParameter* scene = nullptr;
+        for (auto* parameter : fx->getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (withId->getParameterID() == hostIdOfScene (format))
+                    scene = parameter;
+        ASSERT_NE (scene, nullptr);
+        EXPECT_EQ (scene->getNumSteps(), 4);
+        EXPECT_EQ (scene->getText (scene->getValue(), 8), "A");
+
+        const auto level = probeLevel (*fx, 256);
+        scene->setValueNotifyingHost (1.0f / 3.0f);
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return std::abs (probeLevel (*fx, 256) - level * 0.25f) < 1.0e-3f; }, 5000))
+            << probeLevel (*fx, 256) << " against " << level;
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                const auto xml = decode (*fx);
+                auto* preset = xml != nullptr ? xml->getChildByName ("PRESET") : nullptr;
+                return preset != nullptr && preset->getIntAttribute ("activeScene") == 1;
+            },
+            5000));
+        fx->releaseResources();
+    }
+}
+
+// A plug-in module that the host and the FX both load is one module in the process, and it keeps
+// the FX's host context: the host still creates that plug-in after the FX has gone.
+TEST_F (FxPluginHostTest, APluginTheHostAndTheFxShareStillLoadsAfterTheFxIsGone)
+{
+    RigPreset rig;
+    rig.name = "Shared";
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    {
+        auto fx = loadFx ("LV2");
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (restore (*fx, projectFor (rig), 1));
+        fx->releaseResources();
+    }
+    juce::String error;
+    auto direct = rigtest::formats().createPluginInstance (rigtest::testFx(), 48000.0, 256, error);
+    ASSERT_NE (direct, nullptr) << error;
+    direct->prepareToPlay (48000.0, 256);
+    auto block = sine (2, 256);
+    juce::MidiBuffer none;
+    direct->processBlock (block, none);
+    EXPECT_NEAR (block.getMagnitude (0, 0, 256), 0.3f, 0.01f);
+}
+
+// A host that changes the sample rate prepares again; JUCE's LV2 host even re-creates the plug-in
+// from its saved state. Either way the rig is still there and plays: two effects at half gain
+// each, where an empty rig would pass the input unchanged.
+TEST_F (FxPluginHostTest, TheRigSurvivesANewSampleRate)
+{
+    RigPreset rig;
+    rig.name = "Rate change";
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    rig.slots.add (fxtest::slotOf (rigtest::testFx(), rigtest::fxState (0.5f)));
+    const auto quarter = 0.3f * 0.25f;
+
+    for (const auto format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        auto fx = loadFx (format);
+        ASSERT_NE (fx, nullptr);
+        fx->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (restore (*fx, projectFor (rig), 2));
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return std::abs (probeLevel (*fx, 256) - quarter) < 0.005f; }, 5000));
+
+        fx->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return std::abs (probeLevel (*fx, 512) - quarter) < 0.005f; }, 10000))
+            << probeLevel (*fx, 512);
+        const auto xml = decode (*fx);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("SOURCE")->getStringAttribute ("preset"), "Rate change");
         fx->releaseResources();
     }
 }
