@@ -394,6 +394,8 @@ void PracticeComponent::configureControls()
                 scheduleTempoKey();
         };
     }
+    for (auto* slider : {&tempoSlider, &keySlider, &levelSlider})
+        slider->updateText();
     tempoSlider.setValue (100.0, juce::sendNotificationAsync);
     levelSlider.setValue (-3.0, juce::sendNotificationAsync);
     levelSlider.onValueChange = [this]
