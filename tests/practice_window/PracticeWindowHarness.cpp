@@ -62,7 +62,16 @@ void PracticeWindowTest::openWindow (PracticePlayer& player, bool bindSetlists)
     window->setSize (1040, 580);
     window->setTopLeftPosition (60, 40);
     window->setVisible (true);
-    tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
+    // The window manager places the window a moment after it shows: wait until the panel is really
+    // where the pointer will go.
+    tonvik::test::pumpUntil (
+        [this]
+        {
+            auto* under =
+                juce::Desktop::getInstance().findComponentAt (component->getScreenBounds().getCentre());
+            return under != nullptr && (under == component || component->isParentOf (under));
+        },
+        3000);
 }
 
 juce::File PracticeWindowTest::writeTone (const juce::String& name, double seconds, float frequency,
