@@ -197,18 +197,6 @@ bool markupIsSafe (const char* text, size_t length)
     return MarkupCheck (text, length).isSafe();
 }
 
-// The byte rules of a document from outside: no NUL, valid UTF-8, safe markup.
-std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    if (size == 0 || size > (size_t)std::numeric_limits<int>::max() ||
-        std::memchr (bytes, 0, size) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString (bytes, (int)size) || !markupIsSafe (bytes, size))
-        return nullptr;
-    // The framework skips a byte-order mark only when it reads a file itself.
-    const size_t start = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
-    return juce::parseXML (juce::String::fromUTF8 (bytes + start, (int)(size - start)));
-}
 } // namespace
 
 namespace XmlFile
@@ -226,9 +214,18 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     return juce::parseXML (text);
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes)
+// The byte rules of a document from outside: no NUL, valid UTF-8, safe markup.
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block)
 {
-    return parseBytes (bytes.getData(), bytes.getSize());
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto size = block.getSize();
+    if (size == 0 || size > (size_t)std::numeric_limits<int>::max() ||
+        std::memchr (bytes, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString (bytes, (int)size) || !markupIsSafe (bytes, size))
+        return nullptr;
+    // The framework skips a byte-order mark only when it reads a file itself.
+    const size_t start = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    return juce::parseXML (juce::String::fromUTF8 (bytes + start, (int)(size - start)));
 }
 
 ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<juce::XmlElement>& out)
@@ -248,7 +245,7 @@ ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<j
         (size_t)maxBytes)
         return ReadResult::tooLarge;
 
-    out = parseBytes (data.getData(), data.getSize());
+    out = parse (data);
     return out != nullptr ? ReadResult::ok : ReadResult::unreadable;
 }
 } // namespace XmlFile

@@ -322,6 +322,7 @@ private:
     void clearCountInState();
     void snapshotForUndo (int section);
     void restoreFromUndo (int section);
+    void commitDubbedParts();
     void finishDub();
     void resetDrumsOnlyForm();
 

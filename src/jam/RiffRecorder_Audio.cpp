@@ -559,12 +559,8 @@ void RiffRecorder::finishRecording()
     mode.store (playing);
 }
 
-void RiffRecorder::finishDub()
+void RiffRecorder::commitDubbedParts()
 {
-    followOn.store (false);
-    recordQueueCount.store (0);
-    dubRemaining.store (0);
-    looping.store (true);
     bool anyUndo = false;
     for (int i = 0; i < juce::jmin (dubCount.load(), 2); ++i)
     {
@@ -578,6 +574,15 @@ void RiffRecorder::finishDub()
     unsavedMask.fetch_or (audioBits());
     contentGeneration.fetch_add (1);
     undoValid.store (anyUndo);
+}
+
+void RiffRecorder::finishDub()
+{
+    followOn.store (false);
+    recordQueueCount.store (0);
+    dubRemaining.store (0);
+    looping.store (true);
+    commitDubbedParts();
     mode.store (playing);
 }
 
@@ -618,19 +623,7 @@ bool RiffRecorder::enterFollowOnRecordFromAudioThread()
     if (recordQueueCount.load() <= 0 || !isPart (s))
         return false;
     dubRemaining.store (0);
-    bool anyUndo = false;
-    for (int i = 0; i < juce::jmin (dubCount.load(), 2); ++i)
-    {
-        const auto d = dubList[i].load();
-        if (!isPart (d))
-            continue;
-        if (part (d).loopLength.load() > 0)
-            part (d).contentLength.store (part (d).loopLength.load());
-        anyUndo = anyUndo || part (d).undoLength > 0;
-    }
-    unsavedMask.fetch_or (audioBits());
-    contentGeneration.fetch_add (1);
-    undoValid.store (anyUndo);
+    commitDubbedParts();
     recordingSection.store (s);
     recordQueueIndex.store (0);
     writePosition.store (0);

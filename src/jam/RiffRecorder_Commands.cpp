@@ -1,4 +1,6 @@
 #include "jam/RiffRecorder.h"
+
+#include "core/ThreadContracts.h"
 #include "storage/UserMediaPaths.h"
 
 #include <cmath>
@@ -72,6 +74,7 @@ void RiffRecorder::restoreFromUndo (int section)
 //==============================================================================
 void RiffRecorder::startRecording()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy())
         return;
     overdubCountIn.store (false);
@@ -148,6 +151,7 @@ void RiffRecorder::startRecording()
 
 void RiffRecorder::beginOverdub()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy() || overdubPending.load())
         return;
     const auto m = mode.load();
@@ -308,6 +312,7 @@ void RiffRecorder::beginOverdub()
 
 bool RiffRecorder::captureWhenReached (Section section)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (freeMode.load() || drumsOnly.load() || mode.load() != playing || overdubPending.load())
         return false;
     if (section == sectionB)
@@ -385,6 +390,7 @@ int RiffRecorder::getBarsUntilPendingCapture() const
 
 bool RiffRecorder::cancelPendingCapture()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (overdubPending.load())
     {
         overdubPending.store (false);
@@ -411,6 +417,7 @@ bool RiffRecorder::cancelPendingCapture()
 
 void RiffRecorder::spaceAction()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (overdubPending.load())
     {
         overdubPending.store (false);
@@ -500,6 +507,7 @@ void RiffRecorder::spaceAction()
 
 void RiffRecorder::play()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy() || overdubPending.load())
         return;
     playingSection.store (formStartSection());
@@ -528,6 +536,7 @@ void RiffRecorder::play()
 
 void RiffRecorder::stop()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     SectionBufferMutation mutation (*this);
     if (!mutation.isHeld())
         return;
@@ -606,6 +615,7 @@ bool RiffRecorder::canUndoLastDub() const
 
 void RiffRecorder::undoLastDub()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!canUndoLastDub())
         return;
     SectionBufferMutation mutation (*this);
@@ -624,6 +634,7 @@ void RiffRecorder::undoLastDub()
 
 bool RiffRecorder::setFreeMode (bool free, double newBpm)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy() || overdubPending.load())
         return false;
     if (freeMode.load() == free)
@@ -650,6 +661,7 @@ bool RiffRecorder::setFreeMode (bool free, double newBpm)
 
 void RiffRecorder::clearSection (Section section)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy())
         return;
     auto& p = part (section);
@@ -665,6 +677,7 @@ void RiffRecorder::clearSection (Section section)
 
 void RiffRecorder::clearAllSections()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (busy())
         return;
     mode.store (stopped);

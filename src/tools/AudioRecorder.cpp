@@ -1,5 +1,7 @@
 #include "tools/AudioRecorder.h"
 
+#include "core/ThreadContracts.h"
+
 #include "engine/Transport.h"
 #include "storage/UserMediaPaths.h"
 #include "tools/AudioFileFormats.h"
@@ -74,6 +76,7 @@ void AudioRecorder::endBufferAccess() noexcept
 
 bool AudioRecorder::beginBufferMutation (bool waitWithoutLimit)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     return guard.beginMutation (waitWithoutLimit);
 }
 
@@ -101,6 +104,7 @@ bool AudioRecorder::blocksExist() const
 
 void AudioRecorder::prepare (double rate, int, int channels)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     BufferMutation mutation (*this, true);
     if (capacity > 0)
         stopRecording();
@@ -168,6 +172,7 @@ void AudioRecorder::prepare (double rate, int, int channels)
 
 void AudioRecorder::prepareCaptureBlock (const Transport& transport, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     BufferAccess access (*this);
     if (!access.isEntered())
         return;
@@ -233,6 +238,7 @@ void AudioRecorder::finishDub() noexcept
 
 void AudioRecorder::pushSamples (const float* const* channels, int count, int n) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     BufferAccess access (*this);
     if (!access.isEntered())
         return;
@@ -301,6 +307,7 @@ void AudioRecorder::pushSamples (const float* const* channels, int count, int n)
 void AudioRecorder::pushPracticeSamples (const float* const* channels, int count, int n,
                                          bool produced) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     BufferAccess access (*this);
     if (!access.isEntered())
         return;
@@ -450,6 +457,7 @@ void AudioRecorder::stopPlaybackInside()
 
 void AudioRecorder::armRecording (int beats, bool waitForInput, const juce::String& songTitle)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || allocationFailedFlag.load())
         return;
@@ -474,6 +482,7 @@ void AudioRecorder::armRecording (int beats, bool waitForInput, const juce::Stri
 
 void AudioRecorder::armOverdub (int beats, bool waitForInput)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || allocationFailedFlag.load() || !hasTake())
         return;
@@ -500,6 +509,7 @@ void AudioRecorder::armOverdub (int beats, bool waitForInput)
 
 void AudioRecorder::stopRecording()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered())
         return;
@@ -527,6 +537,7 @@ void AudioRecorder::stopRecording()
 
 void AudioRecorder::discardAndRestart()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered())
         return;
@@ -560,6 +571,7 @@ void AudioRecorder::discardAndRestart()
 
 bool AudioRecorder::finalizePendingCapture()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!captureFull.load())
         return false;
     BufferMutation mutation (*this, false);
@@ -572,6 +584,7 @@ bool AudioRecorder::finalizePendingCapture()
 
 void AudioRecorder::startPlayback()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     const auto current = state.load();
     if (!mutation.isEntered() || allocationFailedFlag.load() || current == State::countingIn ||
@@ -585,6 +598,7 @@ void AudioRecorder::startPlayback()
 
 void AudioRecorder::stopPlayback()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (mutation.isEntered())
         stopPlaybackInside();
@@ -598,6 +612,7 @@ bool AudioRecorder::canUndoLastDub() const
 
 void AudioRecorder::undoLastDub()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || !canUndoLastDub())
         return;
@@ -610,6 +625,7 @@ void AudioRecorder::undoLastDub()
 
 void AudioRecorder::clearTake()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered())
         return;
@@ -641,6 +657,7 @@ float AudioRecorder::getLevelDb() const
 
 void AudioRecorder::setTakeLabel (const juce::String& label)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const juce::ScopedLock scoped (labelLock);
     takeLabel = label;
 }
@@ -680,6 +697,7 @@ double AudioRecorder::getPlaybackElapsedSeconds() const
 
 juce::AudioBuffer<float> AudioRecorder::copyTake()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || !hasTake() || !blocksExist())
         return {};

@@ -1,5 +1,7 @@
 #include "tools/Metronome.h"
 
+#include "core/ThreadContracts.h"
+
 #include "engine/Transport.h"
 
 #include <cmath>
@@ -37,6 +39,7 @@ juce::String Metronome::getSoundName (Sound value)
 
 void Metronome::setClickEnabled (bool on, bool restart)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     clickOn.store (on);
     if (on && restart)
         restartRequested.store (true);
@@ -50,6 +53,7 @@ void Metronome::setClickEnabled (bool on, bool restart)
 
 void Metronome::setBeatFollowEnabled (bool on)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     beatFollow.store (on);
     if (!on && !clickOn.load())
         currentBeat.store (-1);
@@ -57,6 +61,7 @@ void Metronome::setBeatFollowEnabled (bool on)
 
 void Metronome::setLevelDb (float db)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     level.store (std::pow (10.0f, juce::jlimit (-40.0f, 6.0f, db) / 20.0f));
 }
 
@@ -74,6 +79,7 @@ void Metronome::resetPosition()
 
 void Metronome::prepare (double newSampleRate, int, int)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     sampleRate = newSampleRate;
     jamAnchored = clickAnchorValid = false;
     jamAnchor = clickAnchor = 0.0;

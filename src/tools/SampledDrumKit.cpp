@@ -1,5 +1,7 @@
 #include "tools/SampledDrumKit.h"
 
+#include "core/ThreadContracts.h"
+
 #include "TonvikBinaryData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -172,6 +174,7 @@ const std::vector<float>& SampledDrumKit::lowerTomOf (int set, int take) const n
 
 void SampledDrumKit::prepare (double sampleRate)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     fadeSamples = juce::jmax (1, juce::roundToInt (sampleRate * 0.003));
     reset();
     bank = bankFor (sampleRate);

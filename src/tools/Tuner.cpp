@@ -1,5 +1,7 @@
 #include "tools/Tuner.h"
 
+#include "core/ThreadContracts.h"
+
 #include <cmath>
 
 namespace
@@ -11,6 +13,7 @@ constexpr float toneLevel = 0.18f;
 
 void Tuner::prepare (double sampleRate)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     guard.beginMutation (true);
 
     deviceRate = juce::jmax (sampleRate, 8000.0);
@@ -59,6 +62,7 @@ int Tuner::availableSamples() const
 
 void Tuner::pushSamples (const float* samples, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (!beginRead())
         return;
     if (samples != nullptr && numSamples >= 1 && !ring.empty())
@@ -86,6 +90,7 @@ void Tuner::pushSamples (const float* samples, int numSamples) noexcept
 
 void Tuner::analyse()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!beginRead())
         return;
     if (frame.empty() || ring.empty())
@@ -283,6 +288,7 @@ int Tuner::getNoteOctave (int note)
 
 void Tuner::mixTone (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (channels == nullptr || numChannels < 1 || numSamples < 1)
         return;
     const auto on = toneEnabled.load();

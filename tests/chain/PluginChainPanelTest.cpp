@@ -204,3 +204,57 @@ TEST_F (ChainPanelTest, DisabledPluginAsksBeforeItIsAdded)
     EXPECT_EQ (1, chain().getNumPlugins());
     EXPECT_FALSE (manager->isDisabled (delay));
 }
+
+TEST_F (ChainPanelTest, EachTickFollowsScenesBypassAndLoadingUnlessHeavyUpdatesAreSuspended)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (juce::String(), add (delay));
+    ASSERT_EQ (juce::String(), add (limiter));
+    chain().addMissingPlugin (fx, {}, false, "Loading...", -1);
+    int active = 0, shown = 3;
+    panel().hasDistinctScenes = [] (int) { return true; };
+    panel().isSceneShown = [&shown] (int scene) { return scene < shown; };
+    panel().getActiveScene = [&active] { return active; };
+    panel().refresh();
+    fitWindow();
+
+    auto& row = *panel().getRow (0);
+    auto activeLetters = [&row]
+    {
+        juce::String flags;
+        for (auto& letter : row.letters)
+            flags << ((bool)letter.getProperties()["sceneActive"] ? "1" : "0");
+        return flags;
+    };
+    EXPECT_EQ (juce::String ("1000"), activeLetters());
+
+    // The tick picks up a new active scene, a scene that went away and a bypass made elsewhere.
+    active = 2;
+    shown = 2;
+    chain().setBypassed (1, true);
+    panel().timerCallback();
+    EXPECT_EQ (juce::String ("0010"), activeLetters());
+    EXPECT_EQ (2, row.getNumVisibleLetters());
+    EXPECT_TRUE (row.letters[2].getBounds().isEmpty()) << "the row is laid out again";
+    EXPECT_EQ (row.getWidth() - 10, row.editButton.getRight());
+    EXPECT_FALSE (panel().getRow (1)->powerButton.getToggleState());
+    EXPECT_EQ (0.4f, panel().getRow (1)->nameLabel.getAlpha());
+
+    // A slot that finished loading becomes usable on the next tick.
+    auto& loading = *panel().getRow (2);
+    EXPECT_FALSE (loading.powerButton.isEnabled());
+    ASSERT_EQ (juce::String(), chain().reloadPlaceholder (2, manager->getFormatManager()));
+    panel().timerCallback();
+    EXPECT_TRUE (loading.powerButton.isEnabled());
+    EXPECT_TRUE (loading.editButton.isEnabled());
+    EXPECT_EQ (1.0f, loading.nameLabel.getAlpha());
+
+    // Suspended, the tick leaves the rows alone until updates resume.
+    panel().setHeavyUpdatesSuspended (true);
+    active = 0;
+    panel().timerCallback();
+    EXPECT_EQ (juce::String ("0010"), activeLetters());
+    panel().setHeavyUpdatesSuspended (false);
+    panel().timerCallback();
+    EXPECT_EQ (juce::String ("1000"), activeLetters());
+}

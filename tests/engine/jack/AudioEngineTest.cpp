@@ -4,6 +4,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -174,7 +175,13 @@ TEST_F (AudioEngineTest, SineThroughARealGuitarixAmpWithGainsMutesAndMeters)
         sidesApart = juce::jmax (
             sidesApart, std::abs (interface.channel (0)[(size_t)i] - interface.channel (1)[(size_t)i]));
     EXPECT_EQ (sidesApart, 0.0f);
-    EXPECT_NEAR (engine.getOutputLevel (0), interface.medianBlockPeak (0, 2400), 0.05f * ampRms);
+    // The meter holds one block's peak: its median over many blocks is the recording's.
+    std::vector<float> meterReads;
+    for (int i = 0; i < 21 && interface.waitForAudio (3); ++i)
+        meterReads.push_back (engine.getOutputLevel (0));
+    ASSERT_EQ (meterReads.size(), 21u);
+    std::nth_element (meterReads.begin(), meterReads.begin() + 10, meterReads.end());
+    EXPECT_NEAR (meterReads[10], interface.medianBlockPeak (0, 2400), 0.05f * ampRms);
 
     // The amp changes the sound (its harmonics change the crest factor): bypassed, the dry sine
     // comes back.
