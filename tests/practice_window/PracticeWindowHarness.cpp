@@ -62,16 +62,7 @@ void PracticeWindowTest::openWindow (PracticePlayer& player, bool bindSetlists)
     window->setSize (1040, 580);
     window->setTopLeftPosition (60, 40);
     window->setVisible (true);
-    // The window manager places the window a moment after it shows: wait until the panel is really
-    // where the pointer will go.
-    tonvik::test::pumpUntil (
-        [this]
-        {
-            auto* under =
-                juce::Desktop::getInstance().findComponentAt (component->getScreenBounds().getCentre());
-            return under != nullptr && (under == component || component->isParentOf (under));
-        },
-        3000);
+    tonvik::test::waitUntilUnderPointer (*component);
 }
 
 juce::File PracticeWindowTest::writeTone (const juce::String& name, double seconds, float frequency,
@@ -137,41 +128,6 @@ void PracticeWindowTest::closeDialogs()
         modal.getModalComponent (0)->exitModalState (0);
         tonvik::test::pumpMessages (20);
     }
-}
-
-bool PracticeWindowTest::xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (!process.start (command, 0))
-        return false;
-    const auto finished = tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000);
-    return finished && process.getExitCode() == 0;
-}
-
-bool PracticeWindowTest::clickAt (juce::Point<int> screen, int button, bool ctrl)
-{
-    juce::StringArray args{"mousemove", juce::String (screen.x), juce::String (screen.y), "sleep", "0.1"};
-    if (ctrl)
-        args.addArray ({"keydown", "ctrl"});
-    args.addArray ({"click", juce::String (button)});
-    if (ctrl)
-        args.addArray ({"keyup", "ctrl"});
-    return xdotool (args);
-}
-
-bool PracticeWindowTest::dragFromTo (juce::Point<int> from, juce::Point<int> to)
-{
-    juce::StringArray args{
-        "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.1", "mousedown", "1"};
-    for (int step = 1; step <= 12; ++step)
-    {
-        const auto p = from + (to - from) * step / 12;
-        args.addArray ({"sleep", "0.03", "mousemove", juce::String (p.x), juce::String (p.y)});
-    }
-    args.addArray ({"sleep", "0.1", "mouseup", "1"});
-    return xdotool (args);
 }
 
 juce::Point<int> PracticeWindowTest::waveformPoint (double seconds, int y)

@@ -5,7 +5,12 @@
 #include "practice_window/PracticeComponent.h"
 #include "practice_window/PracticeComponentParts.h"
 #include "storage/SetlistManager.h"
+#include "support/PointerInput.h"
 #include "support/TestSupport.h"
+
+using tonvik::test::clickAt;
+using tonvik::test::dragFromTo;
+using tonvik::test::xdotool;
 
 // The Practice window in its own top-level window on the test display, over a practice library
 // and setlists written into the test's profile folder.
@@ -35,10 +40,6 @@ protected:
     void answerDialog (int result, const juce::String& text = {});
     void closeDialogs();
 
-    // Real input through the X server.
-    static bool xdotool (const juce::StringArray& arguments);
-    static bool clickAt (juce::Point<int> screen, int button = 1, bool ctrl = false);
-    static bool dragFromTo (juce::Point<int> from, juce::Point<int> to);
     juce::Point<int> waveformPoint (double seconds, int y);
 
     CorvaleLookAndFeel laf;

@@ -28,6 +28,16 @@ juce::File convert (const juce::File& wav, const juce::String& extension)
     return out;
 }
 
+// The window over the engine, whose device is the test's own JACK client.
+class PracticeWindowJackTest : public PracticeWindowTest
+{
+protected:
+    tonvik::test::JackTestClient interface {
+        220.0f, 0.0f
+    };
+    AudioEngine engine;
+};
+
 double recordedFrequency (const tonvik::test::JackTestClient& interface)
 {
     const int count = interface.getNumRecorded();
@@ -36,13 +46,11 @@ double recordedFrequency (const tonvik::test::JackTestClient& interface)
 }
 } // namespace
 
-TEST_F (PracticeWindowTest, TracksOfEveryFormatLoadAndPlayAtTheirPitch)
+TEST_F (PracticeWindowJackTest, TracksOfEveryFormatLoadAndPlayAtTheirPitch)
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    tonvik::test::JackTestClient interface (220.0f, 0.0f);
     ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
     ASSERT_TRUE (interface.startEngine (engine));
     engine.setOutputMuted (false);
 
@@ -72,13 +80,11 @@ TEST_F (PracticeWindowTest, TracksOfEveryFormatLoadAndPlayAtTheirPitch)
     }
 }
 
-TEST_F (PracticeWindowTest, TempoAndKeyFromTheSteppersAreHeardAfterTheDebounce)
+TEST_F (PracticeWindowJackTest, TempoAndKeyFromTheSteppersAreHeardAfterTheDebounce)
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    tonvik::test::JackTestClient interface (220.0f, 0.0f);
     ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
     ASSERT_TRUE (interface.startEngine (engine));
     engine.setOutputMuted (false);
     writeLibrary ({songWithTrack ("Slow it down", writeTone ("slow.wav", 6.0, toneHz))});
@@ -144,13 +150,11 @@ TEST_F (PracticeWindowTest, TempoAndKeyFromTheSteppersAreHeardAfterTheDebounce)
     EXPECT_NEAR (advanced, 0.75, 0.12);
 }
 
-TEST_F (PracticeWindowTest, AMarkersSceneSwitchesTheRigAsPlaybackCrossesIt)
+TEST_F (PracticeWindowJackTest, AMarkersSceneSwitchesTheRigAsPlaybackCrossesIt)
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    tonvik::test::JackTestClient interface (220.0f, 0.0f);
     ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
     ASSERT_TRUE (interface.startEngine (engine));
     auto song = songWithTrack ("Scenes", writeTone ("scenes.wav", 3.0));
     song.sections = {{"Verse", 0.0, 0}, {"Chorus", 0.8, 1}, {"Free", 1.6, -1}};

@@ -149,9 +149,7 @@ TEST_F (PracticeWindowTest, SidebarCollapseAndScaleSurviveARestart)
         ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !grip.dragging; }, 2000));
         EXPECT_FLOAT_EQ (p.sidebarScale, 1.5f);
         EXPECT_EQ (p.sidebarWidth(), 336);
-        ASSERT_TRUE (xdotool ({"mousemove", juce::String (grip.getScreenBounds().getCentreX()),
-                               juce::String (grip.getScreenBounds().getCentreY()), "sleep", "0.1", "click",
-                               "--repeat", "2", "--delay", "60", "1"}));
+        ASSERT_TRUE (clickAt (grip.getScreenBounds().getCentre(), 1, false, 2));
         ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return p.sidebarScale == 1.0f; }, 2000));
         const auto again = grip.getScreenBounds().getCentre();
         ASSERT_TRUE (dragFromTo (again, again + juce::Point<int> (36, 0)));

@@ -2,6 +2,7 @@
 // double-clicks that spare the zones; clicked with the real pointer in a window.
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/StepperSlider.h"
+#include "support/PointerInput.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -26,16 +27,7 @@ protected:
         window->setContentNonOwned (&content, true);
         window->setTopLeftPosition (120, 120);
         window->setVisible (true);
-        // The window manager places the window a moment after it shows: wait until the stepper is
-        // really where the pointer will go.
-        tonvik::test::pumpUntil (
-            [this]
-            {
-                auto* under =
-                    juce::Desktop::getInstance().findComponentAt (tempo.getScreenBounds().getCentre());
-                return under != nullptr && (under == &tempo || tempo.isParentOf (under));
-            },
-            3000);
+        tonvik::test::waitUntilUnderPointer (tempo);
     }
 
     void TearDown() override
@@ -48,22 +40,9 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    static bool xdotool (const juce::StringArray& arguments)
-    {
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-        juce::ChildProcess process;
-        if (!process.start (command, 0))
-            return false;
-        const auto finished = tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000);
-        return finished && process.getExitCode() == 0;
-    }
-
     bool click (juce::Point<int> local, int button = 1, int count = 1)
     {
-        const auto p = tempo.localPointToGlobal (local);
-        return xdotool ({"mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.1", "click",
-                         "--repeat", juce::String (count), "--delay", "60", juce::String (button)});
+        return tonvik::test::clickAt (tempo.localPointToGlobal (local), button, false, count);
     }
 
     static int openMenuItems()
@@ -133,6 +112,6 @@ TEST_F (StepperSliderTest, ClicksStepOnceOpenPresetsAndSpareTheZonesFromDoubleCl
     // The menu's choice sets the value.
     tempo.showPresets();
     ASSERT_TRUE (tonvik::test::pumpUntil ([] { return openMenuItems() > 0; }, 2000));
-    ASSERT_TRUE (xdotool ({"key", "Down", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE (tonvik::test::xdotool ({"key", "Down", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tempo.getValue() == 75.0; }, 2000));
 }
