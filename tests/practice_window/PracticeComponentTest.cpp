@@ -394,3 +394,47 @@ TEST_F (PracticeWindowTest, DeletingASongAsksFirstAndKeepsItsAudio)
     EXPECT_EQ (panel().selectedIndex, -1);
     EXPECT_TRUE (audio.existsAsFile());
 }
+
+TEST_F (PracticeWindowTest, ThePopupClickIsTheRightButtonOrCtrlWithTheLeft)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto song = songWithTrack ("Menus", writeTone ("menus.wav", 20.0));
+    song.sections = {{"Intro", 0.0, 0}, {"Verse", 8.0, 1}};
+    writeLibrary ({song});
+    PracticePlayer player;
+    openWindow (player, false);
+    ASSERT_TRUE (waitForTrack());
+    const auto menuOpen = []
+    {
+        for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+            if (menu != nullptr)
+                return true;
+        return false;
+    };
+    struct Case
+    {
+        const char* name;
+        int button;
+        bool ctrl;
+        double seconds;
+        int y;
+        bool menu;
+    };
+    const Case cases[] = {
+        {"right button on a marker label", 3, false, 10.0, 20, true},
+        {"Ctrl with the left button on a marker label", 1, true, 10.0, 20, true},
+        {"Ctrl with the left button on the waveform", 1, true, 14.0, 150, true},
+        {"plain left button on the waveform", 1, false, 14.0, 150, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (clickAt (waveformPoint (c.seconds, c.y), c.button, c.ctrl));
+        EXPECT_EQ (tonvik::test::pumpUntil (menuOpen, c.menu ? 2000 : 300), c.menu);
+        juce::PopupMenu::dismissAllActiveMenus();
+        tonvik::test::pumpUntil ([&] { return !menuOpen(); }, 2000);
+    }
+    // The plain click set the cursor; no click added or moved a marker.
+    EXPECT_NEAR (panel().waveform->cursorTime, 14.0, 0.1);
+    EXPECT_EQ (selected().sections.size(), 2u);
+}
