@@ -47,7 +47,7 @@ TEST_F (PracticeWindowTest, InitialiseChoosesTheStoredSongAndClampsTheSidebar)
                                   ? songs[(size_t)c.selected.substring (1).getIntValue()].id
                                   : c.selected;
         writeLibrary (songs, selected, c.scale, c.collapsed);
-        PracticePlayer player;
+        auto& player = standalonePlayer;
         openWindow (player, false);
         EXPECT_EQ (panel().titleLabel.getText(), c.expectedTitle);
         EXPECT_EQ (panel().sidebarWidth(), c.sidebarWidth);
@@ -66,7 +66,7 @@ TEST_F (PracticeWindowTest, LoopButtonsTakeTheCursorOrThePlayhead)
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Loop", writeTone ("loop.wav", 60.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     auto& song = selected();
@@ -117,7 +117,7 @@ TEST_F (PracticeWindowTest, DraggingOverTheWaveformLoopsAndDraggingAnEdgeTrimsIt
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Drag", writeTone ("drag.wav", 40.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     auto& song = selected();
@@ -151,7 +151,7 @@ TEST_F (PracticeWindowTest, MarkersStartASectionAndSwitchScenesWhenPlaybackEnter
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Marks", writeTone ("marks.wav", 30.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     auto& song = selected();
@@ -223,7 +223,7 @@ TEST_F (PracticeWindowTest, TempoAndKeyRenderOnceAfterTheLastChangeAndReturnToTh
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Tempo", writeTone ("tempo.wav", 8.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     auto& song = selected();
@@ -261,7 +261,7 @@ TEST_F (PracticeWindowTest, PlayAtTheEndOfAStretchedTrackStartsAgain)
     auto song = songWithTrack ("End", file);
     song.speed = 0.75;
     writeLibrary ({song});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
 
@@ -295,7 +295,7 @@ TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)
     TONVIK_REQUIRE_DISPLAY();
     auto first = songWithTrack ("First", writeTone ("first.wav", 2.0));
     writeLibrary ({first});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, true);
     panel().showManager (true);
     ASSERT_TRUE (panel().titleEditor.isShowing());
@@ -342,7 +342,7 @@ TEST_F (PracticeWindowTest, SetlistMembershipIsToggledCreatedAndMoved)
     PracticeSong song;
     song.title = "Member";
     writeLibrary ({song});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, true);
 
     panel().toggleSetlist (song.id, "Practice");
@@ -373,7 +373,7 @@ TEST_F (PracticeWindowTest, DeletingASongAsksFirstAndKeepsItsAudio)
     auto keep = songWithTrack ("   ", audio);
     auto other = songWithTrack ("Other", audio);
     writeLibrary ({keep, other}, keep.id);
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, true);
     panel().assignSetlist (keep.id, "Gig", {});
     ASSERT_EQ (panel().song()->id, keep.id);
@@ -401,7 +401,7 @@ TEST_F (PracticeWindowTest, ThePopupClickIsTheRightButtonOrCtrlWithTheLeft)
     auto song = songWithTrack ("Menus", writeTone ("menus.wav", 20.0));
     song.sections = {{"Intro", 0.0, 0}, {"Verse", 8.0, 1}};
     writeLibrary ({song});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     const auto menuOpen = []

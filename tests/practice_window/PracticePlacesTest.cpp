@@ -8,7 +8,7 @@ TEST_F (PracticeWindowTest, TheCompactPanelAsksItsOwnerForTheFullWindowAndDoneRe
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Compact", writeTone ("compact.wav", 2.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     auto& p = panel();
     int openedForManager = 0, returned = 0;
@@ -72,7 +72,7 @@ TEST_F (PracticeWindowTest, HidingKeepsPlayingForAnOwnerAndEveryExitSaves)
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Keep", writeTone ("keep.wav", 2.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     const auto practiceFile = UserProfileManager::currentDirectory().getChildFile ("practice.xml");
@@ -104,7 +104,7 @@ TEST_F (PracticeWindowTest, KeysPlayStopDeleteOrGoToTheOwner)
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Keys", writeTone ("keys.wav", 2.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
     auto& p = panel();
@@ -152,7 +152,7 @@ TEST_F (PracticeWindowTest, AFailedSaveIsShownAndTriedAgain)
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({songWithTrack ("Locked", writeTone ("locked.wav", 1.0))});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     const auto profile = UserProfileManager::currentDirectory();
     const auto file = profile.getChildFile ("practice.xml");

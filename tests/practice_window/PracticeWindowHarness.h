@@ -43,6 +43,8 @@ protected:
     juce::Point<int> waveformPoint (double seconds, int y);
 
     CorvaleLookAndFeel laf;
+    // Outlives the window, whose timer polls it until TearDown closes the window.
+    PracticePlayer standalonePlayer;
     std::unique_ptr<SetlistManager> setlists;
     std::unique_ptr<juce::DocumentWindow> window;
     PracticeComponent* component = nullptr;

@@ -6,6 +6,8 @@
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float toneHz = 441.0f;
@@ -38,11 +40,20 @@ protected:
     AudioEngine engine;
 };
 
+// The median of the frequencies of short windows: a cycle that a loaded dummy server skips
+// spoils one window, not the measurement.
 double recordedFrequency (const tonvik::test::JackTestClient& interface)
 {
     const int count = interface.getNumRecorded();
-    return tonvik::test::measuredFrequency (interface.channel (0).data() + count / 4, count - count / 4,
-                                            interface.getSampleRate());
+    const int window = 2048;
+    std::vector<double> found;
+    for (int start = count / 4; start + window <= count; start += window)
+        found.push_back (tonvik::test::measuredFrequency (interface.channel (0).data() + start, window,
+                                                          interface.getSampleRate()));
+    if (found.empty())
+        return 0.0;
+    std::nth_element (found.begin(), found.begin() + (long)found.size() / 2, found.end());
+    return found[found.size() / 2];
 }
 } // namespace
 
@@ -74,6 +85,9 @@ TEST_F (PracticeWindowJackTest, TracksOfEveryFormatLoadAndPlayAtTheirPitch)
         EXPECT_NEAR (panel().thumbnail.getTotalLength(), 2.0, 0.06);
         panel().handlePlay();
         ASSERT_TRUE (engine.practicePlayer.playing.load());
+        // Record once the track sounds, so no silence before it enters the measurement.
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&] { return engine.practicePlayer.positionSeconds.load() > 0.05; }, 3000));
         ASSERT_TRUE (interface.record (300));
         EXPECT_NEAR (recordedFrequency (interface), toneHz, 8.0);
         panel().handleStop();

@@ -19,7 +19,7 @@ TEST_F (PracticeWindowTest, SearchAndFiltersChooseTheRowsAndTheirOrder)
     const std::vector<PracticeSong> songs = {makeSong ("Hello World", "Adele"), makeSong ("Black Dog", "Led"),
                                              makeSong ("Yellow", "Coldplay"), makeSong ("Gone", "")};
     writeLibrary (songs);
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, true);
     auto& p = panel();
     const auto titles = [&p]
@@ -100,7 +100,7 @@ TEST_F (PracticeWindowTest, StarsInARowRateOnlyTheSelectedSong)
 {
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({makeSong ("First", "A"), makeSong ("Second", "B")});
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     auto& p = panel();
     ASSERT_EQ (p.selectedIndex, 0);
@@ -139,7 +139,7 @@ TEST_F (PracticeWindowTest, SidebarCollapseAndScaleSurviveARestart)
     TONVIK_REQUIRE_DISPLAY();
     writeLibrary ({makeSong ("Only", "One")});
     {
-        PracticePlayer player;
+        auto& player = standalonePlayer;
         openWindow (player, false);
         auto& p = panel();
         // The grip: a long drag stops at 1.5, a double-click restores 1.0, the last drag is saved.
@@ -163,7 +163,7 @@ TEST_F (PracticeWindowTest, SidebarCollapseAndScaleSurviveARestart)
         EXPECT_EQ (p.contentX(), 92);
         window.reset(); // destruction saves
     }
-    PracticePlayer player;
+    auto& player = standalonePlayer;
     openWindow (player, false);
     EXPECT_TRUE (panel().sidebarCollapsed);
     EXPECT_FALSE (panel().songSearch.isVisible());
