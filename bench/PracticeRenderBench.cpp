@@ -1,7 +1,8 @@
 // Backing-track render time and peak memory against the soundstretch and rubberband command
 // lines on the same stereo 44.1 kHz track and settings. Every render runs as its own process so
 // that each side's peak memory (ru_maxrss) is its own; the rounds alternate the sides after a
-// warm-up. The bare cost is the plain decode (speed 1, key 0) of the same file.
+// warm-up. The bare cost is the plain decode (speed 1, key 0) of the same file. Tonvik's figure
+// is given twice: the render itself, timed inside the child, and the child's whole run.
 //
 //   bench_PracticeRenderBench                          five-minute track, three rounds
 //   bench_PracticeRenderBench --benchmark_min_time=..  (as CTest runs it) a 20 s track, one round
@@ -25,8 +26,9 @@ struct Run
     bool ok = false;
 };
 
-// Starts the command, waits for it and reads its wall time and peak resident memory.
-Run runProcess (const std::vector<std::string>& command)
+// Starts the command, waits for it and reads its wall time and peak resident memory; its
+// standard output goes to the given file, or nowhere.
+Run runProcess (const std::vector<std::string>& command, const std::string& outputFile = "/dev/null")
 {
     std::vector<char*> argv;
     for (const auto& part : command)
@@ -37,8 +39,9 @@ Run runProcess (const std::vector<std::string>& command)
     const pid_t pid = ::fork();
     if (pid == 0)
     {
+        const int output = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int devNull = ::open ("/dev/null", O_WRONLY);
-        ::dup2 (devNull, 1);
+        ::dup2 (output, 1);
         ::dup2 (devNull, 2);
         ::execvp (argv[0], argv.data());
         ::_exit (127);
@@ -128,6 +131,7 @@ int main (int argc, char** argv)
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto input = track.getFullPathName().toStdString();
     const auto output = (track.getFullPathName() + ".out.wav").toStdString();
+    const auto renderTimeFile = (track.getFullPathName() + ".seconds").toStdString();
     const bool haveSoundstretch = runProcess ({"sh", "-c", "command -v soundstretch"}).ok;
     const bool haveRubberband = runProcess ({"sh", "-c", "command -v rubberband"}).ok;
 
@@ -135,8 +139,12 @@ int main (int argc, char** argv)
     const double n = 44100.0 * trackSeconds;
     std::printf ("Practice render of a %d s stereo 44.1 kHz track, %d round(s); medians\n", trackSeconds,
                  rounds);
-    std::printf ("%-11s %12s %10s %12s %10s %12s %10s %10s %12s\n", "setting", "tonvik s", "tonvik MB",
-                 "soundstr s", "sst MB", "rubberband s", "rb MB", "ratio sst", "formula MB");
+    std::printf (
+        "tonvik render: the render in the process (what a tempo change waits for); tonvik process:\n"
+        "the whole process run, start-up, file reading and exit included, as for the command lines\n");
+    std::printf ("%-11s %9s %10s %9s %12s %10s %12s %8s %10s %10s %10s\n", "setting", "render s", "process s",
+                 "tonvik MB", "soundstr s", "sst MB", "rubberband s", "rb MB", "render/sst", "proc/sst",
+                 "formula MB");
 
     const auto bare = runProcess ({self, "--render", input, "1", "0"});
     for (const auto& setting : settings)
@@ -145,11 +153,11 @@ int main (int argc, char** argv)
         const auto keyText = juce::String (setting.semitones).toStdString();
         const auto tempoPercent = juce::String ((setting.speed - 1.0) * 100.0).toStdString();
         const auto timeRatio = juce::String (1.0 / setting.speed).toStdString();
-        std::vector<double> tonvik, soundstretch, rubberband;
+        std::vector<double> tonvik, tonvikRender, soundstretch, rubberband;
         long tonvikPeak = 0, soundstretchPeak = 0, rubberbandPeak = 0;
         for (int round = -1; round < rounds; ++round) // round -1 warms every side up
         {
-            const auto ours = runProcess ({self, "--render", input, speedText, keyText});
+            const auto ours = runProcess ({self, "--render", input, speedText, keyText}, renderTimeFile);
             Run theirs, rb;
             if (haveSoundstretch)
                 theirs = runProcess (
@@ -159,6 +167,7 @@ int main (int argc, char** argv)
             if (round < 0)
                 continue;
             tonvik.push_back (ours.seconds);
+            tonvikRender.push_back (juce::File (renderTimeFile).loadFileAsString().getDoubleValue());
             soundstretch.push_back (theirs.seconds);
             rubberband.push_back (rb.seconds);
             tonvikPeak = std::max (tonvikPeak, ours.peakKilobytes);
@@ -172,13 +181,16 @@ int main (int argc, char** argv)
         const double formulaFloats = std::max (2 * n + 2 * m, 2 * m + 3 * t);
         const double formulaMB =
             formulaFloats * 4.0 / 1048576.0 + bare.peakKilobytes / 1024.0 - 2 * n * 4.0 / 1048576.0;
-        std::printf ("%-11s %12.3f %10.1f %12.3f %10.1f %12.3f %10.1f %10.2f %12.1f\n", setting.name,
-                     median (tonvik), tonvikPeak / 1024.0, median (soundstretch), soundstretchPeak / 1024.0,
-                     median (rubberband), rubberbandPeak / 1024.0,
-                     haveSoundstretch ? median (tonvik) / median (soundstretch) : 0.0, formulaMB);
+        const double sst = haveSoundstretch ? median (soundstretch) : 0.0;
+        std::printf ("%-11s %9.3f %10.3f %9.1f %12.3f %10.1f %12.3f %8.1f %10.2f %10.2f %10.1f\n",
+                     setting.name, median (tonvikRender), median (tonvik), tonvikPeak / 1024.0, sst,
+                     soundstretchPeak / 1024.0, median (rubberband), rubberbandPeak / 1024.0,
+                     sst > 0.0 ? median (tonvikRender) / sst : 0.0, sst > 0.0 ? median (tonvik) / sst : 0.0,
+                     formulaMB);
     }
     std::printf ("bare decode (speed 1, key 0): %.3f s, %.1f MB\n", bare.seconds,
                  bare.peakKilobytes / 1024.0);
     juce::File (output).deleteFile();
+    juce::File (renderTimeFile).deleteFile();
     return 0;
 }

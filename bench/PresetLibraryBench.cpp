@@ -5,7 +5,7 @@
 // and, to show where a save's time goes, the atomic replace of those bytes alone and the small
 // recents file the store also replaces on every save.
 #include "core/AtomicFile.h"
-#include "engine/RigLibraryFile.h"
+#include "engine/rig/RigLibraryFile.h"
 #include "storage/PresetManager.h"
 #include "storage/PresetTextCache.h"
 

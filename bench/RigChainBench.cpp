@@ -1,6 +1,6 @@
 // Cost of the plug-in chain per 128-sample block at 48 kHz with six real LV2 plug-ins, against
 // the same six plug-ins' processBlock called directly, and the allocations on the processing path.
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,10 @@
 // Renders the SIGNAL CHAIN panel in its states, with real LV2 plug-ins, into PNG sheets for review:
 //   ChainPanelSheet <output folder>
 #include "chain/PluginChainComponent.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -11,61 +12,21 @@
 namespace
 {
 using LF = CorvaleLookAndFeel;
-
-juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, uri);
-            if (!found.isEmpty())
-                return *found.getFirst();
-        }
-    std::cerr << "LV2 plug-in not found: " << uri << "\n";
-    return {};
-}
+using ReviewSheet::lv2;
 
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
 {
     panel.setSize (520, panel.getPreferredHeight());
-    juce::Image sheet (juce::Image::ARGB, panel.getWidth() + 24, panel.getHeight() + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (LF::panel);
-        g.drawImageAt (panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return ReviewSheet::write (panel, file);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: ChainPanelSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The plug-in manager keeps its lists in the profile: a profile of the sheet's own.
-    const auto home = folder.getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "ChainPanelSheet");
+    if (folder == juce::File())
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

@@ -6,7 +6,7 @@
 #include "app/StartupNotices.h"
 #include "app/UiScale.h"
 #include "core/SettingsRoot.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 #include "look/ThemedDialogs.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"

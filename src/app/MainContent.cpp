@@ -1,102 +1,104 @@
+#include "app/CrashRecovery.h"
 #include "app/MainWindow.h"
-
-#include "look/CorvaleLookAndFeel.h"
+#include "app/UiScale.h"
+#include "main/MainComponent.h"
 
 namespace
 {
-constexpr int contentWidth = 580;
-constexpr int fullHeight = 720;
-constexpr int miniHeight = 120;
-
-// The window's content until the PLAY page takes its place: the header with the logo and the
-// start-up status, at the base size the page will have, with the mini view that keeps only the
-// header. There is no session to restore yet, so its start-up ends at once.
-class ShellContent : public juce::Component
+// The interface flags the main component keeps, by the names it asks for them.
+bool loadUiFlag (const juce::String& key, bool defaultValue)
 {
-public:
-    explicit ShellContent (MainWindow& owner) : window (owner)
-    {
-        setComponentID ("mainContent");
-        miniMode = UiScale::loadMiniMode();
-        setSize (contentWidth, miniMode ? miniHeight : fullHeight);
-    }
+    if (key == MainComponent::Flags::miniMode)
+        return UiScale::loadMiniMode();
+    if (key == MainComponent::Flags::headerAnalyzer)
+        return UiScale::loadHeaderAnalyzer();
+    if (key == MainComponent::Flags::setlistMode)
+        return UiScale::loadSetlistMode();
+    if (key == MainComponent::Flags::showPluginSceneLetters)
+        return UiScale::loadShowPluginSceneLetters();
+    if (key == MainComponent::Flags::keysRigEnabled)
+        return UiScale::loadKeysRigEnabled (defaultValue);
+    if (key == MainComponent::Flags::tunerVisible)
+        return UiScale::loadTunerVisible();
+    if (key == MainComponent::Flags::metronomeVisible)
+        return UiScale::loadMetronomeVisible();
+    if (key == MainComponent::Flags::recorderVisible)
+        return UiScale::loadRecorderVisible();
+    return defaultValue;
+}
 
-    void setMiniMode (bool mini)
-    {
-        if (mini == miniMode)
-            return;
-        miniMode = mini;
-        UiScale::saveMiniMode (mini);
-        setSize (contentWidth, mini ? miniHeight : fullHeight);
-        window.setUiScaleBaseSize (getWidth(), getHeight());
-        window.updateMaximiseGlyph();
-    }
-
-    bool isMiniMode() const { return miniMode; }
-
-    void setStartupStatus (const juce::String& text)
-    {
-        status = text;
-        repaint();
-    }
-
-    void finishStartup()
-    {
-        waiting = false;
-        status.clear();
-        repaint();
-    }
-
-    bool isWaiting() const { return waiting; }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (CorvaleLookAndFeel::background);
-        auto header = getLocalBounds().removeFromTop (miniHeight).reduced (24, 20);
-        CorvaleLookAndFeel::drawHeaderLogo (g, header.removeFromLeft (220).toFloat(), true);
-        if (status.isNotEmpty())
-        {
-            g.setColour (CorvaleLookAndFeel::textDim);
-            g.setFont (CorvaleLookAndFeel::uiFont (15.0f));
-            g.drawFittedText (status, header, juce::Justification::centredRight, 2);
-        }
-        if (!miniMode)
-        {
-            g.setColour (CorvaleLookAndFeel::panel);
-            g.fillRoundedRectangle (getLocalBounds().withTrimmedTop (miniHeight).reduced (16).toFloat(),
-                                    8.0f);
-        }
-    }
-
-private:
-    MainWindow& window;
-    bool miniMode = false;
-    bool waiting = true;
-    juce::String status;
-};
+void saveUiFlag (const juce::String& key, bool value)
+{
+    if (key == MainComponent::Flags::miniMode)
+        UiScale::saveMiniMode (value);
+    else if (key == MainComponent::Flags::headerAnalyzer)
+        UiScale::saveHeaderAnalyzer (value);
+    else if (key == MainComponent::Flags::setlistMode)
+        UiScale::saveSetlistMode (value);
+    else if (key == MainComponent::Flags::keysRigEnabled)
+        UiScale::saveKeysRigEnabled (value);
+    else if (key == MainComponent::Flags::tunerVisible)
+        UiScale::saveTunerVisible (value);
+    else if (key == MainComponent::Flags::metronomeVisible)
+        UiScale::saveMetronomeVisible (value);
+    else if (key == MainComponent::Flags::recorderVisible)
+        UiScale::saveRecorderVisible (value);
+}
 } // namespace
 
 std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWindow::ContentHooks& hooks)
 {
-    auto content = std::make_unique<ShellContent> (window);
-    juce::Component::SafePointer<ShellContent> weak (content.get());
-    hooks.waitingForStartup = [weak] { return weak != nullptr && weak->isWaiting(); };
+    juce::Component::SafePointer<MainWindow> owner (&window);
+    MainComponent::ShellHooks shell;
+    shell.loadFlag = [] (const char* key, bool defaultValue) { return loadUiFlag (key, defaultValue); };
+    shell.saveFlag = [] (const char* key, bool value) { saveUiFlag (key, value); };
+    shell.setBaseSize = [owner] (int width, int height)
+    {
+        if (owner != nullptr)
+            owner->setUiScaleBaseSize (width, height);
+    };
+    shell.updateMaximiseGlyph = [owner]
+    {
+        if (owner != nullptr)
+            owner->updateMaximiseGlyph();
+    };
+    shell.setPinnedOnTop = [owner] (bool pinned)
+    {
+        if (owner != nullptr)
+            owner->setPinnedOnTop (pinned);
+    };
+    shell.isPinnedOnTop = [] { return UiScale::loadAlwaysOnTop(); };
+    shell.beginRestore = [] { CrashRecovery::beginRestore(); };
+    shell.endRestore = [] { CrashRecovery::endRestore(); };
+    shell.startsInSafeMode = [] { return CrashRecovery::getSafeMode() != CrashRecovery::SafeMode::none; };
+
+    auto content = std::make_unique<MainComponent> (window.getAudioEngine(), window.getPluginManager(), true,
+                                                    std::move (shell));
+    content->setComponentID ("mainContent");
+    juce::Component::SafePointer<MainComponent> weak (content.get());
+    hooks.waitingForStartup = [weak] { return weak != nullptr && weak->isStartupPending(); };
     hooks.restoreStartupSession = [weak] (std::function<void()> done)
     {
         if (weak != nullptr)
-            weak->finishStartup();
-        done();
+            weak->restoreStartupSession (std::move (done));
+        else
+            done();
     };
     hooks.setStartupStatus = [weak] (const juce::String& text)
     {
         if (weak != nullptr)
-            weak->setStartupStatus (text);
+            weak->setStatusText (text);
     };
     hooks.isMiniMode = [weak] { return weak != nullptr && weak->isMiniMode(); };
     hooks.setMiniMode = [weak] (bool mini)
     {
         if (weak != nullptr)
             weak->setMiniMode (mini);
+    };
+    hooks.noteWindowInteraction = [weak]
+    {
+        if (weak != nullptr)
+            weak->noteWindowInteraction();
     };
     return content;
 }

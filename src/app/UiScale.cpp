@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "storage/UserProfileManager.h"
 #include "tools/Metronome.h"
 

@@ -2,7 +2,7 @@
 #include "chain/PluginStarMenuItem.h"
 
 #include "core/Log.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"

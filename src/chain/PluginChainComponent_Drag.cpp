@@ -1,6 +1,6 @@
 #include "chain/PluginChainComponent.h"
 
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "look/CorvaleLookAndFeel.h"
 
 using LF = CorvaleLookAndFeel;

@@ -2,7 +2,7 @@
 #include "chain/PluginEditorPlacement.h"
 
 #include "core/Log.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "look/ThemedDialogs.h"
 
 #include <X11/Xlib.h>

@@ -1,9 +1,9 @@
 #include "chain/PluginChainComponent.h"
 
 #include "core/Log.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
-#include "engine/RigChainLoader.h"
+#include "engine/rig/RigChainLoader.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/SlotIcons.h"
 #include "look/ThemedDialogs.h"

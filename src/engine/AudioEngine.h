@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controls/MidiManager.h"
-#include "engine/AuxMixer.h"
-#include "engine/PluginChain.h"
-#include "engine/SpectrumTap.h"
-#include "engine/Transport.h"
+#include "engine/core/AuxMixer.h"
+#include "engine/rig/PluginChain.h"
+#include "engine/core/SpectrumTap.h"
+#include "engine/core/Transport.h"
 #include "jam/RiffRecorder.h"
 #include "journal/TimerChime.h"
 #include "practice/PracticePlayer.h"
@@ -64,6 +64,8 @@ public:
     static float gainFactor (float decibels);
 
     void setGuitarBypassed (bool shouldBypass);
+    // Clears both latency-alignment delay lines before the next block (any thread).
+    void requestAlignmentReset() { delayResetRequested.store (true); }
     void setInstrumentEnabled (bool shouldBeEnabled);
     void setOutputMuted (bool shouldMute) { outputMuted.store (shouldMute); }
     bool isOutputMuted() const { return outputMuted.load(); }

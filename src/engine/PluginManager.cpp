@@ -5,7 +5,7 @@
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "engine/PluginScanner.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {

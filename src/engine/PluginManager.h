@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginInventory.h"
+#include "engine/rig/PluginInventory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

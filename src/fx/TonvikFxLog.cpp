@@ -1,7 +1,7 @@
 #include "fx/TonvikFxLog.h"
 
 #include "core/Log.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/PluginChain.h"
-#include "engine/PluginInventory.h"
-#include "engine/RigLibrary.h"
-#include "engine/RigPreset.h"
+#include "engine/rig/PluginChain.h"
+#include "engine/rig/PluginInventory.h"
+#include "engine/rig/RigLibrary.h"
+#include "engine/rig/RigPreset.h"
 #include "fx/HostedEditorWindows.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

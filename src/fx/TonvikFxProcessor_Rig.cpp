@@ -1,6 +1,6 @@
 #include "fx/TonvikFxProcessor.h"
 
-#include "engine/RigChainLoader.h"
+#include "engine/rig/RigChainLoader.h"
 
 namespace
 {

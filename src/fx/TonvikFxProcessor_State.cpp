@@ -1,7 +1,7 @@
 #include "fx/TonvikFxProcessor.h"
 
 #include "core/XmlFile.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 
 namespace
 {

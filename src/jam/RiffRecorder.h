@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AuxSource.h"
+#include "engine/core/AuxSource.h"
 #include "jam/BeatProject.h"
 #include "tools/BufferGuard.h"
 #include "tools/SampledDrumKit.h"

@@ -1,4 +1,4 @@
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "jam/RiffRecorder.h"
 #include "tools/AudioFileFormats.h"
 

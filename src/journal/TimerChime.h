@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AuxSource.h"
+#include "engine/core/AuxSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

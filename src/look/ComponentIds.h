@@ -40,6 +40,7 @@ inline constexpr const char* toolPin = "toolPin";
 inline constexpr const char* toolSettings = "toolSettings";
 inline constexpr const char* toolWindowToggle = "toolWindowToggle";
 inline constexpr const char* metronomePlay = "metronomePlay";
+inline constexpr const char* metronomeTap = "metronomeTap";
 inline constexpr const char* tunerMute = "tunerMute";
 inline constexpr const char* tunerTone = "tunerTone";
 inline constexpr const char* recorderFolder = "recorderFolder";
@@ -141,6 +142,7 @@ inline constexpr const char* hoverCycle = "hoverCycle";
 inline constexpr const char* cycleHovered = "cycleHovered";
 inline constexpr const char* compactPicker = "compactPicker";
 inline constexpr const char* drumPattern = "drumPattern";
+inline constexpr const char* importedBeatTitle = "importedBeatTitle";
 inline constexpr const char* valueBar = "valueBar";
 inline constexpr const char* stepper = "stepper";
 inline constexpr const char* verticalStepper = "verticalStepper";
@@ -150,6 +152,11 @@ inline constexpr const char* searchIcon = "searchIcon";
 
 // Windows
 inline constexpr const char* showRestoreGlyph = "showRestoreGlyph";
+inline constexpr const char* nativeWindowInteraction = "nativeWindowInteraction";
+
+// Key hints: the action a control stands for, and the root whose children draw their own hints.
+inline constexpr const char* shortcutAction = "shortcutAction";
+inline constexpr const char* keyHintRoot = "keyHintRoot";
 
 // Set by DialogTextPanel on the window that holds it.
 inline constexpr const char* dialogTextPanel = "tonvikDialogTextPanel";

@@ -3,7 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/SpectrumTap.h"
+#include "engine/core/SpectrumTap.h"
 
 #include <array>
 

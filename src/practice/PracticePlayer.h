@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AuxSource.h"
+#include "engine/core/AuxSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,7 +1,7 @@
 #include "practice/WaveformCache.h"
 
 #include "core/AtomicFile.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
-#include "engine/RigLibraryFile.h"
+#include "engine/rig/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
 #include "storage/UserProfileManager.h"
 

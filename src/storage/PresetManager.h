@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 #include "storage/PresetTextCache.h"
 
 #include <juce_core/juce_core.h>
@@ -102,7 +102,7 @@ private:
     juce::StringArray recents;
     juce::int64 revision = 0;
     std::shared_ptr<PresetTextCache> textCache;
-    juce::String ungroupedLabel { "Ungrouped" };
+    juce::String ungroupedLabel{"Ungrouped"};
     bool writable = true;
     juce::int64 diskModified = 0;
     juce::int64 diskSize = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AuxSource.h"
+#include "engine/core/AuxSource.h"
 #include "tools/SampledDrumKit.h"
 
 #include <atomic>

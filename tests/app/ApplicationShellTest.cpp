@@ -177,9 +177,9 @@ TEST_F (ApplicationShellTest, ScaleAndMiniViewSurviveARestart)
         const auto window = windowOf (app.pid(), "Tonvik");
         ASSERT_TRUE (window.isNotEmpty());
         const auto info = outputOf ({"xwininfo", "-id", window});
-        // The mini view at 1.75: 580 x 120 content units.
+        // The mini view at 1.75: 580 x 288 content units (the header and the preset bar).
         EXPECT_TRUE (info.contains ("Width: 1015")) << info;
-        EXPECT_TRUE (info.contains ("Height: 210")) << info;
+        EXPECT_TRUE (info.contains ("Height: 504")) << info;
         ASSERT_TRUE (quitTonvik (app));
 
         const auto xml = juce::parseXML (uiSettings());

@@ -1,5 +1,5 @@
 #include "app/CrashRecovery.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 #include "support/TestSupport.h"
 

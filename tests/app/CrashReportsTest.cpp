@@ -1,6 +1,6 @@
 #include "app/CrashReportWriter.h"
 #include "app/CrashReporter.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chain/PluginChainComponent.h"
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "engine/PluginManager.h"
 #include "engine/RigFixturePlugins.h"
 #include "look/CorvaleLookAndFeel.h"

@@ -1,5 +1,5 @@
-#include "engine/AuxMixer.h"
-#include "engine/Transport.h"
+#include "engine/core/AuxMixer.h"
+#include "engine/core/Transport.h"
 
 #include <gtest/gtest.h>
 

@@ -126,6 +126,20 @@ public:
         return -1;
     }
 
+    // The amplitude of the frequency in the samples (a single-bin Fourier sum).
+    static float amplitudeAt (const std::vector<float>& samples, int from, int count, double frequency,
+                              double rate)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto phase = 2.0 * M_PI * frequency * i / rate;
+            re += samples[(size_t)(from + i)] * std::cos (phase);
+            im += samples[(size_t)(from + i)] * std::sin (phase);
+        }
+        return (float)(2.0 * std::sqrt (re * re + im * im) / count);
+    }
+
     int getNumRecorded() const { return recordedCount.load(); }
     const std::vector<float>& channel (int index) const { return recorded[(size_t)index]; }
 

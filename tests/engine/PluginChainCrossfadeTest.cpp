@@ -1,4 +1,4 @@
-#include "engine/PluginChain.h"
+#include "engine/rig/PluginChain.h"
 #include "RigFixturePlugins.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "engine/PluginInventory.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/PluginInventory.h"
+#include "engine/rig/RigLibraryPaths.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "engine/RigChainLoader.h"
+#include "engine/rig/RigChainLoader.h"
 #include "RigFixturePlugins.h"
 #include "support/TestSupport.h"
 

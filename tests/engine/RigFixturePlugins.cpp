@@ -68,25 +68,23 @@ juce::PluginDescription systemLv2 (const juce::String& uri)
     return find ("LV2", uri);
 }
 
-juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String& format)
+juce::MemoryBlock stateWith (const juce::PluginDescription& description,
+                             const std::map<juce::String, float>& parameters)
 {
     // The host wraps a plug-in's own bytes in its format's state, so the state comes from a
     // real instance whose parameters were set.
     juce::String error;
-    auto plugin = formats().createPluginInstance (testFx (format), 48000.0, 128, error);
+    auto plugin = formats().createPluginInstance (description, 48000.0, 128, error);
     if (plugin == nullptr)
     {
-        ADD_FAILURE() << "Cannot open the test effect: " << error;
+        ADD_FAILURE() << "Cannot open " << description.name << ": " << error;
         return {};
     }
     plugin->prepareToPlay (48000.0, 128);
     for (auto* parameter : plugin->getParameters())
-    {
-        if (parameter->getName (32) == "Gain")
-            parameter->setValue (gain / 2.0f);
-        else if (parameter->getName (32) == "Behaviour")
-            parameter->setValue ((float)behaviour / 6.0f);
-    }
+        if (auto found = parameters.find (parameter->getName (64)); found != parameters.end())
+            parameter->setValue (found->second);
+    // The host hands parameter values to the plug-in (an LV2 plug-in's ports) in the next block.
     juce::AudioBuffer<float> buffer (2, 128);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -96,6 +94,11 @@ juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String
     plugin->getStateInformation (state);
     plugin->releaseResources();
     return state;
+}
+
+juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String& format)
+{
+    return stateWith (testFx (format), {{"Gain", gain / 2.0f}, {"Behaviour", (float)behaviour / 6.0f}});
 }
 
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, float amplitude, int64_t startSample,

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <ostream>
 
 // Readable failure messages for JUCE's text types.
@@ -43,6 +44,9 @@ enum FxBehaviour
     slowPrepare = 5,
     drone = 6
 };
+// The plug-in's state as a host saves it, after setting the named parameters (normalised values).
+juce::MemoryBlock stateWith (const juce::PluginDescription& description,
+                             const std::map<juce::String, float>& parameters);
 // A state of the test effect in the given format, as a host saves it.
 juce::MemoryBlock fxState (float gain, FxBehaviour behaviour = plainGain,
                            const juce::String& format = "VST3");

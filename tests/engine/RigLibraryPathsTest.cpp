@@ -1,4 +1,4 @@
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 #include "support/TestSupport.h"
 
 namespace

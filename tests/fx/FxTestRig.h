@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/RigFixturePlugins.h"
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 #include "fx/TonvikFxProcessor.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "FxTestRig.h"
 #include "fx/TonvikFxLog.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "storage/PresetManager.h"
 
 #include <thread>

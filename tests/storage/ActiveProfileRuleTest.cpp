@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "engine/RigLibraryPaths.h"
+#include "engine/rig/RigLibraryPaths.h"
 #include "storage/UserProfileManager.h"
 
 // The FX plug-in (through RigLibraryPaths) and the application (through UserProfileManager) must

@@ -1,4 +1,4 @@
-#include "engine/RigLibraryFile.h"
+#include "engine/rig/RigLibraryFile.h"
 #include "storage/JamMediaMigration.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +17,7 @@ inline RigPreset preset (const juce::String& name, const juce::String& group = {
     slot.description.name = "Drive";
     slot.description.pluginFormatName = "LV2";
     slot.description.fileOrIdentifier = "urn:example:drive";
-    juce::MemoryBlock state ((size_t) stateBytes);
+    juce::MemoryBlock state ((size_t)stateBytes);
     juce::Random random (seed);
     random.fillBitsRandomly (state.getData(), state.getSize());
     slot.state = state;
@@ -37,7 +37,8 @@ inline juce::String presetElement (const RigPreset& rig)
 {
     juce::XmlElement holder ("H");
     RigPreset::writeXml (holder, rig);
-    return holder.getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return holder.getFirstChildElement()->toString (
+        juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 // A library document holding the presets as the application writes them.

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "PresetLibraryFixtures.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "storage/PresetManager.h"
 #include "storage/UserProfileManager.h"
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "PresetLibraryFixtures.h"
-#include "engine/RigLibrary.h"
-#include "engine/RigLibraryFile.h"
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibrary.h"
+#include "engine/rig/RigLibraryFile.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "storage/UserProfileManager.h"
 
 using namespace presetfixtures;

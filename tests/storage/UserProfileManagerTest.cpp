@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserProfileManager.h"
 #include "storage/ZipWriter.h"
@@ -51,7 +51,7 @@ TEST_F (UserProfileManagerTest, FirstRunCreatesTheFoldersAndTheStarterProfile)
     EXPECT_EQ (configRoot().getChildFile ("active_profile.txt").loadFileAsString(), "Default");
     EXPECT_TRUE (home().getChildFile ("Music/Tonvik/Backups").isDirectory());
 
-    for (const juce::String name : { "presets.xml", "setlists.xml", "jams.xml" })
+    for (const juce::String name : {"presets.xml", "setlists.xml", "jams.xml"})
     {
         auto xml = juce::parseXML (current.getChildFile (name));
         ASSERT_NE (xml, nullptr) << name;
@@ -68,9 +68,10 @@ TEST_F (UserProfileManagerTest, FirstRunCreatesTheFoldersAndTheStarterProfile)
         names.add (preset.group + "/" + preset.name);
         EXPECT_EQ (preset.sceneNames.joinIntoString (","), "VER,CHO,SOL,DLY");
     }
-    EXPECT_EQ (names.joinIntoString (";"), "Clean/Ambient;Clean/Deluxe;Clean/Edge of Breakup;Crunch/Blues Drive;"
-                                           "Crunch/British Rock;Crunch/Hot Rod;High Gain/Hard Rock;"
-                                           "High Gain/Modern Metal;High Gain/Lead");
+    EXPECT_EQ (names.joinIntoString (";"),
+               "Clean/Ambient;Clean/Deluxe;Clean/Edge of Breakup;Crunch/Blues Drive;"
+               "Crunch/British Rock;Crunch/Hot Rod;High Gain/Hard Rock;"
+               "High Gain/Modern Metal;High Gain/Lead");
 
     auto jams = juce::parseXML (current.getChildFile ("jams.xml"));
     juce::StringArray ids;
@@ -126,8 +127,12 @@ TEST_F (UserProfileManagerTest, ActiveNameIsTrimmedAndRefusedNamesFallBackToDefa
         const char* content;
         const char* expected;
     } cases[] = {
-        { "  Live Rig \n", "Live Rig" }, { "../Live Rig", "Default" }, { "CON", "Default" },
-        { "Missing", "Default" },       { "", "Default" },             { "..", "Default" },
+        {"  Live Rig \n", "Live Rig"},
+        {"../Live Rig", "Default"},
+        {"CON", "Default"},
+        {"Missing", "Default"},
+        {"", "Default"},
+        {"..", "Default"},
     };
     for (const auto& c : cases)
     {
@@ -143,8 +148,8 @@ TEST_F (UserProfileManagerTest, LegalNamesFollowTheComponentRules)
         const char* name;
         const char* expected;
     } cases[] = {
-        { " Lead", "" },  { "Lead.", "" },    { "com1.txt", "" }, { "Lpt9", "" },   { "aux", "" },
-        { "COM10", "COM10" }, { "LPT0", "LPT0" }, { "a/b", "" },  { "Gig: 2", "" }, { "Live Rig", "Live Rig" },
+        {" Lead", ""},      {"Lead.", ""},    {"com1.txt", ""}, {"Lpt9", ""},   {"aux", ""},
+        {"COM10", "COM10"}, {"LPT0", "LPT0"}, {"a/b", ""},      {"Gig: 2", ""}, {"Live Rig", "Live Rig"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UserProfileManager::legalName (c.name), juce::String (c.expected)) << c.name;
@@ -165,16 +170,19 @@ TEST_F (UserProfileManagerTest, ActivatingDefaultFoldsTheActiveProfileIn)
     auto previous = backups.findChildFiles (juce::File::findDirectories, false, "Previous-Default-*");
     ASSERT_EQ (previous.size(), 1);
     EXPECT_TRUE (previous[0].getChildFile ("jams.xml").existsAsFile()); // the old starter Default
-    EXPECT_EQ (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Studio-before-default-*.zip").size(), 1);
-    EXPECT_EQ (backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Default-before-migration-*.zip").size(),
-               1);
+    EXPECT_EQ (
+        backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Studio-before-default-*.zip").size(),
+        1);
+    EXPECT_EQ (
+        backups.findChildFiles (juce::File::findFiles, false, "Tonvik-Default-before-migration-*.zip").size(),
+        1);
     EXPECT_EQ (UserProfileManager::stampOf (previous[0]).length(), 17);
 }
 
 TEST_F (UserProfileManagerTest, ActivatingDefaultWorksWhenBackupsAreOnAnotherDisk)
 {
     ScopedTmpfs music (home().getChildFile ("Music"), "32m");
-    if (! music.isMounted())
+    if (!music.isMounted())
         GTEST_SKIP() << "Needs root to mount a tmpfs as a second file system (as CI runs)";
 
     activateStudioProfile();
@@ -246,8 +254,8 @@ TEST_F (UserProfileManagerTest, ChosenMediaFolderRoundTrip)
     EXPECT_FALSE (xml->hasAttribute ("mediaFolder"));
 
     const auto storage = configRoot().getChildFile ("storage.xml");
-    for (const char* text : { "<Storage mediaFolder=\"relative/path\"/>", "<Storage mediaFolder=\"\"/>",
-                              "<!DOCTYPE x [<!ENTITY e \"/etc\">]><Storage mediaFolder=\"&e;\"/>", "garbage" })
+    for (const char* text : {"<Storage mediaFolder=\"relative/path\"/>", "<Storage mediaFolder=\"\"/>",
+                             "<!DOCTYPE x [<!ENTITY e \"/etc\">]><Storage mediaFolder=\"&e;\"/>", "garbage"})
     {
         storage.replaceWithText (text);
         EXPECT_EQ (UserMediaPaths::chosenRoot(), juce::File()) << text;

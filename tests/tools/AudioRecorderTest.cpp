@@ -1,5 +1,5 @@
 #include "ToolFixtures.h"
-#include "engine/Transport.h"
+#include "engine/core/Transport.h"
 #include "support/TestSupport.h"
 #include "tools/AudioRecorder.h"
 

@@ -1,7 +1,7 @@
 // The built Tonvik FX bundles, loaded the way a DAW loads them: through JUCE's VST3 and LV2 hosts
 // in this process, with the message loop running while the plug-in works.
 #include "engine/RigFixturePlugins.h"
-#include "engine/RigPreset.h"
+#include "engine/rig/RigPreset.h"
 #include "fx/FxTestRig.h"
 #include "support/TestSupport.h"
 

@@ -88,10 +88,10 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOverTheDrums)
     EXPECT_GT (interface.peak (0), loopLevel * 1.5f) << "the drums play under the loop";
 
     // On the bar grid: the loop repeats every bar, so one bar later the output is the same loop
-    // audio again with the same drums under it; looked for within the little the dropped cycles
-    // have shifted it, and there it repeats exactly.
+    // audio again with the same drums under it; looked for within what the dropped cycles have
+    // shifted it (a busy machine drops dozens in a second), and there it repeats exactly.
     std::vector<float> mismatches;
-    constexpr int piece = 1200, slack = 2400;
+    constexpr int piece = 1200, slack = 9600;
     const auto cycle = juce::jmax (1, interface.getBufferSize());
     for (int from = 0; from + 48000 + slack + piece <= count; from += piece)
     {

@@ -3,7 +3,7 @@
 //   tonvik_preset_library_helper fx <count> <prefix> <seed>      the FX plug-in's writer
 //   tonvik_preset_library_helper app <count> <prefix> <folder>   the application's store
 // A count of 0 saves until the process is killed.
-#include "engine/RigLibraryWriter.h"
+#include "engine/rig/RigLibraryWriter.h"
 #include "storage/PresetManager.h"
 
 #include <cstdio>
@@ -15,12 +15,12 @@ RigPreset presetNamed (const juce::String& name, juce::Random& random)
     RigPreset preset;
     preset.name = name;
     preset.group = "Group " + juce::String (random.nextInt (4));
-    preset.inputGainDb = (float) random.nextInt (20) - 10.0f;
+    preset.inputGainDb = (float)random.nextInt (20) - 10.0f;
     RigPreset::Slot slot;
     slot.description.name = "Drive";
     slot.description.pluginFormatName = "LV2";
     slot.description.fileOrIdentifier = "urn:example:drive";
-    juce::MemoryBlock state ((size_t) (200 + random.nextInt (4000)));
+    juce::MemoryBlock state ((size_t)(200 + random.nextInt (4000)));
     random.fillBitsRandomly (state.getData(), state.getSize());
     slot.state = state;
     preset.slots.add (slot);
@@ -47,7 +47,8 @@ int main (int argc, char** argv)
     {
         for (int i = 0; count == 0 || i < count; ++i)
         {
-            const auto name = prefix + "-" + juce::String (i) + "-" + juce::String::toHexString (random.nextInt());
+            const auto name =
+                prefix + "-" + juce::String (i) + "-" + juce::String::toHexString (random.nextInt());
             if (RigLibraryWriter::savePreset (presetNamed (name, random)).isEmpty())
                 report (name);
         }
@@ -56,11 +57,12 @@ int main (int argc, char** argv)
 
     if (mode == "app")
     {
-        const juce::File folder { juce::String (argv[4]) };
+        const juce::File folder{juce::String (argv[4])};
         PresetManager store (folder);
         for (int i = 0; count == 0 || i < count; ++i)
         {
-            const auto name = prefix + "-" + juce::String (i) + "-" + juce::String::toHexString (random.nextInt());
+            const auto name =
+                prefix + "-" + juce::String (i) + "-" + juce::String::toHexString (random.nextInt());
             if (store.savePreset (presetNamed (name, random)) >= 0)
                 report (name);
         }

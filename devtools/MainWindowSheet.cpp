@@ -1,0 +1,144 @@
+// Renders the main window's PLAY page with a loaded six-plug-in rig of real LV2 plug-ins, in its
+// full view, mini view and start-up state, into PNG sheets for review:
+//   MainWindowSheet <output folder>
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "main/MainComponent.h"
+#include "storage/PresetManager.h"
+#include "ReviewSheet.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+using ReviewSheet::lv2;
+
+bool writeSheet (juce::Component& component, const juce::File& file)
+{
+    return ReviewSheet::writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f),
+                                  file);
+}
+
+// The plug-in's state with one parameter set (a normalised value).
+juce::MemoryBlock stateWith (PluginManager& manager, const juce::PluginDescription& description,
+                             const juce::String& parameterName, float value)
+{
+    juce::String error;
+    auto plugin = manager.getFormatManager().createPluginInstance (description, 48000.0, 128, error);
+    if (plugin == nullptr)
+        return {};
+    plugin->prepareToPlay (48000.0, 128);
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == parameterName)
+            parameter->setValue (value);
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi); // the host hands the value to the plug-in's port here
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
+RigPreset sixPluginRig (PluginManager& manager)
+{
+    auto& formats = manager.getFormatManager();
+    const juce::String uris[] = {
+        "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX",
+        "http://drobilla.net/plugins/mda/Overdrive",
+        "http://drobilla.net/plugins/mda/Delay",
+        "http://lsp-plug.in/plugins/lv2/limiter_stereo",
+        "http://drobilla.net/plugins/mda/Leslie",
+        "http://drobilla.net/plugins/mda/Ambience",
+    };
+    const char* icons[] = {"amp", "pedal", "delay", "dynamics", "modulation", "reverb"};
+    RigPreset rig;
+    rig.name = "Friday Lead";
+    rig.sceneNames = {"A", "B", "C", ""};
+    rig.activeScene = 1;
+    for (int i = 0; i < 6; ++i)
+    {
+        RigPreset::Slot slot;
+        slot.description = lv2 (formats, uris[i]);
+        slot.icon = icons[i];
+        slot.scenesEnabled = true;
+        slot.bypassed = i == 4;
+        slot.sceneBypassed = {i == 4, i == 4 || i == 1, i == 4, false};
+        rig.slots.add (slot);
+    }
+    rig.slots.getReference (0).displayName = "Lead amp";
+    // The delay differs in scenes B and C, the overdrive only in C.
+    auto& delay = rig.slots.getReference (2);
+    delay.sceneStates = {stateWith (manager, delay.description, "FX Mix", 0.2f),
+                         stateWith (manager, delay.description, "FX Mix", 0.5f),
+                         stateWith (manager, delay.description, "FX Mix", 0.8f),
+                         {}};
+    auto& drive = rig.slots.getReference (1);
+    const auto lowDrive = stateWith (manager, drive.description, "Drive", 0.2f);
+    drive.sceneStates = {lowDrive, lowDrive, stateWith (manager, drive.description, "Drive", 0.9f), {}};
+    drive.sceneBypassed = {false, false, false, false};
+    return rig;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: MainWindowSheet <output folder>\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        std::cerr << created.getErrorMessage() << "\n";
+        return 1;
+    }
+    // The stores keep their files in the profile: a profile of the sheet's own.
+    const auto home = folder.getChildFile ("home");
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
+    CorvaleLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        PluginManager manager;
+        AudioEngine engine;
+        const auto rig = sixPluginRig (manager);
+        for (const auto& slot : rig.slots)
+            manager.getKnownPluginList().addType (slot.description);
+        int index = -1;
+        {
+            PresetManager store (juce::File{});
+            index = store.savePreset (rig);
+        }
+        {
+            MainComponent starting (engine, manager, true);
+            starting.setStatusText ("Starting audio...");
+            if (!writeSheet (starting, folder.getChildFile ("main-starting.png")))
+                result = 1;
+        }
+        MainComponent main (engine, manager, false);
+        main.loadPreset (index);
+        if (main.getCurrentPresetIndex() != index || engine.getPluginChain().getNumPlugins() != 6)
+        {
+            std::cerr << "The six-plug-in rig did not load\n";
+            result = 1;
+        }
+        if (!writeSheet (main, folder.getChildFile ("main-play.png")))
+            result = 1;
+        main.setMiniMode (true);
+        if (!writeSheet (main, folder.getChildFile ("main-mini.png")))
+            result = 1;
+        main.setMiniMode (false);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return result;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the review-sheet programs share: the output folder with a profile of the sheets' own,
+// finding a Debian LV2 plug-in, and writing a picture as a PNG sheet.
+#include "look/CorvaleLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace ReviewSheet
+{
+// The folder named on the command line, created, with HOME and XDG_CONFIG_HOME pointed into
+// it so that the program reads and writes only a profile of its own; an empty file (after a
+// message) when the command line or the folder is wrong. Call before JUCE starts.
+inline juce::File outputFolder (int argc, char* argv[], const char* program)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << program << " <output folder>\n";
+        return {};
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        std::cerr << created.getErrorMessage() << "\n";
+        return {};
+    }
+    const auto home = folder.getChildFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    return folder;
+}
+
+inline juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, uri);
+            if (!found.isEmpty())
+                return *found.getFirst();
+        }
+    std::cerr << "LV2 plug-in not found: " << uri << "\n";
+    return {};
+}
+
+// Writes the image as a PNG and names the file on stdout; false, with the reason, when it cannot.
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+    {
+        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+
+// The component's picture on a 12 px panel-coloured margin, written as a PNG.
+inline bool write (juce::Component& component, const juce::File& file)
+{
+    juce::Image sheet (juce::Image::ARGB, component.getWidth() + 24, component.getHeight() + 24, true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (CorvaleLookAndFeel::panel);
+        g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), 12, 12);
+    }
+    return writePng (sheet, file);
+}
+} // namespace ReviewSheet

@@ -1,0 +1,398 @@
+#include "engine/rig/PluginChain.h"
+
+#include "core/ThreadContracts.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float quietThreshold = 1.0e-4f;
+constexpr size_t midiReserveBytes = 32768;
+
+struct CrossfadeTimes
+{
+    int feed, fade, tailFade, limit, quiet;
+};
+
+CrossfadeTimes crossfadeTimes (double sampleRate)
+{
+    const auto sr = juce::jmax (sampleRate, 1.0);
+    return {juce::roundToInt (sr * 0.1), juce::jmax (1, juce::roundToInt (sr * 0.03)),
+            juce::jmax (1, juce::roundToInt (sr * 0.05)), juce::roundToInt (sr * 5.0),
+            juce::roundToInt (sr * 0.3)};
+}
+
+// Sizes a work buffer; a changed size is cleared and memory is only reallocated to grow.
+void sizeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    if (buffer.getNumChannels() == channels && buffer.getNumSamples() == samples)
+        return;
+    buffer.setSize (channels, samples, false, true, true);
+    buffer.clear();
+}
+
+void addNotesOff (juce::MidiBuffer& midi)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, 0), 0);
+        midi.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
+        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    }
+}
+
+// NaN and infinity have magnitude bits above those of the largest finite float.
+bool hasNonFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            if ((bits & 0x7fffffffu) > 0x7f7fffffu)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void PluginChain::prepare (double newSampleRate, int newBlockSize, int newNumChannels)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    numChannels = newNumChannels;
+
+    slotMidi.ensureSize (midiReserveBytes);
+    outgoingMidi.ensureSize (midiReserveBytes);
+    sizeBuffer (scratchBuffer, newNumChannels, newBlockSize);
+    sizeBuffer (dryInput, newNumChannels, newBlockSize);
+    sizeBuffer (outgoingBuffer, newNumChannels, newBlockSize);
+
+    const juce::ScopedLock lock (chainLock);
+    for (auto& slot : slots)
+        if (slot->instance != nullptr)
+            reprepareLoadedSlot (*slot);
+
+    for (auto& slot : outgoingSlots)
+        releaseSlot (*slot);
+    outgoingFinished = true;
+}
+
+void PluginChain::releaseResources()
+{
+    const juce::ScopedLock lock (chainLock);
+    for (auto& slot : slots)
+        releaseSlot (*slot);
+    for (auto& slot : outgoingSlots)
+        releaseSlot (*slot);
+    outgoingFinished = true;
+}
+
+void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                           const juce::MidiBuffer* routedMidi)
+{
+    TONVIK_ASSERT_AUDIO_THREAD();
+    const juce::ScopedTryLock lock (chainLock);
+    if (!lock.isLocked())
+        return;
+
+    if (midiPanicRequested.exchange (false))
+        for (auto& slot : slots)
+            slot->pendingNotesOff = true;
+
+    const auto channels = buffer.getNumChannels();
+    const auto samples = buffer.getNumSamples();
+    bool crossfading = false;
+    if (outgoingFinished.load() || channels > dryInput.getNumChannels() || samples > dryInput.getNumSamples())
+    {
+        outgoingFinished = true;
+    }
+    else
+    {
+        crossfading = true;
+        if (crossfadeRestart.exchange (false))
+        {
+            crossfadePosition = 0;
+            quietSamples = 0;
+        }
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            if (buffer.hasBeenCleared())
+                dryInput.clear (channel, 0, samples);
+            else
+                dryInput.copyFrom (channel, 0, buffer, channel, 0, samples);
+        }
+    }
+
+    processSlots (slots, buffer, midi, routedMidi);
+
+    if (crossfading)
+        mixOutgoing (buffer);
+
+    applyStateChangeFade (buffer);
+}
+
+void PluginChain::processSlots (SlotList& list, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                const juce::MidiBuffer* routedMidi)
+{
+    for (auto& slot : list)
+        if (slot->instance != nullptr)
+            processOneSlot (*slot, buffer, midi, routedMidi);
+}
+
+void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  const juce::MidiBuffer* routedMidi)
+{
+    auto& plugin = *slot.instance;
+    const auto notesOff = slot.pendingNotesOff.exchange (false);
+    const auto samples = buffer.getNumSamples();
+
+    auto markInvalid = [&] (juce::AudioBuffer<float>& processed, juce::MidiBuffer& given)
+    {
+        for (int channel = 0; channel < processed.getNumChannels(); ++channel)
+            processed.clear (channel, 0, processed.getNumSamples());
+        given.clear();
+        slot.invalidOutput = true;
+        invalidOutputPending = true;
+    };
+
+    if (slot.bypassed.load() || slot.invalidOutput.load())
+    {
+        if (!notesOff)
+            return;
+        // A bypassed plug-in still ends its notes, on a buffer nobody hears.
+        slotMidi.clear();
+        addNotesOff (slotMidi);
+        const auto scratchChannels =
+            juce::jmin (juce::jmax (slot.busChannels, 1), scratchBuffer.getNumChannels());
+        const auto scratchSamples = juce::jmin (samples, scratchBuffer.getNumSamples());
+        if (scratchChannels <= 0 || scratchSamples <= 0)
+            return;
+        // Always cleared: the plug-in wrote through a view, which leaves the buffer's own silent flag stale.
+        for (int channel = 0; channel < scratchChannels; ++channel)
+            juce::FloatVectorOperations::clear (scratchBuffer.getWritePointer (channel), scratchSamples);
+        juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), scratchChannels,
+                                       scratchSamples);
+        plugin.processBlock (view, slotMidi);
+        if (hasNonFinite (view))
+            markInvalid (view, slotMidi);
+        return;
+    }
+
+    const auto routed = routedMidi != nullptr && !routedMidi->isEmpty() && slot.midiRouted.load();
+    auto* midiForSlot = &midi;
+    if (routed || notesOff)
+    {
+        slotMidi.clear();
+        slotMidi.addEvents (midi, 0, samples, 0);
+        if (notesOff)
+            addNotesOff (slotMidi);
+        if (routed)
+            slotMidi.addEvents (*routedMidi, 0, samples, 0);
+        midiForSlot = &slotMidi;
+    }
+
+    const auto mono = slot.busChannels == 1 && buffer.getNumChannels() > 1;
+    if (mono)
+    {
+        if (!slot.instrument)
+        {
+            auto* left = buffer.getWritePointer (0);
+            const auto* right = buffer.getReadPointer (1);
+            for (int i = 0; i < samples; ++i)
+                left[i] = (left[i] + right[i]) * 0.5f;
+        }
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 1, samples);
+        plugin.processBlock (view, *midiForSlot);
+        if (hasNonFinite (view))
+            markInvalid (view, *midiForSlot);
+        // Copied by pointer: the plug-in wrote through a view, so the buffer's silent flag may be stale.
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (1), buffer.getReadPointer (0), samples);
+    }
+    else
+    {
+        plugin.processBlock (buffer, *midiForSlot);
+        if (hasNonFinite (buffer))
+            markInvalid (buffer, *midiForSlot);
+    }
+
+    if (midiForSlot == &slotMidi)
+        midi.clear();
+}
+
+void PluginChain::mixOutgoing (juce::AudioBuffer<float>& buffer)
+{
+    const auto times = crossfadeTimes (sampleRate.load());
+    const auto channels = buffer.getNumChannels();
+    const auto samples = buffer.getNumSamples();
+    const auto p = crossfadePosition;
+
+    juce::AudioBuffer<float> outgoing (outgoingBuffer.getArrayOfWritePointers(), channels, samples);
+    for (int channel = 0; channel < channels; ++channel)
+        outgoing.copyFrom (channel, 0, dryInput, channel, 0, samples);
+
+    if (p + samples > times.feed)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = p + i;
+            const auto gain = juce::jlimit (0.0f, 1.0f, 1.0f - (float)(t - times.feed) / (float)times.fade);
+            for (int channel = 0; channel < channels; ++channel)
+                outgoing.getWritePointer (channel)[i] *= gain;
+        }
+    }
+
+    outgoingMidi.clear();
+    processSlots (outgoingSlots, outgoing, outgoingMidi, nullptr);
+
+    float peak = 0.0f;
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto t = p + i;
+        const auto newGain =
+            t < times.feed ? 0.0f : juce::jmin (1.0f, (float)(t - times.feed) / (float)times.fade);
+        const auto oldGain = juce::jlimit (0.0f, 1.0f, (float)(times.limit - t) / (float)times.tailFade);
+        const auto trackPeak = t >= times.feed + times.fade;
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto weighted = oldGain * outgoing.getReadPointer (channel)[i];
+            auto* out = buffer.getWritePointer (channel);
+            out[i] = weighted + newGain * out[i];
+            if (trackPeak)
+                peak = juce::jmax (peak, std::abs (weighted));
+        }
+    }
+
+    crossfadePosition = p + samples;
+    if (crossfadePosition > times.feed + times.fade)
+        quietSamples = peak < quietThreshold ? quietSamples + samples : 0;
+
+    if (crossfadePosition >= times.limit || quietSamples >= times.quiet)
+        outgoingFinished = true;
+}
+
+void PluginChain::applyStateChangeFade (juce::AudioBuffer<float>& buffer)
+{
+    const auto fadingOut = fadeOutRequested.load();
+    const auto hold = pendingHoldSamples.exchange (0);
+    if (hold >= 1)
+        holdSamplesLeft = hold;
+
+    if (!fadingOut && holdSamplesLeft <= 0 && fadeGain >= 1.0f)
+        return;
+
+    const auto step = 1.0f / (float)juce::jmax (juce::jmax (sampleRate.load(), 1.0) * 0.005, 1.0);
+    const auto channels = buffer.getNumChannels();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        if (fadingOut)
+        {
+            fadeGain = juce::jmax (fadeGain - step, 0.0f);
+        }
+        else if (holdSamplesLeft > 0)
+        {
+            fadeGain = juce::jmax (fadeGain - step, 0.0f);
+            if (fadeGain <= 0.0f)
+                --holdSamplesLeft;
+        }
+        else
+        {
+            fadeGain = juce::jmin (fadeGain + step, 1.0f);
+        }
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.getWritePointer (channel)[i] *= fadeGain;
+    }
+
+    if (fadingOut && fadeGain <= 0.0f)
+        fadeSilent = true;
+}
+
+int PluginChain::getTotalLatencySamples()
+{
+    const juce::ScopedTryLock lock (chainLock);
+    if (!lock.isLocked())
+        return cachedLatency.load();
+
+    int total = 0;
+    for (auto& slot : slots)
+        if (slot->instance != nullptr && !slot->bypassed.load())
+            total += juce::jmax (0, slot->instance->getLatencySamples());
+    cachedLatency = total;
+    return total;
+}
+
+void PluginChain::swapSlotsWith (PluginChain& other)
+{
+    if (other.sampleRate.load() != sampleRate.load() || other.blockSize.load() != blockSize.load() ||
+        other.numChannels.load() != numChannels.load())
+    {
+        other.configureLike (*this);
+        for (auto& slot : other.slots)
+            if (slot->instance != nullptr)
+                other.reprepareLoadedSlot (*slot);
+    }
+
+    SlotList earlierOutgoing;
+    {
+        const juce::ScopedLock lock (chainLock);
+        earlierOutgoing.swap (outgoingSlots);
+        outgoingSlots.swap (slots);
+        slots.swap (other.slots);
+        other.slots.clear();
+        if (instrumentChain)
+            for (auto& slot : outgoingSlots)
+                slot->pendingNotesOff = true;
+        crossfadeRestart = true;
+        outgoingFinished = false;
+    }
+
+    // The caller frees the earlier outgoing rig with its own chain, off the audio thread.
+    const juce::ScopedLock otherLock (other.chainLock);
+    for (auto& slot : earlierOutgoing)
+        other.slots.push_back (std::move (slot));
+}
+
+void PluginChain::releaseFinishedOutgoing()
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (!outgoingFinished.load())
+        return;
+
+    SlotList taken;
+    {
+        const juce::ScopedLock lock (chainLock);
+        if (outgoingSlots.empty() || !outgoingFinished.load())
+            return;
+        taken.swap (outgoingSlots);
+    }
+    for (auto& slot : taken)
+        releaseSlot (*slot);
+}
+
+void PluginChain::beginStateChangeFade()
+{
+    if (sampleRate.load() <= 0.0)
+        return;
+
+    fadeSilent = false;
+    fadeOutRequested = true;
+    const auto start = juce::Time::getMillisecondCounter();
+    if (fadeSilent.load())
+        return;
+    while (juce::Time::getMillisecondCounter() < start + 40)
+    {
+        juce::Thread::sleep (1);
+        if (fadeSilent.load())
+            return;
+    }
+}
+
+void PluginChain::endStateChangeFade()
+{
+    pendingHoldSamples = juce::roundToInt (sampleRate.load() * 0.025);
+    fadeOutRequested = false;
+}

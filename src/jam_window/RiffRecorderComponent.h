@@ -1,0 +1,302 @@
+#pragma once
+
+#include "jam/DrumPatternBox.h"
+#include "jam/RiffManager.h"
+#include "jam/RiffRecorder.h"
+#include "jam_window/RiffEditorComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Transport;
+class Metronome;
+
+// The JAM window's content: the song page with loop parts A and B over the drums, the
+// transport, tempo, meter, count-in and drums controls, the status line, scene following and
+// the jam's automatic save into the library. The main window builds one over the looper, the
+// transport and the metronome, sets the owner callbacks once and attaches the jam library.
+// Everything here runs on the message thread; the looper is read through its atomic getters.
+class RiffRecorderComponent : public juce::Component, private juce::Timer
+{
+public:
+    class DrumsPopover;
+    struct PartUndoStep
+    {
+        struct Part
+        {
+            RiffRecorder::Section section = RiffRecorder::sectionA;
+            juce::HeapBlock<float> left, right;
+            int length = 0;
+            int bars = 4;
+            bool hadContent = false;
+        };
+        bool kind = false; // true: an overdub marker, undone by the looper's own overdub undo
+        std::vector<std::unique_ptr<Part>> parts;
+    };
+    enum class Workspace
+    {
+        song = 0
+    };
+
+    RiffRecorderComponent (RiffRecorder& looper, Transport& transport, Metronome& metronome);
+    ~RiffRecorderComponent() override;
+
+    // Owner callbacks, set once after construction; each may stay empty.
+    std::function<void()> onOpenJamManager;
+    std::function<bool (const juce::File&, const juce::String&, const juce::String&)> onSendMixToPractice;
+    std::function<void()> onMetronomeClickChanged;
+    std::function<void()> onPreferredSizeChanged;
+    std::function<void()> onJamTempoChanged;
+    std::function<juce::StringArray()> getHostSceneNames;
+    std::function<int()> getCurrentHostScene;
+    std::function<juce::StringArray (const juce::String&)> getPresetSceneNames;
+    std::function<void (int)> onSwitchHostScene;
+    std::function<juce::StringArray()> getPresetNames;
+    std::function<bool (const juce::String&)> onLoadPreset;
+    std::function<juce::String()> getCurrentPresetName;
+    std::function<bool (int)> onShortcut;
+
+    // Binds the jam library: creates the Jam Manager and makes the current state the saved one.
+    void attachLibrary (RiffManager& library);
+
+    // Transport entries of the main window.
+    void handlePlay();
+    void handleStop();
+    void handleRecord();
+    void handleLoop();
+    void handleLooperAction (int action);
+    bool locksMetronomePlay() const;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // Scene following and the jam's life with the main window.
+    void refreshHostSceneChoices();
+    void refreshHostPresetChoices();
+    void openOnPreset (const juce::String& preset);
+    void noteJamLeft (const juce::String& preset);
+    bool pollJamAutoSave (juce::uint32 now, bool force);
+    void resetJamAutoSaveBaseline();
+    bool startNewJam();
+    void libraryLoadCompleted();
+    void captureJamSetup (RiffManager::Jam& jam) const;
+    void restoreJamSetup (const RiffManager::Jam& jam);
+    void syncLoadedJamTempoToLibrary();
+    void syncLoadedJamBarsToLibrary();
+    juce::String unlinkedPresetNote() const;
+
+    // Sizes for the side window.
+    int getPreferredContentHeight() const;
+    int getPreferredContentWidth() const;
+    int getMinimumContentWidth() const;
+    int getMaximumContentHeight() const { return getPreferredContentHeight(); }
+    int getPixelsPerBar() const;
+    int sectionPixelWidth (RiffRecorder::Section section) const;
+    void setDockedPanelTopInset (std::optional<int> inset);
+
+    // Operations the controls run (public so that the main window and tests reach them alike).
+    void updateFromState();
+    void refreshWavePeaks();
+    void setLoopMode (bool looper);
+    void tapTempo (double milliseconds);
+    void pressSongRec();
+    void pressLoopRec (RiffRecorder::Section section);
+    void pressLoopPlay (RiffRecorder::Section section);
+    void setFormHasSectionB (bool twoLoops);
+    bool undoLastJamEdit();
+    bool canUndoJamEdit() const;
+    bool copyPart (RiffRecorder::Section from, RiffRecorder::Section to);
+    void clearPart (RiffRecorder::Section section);
+    void setPartName (RiffRecorder::Section section, const juce::String& name);
+    void setSceneAssignment (RiffRecorder::Section section, int scene);
+    void showDrumsPopover();
+    juce::PopupMenu createDrumKitMenu() const;
+    void applyDrumKitMenuSelection (int itemId);
+    bool isCapturingAny() const;
+    juce::String partName (RiffRecorder::Section section) const;
+    juce::String audioPartName (RiffRecorder::Section section) const;
+    juce::String getStatusText() const { return statusLabel.getText(); }
+    const std::vector<PartUndoStep>& getUndoSteps() const { return undoSteps; }
+    RiffEditorComponent* getJamManager() const { return jamManager.get(); }
+    double getSceneSwitchLatencyMs() const { return sceneSwitchLatencyMs; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // Runs one tick of the 30 Hz timer (the timer calls it; a screenshot can too).
+    void tick() { timerCallback(); }
+
+    // Children, reachable by the window's tests and the screenshot sheet by their member names.
+    juce::TextButton songTabButton, looperTabButton, oneLoopButton, twoLoopsButton, fillsButton;
+    juce::ComboBox barsBoxA, barsBoxB;
+    DrumPatternBox patternBoxA, patternBoxB;
+    juce::ComboBox sceneBoxA, sceneBoxB;
+    juce::Label transportLabel;
+    juce::TextButton kitButton, loopButton, drumsButton, sessionsButton, doneButton;
+    juce::TextButton freeRecButtonA, freePlayButtonA, freeRecButtonB, freePlayButtonB, partNameButtonA,
+        partNameButtonB, countInButton;
+    juce::Label countInLabel;
+    juce::TextButton undoButton, playButton, stopButton;
+    juce::Slider loopLevelSlider;
+    juce::Label loopLevelLabel;
+    juce::Slider kitLevelSlider;
+    juce::Label fileLabel, statusLabel, drumsLabel, loopCountLabel, tempoLabel;
+    juce::TextButton songRecButton;
+    juce::ComboBox meterBox;
+    juce::Label jamNameLabel;
+    juce::TextButton fileMenuButton, tapButton, closeModeButton;
+    juce::Slider tempoStepper;
+    bool drumsPanelOpen = false;
+    DrumsPopover* drumsPopover = nullptr;
+
+private:
+    friend class DrumsPopover;
+    using Section = RiffRecorder::Section;
+
+    void timerCallback() override;
+    void setupUnitLabel (juce::Label& label, const juce::String& text);
+    void setupRotary (juce::Slider& slider);
+    void syncWorkspaceButtons();
+    void applyControlVisibility();
+    void updateFillsButton();
+    void syncJamNameLabel();
+    void syncMetronomeBeatFollow();
+    void layoutStatusLabel();
+    void syncFormButtons();
+    void releaseOwnedMetronomeClick();
+    void updatePartButtons (Section section);
+    void updateStatusText (bool hasA, bool hasB, const juce::String& note);
+    void setStatus (const juce::String& text, juce::Colour colour);
+
+    // Transport.
+    void beginOrStopCapture();
+    bool isCaptureSelectionValid() const;
+    void startOwnedCountInClick();
+    void pressPartRec (Section);
+    void pressPartLoop (Section);
+    void pressFreeRec (Section);
+    void pressFreePlay (Section);
+    void pressFreeLoopSwitch (Section);
+    void switchFreeLoop (Section);
+    void syncFreeArmsToTrack();
+    void syncKeyHints();
+    void refreshAndFocus();
+
+    // Editing.
+    void pushPartUndo (std::initializer_list<Section> sections);
+    void pushOverdubUndo();
+    void trimUndo();
+    void notifyPreferredSizeIfNeeded();
+    void showPartNameMenu (Section);
+    void showWaveformMenu (Section);
+    bool seekFromWaveClick (juce::Point<int> p);
+
+    // Scenes.
+    void pollHostSceneFollow();
+    void followSectionScene (int section);
+    void forgetFollowedScene();
+
+    // Waveforms.
+    bool isTakeRecording (int section) const;
+    void updateWaveScales (juce::uint32 now);
+    float contentWaveReference (int section) const;
+    static float wavePeakOf (const float* values, int count);
+
+    // Painting.
+    void paintLoopLane (juce::Graphics&, int section, juce::Rectangle<int> column, juce::Rectangle<int> wave,
+                        bool songPage);
+    void paintFormMeter (juce::Graphics&, juce::Rectangle<int> area, int bars, int beatsPerBar, bool active,
+                         bool roundLeft, bool roundRight, float progress);
+    static void paintWavePeaksInBounds (juce::Graphics&, juce::Rectangle<float> area, const float* peaks,
+                                        int count, juce::Colour top, float reference,
+                                        std::optional<juce::Colour> bottom);
+    juce::Colour partOutlineColour (int section) const;
+    juce::Colour laneStateColour (int section) const;
+
+    // Layout.
+    void layoutJamBody (juce::Rectangle<int> body, int widthA, int widthB);
+    void layoutFreeBody (juce::Rectangle<int> body, int widthA, int widthB);
+    void layoutLooperBar (juce::Rectangle<int> bar, bool songVariant);
+    int sceneBoxWidthFor (const juce::ComboBox& box, int available) const;
+
+    // Jam library.
+    RiffManager::Jam currentJam() const;
+    static juce::String jamSetupKey (const RiffManager::Jam& jam);
+    int loadedJamIndex() const;
+
+    RiffRecorder& looper;
+    Transport& transport;
+    Metronome& metronome;
+
+    Workspace workspace = Workspace::song;
+    juce::StringArray partNames{"Verse", "Chorus"};
+    bool leadIn = true;
+    int meterId = -1;
+    juce::Component::SafePointer<juce::CallOutBox> drumsCallout;
+
+    bool wasCapturing = false, suppressAutoPlay = false;
+    int barsShownA = -1, barsShownB = -1, patternShownA = -1, patternShownB = -1, sizedBarsA = -1,
+        sizedBarsB = -1;
+    int partSceneA = -1, partSceneB = -1, followedSection = -1, followedScene = -2;
+    double sceneSwitchLatencyMs = 10.0;
+    int earlySwitchSection = -1;
+    bool refreshingSceneChoices = false, hostScenesAvailable = false;
+    std::vector<double> tapTimes;
+    bool keyHintsShown = false, beatFollowShown = false;
+
+    juce::Rectangle<int> laneColumn[2], waveBox[2], formStrip[2], lanePanel, controlRow[2], statusArea,
+        headerDivider, nameDivider, transportSeparators[3];
+    std::array<float, 128> contentPeaks[2]{}, recordingPeaks[2]{};
+    bool hasContentPeaks[2]{}, hasRecordingPeaks[2]{};
+    struct WaveScale
+    {
+        float takeScale = 0.4f, takeTarget = 0.4f;
+        bool wasTakeRecording = false;
+        juce::uint32 takeEndedAt = 0;
+        float scaleAtTakeEnd = 0.4f, heldScale = 0.0f, heldReference = 0.0f;
+        float transitionFrom = 0.0f, transitionTo = 0.0f;
+        juce::uint32 transitionStart = 0;
+        bool transitionActive = false;
+    } waveScale[2];
+    float lastContentLevel = 0.0f;
+    juce::uint32 lastScaleUpdate = 0;
+    juce::Colour outlineShown[2];
+
+    std::vector<PartUndoStep> undoSteps;
+    PartUndoStep pendingCaptureStep;
+    bool ownsMetronomeClick = false;
+    bool managerShowing = false;
+    std::unique_ptr<RiffEditorComponent> jamManager;
+    RiffManager* library = nullptr;
+    double lastSeenBpm = 120.0;
+    juce::uint32 tempoWriteDue = 0;
+    int dockedTopInset = 4;
+
+    juce::String baselineKey, lastSeenKey;
+    int baselineGeneration = 0, lastSeenGeneration = 0;
+    juce::uint32 autoSaveDue = 0;
+    juce::String autoSaveFailure; // shown on the status line until a save succeeds
+    bool inJam = false, openedOnce = false;
+    juce::String presetAtLeaving;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RiffRecorderComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffRecorderComponent)
+};
+
+// The drums call-out's content: it borrows the window's kit button, kit level and fills switch
+// while it is open and hands them back when it closes.
+class RiffRecorderComponent::DrumsPopover : public juce::Component
+{
+public:
+    explicit DrumsPopover (RiffRecorderComponent& owner);
+    ~DrumsPopover() override;
+    void resized() override;
+
+    RiffRecorderComponent& owner;
+    juce::Label headingLabel, kitLabel, levelLabel, fillsLabel;
+    bool detached = false;
+};

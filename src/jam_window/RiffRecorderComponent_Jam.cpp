@@ -1,0 +1,678 @@
+// Part editing with undo, scene following and the jam's automatic save into the library.
+#include "jam_window/RiffRecorderComponent.h"
+
+#include "engine/core/Transport.h"
+#include "jam/JamUiPreferences.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
+#include "platform/PopupClick.h"
+#include "tools/Metronome.h"
+
+namespace
+{
+using LF = CorvaleLookAndFeel;
+using R = RiffRecorder;
+const juce::StringArray partNameChoices{"A",      "B",      "Intro", "Verse", "Pre-chorus",
+                                        "Chorus", "Bridge", "Solo",  "Outro"};
+
+int elapsed (juce::uint32 now, juce::uint32 then)
+{
+    return (int)(juce::int32) (now - then);
+}
+} // namespace
+
+//==============================================================================
+// Undo and part edits.
+void RiffRecorderComponent::trimUndo()
+{
+    while (undoSteps.size() > 8)
+        undoSteps.erase (undoSteps.begin());
+}
+
+void RiffRecorderComponent::pushPartUndo (std::initializer_list<Section> sections)
+{
+    PartUndoStep step;
+    for (auto section : sections)
+    {
+        auto part = std::make_unique<PartUndoStep::Part>();
+        part->section = section;
+        part->hadContent =
+            looper.copySectionContent (section, part->left, part->right, part->length, part->bars) &&
+            part->length > 0;
+        part->bars = looper.getBars (section);
+        step.parts.push_back (std::move (part));
+    }
+    undoSteps.push_back (std::move (step));
+    trimUndo();
+}
+
+void RiffRecorderComponent::pushOverdubUndo()
+{
+    PartUndoStep step;
+    step.kind = true;
+    undoSteps.push_back (std::move (step));
+    trimUndo();
+}
+
+bool RiffRecorderComponent::canUndoJamEdit() const
+{
+    if (looper.canUndoLastDub())
+        return true;
+    return std::any_of (undoSteps.begin(), undoSteps.end(), [] (const auto& s) { return !s.kind; });
+}
+
+void RiffRecorderComponent::notifyPreferredSizeIfNeeded()
+{
+    const auto a = looper.getBars (R::sectionA),
+               b = looper.isSectionBEnabled() ? looper.getBars (R::sectionB) : 0;
+    if (a == sizedBarsA && b == sizedBarsB)
+        return;
+    sizedBarsA = a;
+    sizedBarsB = b;
+    resized();
+    repaint();
+    if (onPreferredSizeChanged)
+        onPreferredSizeChanged();
+}
+
+bool RiffRecorderComponent::undoLastJamEdit()
+{
+    if (isCapturingAny())
+        return false;
+    for (;;)
+    {
+        if (undoSteps.empty())
+        {
+            if (!looper.canUndoLastDub())
+                return false;
+            looper.undoLastDub();
+            updateFromState();
+            refreshWavePeaks();
+            repaint();
+            return true;
+        }
+        auto step = std::move (undoSteps.back());
+        undoSteps.pop_back();
+        juce::String message = "Undid overdub";
+        if (step.kind)
+        {
+            if (!looper.canUndoLastDub())
+                continue;
+            looper.undoLastDub();
+        }
+        else
+        {
+            if (looper.isPlaying())
+                handleStop();
+            juce::StringArray names;
+            for (const auto& part : step.parts)
+            {
+                if (part->hadContent)
+                    looper.restoreSectionContent (part->section, part->left, part->right, part->length,
+                                                  part->bars);
+                else
+                {
+                    looper.clearSection (part->section);
+                    looper.setBars (part->section, part->bars);
+                }
+                names.add (partName (part->section));
+            }
+            message = "Undid " + names.joinIntoString (" and ");
+        }
+        updateFromState();
+        refreshWavePeaks();
+        notifyPreferredSizeIfNeeded();
+        repaint();
+        // Set after the state update so that the message is what the status line shows now.
+        setStatus (message, LF::textDim);
+        return true;
+    }
+}
+
+bool RiffRecorderComponent::copyPart (Section from, Section to)
+{
+    if (isCapturingAny() || from == to || !looper.hasSection (from))
+        return false;
+    juce::HeapBlock<float> left, right;
+    int length = 0, bars = 1;
+    if (!looper.copySectionContent (from, left, right, length, bars) || length <= 0)
+        return false;
+    if (looper.isPlaying())
+        handleStop();
+    if (to == R::sectionB && !looper.isSectionBEnabled())
+        setFormHasSectionB (true);
+    pushPartUndo ({to});
+    if (!looper.restoreSectionContent (to, left, right, length, bars))
+    {
+        undoSteps.pop_back();
+        setStatus ("Could not copy " + audioPartName (from), LF::statusWarn);
+        return false;
+    }
+    updateFromState();
+    refreshWavePeaks();
+    notifyPreferredSizeIfNeeded();
+    repaint();
+    setStatus ("Copied " + audioPartName (from) + " to " + audioPartName (to), LF::accent);
+    return true;
+}
+
+void RiffRecorderComponent::clearPart (Section section)
+{
+    if (isCapturingAny() || !looper.hasSection (section))
+        return;
+    const auto name = audioPartName (section);
+    juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
+    auto clear = [safeThis, section, name]
+    {
+        if (safeThis == nullptr || safeThis->isCapturingAny())
+            return;
+        safeThis->pushPartUndo ({section});
+        safeThis->looper.clearSection (section);
+        safeThis->updateFromState();
+        safeThis->refreshWavePeaks();
+        safeThis->repaint();
+        safeThis->setStatus ("Cleared " + name, LF::textDim);
+    };
+    if (looper.hasUnsavedLoop())
+        ThemedDialogs::showConfirm (juce::MessageBoxIconType::WarningIcon, "Clear " + name,
+                                    "This loop holds audio that isn't saved.", this,
+                                    juce::ModalCallbackFunction::create (
+                                        [clear] (int result)
+                                        {
+                                            if (result == 1)
+                                                clear();
+                                        }));
+    else
+        clear();
+}
+
+void RiffRecorderComponent::setPartName (Section section, const juce::String& name)
+{
+    const auto index = section == R::sectionB ? 1 : 0;
+    if (name.isEmpty() || partNames[index] == name)
+        return;
+    partNames.set (index, name);
+    syncLoadedJamTempoToLibrary();
+    updateFromState();
+    repaint();
+}
+
+void RiffRecorderComponent::showPartNameMenu (Section section)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < partNameChoices.size(); ++i)
+        menu.addItem (i + 1, partNameChoices[i], true, partNameChoices[i] == partName (section));
+    juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
+    auto& button = section == R::sectionA ? partNameButtonA : partNameButtonB;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
+                        [safeThis, section] (int id)
+                        {
+                            if (safeThis != nullptr && id > 0)
+                                safeThis->setPartName (section, partNameChoices[id - 1]);
+                        });
+}
+
+void RiffRecorderComponent::showWaveformMenu (Section section)
+{
+    const auto other = section == R::sectionA ? R::sectionB : R::sectionA;
+    const auto enabled = !isCapturingAny();
+    juce::PopupMenu menu;
+    if (looper.hasSection (section))
+    {
+        menu.addItem (3, "Copy to " + audioPartName (other), enabled);
+        menu.addSeparator();
+        menu.addItem (1, "Clear " + audioPartName (section) + "...", enabled);
+    }
+    else
+        menu.addItem (2, "Add audio...", false); // audio files onto parts arrive with the file import
+    juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [safeThis, section, other] (int id)
+                        {
+                            if (safeThis == nullptr)
+                                return;
+                            if (id == 3)
+                                safeThis->copyPart (section, other);
+                            else if (id == 1)
+                                safeThis->clearPart (section);
+                        });
+}
+
+bool RiffRecorderComponent::seekFromWaveClick (juce::Point<int> p)
+{
+    int section = -1;
+    if (waveBox[0].contains (p) && looper.hasSection (R::sectionA))
+        section = 0;
+    else if (looper.isSectionBEnabled() && waveBox[1].contains (p) && looper.hasSection (R::sectionB))
+        section = 1;
+    if (section < 0)
+        return false;
+    const auto& box = waveBox[section];
+    const auto fraction = juce::jlimit (0.0f, 0.9999f, (float)(p.x - box.getX()) / (float)box.getWidth());
+    looper.seekToNormalized ((Section)section, fraction);
+    updateFromState();
+    refreshWavePeaks();
+    repaint();
+    return true;
+}
+
+void RiffRecorderComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+    if (PopupClick::is (e.mods))
+    {
+        if (waveBox[0].contains (p))
+            showWaveformMenu (R::sectionA);
+        else if (looper.isSectionBEnabled() && waveBox[1].contains (p))
+            showWaveformMenu (R::sectionB);
+        return;
+    }
+    seekFromWaveClick (p);
+}
+
+void RiffRecorderComponent::setFormHasSectionB (bool twoLoops)
+{
+    if (isCapturingAny() || looper.isSectionBEnabled() == twoLoops)
+    {
+        syncFormButtons();
+        return;
+    }
+    looper.setSectionBEnabled (twoLoops);
+    JamUiPreferences::saveSectionBEnabled (twoLoops);
+    syncFormButtons();
+    applyControlVisibility();
+    updateFromState();
+    notifyPreferredSizeIfNeeded();
+    resized();
+    repaint();
+    if (onPreferredSizeChanged)
+        onPreferredSizeChanged();
+}
+
+//==============================================================================
+// Scene following.
+void RiffRecorderComponent::forgetFollowedScene()
+{
+    followedSection = -1;
+    followedScene = -2;
+}
+
+void RiffRecorderComponent::refreshHostSceneChoices()
+{
+    const juce::ScopedValueSetter<bool> refreshing (refreshingSceneChoices, true);
+    auto names = getHostSceneNames ? getHostSceneNames() : juce::StringArray();
+    while (names.size() < 4)
+        names.add ({});
+    bool available = false;
+    for (int i = 0; i < 4; ++i)
+        available = available || names[i].trim().isNotEmpty();
+    if (!available && getHostSceneNames)
+    {
+        names.set (0, "Scene A");
+        available = true;
+    }
+    const auto changed = hostScenesAvailable != available;
+    hostScenesAvailable = available;
+    RiffEditorComponent::populateSceneBox (sceneBoxA, names, partSceneA);
+    RiffEditorComponent::populateSceneBox (sceneBoxB, names, partSceneB);
+    if (jamManager != nullptr)
+        jamManager->refreshHostSceneChoices();
+    if (changed)
+    {
+        applyControlVisibility();
+        resized();
+        if (onPreferredSizeChanged)
+            onPreferredSizeChanged();
+    }
+}
+
+void RiffRecorderComponent::setSceneAssignment (Section section, int scene)
+{
+    if (scene < 0 || scene > 3)
+        scene = -1;
+    (section == R::sectionA ? partSceneA : partSceneB) = scene;
+    auto& box = section == R::sectionA ? sceneBoxA : sceneBoxB;
+    if (RiffEditorComponent::sceneFromBox (box) != scene)
+        box.setSelectedId (scene + 1, juce::dontSendNotification);
+    RiffEditorComponent::applySceneLook (box, scene);
+    forgetFollowedScene();
+    pollHostSceneFollow();
+}
+
+void RiffRecorderComponent::pollHostSceneFollow()
+{
+    if (!hostScenesAvailable)
+        return;
+    const auto s = looper.getMode();
+    const auto take = !looper.isRecordLeadIn() && !looper.isOverdubCountIn() &&
+                      (s == R::countingIn || s == R::waitingForInput || s == R::recording);
+    if (!looper.isPlaying() && !take && !looper.isRecordLeadIn())
+    {
+        forgetFollowedScene();
+        earlySwitchSection = -1;
+        return;
+    }
+    const auto two = looper.isSectionBEnabled();
+    const int current = two ? (int)(take ? looper.getRecordingSection() : looper.getPlayingSection()) : 0;
+    int c = -1;
+    if (two)
+    {
+        double seconds = 0.0;
+        c = looper.getUpcomingSectionChange (seconds);
+        if (c >= 0 && c != earlySwitchSection)
+        {
+            const auto lead = juce::jlimit (0.0, 150.0, sceneSwitchLatencyMs);
+            if (seconds * 1000.0 <= lead + 1000.0 / 15.0)
+            {
+                earlySwitchSection = c;
+                juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
+                juce::Timer::callAfterDelay (juce::jmax (0, (int)std::floor (seconds * 1000.0 - lead)),
+                                             [safeThis, c]
+                                             {
+                                                 if (safeThis == nullptr || safeThis->earlySwitchSection != c)
+                                                     return;
+                                                 double ahead = 0.0;
+                                                 if (safeThis->looper.getUpcomingSectionChange (ahead) == c)
+                                                     safeThis->followSectionScene (c);
+                                             });
+            }
+        }
+    }
+    const auto e = earlySwitchSection;
+    if (e >= 0)
+    {
+        if (e == current || c != e)
+            earlySwitchSection = -1;
+        if (c == e && e == followedSection && e != current)
+            return;
+    }
+    followSectionScene (current);
+}
+
+void RiffRecorderComponent::followSectionScene (int section)
+{
+    const auto scene = section == 1 ? partSceneB : partSceneA;
+    auto& box = section == 1 ? sceneBoxB : sceneBoxA;
+    const auto usable =
+        scene >= 0 && box.indexOfItemId (scene + 1) >= 0 && box.isItemEnabled (scene + 1) ? scene : -1;
+    if (section == followedSection && usable == followedScene)
+        return;
+    followedSection = section;
+    followedScene = usable;
+
+    if (usable < 0 || !onSwitchHostScene || (getCurrentHostScene && getCurrentHostScene() == usable))
+        return;
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    onSwitchHostScene (usable);
+    const auto m = juce::jmin (juce::Time::getMillisecondCounterHiRes() - t0, 150.0);
+    sceneSwitchLatencyMs = m > sceneSwitchLatencyMs ? m : 0.8 * sceneSwitchLatencyMs + 0.2 * m;
+}
+
+//==============================================================================
+// The jam library: automatic save, setup and write-backs.
+void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
+{
+    library = &jamLibrary;
+    jamManager = std::make_unique<RiffEditorComponent> (jamLibrary, looper);
+    jamManager->onLoaded = [this] { libraryLoadCompleted(); };
+    jamManager->onBeforeLoad = [this] { return pollJamAutoSave (juce::Time::getMillisecondCounter(), true); };
+    jamManager->onCaptureJamSetup = [this] (RiffManager::Jam& jam) { captureJamSetup (jam); };
+    jamManager->onRestoreJamSetup = [this] (const RiffManager::Jam& jam) { restoreJamSetup (jam); };
+    jamManager->getHostSceneNames = [this]
+    { return getHostSceneNames ? getHostSceneNames() : juce::StringArray(); };
+    jamManager->getPresetSceneNames = [this] (juce::String preset)
+    { return getPresetSceneNames ? getPresetSceneNames (preset) : juce::StringArray(); };
+    jamManager->getPresetNames = [this] { return getPresetNames ? getPresetNames() : juce::StringArray(); };
+    jamManager->onLoadPreset = [this] (juce::String preset)
+    { return onLoadPreset ? onLoadPreset (preset) : false; };
+    jamManager->getCurrentPresetName = [this]
+    { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
+    jamManager->onChanged = [this] { updateFromState(); };
+    addChildComponent (*jamManager);
+    resetJamAutoSaveBaseline();
+    updateFromState();
+}
+
+int RiffRecorderComponent::loadedJamIndex() const
+{
+    return jamManager != nullptr ? jamManager->findLoadedJam() : -1;
+}
+
+void RiffRecorderComponent::captureJamSetup (RiffManager::Jam& jam) const
+{
+    jam.fullSetup = true;
+    jam.bpm = transport.getBpm();
+    jam.numerator = transport.getBeatsPerBar();
+    jam.denominator = transport.getTimeSignatureDenominator();
+    jam.fills = looper.isFillsEnabled();
+    jam.sceneA = partSceneA;
+    jam.sceneB = partSceneB;
+    jam.countIn = metronome.getCountInBars();
+    jam.looperMode = looper.freeMode.load();
+    jam.recEndsInDub = looper.recEndsInDub.load();
+    jam.partNames = partNames;
+    jam.leadIn = leadIn;
+}
+
+RiffManager::Jam RiffRecorderComponent::currentJam() const
+{
+    auto jam = RiffManager::captureJamFromRecorder (looper);
+    captureJamSetup (jam);
+    return jam;
+}
+
+juce::String RiffRecorderComponent::jamSetupKey (const RiffManager::Jam& jam)
+{
+    juce::XmlElement element ("JAM_SETUP");
+    RiffManager::writeFullSetup (element, jam);
+    element.setAttribute ("barsA", jam.barsA);
+    element.setAttribute ("barsB", jam.barsB);
+    element.setAttribute ("styleA", jam.styleA);
+    element.setAttribute ("styleB", jam.styleB);
+    element.setAttribute ("hasA", jam.hasA);
+    element.setAttribute ("hasB", jam.hasB);
+    element.setAttribute ("playMode", jam.playMode);
+    element.setAttribute ("activeSection", jam.activePart);
+    element.setAttribute ("drumsA", jam.drumsA);
+    element.setAttribute ("drumsB", jam.drumsB);
+    element.setAttribute ("drumKit", jam.drumKit);
+    element.setAttribute ("sectionB", jam.twoParts);
+    element.setAttribute ("looping", jam.looping);
+    element.setAttribute ("loopLevel", jam.loopDb);
+    element.setAttribute ("drumLevel", jam.drumDb);
+    element.setAttribute ("armA", jam.armA);
+    element.setAttribute ("armB", jam.armB);
+    element.setAttribute ("countIn", jam.countIn);
+    return element.toString();
+}
+
+void RiffRecorderComponent::resetJamAutoSaveBaseline()
+{
+    baselineKey = lastSeenKey = jamSetupKey (currentJam());
+    baselineGeneration = lastSeenGeneration = looper.contentGeneration.load();
+    autoSaveDue = 0;
+    autoSaveFailure = {};
+}
+
+bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
+{
+    if (jamManager == nullptr)
+        return true;
+    if (isCapturingAny())
+        return !force;
+    if (loadedJamIndex() < 0 && !looper.hasSection (R::sectionA) && !looper.hasSection (R::sectionB))
+        return true;
+    const auto jam = currentJam();
+    const auto key = jamSetupKey (jam);
+    const auto generation = looper.contentGeneration.load();
+    if (key == baselineKey && generation == baselineGeneration)
+    {
+        autoSaveDue = 0;
+        lastSeenKey = baselineKey;
+        lastSeenGeneration = baselineGeneration;
+        return true;
+    }
+    if (key != lastSeenKey || generation != lastSeenGeneration)
+    {
+        lastSeenKey = key;
+        lastSeenGeneration = generation;
+        autoSaveDue = now + 500;
+    }
+    if (!force && (autoSaveDue == 0 || elapsed (now, autoSaveDue) < 0))
+        return true;
+    if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
+    {
+        resetJamAutoSaveBaseline();
+        return true;
+    }
+    // The take stays in the looper; the next try follows after 5 s, sooner when the jam changes.
+    autoSaveDue = now + 5000;
+    autoSaveFailure = jamManager->getStatusText();
+    setStatus (autoSaveFailure, juce::Colour (0xffe25555));
+    return false;
+}
+
+bool RiffRecorderComponent::startNewJam()
+{
+    if (isCapturingAny() || !pollJamAutoSave (juce::Time::getMillisecondCounter(), true) ||
+        looper.hasUnsavedLoop())
+        return false;
+    looper.stop();
+    looper.clearAllSections();
+    if (jamManager != nullptr)
+        jamManager->forgetLoadedJam();
+    if (library != nullptr && library->getSelectedJamIndex() >= 0)
+        library->setSelectedJamIndex (-1);
+    partNames = {"Verse", "Chorus"};
+    partSceneA = partSceneB = getCurrentHostScene ? getCurrentHostScene() : 0;
+    forgetFollowedScene();
+    refreshHostSceneChoices();
+    setFormHasSectionB (false);
+    metronome.setCountInBars (1);
+    looper.setFillsEnabled (JamUiPreferences::loadDrumFills());
+    updateFillsButton();
+    if (onJamTempoChanged)
+        onJamTempoChanged();
+    libraryLoadCompleted();
+    return true;
+}
+
+void RiffRecorderComponent::openOnPreset (const juce::String& preset)
+{
+    if (inJam)
+        return;
+    inJam = true;
+    if (!openedOnce)
+    {
+        openedOnce = true;
+        startNewJam();
+    }
+    else if (preset != presetAtLeaving)
+        startNewJam();
+}
+
+void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
+{
+    if (!inJam)
+        return;
+    inJam = false;
+    presetAtLeaving = preset;
+    pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
+}
+
+void RiffRecorderComponent::libraryLoadCompleted()
+{
+    resetJamAutoSaveBaseline();
+    undoSteps.clear();
+    pendingCaptureStep = {};
+    wasCapturing = false;
+    suppressAutoPlay = true;
+    releaseOwnedMetronomeClick();
+    updateFromState();
+    refreshWavePeaks();
+    repaint();
+}
+
+void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)
+{
+    looper.setFreeMode (jam.fullSetup && jam.looperMode, 0.0);
+    looper.recEndsInDub.store (jam.fullSetup && jam.recEndsInDub);
+    partNames = jam.partNames;
+    leadIn = true;
+    looper.setFillsEnabled (jam.fullSetup ? jam.fills : JamUiPreferences::loadDrumFills());
+    const auto current = getCurrentHostScene ? getCurrentHostScene() : 0;
+    partSceneA = jam.fullSetup && jam.sceneA >= 0 ? jam.sceneA : current;
+    partSceneB = jam.fullSetup && jam.sceneB >= 0 ? jam.sceneB : current;
+    forgetFollowedScene();
+    refreshHostSceneChoices();
+    applyControlVisibility();
+    if (jam.fullSetup)
+    {
+        if (tempoWriteDue != 0)
+        {
+            tempoWriteDue = 0;
+            syncLoadedJamTempoToLibrary();
+        }
+        transport.setBpm (jam.bpm);
+        lastSeenBpm = transport.getBpm();
+        transport.setTimeSignature (jam.numerator, jam.denominator);
+        metronome.setCountInBars (jam.countIn);
+        if (onJamTempoChanged)
+            onJamTempoChanged();
+    }
+}
+
+void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
+{
+    const auto index = loadedJamIndex();
+    if (library == nullptr || looper.isRecording() || looper.isOverdubbing() || looper.isCountingIn() ||
+        index < 0)
+        return;
+    const auto* stored = library->getJam (index);
+    const auto bpm = transport.getBpm();
+    const auto numerator = transport.getBeatsPerBar(), denominator = transport.getTimeSignatureDenominator();
+    if (stored->fullSetup && std::abs (stored->bpm - bpm) < 0.000001 && stored->numerator == numerator &&
+        stored->denominator == denominator && stored->looperMode == looper.freeMode.load() &&
+        stored->recEndsInDub == looper.recEndsInDub.load() && stored->partNames == partNames &&
+        stored->leadIn == leadIn)
+        return;
+    auto record = *stored;
+    if (!record.fullSetup)
+        captureJamSetup (record);
+    record.bpm = bpm;
+    record.numerator = numerator;
+    record.denominator = denominator;
+    record.looperMode = looper.freeMode.load();
+    record.recEndsInDub = looper.recEndsInDub.load();
+    record.partNames = partNames;
+    record.leadIn = leadIn;
+    library->updateJam (index, record);
+}
+
+void RiffRecorderComponent::syncLoadedJamBarsToLibrary()
+{
+    const auto index = loadedJamIndex();
+    if (looper.freeMode.load() || library == nullptr || index < 0)
+        return;
+    auto record = *library->getJam (index);
+    if (record.barsA == looper.getBars (R::sectionA) && record.barsB == looper.getBars (R::sectionB))
+        return;
+    record.barsA = looper.getBars (R::sectionA);
+    record.barsB = looper.getBars (R::sectionB);
+    library->updateJam (index, record);
+}
+
+juce::String RiffRecorderComponent::unlinkedPresetNote() const
+{
+    const auto index = loadedJamIndex();
+    if (library == nullptr || !getCurrentPresetName || index < 0)
+        return {};
+    const auto linked = library->getJam (index)->preset.trim();
+    return linked.isNotEmpty() && linked != getCurrentPresetName().trim() ? linked : juce::String();
+}
+
+void RiffRecorderComponent::refreshHostPresetChoices()
+{
+    if (jamManager != nullptr)
+        jamManager->refreshHostPresetChoices();
+}

@@ -1,0 +1,409 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+#include "engine/rig/RigPreset.h"
+#include "chain/PluginChainComponent.h"
+#include "look/LevelMeter.h"
+#include "look/SpectrumView.h"
+#include "main/PanelPlace.h"
+#include "storage/PresetManager.h"
+#include "storage/SessionWriter.h"
+#include "storage/SetlistManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The content of the main window in PLAY mode: it owns the preset and setlist stores, the session
+// writer, the header controls, the preset bar with its scene buttons and the two chain panels, and
+// wires them to the engine. Presets replace the whole rig at once; scenes change only the slots
+// whose stored settings differ; every change of the live rig is written as the last session.
+// Message thread only, apart from the plug-in listener callbacks.
+class MainComponent : public juce::Component,
+                      public juce::Timer,
+                      public juce::ChangeListener,
+                      public juce::AudioProcessorListener,
+                      public juce::AudioProcessorParameter::Listener
+{
+public:
+    enum class AppMode
+    {
+        Play = 0,
+        Practice = 1,
+        Jam = 2
+    };
+
+    enum class RigView
+    {
+        guitar = 0,
+        keys = 1
+    };
+
+    // A scene letter of the preset bar: a popup-menu click never switches the scene.
+    class SceneBarButton : public juce::TextButton
+    {
+    public:
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+    // The scene snapshots of one guitar slot, kept beside the live chain in slot order.
+    struct LiveSlotScenes
+    {
+        bool followsScenes = true;
+        bool scenesDiverged = false;
+        bool editedInScene = false;
+        bool scenesDivergedAtWatchStart = false;
+        bool dirtyAtWatchStart = false;
+        bool watchBaselineTaken = false;
+        juce::uint64 captureStamp = 0;
+        juce::uint32 watchStartMs = 0;
+        juce::uint32 editGraceUntilMs = 0;
+        bool watchBaselineBypass = false;
+        bool watchSceneBypass = false;
+        juce::MemoryBlock watchBaselineState;
+        juce::MemoryBlock watchStartFingerprint;
+        juce::MemoryBlock watchSceneState;
+        juce::Array<float> watchBaselineParams;
+        juce::Array<float> watchSceneParams;
+        std::array<juce::MemoryBlock, 4> sceneState;
+        std::array<std::shared_ptr<juce::MemoryBlock>, 4> digestSource;
+        std::array<juce::uint64, 4> sceneDigest{};
+        std::array<bool, 4> sceneBypassed{};
+        std::array<juce::Array<float>, 4> sceneParams;
+    };
+
+    // The header's tool panels; each keeps an empty card until its panel is given.
+    enum class ToolPanel
+    {
+        metronome = 0,
+        tuner = 1,
+        recorder = 2
+    };
+
+    // What the main component asks of the application shell above it: the interface preferences,
+    // the window it sits in and the crash-recovery marks. A hook left empty means the default.
+    struct ShellHooks
+    {
+        std::function<bool (const char* key, bool defaultValue)> loadFlag;
+        std::function<void (const char* key, bool value)> saveFlag;
+        std::function<void (int width, int height)> setBaseSize;
+        std::function<void()> updateMaximiseGlyph;
+        std::function<void (bool pinned)> setPinnedOnTop;
+        std::function<bool()> isPinnedOnTop;
+        std::function<void()> beginRestore;
+        std::function<void()> endRestore;
+        std::function<bool()> startsInSafeMode;
+    };
+
+    // Preference keys of the shell's flags.
+    struct Flags
+    {
+        static constexpr const char* miniMode = "miniMode";
+        static constexpr const char* headerAnalyzer = "headerAnalyzer";
+        static constexpr const char* setlistMode = "setlistMode";
+        static constexpr const char* showPluginSceneLetters = "showPluginSceneLetters";
+        static constexpr const char* keysRigEnabled = "keysRigEnabled";
+        static constexpr const char* tunerVisible = "tunerVisible";
+        static constexpr const char* metronomeVisible = "metronomeVisible";
+        static constexpr const char* recorderVisible = "recorderVisible";
+    };
+
+    MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});
+    ~MainComponent() override;
+
+    // Component
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void parameterValueChanged (int, float) override;
+    void parameterGestureChanged (int, bool) override;
+    void timerCallback() override;
+
+    // Start-up: restores the last session with its plug-ins opened one at a time, then calls done.
+    void restoreStartupSession (std::function<void()> done);
+    bool isStartupPending() const { return startupPending; }
+    void setStatusText (const juce::String& text);
+
+    // Layout
+    void setHeaderAnalyzer (bool analyzer);
+    void fitToChainContent();
+    int getPreferredContentWidth() const { return contentWidth; }
+    int getPreferredContentHeight() const;
+    int getTunerPanelHeight() const;
+    int getRecorderPanelHeight() const;
+    int getMetronomePanelHeight() const;
+    int getPresetsPanelHeight() const;
+    int getPracticePanelHeight() const;
+    int getModulesPanelHeight() const;
+    void setMiniMode (bool mini);
+    bool isMiniMode() const { return miniView; }
+    bool leaveMiniModeForTool();
+    void layoutStatusButton();
+    juce::Point<int> getWindowButtonsLeftCentre() const;
+    void setWindowButtonsRight (int x);
+    void noteWindowInteraction();
+    static bool isMouseButtonHeld();
+    // Gives a tool panel its real component; the preferred height is of its content.
+    void setToolPanel (ToolPanel which, std::unique_ptr<juce::Component> panel,
+                       std::function<int()> preferredContentHeight);
+    void setToolVisible (ToolPanel which, bool visible);
+
+    // Presets
+    void loadPreset (int index);
+    void replaceChainFromPreset (const RigPreset& preset, juce::StringArray& unavailable);
+    void loadPresetInBackground (int index);
+    void setCurrentPresetIndex (int index);
+    void reconcileCurrentPresetSelection();
+    void reloadPresetLibraryIfChangedOnDisk();
+    void attachPluginParamListeners();
+    void detachPluginParamListeners();
+    // True while index still names the preset called name (a library reload may move presets).
+    bool presetIndexStillNames (int index, const juce::String& name) const;
+
+    // Scenes
+    void switchToScene (int scene);
+    bool applySlotScene (int slot, int scene, bool keepState);
+    bool isSceneShownOnMainUi (int scene) const;
+    int firstSceneIndex() const;
+    bool slotHasDistinctScenes (int slot) const;
+    bool slotSceneHasOwnSettings (int slot, int scene) const;
+    void ensureSlotSceneCount();
+    void captureSlotSceneFromLive (int slot, int scene);
+    void ensureNamedSceneSnapshots();
+    void syncActiveSceneFromLive (bool seed);
+    void updateSceneButtons();
+
+    // Dirty state
+    juce::MemoryBlock fingerprintCurrentState (int exclude);
+    void markCleanFromCurrentState();
+    void markDirty();
+    void absorbTunerSideEffects();
+    void refreshDirtyState();
+    void updateSaveGlow();
+    void updatePresetNameButton();
+    void beginWatchingSlotEditor (int slot);
+    void finishWatchingSlotEditor (int slot);
+    void markUserEditIfChanged (int slot, bool compareState);
+    bool editorSessionUnchanged (int slot);
+    void markSlotUserEdited (int slot, const juce::MemoryBlock* state, const juce::Array<float>& params,
+                             bool bypass);
+    void pollLiveSceneChanges();
+    void beginChainMutation();
+    void flushPendingChainWork();
+
+    // Session
+    RigPreset captureSession() const;
+    void persistSession();
+    void persistActiveProfile();
+
+    // For the shell, the tools and tests.
+    AudioEngine& getAudioEngine() { return audioEngine; }
+    PresetManager& getPresetManager() { return presetManager; }
+    SessionWriter& getSessionWriter() { return sessionWriter; }
+    PluginChainComponent& getGuitarChainPanel() { return guitarChainPanel; }
+    PluginChainComponent& getKeysChainPanel() { return keysChainPanel; }
+    int getCurrentPresetIndex() const { return currentPresetIndex; }
+    juce::String getCurrentPresetName() const { return currentPresetName; }
+    int getActiveScene() const { return activeScene; }
+    juce::StringArray getSceneNames() const { return sceneNames; }
+    bool isPresetDirty() const { return presetDirty; }
+    // After a load or save the dirty comparison waits while the plug-ins settle.
+    bool isDirtyTrackingSettling() const { return settleTicks > 0 || tunerSettleTicks > 0; }
+    bool isLoadingPreset() const { return loadingPreset; }
+    bool isBackgroundLoading() const { return backgroundLoading; }
+    int getLoadGeneration() const { return loadGeneration; }
+    const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return liveSlotScenes; }
+    bool isSessionWriteHeld() const { return sessionFileProtected; }
+    juce::Slider& getInputGainKnob() { return inputGainKnob; }
+    juce::Slider& getOutputGainKnob() { return outputGainKnob; }
+    juce::Slider& getInstrumentLevelKnob() { return instrumentLevelKnob; }
+    juce::TextButton& getPresetNameButton() { return presetNameButton; }
+    juce::TextButton& getSceneButton (int scene) { return sceneButtons[(size_t)scene]; }
+    juce::TextButton& getMuteLedButton() { return muteLedButton; }
+    juce::Rectangle<int> getPresetCardBounds() const { return presetCardBounds; }
+    juce::Rectangle<int> getChainCardBounds() const { return chainCardBounds; }
+
+    static constexpr int contentWidth = 580;
+    static constexpr int backgroundStepMs = 35;
+
+private:
+    // Construction helpers
+    void setupButton (juce::TextButton& button);
+    void setupToolIconButton (juce::TextButton& button, const char* icon);
+    void setupPresetIconButton (juce::TextButton& button, const char* icon);
+    void setupAppModeButton (juce::TextButton& button, const juce::String& text);
+    void setupControlLabel (juce::Label& label, const juce::String& text);
+    void setupSectionLabel (juce::Label& label, const juce::String& text);
+    void setupRotaryKnob (juce::Slider& slider);
+    void wireGuitarChainPanel();
+    void wireKeysChainPanel();
+    void setPanelsLoading (bool loading);
+    // The list of library presets under the name button; picking one loads it.
+    void showPresetMenu();
+
+    // Background loading
+    void setBackgroundPresetLoading (bool on);
+    void queueBackgroundPlugin (int generation);
+    void runBackgroundStep (int slot, bool keys);
+    void finishBackgroundPresetLoad();
+    void finishStartupRestoration();
+    void showUnavailableBox (const juce::StringArray& messages);
+    void listenToSlot (int slot);
+    void stopListeningToSlot (int slot);
+    void setOutputMute (bool muted);
+    void updateMuteButton();
+    void updateInstrumentRouting();
+    void updateRigViewUi();
+    void setRigView (RigView view);
+    void requestAlignmentReset();
+
+    // Scenes and dirty helpers
+    bool scenesDiffer (const LiveSlotScenes& record, int a, int b) const;
+    void seedEquivalentSceneParameters (LiveSlotScenes& record);
+    void copyPluginParameters (int slot, juce::Array<float>& out) const;
+    bool readLiveSlot (int slot, juce::MemoryBlock& state, juce::Array<float>& params, bool& bypass,
+                       bool withState);
+    void appendSceneFingerprint (juce::MemoryOutputStream& stream, int slot, int scene);
+    void persistSceneSelection();
+    bool isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const;
+    LiveSlotScenes* recordFor (int slot);
+    PluginChain& guitarChain() { return audioEngine.getPluginChain(); }
+    PluginChain& keysChain() { return audioEngine.keysChain; }
+    bool loadFlag (const char* key, bool defaultValue) const;
+    void saveFlag (const char* key, bool value) const;
+    void clearAutomaticMutes();
+
+    // Members in construction order.
+    AudioEngine& audioEngine;
+    PluginManager& pluginManager;
+    ShellHooks shell;
+    std::unique_ptr<juce::Component> feedbackWindow;
+    juce::TextButton updateButton;
+    bool startupPending;
+    bool sessionRestoreInProgress = true;
+    bool startupRestoring = false;
+    bool firstLaunchMute = false, usingFallbackDevice = false, fallbackMute = false,
+         muteBeforeFallback = false, reopenAttempted = false;
+    juce::String statusText{"Starting audio..."};
+    std::function<void()> startupCompletion;
+    bool startupOutputMuted = true;
+    bool backgroundLoadRequested = false;
+    bool backgroundLoading = false;
+    int loadGeneration = 0;
+    int backgroundLoadCursor = 0;
+    int pendingScene = -1;
+    juce::StringArray backgroundLoadFailures;
+    juce::String backgroundPresetName;
+    PresetManager presetManager{juce::File()};
+    SessionWriter sessionWriter{false};
+    std::unique_ptr<juce::Thread> presetWriteTask;
+    juce::String deferredLoadName;
+    bool deferredLoadInBackground = false;
+    SetlistManager setlistManager;
+    juce::Slider inputGainKnob, outputGainKnob;
+    std::array<LevelMeter, 4> levelMeters;
+    juce::TextButton settingsButton, pinButton;
+    std::unique_ptr<juce::Component> audioSettingsWindow, settingsWindow, aboutWindow, controlsWindow,
+        midiDevicesWindow, controllerSetupWindow;
+    juce::TextButton managePluginsButton;
+    std::unique_ptr<juce::Component> pluginManagerWindow, libraryManagerWindow;
+    std::unique_ptr<juce::Component> practiceWindow, practiceComponent;
+    std::unique_ptr<SpectrumView> spectrumView;
+    bool practiceDocked = false;
+    int practiceDockX = 0, practiceDockY = 0;
+    PluginChainComponent guitarChainPanel;
+    juce::Viewport guitarChainViewport;
+    PluginChainComponent keysChainPanel;
+    std::vector<PluginChainComponent*> chainUndoOrder;
+    juce::Viewport keysChainViewport;
+    juce::TextButton guitarTabButton, keysTabButton;
+    juce::TextButton guitarPathButton, keysPathButton;
+    RigView rigView = RigView::guitar;
+    juce::Slider instrumentLevelKnob;
+    bool keysPathOn = false, guitarPathOn = true;
+    juce::String keysMidiInput;
+    int keysMidiChannel = 0;
+    juce::TextButton keysMidiButton;
+    bool keysRigEnabled = false;
+    float guitarGainDb = 0.0f;
+    juce::TextButton metronomeButton;
+    PanelPlace metronomePanel{"Metronome"};
+    bool metronomeShown = false, metronomeInJam = false, metronomeDocked = false;
+    juce::TextButton tunerButton;
+    PanelPlace tunerPanel{"Tuner"};
+    bool tunerVisible = false, miniView = false;
+    juce::TextButton recorderButton;
+    PanelPlace recorderPanel{"Recorder"};
+    bool recorderVisible = false;
+    PanelPlace jamPanel{"Jam"};
+    std::unique_ptr<juce::Component> jamWindow;
+    bool jamDocked = false;
+    int jamDockX = 0, jamDockY = 0;
+    std::function<void()> jamDockDone;
+    bool jamWindowVisible = false;
+    juce::TextButton playModeButton, practiceModeButton, jamModeButton;
+    AppMode appMode = AppMode::Play;
+    juce::TextButton presetModeButton, setlistModeButton;
+    juce::TextButton presetNameButton, setlistExpandButton, previousSongButton, nextSongButton,
+        savePresetButton, browsePresetsButton, revertPresetButton;
+    std::array<SceneBarButton, 4> sceneButtons;
+    juce::TextButton addSceneButton{"+"};
+    juce::ListBox setlistSongList;
+    bool setlistMode = false, setlistExpanded = false;
+    int currentSetlistIndex = -1, currentSongIndex = -1;
+    int currentPresetIndex = -1;
+    juce::String currentPresetName;
+    bool loadingPreset = false, presetDirty = false, editLatched = false;
+    int settleTicks = 0, tunerSettleTicks = 0, dirtyRefreshPause = 0;
+    juce::MemoryBlock baselineFingerprint;
+    int chainMutationTicks = 0;
+    bool sessionPersistPending = false, fitPending = false;
+    juce::uint32 sessionWriteDeadline = 0;
+    std::atomic<juce::uint64> paramChangeCounter{0};
+    std::atomic<bool> liveParamChanged{false};
+    std::atomic<int> listenerMute{0};
+    juce::uint32 pollNotBeforeMs = 0;
+    bool sceneFadeActive = false;
+    std::vector<LiveSlotScenes> liveSlotScenes;
+    juce::StringArray sceneNames;
+    int activeScene = 0;
+    int sceneRevision = 0;
+    juce::Label logoLabel;
+    juce::Image logoImage;
+    juce::TextButton statusButton;
+    juce::Label inputLabel;
+    juce::TextButton muteLabelButton, muteLedButton;
+    juce::Label chainSectionLabel;
+    bool layoutBatch = false, fitting = false;
+    juce::Rectangle<int> headerBounds, modeStripBounds, tunerCardBounds, metronomeCardBounds,
+        recorderCardBounds, presetCardBounds, practiceCardBounds, chainCardBounds;
+    int windowButtonsRight = 0;
+    bool headerDragActive = false;
+    std::unique_ptr<juce::Component> welcomeWindow;
+    int statusTicks = 0, keyHintTicks = 0, crashContextTicks = 0, libraryCheckTicks = 0;
+    int windowSettleTicks = 0;
+    bool nativeInteractionActive = false;
+    // A session file that could not be read, or that a newer version wrote, stays as it is.
+    bool sessionFileProtected = false;
+    // After a safe-mode start the previous session stays until the user builds or loads a rig.
+    bool safeModeHold = false;
+    // Processors this component listens to, so it can stop listening to exactly those.
+    juce::Array<juce::AudioProcessor*> listenedProcessors;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,194 @@
+// The session: the live rig captured as a preset and written in the background as the last
+// session, and its restoration at start-up with the plug-ins opened one at a time.
+#include "main/MainComponent.h"
+
+#include "core/Log.h"
+
+RigPreset MainComponent::captureSession() const
+{
+    auto& guitar = audioEngine.getPluginChain();
+    auto& keys = audioEngine.keysChain;
+    RigPreset rig;
+    rig.inputGainDb = (float)inputGainKnob.getValue();
+    rig.outputGainDb = (float)outputGainKnob.getValue();
+    rig.guitarGainDb = guitarGainDb;
+    rig.guitarBypassed = !guitarPathOn;
+    rig.instrumentGainDb = (float)instrumentLevelKnob.getValue();
+    rig.instrumentEnabled = keysPathOn;
+    rig.instrumentDevice = keysMidiInput;
+    rig.instrumentChannel = keysMidiChannel;
+    rig.sceneNames = sceneNames;
+    rig.activeScene = activeScene;
+    RigPreset::ensureSceneNames (rig);
+    const bool named = RigPreset::hasPopulatedSceneNames (rig);
+    const bool settled = chainMutationTicks == 0;
+    // What every slot keeps of its chain slot; false for a slot without a description.
+    auto describe = [] (PluginChain& chain, int index, RigPreset::Slot& slot)
+    {
+        if (!chain.getPluginDescription (index, slot.description))
+            return false;
+        slot.displayName = chain.getPluginDisplayName (index);
+        slot.icon = chain.getPluginIcon (index);
+        slot.bypassed = chain.isBypassed (index);
+        slot.midiRouted = chain.isMidiRouted (index);
+        return true;
+    };
+
+    for (int i = 0; i < guitar.getNumPlugins(); ++i)
+    {
+        RigPreset::Slot slot;
+        if (!describe (guitar, i, slot))
+            continue;
+        juce::MemoryBlock live;
+        if (settled)
+            guitar.getPluginState (i, live);
+        if (juce::isPositiveAndBelow (i, (int)liveSlotScenes.size()))
+        {
+            const auto& record = liveSlotScenes[(size_t)i];
+            slot.scenesEnabled = record.followsScenes;
+            if (named)
+            {
+                for (size_t s = 0; s < 4; ++s)
+                {
+                    slot.sceneStates[s] = record.sceneState[s];
+                    slot.sceneBypassed[s] = record.sceneBypassed[s];
+                }
+                const auto& activeState = record.sceneState[(size_t)rig.activeScene];
+                slot.state = record.followsScenes && !activeState.isEmpty() ? activeState : live;
+                if (record.followsScenes)
+                    slot.bypassed = record.sceneBypassed[(size_t)rig.activeScene];
+            }
+            else
+                slot.state = live;
+        }
+        else
+        {
+            slot.scenesEnabled = true;
+            slot.state = live;
+        }
+        rig.slots.add (std::move (slot));
+    }
+
+    for (int i = 0; i < keys.getNumPlugins(); ++i)
+    {
+        RigPreset::Slot slot;
+        if (!describe (keys, i, slot))
+            continue;
+        if (settled)
+            keys.getPluginState (i, slot.state);
+        rig.instrumentSlots.add (std::move (slot));
+    }
+    return rig;
+}
+
+void MainComponent::persistSession()
+{
+    sessionWriteDeadline = 0;
+    if (presetWriteTask != nullptr || startupPending || loadingPreset || sessionFileProtected)
+        return;
+    if (safeModeHold)
+    {
+        if (audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0)
+            return;
+        safeModeHold = false;
+    }
+    const auto selected = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets())
+                              ? presetManager.getPresetName (currentPresetIndex)
+                              : juce::String();
+    auto rig = captureSession();
+    const bool muted = usingFallbackDevice && fallbackMute ? muteBeforeFallback : audioEngine.isOutputMuted();
+    auto* store = &presetManager;
+    sessionWriter.writeSession (
+        [store, rig = std::move (rig), muted, selected]
+        {
+            if (!store->saveLastSession (rig, muted, selected))
+                CrashReporter::note ("The last session could not be written.");
+        });
+}
+
+void MainComponent::persistActiveProfile()
+{
+    persistSession();
+    audioEngine.persistAudioSettings();
+    pluginManager.persistPluginList();
+    setlistManager.saveToDisk();
+}
+
+void MainComponent::restoreStartupSession (std::function<void()> done)
+{
+    startupCompletion = std::move (done);
+    const auto file = presetManager.sessionFile();
+    RigPreset rig;
+    bool muted = true;
+    juce::String selected;
+    const bool safeMode = shell.startsInSafeMode != nullptr && shell.startsInSafeMode();
+    safeModeHold = safeMode;
+
+    if (!safeMode && file.existsAsFile() && !presetManager.loadLastSession (rig, muted, selected))
+    {
+        // Damaged, or written by a newer version: this run never replaces it.
+        sessionFileProtected = true;
+        CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
+    }
+
+    const bool restore = !safeMode && !sessionFileProtected && file.existsAsFile();
+    if (!restore)
+    {
+        finishStartupRestoration();
+        return;
+    }
+
+    startupRestoring = true;
+    startupOutputMuted = muted;
+    if (shell.beginRestore)
+        shell.beginRestore();
+    const bool wasPending = startupPending;
+    startupPending = true; // every slot starts as a placeholder and opens in turn
+    juce::StringArray unavailable;
+    replaceChainFromPreset (rig, unavailable);
+    startupPending = wasPending;
+    inputGainKnob.setValue (rig.inputGainDb, juce::dontSendNotification);
+    outputGainKnob.setValue (rig.outputGainDb, juce::dontSendNotification);
+    audioEngine.setInputGain ((float)inputGainKnob.getValue());
+    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
+    for (int i = 0; i < presetManager.getNumPresets(); ++i)
+        if (selected.isNotEmpty() && presetManager.getPresetName (i) == selected)
+        {
+            setCurrentPresetIndex (i);
+            break;
+        }
+
+    backgroundLoadCursor = 0;
+    backgroundLoadFailures.clear();
+    pendingScene = -1;
+    setBackgroundPresetLoading (true);
+    queueBackgroundPlugin (loadGeneration);
+}
+
+void MainComponent::finishStartupRestoration()
+{
+    const bool restored = std::exchange (startupRestoring, false);
+    if (restored && shell.endRestore)
+        shell.endRestore();
+    sessionRestoreInProgress = false;
+    startupPending = false;
+    setEnabled (true);
+    if (restored)
+    {
+        if (!backgroundLoadFailures.isEmpty())
+        {
+            CrashReporter::note ("Unavailable plugins: " + backgroundLoadFailures.joinIntoString ("; "));
+            setOutputMute (true);
+            showUnavailableBox (backgroundLoadFailures);
+        }
+        else
+            setOutputMute (startupOutputMuted);
+        markCleanFromCurrentState();
+        updateSceneButtons();
+    }
+    statusText.clear();
+    repaint();
+    fitToChainContent();
+    if (auto done = std::exchange (startupCompletion, {}))
+        done();
+}

@@ -1,0 +1,130 @@
+// The jam saves itself into the library 500 ms after its last change, retries a failed save
+// after 5 s, and comes back after a restart.
+#include "JamWindowFixture.h"
+#include "jam/RiffManager.h"
+#include "storage/UserMediaPaths.h"
+
+#include "../storage/helpers/ScopedTmpfs.h"
+
+using R = RiffRecorder;
+
+namespace
+{
+juce::File jamFolder (const RiffManager& library)
+{
+    return library.getJamFolder ("Jam 1");
+}
+} // namespace
+
+TEST_F (JamWindowTest, AutoSaveWritesTheJamHalfASecondAfterItsLastChange)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    const juce::uint32 t0 = 100000;
+    const auto jamsAtStart = library.getNumJams(); // the profile's first-run jams
+    EXPECT_TRUE (w.pollJamAutoSave (t0, false));
+    EXPECT_EQ (library.getNumJams(), jamsAtStart) << "an empty jam is not kept";
+
+    putTake (R::sectionA, 1.0);
+    EXPECT_TRUE (w.pollJamAutoSave (t0, false));
+    transport.setBpm (100.0); // a second change 200 ms later re-arms the wait
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 200, false));
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 699, false));
+    EXPECT_EQ (library.getNumJams(), jamsAtStart);
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 700, false));
+    ASSERT_EQ (library.getNumJams(), jamsAtStart + 1);
+    const auto saved = library.findJamIndex ("Jam 1");
+    ASSERT_GE (saved, 0);
+    EXPECT_TRUE (jamFolder (library).getChildFile ("A.wav").existsAsFile());
+    EXPECT_FALSE (looper.hasUnsavedLoop());
+    EXPECT_DOUBLE_EQ (library.getJam (saved)->bpm, 100.0);
+    EXPECT_EQ (w.getJamManager()->getStatusText(), "Saved jam  Jam 1");
+
+    // Changed and changed back within the wait: nothing more is written.
+    const auto written = jamFolder (library).getChildFile ("A.wav").getLastModificationTime();
+    transport.setBpm (110.0);
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 1000, false));
+    transport.setBpm (100.0);
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 1200, false));
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 2000, false));
+    EXPECT_EQ (jamFolder (library).getChildFile ("A.wav").getLastModificationTime(), written);
+
+    // While capturing the timer waits; a forced save fails.
+    looper.setCountInBars (1);
+    looper.beginOverdub();
+    ASSERT_TRUE (w.isCapturingAny());
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 3000, false));
+    EXPECT_FALSE (w.pollJamAutoSave (t0 + 3000, true));
+}
+
+TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeconds)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ScopedTmpfs music (home().getChildFile ("Music"), "2m");
+    TONVIK_REQUIRE_TMPFS (music);
+    const auto filler = home().getChildFile ("Music/filler");
+    {
+        juce::FileOutputStream out (filler);
+        juce::HeapBlock<char> block (4096, true);
+        while (out.write (block, 4096) && out.getPosition() < 4 * 1024 * 1024)
+            out.flush();
+    }
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    putTake (R::sectionA, 1.0);
+    const juce::uint32 t0 = 200000;
+    EXPECT_TRUE (w.pollJamAutoSave (t0, false));
+    EXPECT_FALSE (w.pollJamAutoSave (t0 + 500, false));
+    EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.");
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (looper.hasUnsavedLoop()) << "nothing is reported saved that is not";
+    w.updateFromState();
+    EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.")
+        << "the failure stays on the status line, not just until the next tick";
+
+    filler.deleteFile(); // the disk has room again, but the next try waits its 5 s
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 5499, false));
+    EXPECT_TRUE (looper.hasUnsavedLoop());
+    EXPECT_TRUE (w.pollJamAutoSave (t0 + 5500, false));
+    EXPECT_FALSE (looper.hasUnsavedLoop());
+    EXPECT_TRUE (jamFolder (library).getChildFile ("A.wav").existsAsFile());
+    w.updateFromState();
+    EXPECT_EQ (w.getStatusText(), "READY");
+}
+
+TEST_F (JamWindowTest, TheSavedJamComesBackAfterARestart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    {
+        RiffManager library;
+        auto& w = open();
+        w.attachLibrary (library);
+        w.setFormHasSectionB (true);
+        putTake (R::sectionA, 1.0, 0.25f);
+        putTake (R::sectionB, 0.5, 0.5f);
+        w.setPartName (R::sectionB, "Bridge");
+        transport.setBpm (90.0);
+        ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+        window.reset();
+    }
+    RiffRecorder restarted;
+    restarted.prepare (48000.0, 512, 2);
+    Transport newTransport;
+    newTransport.prepare (48000.0);
+    RiffManager library;
+    const auto index = library.findJamIndex ("Jam 1");
+    ASSERT_GE (index, 0);
+    RiffRecorderComponent w (restarted, newTransport, metronome);
+    w.attachLibrary (library);
+    w.getJamManager()->loadLibraryEntry (true, index);
+    EXPECT_EQ (restarted.getContentSamples (R::sectionA), 48000);
+    EXPECT_EQ (restarted.getContentSamples (R::sectionB), 24000);
+    EXPECT_TRUE (restarted.isSectionBEnabled());
+    EXPECT_DOUBLE_EQ (newTransport.getBpm(), 90.0);
+    EXPECT_EQ (w.partName (R::sectionB), "Bridge");
+    EXPECT_FALSE (restarted.hasUnsavedLoop());
+    EXPECT_TRUE (w.pollJamAutoSave (5000, false)) << "a loaded jam counts as saved";
+}

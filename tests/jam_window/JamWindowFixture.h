@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/core/Transport.h"
+#include "jam/JamUiPreferences.h"
+#include "jam/RiffRecorder.h"
+#include "jam_window/JamShortcuts.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "support/TestSupport.h"
+#include "tools/Metronome.h"
+
+#include <vector>
+
+// The Jam window over a real looper, in its own top-level window under Xvfb. The looper is
+// prepared at 48 kHz; tests put takes on parts through its content calls.
+class JamWindowTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        JamUiPreferences::resetToMemory();
+        JamShortcuts::install ({});
+        looper.prepare (48000.0, 512, 2);
+        transport.prepare (48000.0);
+        metronome.prepare (48000.0, 512, 2);
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        TempHomeTest::TearDown();
+    }
+
+    RiffRecorderComponent& open()
+    {
+        window = std::make_unique<juce::DocumentWindow> ("Jam", CorvaleLookAndFeel::background, 0);
+        jam = new RiffRecorderComponent (looper, transport, metronome);
+        jam->setSize (1400, 672);
+        window->setContentOwned (jam, true);
+        window->setUsingNativeTitleBar (true);
+        window->setVisible (true);
+        return *jam;
+    }
+
+    // A take of the given seconds of a constant level on a part, as a finished take leaves it.
+    void putTake (RiffRecorder::Section section, double seconds, float level = 0.5f, int bars = 1)
+    {
+        std::vector<float> take ((size_t)(48000.0 * seconds), level);
+        ASSERT_TRUE (
+            looper.restoreSectionContent (section, take.data(), take.data(), (int)take.size(), bars));
+    }
+
+    CorvaleLookAndFeel look;
+    RiffRecorder looper;
+    Transport transport;
+    Metronome metronome;
+    std::unique_ptr<juce::DocumentWindow> window;
+    RiffRecorderComponent* jam = nullptr;
+};

@@ -1,0 +1,140 @@
+#include "MainHarness.h"
+
+#include "look/ThemedDialogs.h"
+
+void MainComponentTest::SetUp()
+{
+    TempHomeTest::SetUp();
+    juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+    amp = rigtest::systemLv2 (rigtest::guitarixAmp);
+    delay = rigtest::systemLv2 (rigtest::mdaDelay);
+    limiter = rigtest::systemLv2 (rigtest::lspLimiter);
+    fx = rigtest::testFx();
+    delayLoud = stateWith (delay, {{"Output", 0.5f}, {"FX Mix", 0.0f}});
+    delayQuiet = stateWith (delay, {{"Output", 0.1f}, {"FX Mix", 0.0f}});
+    manager = std::make_unique<PluginManager>();
+    engine = std::make_unique<AudioEngine>();
+}
+
+void MainComponentTest::TearDown()
+{
+    closeDialogs();
+    closeMain();
+    engine.reset();
+    manager.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    TempHomeTest::TearDown();
+}
+
+void MainComponentTest::buildMain (MainComponent::ShellHooks hooks)
+{
+    closeMain();
+    mainComponent = std::make_unique<MainComponent> (*engine, *manager, false, std::move (hooks));
+    window = std::make_unique<juce::DocumentWindow> ("Tonvik test", CorvaleLookAndFeel::background, 0);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (mainComponent.get(), true);
+    window->setTopLeftPosition (40, 40);
+    window->setVisible (true);
+    tonvik::test::pumpMessages (50);
+}
+
+void MainComponentTest::closeMain()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+    window.reset();
+    mainComponent.reset();
+}
+
+RigPreset::Slot MainComponentTest::slotOf (const juce::PluginDescription& description,
+                                           const juce::MemoryBlock& state)
+{
+    RigPreset::Slot slot;
+    slot.description = description;
+    slot.state = state;
+    slot.scenesEnabled = true;
+    return slot;
+}
+
+juce::MemoryBlock MainComponentTest::stateWith (const juce::PluginDescription& description,
+                                                const std::map<juce::String, float>& parameters)
+{
+    return rigtest::stateWith (description, parameters);
+}
+
+void MainComponentTest::savePresets (const juce::Array<RigPreset>& presets)
+{
+    PresetManager store (juce::File{});
+    for (const auto& preset : presets)
+        ASSERT_GE (store.savePreset (preset), 0) << preset.name;
+}
+
+RigPreset MainComponentTest::threePluginRig (const juce::String& name) const
+{
+    RigPreset rig;
+    rig.name = name;
+    rig.slots.add (slotOf (amp, stateWith (amp, {})));
+    auto delaySlot = slotOf (delay, delayLoud);
+    delaySlot.sceneStates = {delayLoud, delayQuiet, {}, {}};
+    rig.slots.add (delaySlot);
+    rig.slots.add (slotOf (limiter, stateWith (limiter, {})));
+    rig.sceneNames = {"A", "B", "", ""};
+    for (auto& slot : rig.slots)
+        if (slot.sceneStates[0].isEmpty())
+            slot.sceneStates = {slot.state, slot.state, {}, {}};
+    return rig;
+}
+
+int MainComponentTest::indexOf (const juce::String& name)
+{
+    auto& store = main().getPresetManager();
+    for (int i = 0; i < store.getNumPresets(); ++i)
+        if (store.getPresetName (i) == name)
+            return i;
+    ADD_FAILURE() << "No preset " << name;
+    return -1;
+}
+
+juce::StringArray MainComponentTest::chainNames()
+{
+    juce::StringArray names;
+    auto& chain = engine->getPluginChain();
+    for (int i = 0; i < chain.getNumPlugins(); ++i)
+        names.add (chain.getPluginName (i) +
+                   (chain.isMissing (i) ? " [" + chain.getMissingReason (i) + "]" : ""));
+    return names;
+}
+
+void MainComponentTest::waitForLoad()
+{
+    ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return !main().isBackgroundLoading(); }, 10000));
+}
+
+juce::AlertWindow* MainComponentTest::waitForDialog (int timeoutMs)
+{
+    juce::AlertWindow* found = nullptr;
+    tonvik::test::pumpUntil (
+        [&found]
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* alert =
+                        dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                    found = alert;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+void MainComponentTest::closeDialogs()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            alert->exitModalState (0);
+    tonvik::test::pumpMessages (50);
+}
+
+juce::File MainComponentTest::sessionFile() const
+{
+    return PresetManager::getLastSessionFile();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+#include "engine/RigFixturePlugins.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "main/MainComponent.h"
+#include "storage/PresetManager.h"
+#include "support/TestSupport.h"
+
+// The main component in a real window on the test display, over a real engine and plug-in
+// manager in a temporary profile, with presets of real LV2 plug-ins in its presets.xml.
+class MainComponentTest : public TempHomeTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the main component (again) in its window; the session restore runs in it.
+    void buildMain (MainComponent::ShellHooks hooks = {});
+    // Destroys the main component and its window, as a quit does.
+    void closeMain();
+    MainComponent& main() { return *mainComponent; }
+
+    // A slot of a preset: the plug-in with its state, the same state in every named scene.
+    static RigPreset::Slot slotOf (const juce::PluginDescription& description,
+                                   const juce::MemoryBlock& state);
+    // The plug-in's state after setting the named parameters (normalised values).
+    static juce::MemoryBlock stateWith (const juce::PluginDescription& description,
+                                        const std::map<juce::String, float>& parameters);
+    // Saves the presets to the profile's presets.xml as the FX plug-in or another run would.
+    static void savePresets (const juce::Array<RigPreset>& presets);
+    // A three-plug-in rig (amp, delay, limiter); scene B turns the delay's output down.
+    RigPreset threePluginRig (const juce::String& name) const;
+
+    // The library index of the preset of that name (the starter profile holds presets too).
+    int indexOf (const juce::String& name);
+    juce::StringArray chainNames();
+    void waitForLoad();
+    juce::AlertWindow* waitForDialog (int timeoutMs = 3000);
+    void closeDialogs();
+    juce::File sessionFile() const;
+
+    std::unique_ptr<PluginManager> manager;
+    std::unique_ptr<AudioEngine> engine;
+    CorvaleLookAndFeel laf;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<MainComponent> mainComponent;
+    juce::PluginDescription amp, delay, limiter, fx;
+    juce::MemoryBlock delayLoud, delayQuiet;
+};
