@@ -168,6 +168,8 @@ bool PracticePlayer::poll()
         return true;
 
     error = clip->error;
+    if (clip->sampleRate > 0.0)
+        sourceSampleRate = clip->sampleRate;
     durationSeconds.store (clip->sourceSeconds);
     putIncoming (std::move (clip));
     return true;

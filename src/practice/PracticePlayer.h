@@ -84,6 +84,9 @@ public:
     bool loading = false;
     juce::String error;
     std::atomic<double> durationSeconds{0.0};
+    // Sample rate of the loaded source track (message thread): positions within two of its
+    // samples of the duration count as the end.
+    double sourceSampleRate = 44100.0;
     std::atomic<double> positionSeconds{0.0};
     std::atomic<double> seekSeconds{-1.0};
     std::atomic<double> loopStartSeconds{0.0};

@@ -1,0 +1,265 @@
+#pragma once
+
+#include "practice/PracticeLibrary.h"
+#include "practice/PracticePlayer.h"
+#include "practice/WaveformCache.h"
+#include "practice_window/PracticeShortcuts.h"
+#include "practice_window/PracticeViewCards.h"
+#include "practice_window/StepperSlider.h"
+#include "storage/SetlistManager.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The whole PRACTICE user interface: the song library, the song list, the Practice Manager, the
+// player with its waveform, loop and markers, and the steppers. The owner places it either as the
+// compact panel of the main window or as the content of the full Practice window, and reaches it
+// only through the callbacks below and the public operations.
+class PracticeComponent : public juce::Component,
+                          public juce::FileDragAndDropTarget,
+                          public juce::TextDragAndDropTarget,
+                          public juce::ListBoxModel,
+                          public juce::Timer,
+                          public juce::ChangeListener
+{
+public:
+    class StarRating;
+    class Waveform;
+    class SongRow;
+    class SidebarResizer;
+
+    explicit PracticeComponent (PracticePlayer& player);
+    ~PracticeComponent() override;
+
+    // Owner callbacks, set once after construction; every call site skips an empty one.
+    std::function<juce::StringArray()> getPresetNames;
+    std::function<juce::StringArray()> getHostSceneNames;
+    std::function<int()> getCurrentHostScene;
+    std::function<std::vector<SetlistManager::Setlist>()> getSetlists;
+    std::function<bool (const juce::String&)> onLoadPreset;
+    std::function<void (int)> onSwitchHostScene;
+    std::function<void()> onOpenManagerWindow;
+    std::function<void()> onOpenFullWindow;
+    std::function<void()> onCloseWindow;
+    std::function<void()> onReturnToMain;
+    std::function<void()> onPreferredSizeChanged;
+    std::function<void (const juce::String&)> onLoadedSongChanged;
+    std::function<bool (int)> onShortcut;
+    std::function<bool (bool)> onSetClickEnabled;
+    std::function<void (int, int, int)> onSetTempoAndMeter;
+    std::function<void()> onTimerChime;
+
+    // The shortcut table and key hints of the controls subsystem, installed by the owner.
+    PracticeShortcuts shortcuts;
+
+    // Public operations of the owner (message thread).
+    void bindSetlists (SetlistManager& manager);
+    void setCompactMode (bool compact);
+    void initialise();
+    void save();
+    void showManager (bool show);
+    void showJournal (bool show);
+    void setDockedPanelTopInset (std::optional<int> inset);
+    bool hasBackingTrack() const;
+    bool loadedSongHasPresetLink() const;
+    void rewritePresetLink (const juce::String& oldName, const juce::String& newName);
+    void handlePlay() { togglePlay(); }
+    void handleStop();
+    void handleLoop();
+
+    // Song list, details, setlists.
+    void selectSong (int index);
+    void populate();
+    void refreshList();
+    void refreshFilters();
+    void syncSidebar();
+    void syncSharedSongs();
+    void toggleFavorite (const juce::String& songId);
+    void promptDeleteSong (const juce::String& songId);
+    void moveSelectedSong (int step);
+    void addNewSong();
+    void showSetlistEntries();
+    void showSetlistDropdown();
+    void chooseSetlist (const juce::String& songId, bool move, const juce::String& fromSetlist,
+                        juce::Component* target);
+    void assignSetlist (const juce::String& songId, const juce::String& setlistName,
+                        const juce::String& fromSetlist);
+    void toggleSetlist (const juce::String& songId, const juce::String& setlistName);
+    void promptNewSetlist (const juce::String& songId, const juce::String& fromSetlist);
+    void showSongMenu (const juce::String& songId, juce::Component* target);
+    void applySongMenuResult (int result, const juce::String& songId, const juce::StringArray& memberships,
+                              const juce::String& currentSetlist);
+    PracticeSong* song();
+    const PracticeSong* song() const;
+
+    // Loading, transport and the tick.
+    void loadAudio (bool keepView);
+    void loadSelectedPlayback();
+    void queueLinkedPreset();
+    void loadPendingPreset();
+    void commitManagerSelection();
+    bool ensureStartSection();
+    void refreshSections();
+    void togglePlay();
+    void scheduleTempoKey();
+    void applyTempoKey();
+    void rememberWaveformView();
+    void syncLoop();
+    void pressLoopStart();
+    void pressLoopEnd();
+    void pressLoopToggle();
+    void clearLoop();
+
+    // Sections and markers.
+    bool sceneIsNamed (int scene) const;
+    juce::String sceneName (int scene) const;
+    juce::Colour sectionColour (int scene) const;
+    double markerTime (double fallback) const;
+    void selectSection (int index, bool apply);
+    void addMarker (double time, bool prompt);
+    void promptAddSection (double time);
+    void nameSection (int index);
+    int moveMarker (int index, double time);
+    void deleteMarker (int index);
+    void showMarkerMenu (int sectionIndex, juce::Point<int> screenPosition);
+    void applyMarkerMenuSelection (int sectionIndex, int itemId);
+    void placeBesideMarker (juce::Component& dialog, double time);
+    void showWaveformMenu (double time, juce::Point<int> screenPosition);
+    void clearAudio();
+    void clearPdf();
+
+    // Layout.
+    int sidebarWidth() const;
+    int contentX() const;
+    int contentW() const;
+
+    // juce::Component
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Drops: only noted here, the import of dropped files and links comes with the links.
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int, int) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    bool isInterestedInTextDrag (const juce::String&) override;
+    void textDragEnter (const juce::String&, int, int) override;
+    void textDragExit (const juce::String&) override;
+    void textDropped (const juce::String&, int, int) override;
+
+    // juce::ListBoxModel
+    int getNumRows() override;
+    juce::String getNameForRow (int row) override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    static void drawStars (juce::Graphics&, juce::Rectangle<float> box, int rating);
+
+private:
+    void configureControls();
+    void configureTextEditor (juce::TextEditor&, const juce::String& placeholder, const juce::Font&,
+                              int indent);
+    void songFieldsEdited();
+    void presetChosen();
+    void pushSharedFields();
+    void updateTransportState();
+    void followSections (double dt);
+    juce::Component* topWindow() const;
+    bool isSetlistFilter() const;
+    juce::String filterSetlistName() const;
+    void layoutCompact();
+    void layoutFull();
+    void layoutSidebar();
+    void layoutManager (juce::Rectangle<int> form);
+    juce::Rectangle<int>
+    layoutPlaybackControls (juce::Rectangle<int> area, int captionHeight, int controlHeight, int gap,
+                            std::initializer_list<std::tuple<juce::Label*, juce::Component*, int>> controls);
+    void placeSubtitleAndStatus (juce::Rectangle<int> row);
+    void edited() { dataDirty = true; }
+
+public:
+    // Members in construction order; destruction runs in reverse.
+    juce::Component sidebarPanel;
+    std::unique_ptr<SidebarResizer> sidebarResizer;
+    PracticePlayer& player;
+    PracticeLibrary library;
+    SetlistManager* setlistManager = nullptr;
+
+    PracticeExplorerCard songExplorer;
+    PracticeJournalCard journalPage;
+    juce::TextButton journalButton{"JOURNAL"};
+    bool journalShown = false;
+    juce::TextButton songExplorerButton{"ZEDE DIZOZORA"};
+    juce::TextEditor tuningEditor;
+
+    juce::AudioFormatManager formatManager;
+    WaveformCache thumbnailCache;
+    juce::AudioThumbnail thumbnail;
+    std::unique_ptr<Waveform> waveform;
+    juce::ListBox songList{"Practice songs", this};
+
+    juce::TextEditor songSearch, titleEditor, artistEditor, setlistEditor, lessonLinkEditor, tabLinkEditor,
+        notesEditor;
+    juce::ComboBox songFilter, presetBox;
+    std::unique_ptr<StarRating> progressStars;
+    juce::TextButton managerButton, windowToggleButton, doneButton, setlistButton;
+    juce::Label titleLabel, subtitleLabel;
+    juce::TextButton sidebarToggle, addSongButton, removeSongButton, moveUpButton, moveDownButton,
+        chooseAudioButton, choosePdfButton;
+    juce::TextButton openPdfButton, openLessonButton, openTabButton;
+    juce::TextButton removeLessonLinkButton, removeTabLinkButton, removePdfButton, searchLessonButton,
+        searchTabButton;
+    juce::TextButton playButton, stopButton, loopButton, loopStartButton, loopEndButton, clearLoopButton,
+        addMarkerButton, fitButton;
+    StepperSlider tempoSlider, keySlider, levelSlider;
+    juce::Label practiceHeading, statusLabel, trackLabel, pdfLabel, tempoLabel, keyLabel, levelLabel;
+
+    // Plain state.
+    std::vector<int> visibleRows;
+    int selectedIndex = -1;
+    int currentSection = -1;
+    int activeSection = -2;
+    int dataSaveTicks = 0, practiceSaveTicks = 0;
+    juce::String pendingPresetSongId, pendingPresetName;
+    juce::String loadedSongId, loadedAudioPath;
+    juce::String lastLinkedPreset;
+    double resumePosition = 0.0;
+    juce::uint32 tempoKeyDue = 0;
+    bool updatingControls = false;
+    bool dataDirty = false;
+    bool stepperDragging = false;
+    bool linkedPresetMissing = false;
+    bool practiceTimeDirty = false;
+    bool managerShown = false;
+    bool sidebarCollapsed = false;
+    bool compactMode = false;
+    bool reparenting = false;
+    bool managerFromCompact = false;
+    bool explorerShown = false;
+    PracticeSong pendingCatalogSong;
+    bool hasPendingCatalogSong = false;
+    float sidebarScale = 1.0f;
+    int dockedTopInset = 16;
+    juce::uint32 lastTickMs = 0;
+    juce::uint32 pendingPresetDue = 0;
+    double lastTickPosition = 0.0;
+    bool wasPractising = false;
+    bool playWhenLoaded = false;
+    bool dragOver = false;
+    juce::uint32 lastThumbnailRefreshMs = 0;
+    juce::Rectangle<int> resourcesBox;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PracticeComponent)
+};

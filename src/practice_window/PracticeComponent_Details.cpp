@@ -1,0 +1,372 @@
+#include "look/ComponentIds.h"
+#include "look/ThemedDialogs.h"
+#include "practice_window/PracticeComponentParts.h"
+
+#include <algorithm>
+
+PracticeSong* PracticeComponent::song()
+{
+    return juce::isPositiveAndBelow (selectedIndex, (int)library.songs.size())
+               ? &library.songs[(size_t)selectedIndex]
+               : nullptr;
+}
+
+const PracticeSong* PracticeComponent::song() const
+{
+    return const_cast<PracticeComponent*> (this)->song();
+}
+
+void PracticeComponent::selectSong (int index)
+{
+    if (song() != nullptr)
+        save();
+    player.playing.store (false);
+    selectedIndex = index;
+    currentSection = -1;
+    activeSection = -2;
+    waveform->cursorTime = -1.0;
+    waveform->repaint();
+    auto* s = song();
+    library.selected = s != nullptr ? s->id : juce::String();
+    statusLabel.setText ({}, juce::dontSendNotification);
+    linkedPresetMissing = false;
+    if (s != nullptr)
+    {
+        library.touchRecent (s->id);
+        ensureStartSection();
+    }
+    populate();
+    refreshFilters();
+    refreshList();
+    if (managerShown)
+    {
+        pendingPresetSongId.clear();
+        pendingPresetName.clear();
+    }
+    else
+    {
+        loadAudio (false);
+        queueLinkedPreset();
+    }
+    edited();
+    resized();
+    repaint();
+}
+
+void PracticeComponent::populate()
+{
+    const juce::ScopedValueSetter<bool> muted (updatingControls, true);
+    const auto* s = song();
+    const bool has = s != nullptr;
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &titleEditor,     &artistEditor,       &setlistEditor,      &lessonLinkEditor, &tabLinkEditor,
+             &notesEditor,     &presetBox,          progressStars.get(), &choosePdfButton,  &openLessonButton,
+             &openTabButton,   &searchLessonButton, &searchTabButton,    &playButton,       &stopButton,
+             &loopButton,      &loopStartButton,    &loopEndButton,      &tempoSlider,      &keySlider,
+             &addMarkerButton, &removeSongButton})
+        c->setEnabled (has);
+
+    titleEditor.setText (has ? s->title : juce::String(), false);
+    artistEditor.setText (has ? s->artist : juce::String(), false);
+    setlistEditor.setText (has ? s->setlist : juce::String(), false);
+    lessonLinkEditor.setText (has ? s->youtubeUrl : juce::String(), false);
+    tabLinkEditor.setText (has ? s->tabUrl : juce::String(), false);
+    notesEditor.setText (has ? s->notes : juce::String(), false);
+    tuningEditor.setText (has ? s->tuning : juce::String(), false);
+    tuningEditor.setEnabled (has);
+
+    if (setlistManager != nullptr)
+    {
+        const bool empty = !has || s->setlist.isEmpty();
+        setlistButton.setButtonText (empty ? juce::String ("Add to a setlist") : s->setlist);
+        setlistButton.getProperties().set (PropertyKeys::placeholder, empty);
+        setlistButton.repaint();
+    }
+    progressStars->setRating (has ? s->rating : 0, false);
+
+    presetBox.clear (juce::dontSendNotification);
+    presetBox.addItem ("No linked preset", 1);
+    auto names = getPresetNames ? getPresetNames() : juce::StringArray();
+    if (has && s->preset.isNotEmpty() && !names.contains (s->preset))
+        names.add (s->preset);
+    for (int i = 0; i < names.size(); ++i)
+        presetBox.addItem (names[i], i + 2);
+    presetBox.setSelectedId (has && s->preset.isNotEmpty() ? names.indexOf (s->preset) + 2 : 1,
+                             juce::dontSendNotification);
+
+    tempoSlider.setValue (has ? s->speed * 100.0 : 100.0, juce::dontSendNotification);
+    keySlider.setValue (has ? s->key : 0, juce::dontSendNotification);
+    loopButton.setToggleState (has && s->looping, juce::dontSendNotification);
+
+    const bool hasLoops = has && !s->webLoops.empty();
+    const bool hasLesson = has && s->youtubeUrl.isNotEmpty();
+    const bool hasTab = has && s->tabUrl.isNotEmpty();
+    const bool hasPdf = has && s->pdf.isNotEmpty();
+    const bool hasAudio = has && s->audio.isNotEmpty();
+    const auto pdfName = hasPdf ? juce::File (s->pdf).getFileName() : juce::String();
+    openPdfButton.setEnabled (hasPdf);
+    removeLessonLinkButton.setEnabled (hasLesson);
+    removeTabLinkButton.setEnabled (hasTab);
+    removePdfButton.setEnabled (hasPdf);
+
+    if (managerShown)
+    {
+        openLessonButton.setEnabled (hasLoops || hasLesson);
+        openTabButton.setEnabled (hasTab);
+        for (auto* button : {&openLessonButton, &openTabButton})
+        {
+            button->setButtonText ("OPEN");
+            button->setComponentID ({});
+            button->setVisible (!compactMode);
+        }
+    }
+    else
+    {
+        openLessonButton.setButtonText ({});
+        openLessonButton.setComponentID (ComponentIds::linkLesson);
+        openTabButton.setButtonText ({});
+        openTabButton.setComponentID (ComponentIds::linkTab);
+        openLessonButton.setVisible (hasAudio);
+        openTabButton.setVisible (hasAudio);
+    }
+    openLessonButton.getProperties().set (PropertyKeys::hasLink, hasLoops || hasLesson);
+    openTabButton.getProperties().set (PropertyKeys::hasLink, hasPdf || hasTab);
+    if (hasLoops)
+    {
+        openLessonButton.setTooltip ("Open in Web Looper");
+        openLessonButton.setTitle ("Open in Web Looper");
+    }
+    else if (managerShown)
+    {
+        openLessonButton.setTooltip ("Open the saved YouTube link in your browser");
+        openLessonButton.setTitle ("Open YouTube link");
+    }
+    else
+    {
+        openLessonButton.setTooltip (
+            hasLesson ? "Watch the saved YouTube lesson"
+                      : "Search YouTube for a lesson on this song. The web looper opens in a "
+                        "second window to loop it.");
+        openLessonButton.setTitle (hasLesson ? "Watch lesson" : "Find a lesson");
+    }
+    if (managerShown)
+    {
+        openTabButton.setTooltip ("Open the saved tab or sheet link in your browser");
+        openTabButton.setTitle ("Open tab link");
+    }
+    else
+    {
+        openTabButton.setTooltip (hasTab && hasPdf ? "Open the saved tab link or " + pdfName
+                                  : hasPdf         ? "Open " + pdfName
+                                  : hasTab
+                                      ? juce::String ("Open the saved tab / sheet link")
+                                      : juce::String ("Search for a tab for this song, then drag the link "
+                                                      "back here (or drop a PDF) to save it."));
+        openTabButton.setTitle (hasTab || hasPdf ? "Open tab" : "Find a tab");
+    }
+
+    openPdfButton.setVisible (managerShown && !compactMode);
+    chooseAudioButton.setVisible (managerShown && !compactMode);
+    openPdfButton.setTooltip (has ? s->pdf : juce::String());
+
+    const bool playerControls = !managerShown && hasAudio;
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &playButton, &stopButton, &loopButton, &loopStartButton, &loopEndButton, &clearLoopButton,
+             &addMarkerButton, &tempoSlider, &keySlider, &levelSlider, &tempoLabel, &keyLabel, &levelLabel})
+        c->setVisible (playerControls);
+    if (!playerControls)
+        fitButton.setVisible (false);
+
+    pdfLabel.setText (hasPdf ? pdfName : juce::String ("No local tab / PDF linked"),
+                      juce::dontSendNotification);
+    trackLabel.setText (hasAudio ? juce::File (s->audio).getFileName() : PracticeWindowText::noTrack,
+                        juce::dontSendNotification);
+    refreshSections();
+
+    if (managerShown)
+    {
+        titleLabel.setText ("Practice Manager", juce::dontSendNotification);
+        subtitleLabel.setText ("Song setup and progress", juce::dontSendNotification);
+    }
+    else
+    {
+        titleLabel.setText (has ? s->title : juce::String ("Choose your next song"),
+                            juce::dontSendNotification);
+        subtitleLabel.setText (
+            has ? s->artist : juce::String ("Drop audio or PDF here, or open the manager to add songs."),
+            juce::dontSendNotification);
+    }
+    resized();
+}
+
+void PracticeComponent::pushSharedFields()
+{
+    const auto* s = song();
+    if (setlistManager == nullptr || s == nullptr)
+        return;
+    SetlistManager::Song shared;
+    shared.band = s->artist;
+    shared.name = s->title;
+    shared.preset = s->preset;
+    shared.id = s->id;
+    shared.tuning = s->tuning;
+    shared.catalogId = s->catalogId;
+    setlistManager->updateSong (shared);
+}
+
+void PracticeComponent::songFieldsEdited()
+{
+    auto* s = song();
+    if (updatingControls || s == nullptr)
+        return;
+    s->title = titleEditor.getText();
+    s->artist = artistEditor.getText();
+    if (setlistManager == nullptr)
+        s->setlist = setlistEditor.getText().trim();
+    s->youtubeUrl = lessonLinkEditor.getText().trim();
+    s->tabUrl = tabLinkEditor.getText().trim();
+    s->notes = notesEditor.getText();
+    openLessonButton.setEnabled (s->youtubeUrl.isNotEmpty() || !s->webLoops.empty());
+    openTabButton.setEnabled (s->tabUrl.isNotEmpty());
+    edited();
+    songList.repaint();
+    // Last: the setlists' change message re-synchronises this window.
+    pushSharedFields();
+}
+
+void PracticeComponent::presetChosen()
+{
+    auto* s = song();
+    if (updatingControls || s == nullptr)
+        return;
+    s->preset = presetBox.getSelectedId() == 1 ? juce::String() : presetBox.getText();
+    pushSharedFields();
+    s = song();
+    if (s == nullptr)
+        return;
+    if (!managerShown || s->id == loadedSongId)
+    {
+        player.playing.store (false);
+        linkedPresetMissing = s->preset.isNotEmpty() && onLoadPreset && !onLoadPreset (s->preset);
+        lastLinkedPreset = s->preset;
+        if (linkedPresetMissing)
+            statusLabel.setText (PracticeWindowText::presetMissing, juce::dontSendNotification);
+    }
+    activeSection = -2;
+    refreshSections();
+    edited();
+}
+
+void PracticeComponent::addNewSong()
+{
+    PracticeSong created;
+    created.title = "New song";
+    if (isSetlistFilter())
+        created.setlist = filterSetlistName();
+    library.songs.push_back (created);
+    selectSong ((int)library.songs.size() - 1);
+    if (setlistManager != nullptr && created.setlist.isNotEmpty())
+        assignSetlist (created.id, created.setlist, {});
+    showManager (true);
+    titleEditor.grabKeyboardFocus();
+    titleEditor.selectAll();
+    edited();
+}
+
+void PracticeComponent::moveSelectedSong (int step)
+{
+    const auto found = std::find (visibleRows.begin(), visibleRows.end(), selectedIndex);
+    if (found == visibleRows.end())
+        return;
+    const int target = (int)(found - visibleRows.begin()) + step;
+    if (target < 0 || target >= (int)visibleRows.size())
+        return;
+    const int other = visibleRows[(size_t)target];
+    if (setlistManager != nullptr && isSetlistFilter())
+    {
+        const int index = setlistManager->findSetlistIndex (filterSetlistName());
+        if (const auto* setlist = setlistManager->getSetlist (index))
+        {
+            auto songs = setlist->songs;
+            int a = -1, b = -1;
+            for (int i = 0; i < songs.size(); ++i)
+            {
+                if (songs.getReference (i).id == library.songs[(size_t)selectedIndex].id)
+                    a = i;
+                if (songs.getReference (i).id == library.songs[(size_t)other].id)
+                    b = i;
+            }
+            if (a >= 0 && b >= 0)
+            {
+                songs.swap (a, b);
+                setlistManager->setSongs (index, songs);
+            }
+        }
+    }
+    std::swap (library.songs[(size_t)selectedIndex], library.songs[(size_t)other]);
+    selectedIndex = other;
+    refreshList();
+    edited();
+}
+
+void PracticeComponent::promptDeleteSong (const juce::String& songId)
+{
+    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
+                                     [&] (const PracticeSong& s) { return s.id == songId; });
+    if (found == library.songs.end())
+        return;
+    const auto name = found->title.trim().isNotEmpty() ? found->title : juce::String ("this song");
+    juce::Component::SafePointer<PracticeComponent> self (this);
+    ThemedDialogs::showConfirm (
+        juce::MessageBoxIconType::QuestionIcon, "Delete Song",
+        "Delete \"" + name + "\" and its saved practice setup? Linked audio and PDFs are kept.", this,
+        juce::ModalCallbackFunction::create (
+            [self, songId] (int result)
+            {
+                if (result != 1 || self == nullptr)
+                    return;
+                auto& songs = self->library.songs;
+                const auto it = std::find_if (songs.begin(), songs.end(),
+                                              [&] (const PracticeSong& s) { return s.id == songId; });
+                if (it == songs.end())
+                    return;
+                self->player.playing.store (false);
+                if (auto* manager = self->setlistManager)
+                    for (const auto& name : manager->memberships (songId))
+                        manager->removeSongFromSetlist (manager->findSetlistIndex (name), songId);
+                songs.erase (std::find_if (songs.begin(), songs.end(),
+                                           [&] (const PracticeSong& s) { return s.id == songId; }));
+                self->library.recent.removeString (songId);
+                self->selectedIndex = -1;
+                self->selectSong (-1);
+                self->edited();
+            }));
+}
+
+void PracticeComponent::syncSharedSongs()
+{
+    if (setlistManager == nullptr)
+        return;
+    const auto* s = song();
+    const auto remembered = s != nullptr ? s->id : library.selected;
+    library.syncSetlists (*setlistManager);
+    selectedIndex = -1;
+    for (size_t i = 0; i < library.songs.size(); ++i)
+        if (library.songs[i].id == remembered || library.songs[i].id == library.selected)
+            selectedIndex = (int)i;
+    refreshFilters();
+    refreshList();
+    populate();
+    edited();
+    save();
+}
+
+void PracticeComponent::rewritePresetLink (const juce::String& oldName, const juce::String& newName)
+{
+    for (auto& s : library.songs)
+        if (s.preset == oldName)
+            s.preset = newName;
+    populate();
+    edited();
+    save();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// Real pointer and key input through the X server with xdotool, for the window tests.
+namespace tonvik::test
+{
+// Runs xdotool with the arguments while the message loop answers the window's X events.
+inline bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (!process.start (command, 0))
+        return false;
+    const auto finished = pumpUntil ([&process] { return !process.isRunning(); }, 10000);
+    return finished && process.getExitCode() == 0;
+}
+
+// Clicks count times at a screen point. The pointer comes from a few pixels away, so the window
+// sees it arrive even when it already rested there; "mousemove --sync" would wait for ever then.
+inline bool clickAt (juce::Point<int> screen, int button = 1, bool ctrl = false, int count = 1)
+{
+    juce::StringArray args{
+        "mousemove", juce::String (screen.x + 3), juce::String (screen.y + 3), "sleep", "0.05",
+        "mousemove", juce::String (screen.x),     juce::String (screen.y),     "sleep", "0.1"};
+    if (ctrl)
+        args.addArray ({"keydown", "ctrl"});
+    args.addArray ({"click", "--repeat", juce::String (count), "--delay", "60", juce::String (button)});
+    if (ctrl)
+        args.addArray ({"keyup", "ctrl"});
+    return xdotool (args);
+}
+
+// Presses at one point and releases at the other, moving in small steps as a hand does.
+inline bool dragFromTo (juce::Point<int> from, juce::Point<int> to)
+{
+    juce::StringArray args{
+        "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.1", "mousedown", "1"};
+    for (int step = 1; step <= 12; ++step)
+    {
+        const auto p = from + (to - from) * step / 12;
+        args.addArray ({"sleep", "0.03", "mousemove", juce::String (p.x), juce::String (p.y)});
+    }
+    args.addArray ({"sleep", "0.1", "mouseup", "1"});
+    return xdotool (args);
+}
+
+// Waits until the component's window has the focus and the window manager has stopped moving it
+// (framing a new window moves it once more after it shows), so the pointer finds the component.
+inline bool waitUntilUnderPointer (juce::Component& component)
+{
+    auto* top = component.getTopLevelComponent();
+    juce::Rectangle<int> last;
+    int steady = 0;
+    return pumpUntil (
+        [&]
+        {
+            pumpMessages (40);
+            const auto bounds = component.getScreenBounds();
+            steady = bounds == last ? steady + 1 : 0;
+            last = bounds;
+            auto* under = juce::Desktop::getInstance().findComponentAt (bounds.getCentre());
+            return steady >= 4 && top->getPeer() != nullptr && top->getPeer()->isFocused() &&
+                   under != nullptr && (under == &component || component.isParentOf (under));
+        },
+        4000);
+}
+
+} // namespace tonvik::test
