@@ -3,25 +3,14 @@
 #include "engine/rig/RigLibraryPaths.h"
 #include "engine/rig/RigLibraryWriter.h"
 #include "fx/TonvikFxEditor.h"
+#include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
 
 namespace
 {
-juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, const juce::String& uri)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, uri);
-            if (!found.isEmpty())
-                return *found.getFirst();
-        }
-    std::cerr << "LV2 plug-in not found: " << uri << "\n";
-    return {};
-}
+using ReviewSheet::lv2;
 
 void settle()
 {
@@ -32,38 +21,16 @@ bool writeSheet (TonvikFxEditor& editor, const juce::File& file)
 {
     settle();
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return ReviewSheet::writePng (image, file);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: FxEditorSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The library and the logs live in a profile of the sheet's own.
-    const auto home = folder.getChildFile ("home");
-    home.deleteRecursively();
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "FxEditorSheet");
+    if (folder == juce::File())
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

@@ -85,24 +85,10 @@ RigPreset sixPluginRig (PluginManager& manager)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: MainWindowSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The stores keep their files in the profile: a profile of the sheet's own.
-    const auto home = folder.getChildFile ("home");
-    home.deleteRecursively();
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "MainWindowSheet");
+    if (folder == juce::File())
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

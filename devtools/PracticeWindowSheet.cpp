@@ -9,6 +9,7 @@
 #include "practice_window/PracticeComponentParts.h"
 #include "storage/SetlistManager.h"
 #include "storage/UserProfileManager.h"
+#include "ReviewSheet.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,26 +17,6 @@
 
 namespace
 {
-bool writeSheet (juce::Component& panel, const juce::File& file)
-{
-    juce::Image sheet (juce::Image::ARGB, panel.getWidth() + 24, panel.getHeight() + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (CorvaleLookAndFeel::panel);
-        g.drawImageAt (panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
-}
-
 // A 40 s track whose loudness swells and falls, so the waveform has a shape.
 juce::File writeTrack (const juce::File& folder)
 {
@@ -76,24 +57,11 @@ bool settle (PracticeComponent& panel)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: PracticeWindowSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The library lives in the profile: a profile of the sheet's own.
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "PracticeWindowSheet");
+    if (folder == juce::File())
+        return 2;
     const auto home = folder.getChildFile ("home");
-    home.deleteRecursively();
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
@@ -142,12 +110,12 @@ int main (int argc, char* argv[])
         panel.player.positionSeconds = 17.5;
         panel.player.playing = true;
         panel.resized();
-        if (!writeSheet (panel, folder.getChildFile ("practice-full.png")))
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-full.png")))
             result = 1;
 
         panel.showManager (true);
         panel.setSize (1040, 620);
-        if (!writeSheet (panel, folder.getChildFile ("practice-manager.png")))
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-manager.png")))
             result = 1;
         panel.showManager (false);
 
@@ -156,7 +124,7 @@ int main (int argc, char* argv[])
         settle (panel);
         panel.player.positionSeconds = 17.5;
         panel.player.playing = true;
-        if (!writeSheet (panel, folder.getChildFile ("practice-compact.png")))
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-compact.png")))
             result = 1;
         panel.player.playing = false;
     }

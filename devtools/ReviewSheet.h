@@ -12,9 +12,10 @@
 
 namespace ReviewSheet
 {
-// The folder named on the command line, created, with HOME and XDG_CONFIG_HOME pointed into
-// it so that the program reads and writes only a profile of its own; an empty file (after a
-// message) when the command line or the folder is wrong. Call before JUCE starts.
+// The folder named on the command line, created, with HOME and the XDG folders pointed into a
+// fresh "home" inside it, so that the program reads and writes only a profile of its own; an
+// empty file (after a message) when the command line or the folder is wrong. Call before JUCE
+// starts.
 inline juce::File outputFolder (int argc, char* argv[], const char* program)
 {
     if (argc != 2)
@@ -29,9 +30,15 @@ inline juce::File outputFolder (int argc, char* argv[], const char* program)
         return {};
     }
     const auto home = folder.getChildFile ("home");
+    home.deleteRecursively();
     home.createDirectory();
+    const auto point = [&home] (const char* name, const char* path)
+    { setenv (name, home.getChildFile (path).getFullPathName().toRawUTF8(), 1); };
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    point ("XDG_CONFIG_HOME", ".config");
+    point ("XDG_CACHE_HOME", ".cache");
+    point ("XDG_DATA_HOME", ".local/share");
+    point ("XDG_MUSIC_DIR", "Music");
     return folder;
 }
 

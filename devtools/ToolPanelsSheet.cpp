@@ -5,6 +5,7 @@
 #include "tools/MetronomeComponent.h"
 #include "tools/RecorderComponent.h"
 #include "tools/TunerComponent.h"
+#include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -21,22 +22,7 @@ void pump (int milliseconds)
 bool writeSheet (juce::Component& panel, int width, int height, const juce::File& file)
 {
     panel.setSize (width, height);
-    juce::Image sheet (juce::Image::ARGB, width + 24, height + 24, true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (LF::panel);
-        g.drawImageAt (panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), 12, 12);
-    }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (sheet, stream))
-    {
-        std::cerr << "Cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return ReviewSheet::write (panel, file);
 }
 
 // A second of a sine into the tuner's ring, as the audio thread would feed it.
@@ -66,24 +52,10 @@ void writeTake (const juce::File& file, double seconds)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: ToolPanelsSheet <output folder>\n";
-        return 2;
-    }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (const auto created = folder.createDirectory(); created.failed())
-    {
-        std::cerr << created.getErrorMessage() << "\n";
-        return 1;
-    }
     // The recorder keeps its takes in the media folder: a home of the sheet's own.
-    const auto home = folder.getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "ToolPanelsSheet");
+    if (folder == juce::File())
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
