@@ -15,9 +15,8 @@ namespace tonvik::test
 {
 namespace
 {
-const char* const homeVariables[] = { "HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                      "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_MUSIC_DIR",
-                                      "XDG_RUNTIME_DIR" };
+const char* const homeVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",  "XDG_CACHE_HOME",
+                                     "XDG_STATE_HOME", "XDG_MUSIC_DIR",   "XDG_RUNTIME_DIR"};
 
 void setVariable (const char* name, const juce::String& value)
 {
@@ -63,9 +62,9 @@ namespace
 bool commandSucceeds (const juce::StringArray& command, int timeoutMs)
 {
     juce::ChildProcess process;
-    if (! process.start (command, 0))
+    if (!process.start (command, 0))
         return false;
-    if (! process.waitForProcessToFinish (timeoutMs))
+    if (!process.waitForProcessToFinish (timeoutMs))
     {
         process.kill();
         return false;
@@ -77,14 +76,14 @@ bool commandSucceeds (const juce::StringArray& command, int timeoutMs)
 bool displayAvailable()
 {
     auto* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0 && commandSucceeds ({ "xdpyinfo" }, 5000);
+    return display != nullptr && *display != 0 && commandSucceeds ({"xdpyinfo"}, 5000);
 }
 
 bool jackAvailable()
 {
     // jack_wait -c exits with 0 either way; only its word tells.
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "jack_wait", "-c" }, juce::ChildProcess::wantStdOut))
+    if (!process.start (juce::StringArray{"jack_wait", "-c"}, juce::ChildProcess::wantStdOut))
         return false;
     const auto output = process.readAllProcessOutput().trim();
     process.waitForProcessToFinish (5000);
@@ -134,7 +133,7 @@ bool Process::isRunning()
 {
     if (processId <= 0 || status >= 0)
         return false;
-    return ! waitForExit (0);
+    return !waitForExit (0);
 }
 
 void Process::signal (int signalNumber)
@@ -150,7 +149,7 @@ bool Process::waitForExit (int timeoutMilliseconds)
     if (status >= 0)
         return true;
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
     for (;;)
     {
         int raw = 0;
@@ -173,8 +172,8 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
@@ -188,10 +187,10 @@ bool xdotool (const juce::StringArray& arguments)
     juce::StringArray command ("xdotool");
     command.addArray (arguments);
     juce::ChildProcess process;
-    if (! process.start (command, 0))
+    if (!process.start (command, 0))
         return false;
     // The window answers X events while xdotool works, so the message loop keeps running.
-    const auto finished = pumpUntil ([&process] { return ! process.isRunning(); }, 10000);
+    const auto finished = pumpUntil ([&process] { return !process.isRunning(); }, 10000);
     pumpMessages (80);
     return finished && process.getExitCode() == 0;
 }
@@ -200,7 +199,7 @@ std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, 
                                                       juce::Point<int> position)
 {
     // No hover or tooltip is left over where the window opens.
-    xdotool ({ "mousemove", "5", "5" });
+    xdotool ({"mousemove", "5", "5"});
     auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, true);
     window->setUsingNativeTitleBar (true);
     if (owned)

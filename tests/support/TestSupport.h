@@ -87,10 +87,10 @@ private:
 };
 
 // A test that needs a service fails loudly when it is missing, never passes silently.
-#define TONVIK_REQUIRE_DISPLAY()                                                                   \
-    if (! tonvik::test::displayAvailable())                                                       \
+#define TONVIK_REQUIRE_DISPLAY()                                                                             \
+    if (!tonvik::test::displayAvailable())                                                                   \
     FAIL() << "No X display: run the tests through devtools/run-tests.sh, which starts Xvfb"
 
-#define TONVIK_REQUIRE_JACK()                                                                      \
-    if (! tonvik::test::jackAvailable())                                                          \
+#define TONVIK_REQUIRE_JACK()                                                                                \
+    if (!tonvik::test::jackAvailable())                                                                      \
     FAIL() << "No JACK server: run the tests through devtools/run-tests.sh, which starts jackd"
