@@ -93,6 +93,10 @@ juce::MemoryBlock stateWith (const juce::PluginDescription& description,
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     plugin->releaseResources();
+    // JUCE's shared LV2 worker thread runs work that the block queued without checking that the
+    // instance still exists, and the last instance's library is unloaded with it: let the worker
+    // finish before the instance goes.
+    juce::Thread::sleep (50);
     return state;
 }
 
