@@ -124,6 +124,12 @@ int main (int argc, char* argv[])
         if (!writeSheet (main, folder.getChildFile ("main-mini.png")))
             result = 1;
         main.setMiniMode (false);
+        // The three tool panels open above the preset bar.
+        for (auto tool : {MainComponent::ToolPanel::tuner, MainComponent::ToolPanel::metronome,
+                          MainComponent::ToolPanel::recorder})
+            main.setToolVisible (tool, true);
+        if (!writeSheet (main, folder.getChildFile ("main-tools.png")))
+            result = 1;
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;

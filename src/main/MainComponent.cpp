@@ -367,6 +367,8 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     updateSceneButtons();
     updateMuteButton();
 
+    createToolPanels();
+    wireShortcuts();
     {
         const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
         setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
@@ -388,6 +390,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    audioEngine.midiManager.onCommand = nullptr;
     if (presetWriteTask != nullptr)
     {
         presetWriteTask->waitForThreadToExit (-1);
@@ -501,10 +504,10 @@ void MainComponent::mouseDrag (const juce::MouseEvent&) {}
 
 void MainComponent::mouseUp (const juce::MouseEvent&) {}
 
-bool MainComponent::keyPressed (const juce::KeyPress&)
+bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    // Every key is swallowed while start-up is pending.
-    return startupPending;
+    // The dispatch swallows every key while start-up is pending.
+    return shortcutDispatch.keyPressed (key);
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -593,6 +596,7 @@ void MainComponent::setToolVisible (ToolPanel which, bool visible)
         tunerVisible = visible;
         tunerButton.setToggleState (visible, juce::dontSendNotification);
         tunerPanel.setVisible (visible && !miniView);
+        syncTunerActive();
         saveFlag (Flags::tunerVisible, visible);
         break;
     case ToolPanel::recorder:

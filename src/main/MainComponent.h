@@ -4,6 +4,7 @@
 #include "engine/PluginManager.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
+#include "controls/ShortcutDispatch.h"
 #include "look/LevelMeter.h"
 #include "look/SpectrumView.h"
 #include "main/PanelPlace.h"
@@ -18,6 +19,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class MetronomeComponent;
+class RecorderComponent;
+class TunerComponent;
 
 // The content of the main window in PLAY mode: it owns the preset and setlist stores, the session
 // writer, the header controls, the preset bar with its scene buttons and the two chain panels, and
@@ -216,6 +221,7 @@ public:
     SessionWriter& getSessionWriter() { return sessionWriter; }
     PluginChainComponent& getGuitarChainPanel() { return guitarChainPanel; }
     PluginChainComponent& getKeysChainPanel() { return keysChainPanel; }
+    ShortcutDispatch& getShortcutDispatch() { return shortcutDispatch; }
     int getCurrentPresetIndex() const { return currentPresetIndex; }
     juce::String getCurrentPresetName() const { return currentPresetName; }
     int getActiveScene() const { return activeScene; }
@@ -251,6 +257,13 @@ private:
     void setupRotaryKnob (juce::Slider& slider);
     void wireGuitarChainPanel();
     void wireKeysChainPanel();
+    // The real tool panels in their cards, and the actions of keys and MIDI commands.
+    void createToolPanels();
+    void wireShortcuts();
+    void syncTunerActive();
+    juce::String currentSongTitle() const;
+    void stepScene (int direction);
+    void toggleMute();
     void setPanelsLoading (bool loading);
     // The list of library presets under the name button; picking one loads it.
     void showPresetMenu();
@@ -403,6 +416,11 @@ private:
     bool safeModeHold = false;
     // Processors this component listens to, so it can stop listening to exactly those.
     juce::Array<juce::AudioProcessor*> listenedProcessors;
+    // Owned by their cards; set once by createToolPanels.
+    MetronomeComponent* metronomeTool = nullptr;
+    TunerComponent* tunerTool = nullptr;
+    RecorderComponent* recorderTool = nullptr;
+    ShortcutDispatch shortcutDispatch{&audioEngine.midiManager};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -458,6 +458,7 @@ void MainComponent::setMiniMode (bool mini)
     for (auto* button : {&playModeButton, &practiceModeButton, &jamModeButton})
         button->setVisible (!mini);
     tunerPanel.setVisible (tunerVisible && !mini);
+    syncTunerActive();
     metronomePanel.setVisible (metronomeShown && !mini);
     recorderPanel.setVisible (recorderVisible && !mini);
     updateRigViewUi();

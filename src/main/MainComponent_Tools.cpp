@@ -1,0 +1,196 @@
+// The tool panels in their cards, and the key map and MIDI commands turned into actions: set up
+// once, in the constructor.
+#include "main/MainComponent.h"
+
+#include "tools/MetronomeComponent.h"
+#include "tools/RecorderComponent.h"
+#include "tools/TunerComponent.h"
+
+namespace
+{
+ToolShortcuts keyMapShortcuts()
+{
+    ToolShortcuts shortcuts;
+    shortcuts.withShortcut = [] (const juce::String& action, const juce::String& text)
+    {
+        const auto id = ShortcutManager::actionForId (action);
+        return id == ShortcutManager::none ? text : ShortcutManager::withShortcut (id, text);
+    };
+    shortcuts.actionFor = [] (const juce::KeyPress& key)
+    {
+        const auto action = ShortcutManager::actionFor (key);
+        return action == ShortcutManager::none ? juce::String() : ShortcutManager::getActionId (action);
+    };
+    shortcuts.isTextInputFocused = [] { return ShortcutManager::isTextInputFocused(); };
+    return shortcuts;
+}
+} // namespace
+
+void MainComponent::createToolPanels()
+{
+    auto& transport = audioEngine.getTransport();
+    auto& metronome = audioEngine.getMetronome();
+
+    auto metronomeView = std::make_unique<MetronomeComponent> (transport, metronome);
+    metronomeTool = metronomeView.get();
+    metronomeTool->shortcuts = keyMapShortcuts();
+    metronomeTool->onExpandedChanged = [this] { fitToChainContent(); };
+    metronomeTool->onSettingsChanged = [this] { absorbTunerSideEffects(); };
+    metronomeTool->onMetronomeClickChanged = [this] { metronomePanel.repaint(); };
+    setToolPanel (ToolPanel::metronome, std::move (metronomeView),
+                  [this] { return metronomeTool->getPreferredContentHeight(); });
+
+    auto tunerView = std::make_unique<TunerComponent> (audioEngine);
+    tunerTool = tunerView.get();
+    tunerTool->onExpandedChanged = [this] { fitToChainContent(); };
+    tunerTool->onMutePreferenceChanged = [this] { absorbTunerSideEffects(); };
+    tunerTool->onCalibrationChanged = [this] { absorbTunerSideEffects(); };
+    setToolPanel (ToolPanel::tuner, std::move (tunerView),
+                  [this] { return tunerTool->getPreferredContentHeight(); });
+
+    auto recorderView =
+        std::make_unique<RecorderComponent> (audioEngine.getAudioRecorder(), transport, metronome);
+    recorderTool = recorderView.get();
+    recorderTool->shortcuts = keyMapShortcuts();
+    recorderTool->onExpandedChanged = [this] { fitToChainContent(); };
+    recorderTool->onMetronomeClickChanged = [this]
+    {
+        metronomeTool->syncFromEngine();
+        metronomePanel.repaint();
+    };
+    recorderTool->getSongTitle = [this] { return currentSongTitle(); };
+    setToolPanel (ToolPanel::recorder, std::move (recorderView),
+                  [this] { return recorderTool->getPreferredContentHeight(); });
+}
+
+void MainComponent::syncTunerActive()
+{
+    // The detector runs only while the tuner can be seen.
+    if (tunerTool != nullptr)
+        tunerTool->setPanelActive (tunerVisible && !miniView);
+}
+
+juce::String MainComponent::currentSongTitle() const
+{
+    if (!setlistMode)
+        return {};
+    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    if (setlist == nullptr || !juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
+        return {};
+    return SetlistManager::formatSongTitle (setlist->songs.getReference (currentSongIndex));
+}
+
+void MainComponent::stepScene (int direction)
+{
+    for (int step = 1; step < 4; ++step)
+    {
+        const auto scene = ((activeScene + direction * step) % 4 + 4) % 4;
+        if (isSceneShownOnMainUi (scene))
+        {
+            switchToScene (scene);
+            return;
+        }
+    }
+}
+
+void MainComponent::toggleMute()
+{
+    clearAutomaticMutes();
+    audioEngine.setOutputMuted (!audioEngine.isOutputMuted());
+    updateMuteButton();
+    persistSession();
+}
+
+void MainComponent::wireShortcuts()
+{
+    using SM = ShortcutManager::Action;
+    auto& actions = shortcutDispatch.actions;
+    auto set = [&actions] (SM action, std::function<bool()> handler)
+    { actions[(size_t)action] = std::move (handler); };
+
+    for (int scene = 0; scene < 4; ++scene)
+        set (ShortcutManager::sceneAction (scene),
+             [this, scene]
+             {
+                 switchToScene (scene);
+                 return true;
+             });
+    set (ShortcutManager::nextScene,
+         [this]
+         {
+             stepScene (1);
+             return true;
+         });
+    set (ShortcutManager::previousScene,
+         [this]
+         {
+             stepScene (-1);
+             return true;
+         });
+    set (ShortcutManager::mute,
+         [this]
+         {
+             toggleMute();
+             return true;
+         });
+    set (ShortcutManager::toggleTuner,
+         [this]
+         {
+             setToolVisible (ToolPanel::tuner, leaveMiniModeForTool() || !tunerVisible);
+             return true;
+         });
+    set (ShortcutManager::toggleMetronome,
+         [this]
+         {
+             setToolVisible (ToolPanel::metronome,
+                             (appMode != AppMode::Jam && leaveMiniModeForTool()) || !metronomeShown);
+             return true;
+         });
+    set (ShortcutManager::toggleRecorder,
+         [this]
+         {
+             setToolVisible (ToolPanel::recorder, leaveMiniModeForTool() || !recorderVisible);
+             return true;
+         });
+    set (ShortcutManager::toggleMiniMode,
+         [this]
+         {
+             setMiniMode (!miniView);
+             return true;
+         });
+    set (ShortcutManager::metronomeClick,
+         [this]
+         {
+             auto& metronome = audioEngine.getMetronome();
+             const auto on = !metronome.isClickEnabled();
+             metronome.setClickEnabled (on, on);
+             metronomeTool->syncFromEngine();
+             return true;
+         });
+    set (ShortcutManager::tapTempo,
+         [this]
+         {
+             metronomeTool->registerTap();
+             return true;
+         });
+    // Only PLAY exists so far, so the transport keys drive the recorder.
+    const std::array<std::pair<SM, void (RecorderComponent::*)()>, 4> transport{
+        {{ShortcutManager::play, &RecorderComponent::handlePlay},
+         {ShortcutManager::stop, &RecorderComponent::handleStop},
+         {ShortcutManager::record, &RecorderComponent::handleRecord},
+         {ShortcutManager::loop, &RecorderComponent::handleLoop}}};
+    for (const auto& [action, handler] : transport)
+        set (action,
+             [this, handler = handler]
+             {
+                 (recorderTool->*handler)();
+                 return true;
+             });
+    set (ShortcutManager::saveTake, [this] { return recorderVisible && recorderTool->saveFromShortcut(); });
+    set (ShortcutManager::undoLoop, [this] { return recorderVisible && recorderTool->undoFromShortcut(); });
+
+    shortcutDispatch.isStartupPending = [this] { return startupPending; };
+    shortcutDispatch.onKeyHintsToggled = [this] { keyHintTicks = 10; };
+    audioEngine.midiManager.onCommand = [this] (const MidiManager::CommandEvent& event)
+    { shortcutDispatch.performMidiCommand (event); };
+}

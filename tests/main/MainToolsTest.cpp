@@ -1,0 +1,91 @@
+#include "MainHarness.h"
+
+#include "support/PointerInput.h"
+#include "tools/MetronomeComponent.h"
+#include "tools/RecorderComponent.h"
+#include "tools/TunerComponent.h"
+
+using tonvik::test::pumpMessages;
+using tonvik::test::pumpUntil;
+
+namespace
+{
+// The component of type T among the descendants of the parent, if any.
+template <typename T> T* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* deeper = findChild<T> (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F (MainComponentTest, TheToolCardsHoldTheRealPanelsAndTheTunerListensOnlyWhileShown)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    ASSERT_NE (findChild<MetronomeComponent> (main()), nullptr);
+    ASSERT_NE (findChild<RecorderComponent> (main()), nullptr);
+    auto* tuner = findChild<TunerComponent> (main());
+    ASSERT_NE (tuner, nullptr);
+    EXPECT_FALSE (tuner->isPanelActive());
+
+    // The tool toggles go through the dispatch, as their keys and MIDI commands do.
+    auto& dispatch = main().getShortcutDispatch();
+    EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::toggleTuner));
+    EXPECT_TRUE (tuner->isShowing());
+    EXPECT_TRUE (tuner->isPanelActive());
+    EXPECT_GT (main().getTunerPanelHeight(), tuner->getPreferredContentHeight());
+
+    // Mini mode hides the card and stops the detector; the toggle brings both back.
+    main().setMiniMode (true);
+    EXPECT_FALSE (tuner->isPanelActive());
+    EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::toggleTuner));
+    EXPECT_FALSE (main().isMiniMode());
+    EXPECT_TRUE (tuner->isPanelActive());
+    EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::toggleTuner));
+    EXPECT_FALSE (tuner->isPanelActive());
+
+    // The save-take key is not handled while the recorder is hidden.
+    EXPECT_FALSE (dispatch.performShortcut (ShortcutManager::saveTake));
+}
+
+TEST_F (MainComponentTest, ASceneKeyAndAMidiCommandSwitchTheSceneThroughTheDispatch)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    ASSERT_EQ (main().getActiveScene(), 0);
+
+    // The window manager hands the focus over in its own time: a key without an action shows
+    // when keys have started to arrive.
+    auto& dispatch = main().getShortcutDispatch();
+    bool probeSeen = false;
+    dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
+    const auto windowId = juce::String ((juce::pointer_sized_int)window->getWindowHandle());
+    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
+    {
+        tonvik::test::xdotool ({"windowactivate", windowId});
+        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
+        main().grabKeyboardFocus();
+        tonvik::test::xdotool ({"key", "y"});
+        pumpUntil ([&] { return probeSeen; }, 250);
+    }
+    ASSERT_TRUE (probeSeen);
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"key", "2"}));
+    ASSERT_TRUE (pumpUntil ([this] { return main().getActiveScene() == 1; }, 3000));
+    EXPECT_EQ (engine->getPluginChain().getNumPlugins(), 3);
+
+    // A footswitch mapped to the previous scene arrives through the MIDI manager's command hook.
+    MidiManager::CommandEvent event;
+    event.command.action = ShortcutManager::previousScene;
+    ASSERT_NE (engine->midiManager.onCommand, nullptr);
+    engine->midiManager.onCommand (event);
+    EXPECT_EQ (main().getActiveScene(), 0);
+}
