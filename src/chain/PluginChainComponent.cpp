@@ -6,6 +6,7 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/SlotIcons.h"
+#include "platform/PopupClick.h"
 
 using LF = CorvaleLookAndFeel;
 
@@ -16,11 +17,6 @@ constexpr int rowGap = 16;
 constexpr int addButtonHeight = 34;
 constexpr const char* loadingReason = "Loading...";
 } // namespace
-
-bool PluginChainComponent::isPopupClick (const juce::ModifierKeys& mods)
-{
-    return mods.isRightButtonDown() || (mods.isCtrlDown() && mods.isLeftButtonDown());
-}
 
 //==============================================================================
 PluginChainComponent::PluginChainComponent (PluginChain& pluginChain, PluginManager& pluginManager)
@@ -358,7 +354,7 @@ void PluginChainComponent::Row::paint (juce::Graphics& g)
 
 void PluginChainComponent::Row::mouseDown (const juce::MouseEvent& e)
 {
-    if (isPopupClick (e.mods))
+    if (PopupClick::is (e.mods))
         owner.showPluginMenu (slot);
 }
 

@@ -150,9 +150,6 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // A popup-menu click: the right button, or Ctrl with the left one.
-    static bool isPopupClick (const juce::ModifierKeys& mods);
-
     class DragHandle : public juce::Component
     {
     public:

@@ -1,4 +1,5 @@
 #include "fx/TonvikFxEditor.h"
+#include "platform/PopupClick.h"
 
 #include <cmath>
 
@@ -329,14 +330,9 @@ void TonvikFxEditor::changeListenerCallback (juce::ChangeBroadcaster*)
     refreshControls();
 }
 
-bool TonvikFxEditor::isPopupClick (const juce::MouseEvent& event)
-{
-    return event.mods.isPopupMenu() || event.mods.isCtrlDown();
-}
-
 void TonvikFxEditor::PresetBox::mouseDown (const juce::MouseEvent& event)
 {
-    if (isPopupClick (event) && onRightClick != nullptr)
+    if (PopupClick::is (event.mods) && onRightClick != nullptr)
     {
         onRightClick();
         return;

@@ -85,7 +85,6 @@ public:
     int footerStatusHeight() const;
 
     // A press that opens a context menu: the right button, or any button with Control held.
-    static bool isPopupClick (const juce::MouseEvent&);
 
     class PresetBox : public juce::ComboBox
     {

@@ -1,4 +1,5 @@
 #include "fx/TonvikFxEditor.h"
+#include "platform/PopupClick.h"
 
 using LF = TonvikFxLookAndFeel;
 
@@ -46,7 +47,7 @@ void TonvikFxEditor::refreshControls()
 
 void TonvikFxEditor::SceneButton::mouseDown (const juce::MouseEvent& event)
 {
-    if (isPopupClick (event) && onRightClick != nullptr)
+    if (PopupClick::is (event.mods) && onRightClick != nullptr)
     {
         onRightClick();
         return;

@@ -1,6 +1,7 @@
 #include "fx/TonvikFxEditor.h"
 
 #include "look/ControlIcons.h"
+#include "platform/PopupClick.h"
 
 using LF = TonvikFxLookAndFeel;
 
@@ -264,13 +265,13 @@ void TonvikFxEditor::SlotRow::paint (juce::Graphics& g)
 
 void TonvikFxEditor::SlotRow::mouseDown (const juce::MouseEvent& event)
 {
-    if (isPopupClick (event))
+    if (PopupClick::is (event.mods))
         editor.showSlotMenu (index);
 }
 
 void TonvikFxEditor::SlotRow::mouseDrag (const juce::MouseEvent& event)
 {
-    if (isPopupClick (event))
+    if (PopupClick::is (event.mods))
         return;
     if (!dragging)
     {

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "platform/PopupClick.h"
 
 namespace
 {
@@ -17,13 +18,13 @@ void makeTransparent (juce::TextButton& button)
 
 void MainComponent::SceneBarButton::mouseDown (const juce::MouseEvent& event)
 {
-    if (!PluginChainComponent::isPopupClick (event.mods))
+    if (!PopupClick::is (event.mods))
         juce::TextButton::mouseDown (event);
 }
 
 void MainComponent::SceneBarButton::mouseUp (const juce::MouseEvent& event)
 {
-    if (!PluginChainComponent::isPopupClick (event.mods))
+    if (!PopupClick::is (event.mods))
         juce::TextButton::mouseUp (event);
 }
 
@@ -492,7 +493,7 @@ void MainComponent::setStatusText (const juce::String& text)
 
 void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent == &logoLabel && PluginChainComponent::isPopupClick (event.mods))
+    if (event.eventComponent == &logoLabel && PopupClick::is (event.mods))
     {
         const bool analyzer = !spectrumView->isVisible();
         setHeaderAnalyzer (analyzer);

@@ -138,9 +138,3 @@ inline const juce::String presetMissingScenes{
 inline const juce::String saveFailed{"Practice changes could not be saved. Check the profile folder."};
 inline const juce::String noTrack{"No backing track linked"};
 } // namespace PracticeWindowText
-
-// The popup click: the right button, or Ctrl with the left button.
-inline bool isPracticePopupClick (const juce::MouseEvent& event)
-{
-    return event.mods.isPopupMenu() || (event.mods.isLeftButtonDown() && event.mods.isCtrlDown());
-}

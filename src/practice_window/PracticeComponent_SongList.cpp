@@ -3,6 +3,7 @@
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
+#include "platform/PopupClick.h"
 
 #include <algorithm>
 
@@ -386,7 +387,7 @@ void PracticeComponent::SongRow::mouseExit (const juce::MouseEvent&)
 
 void PracticeComponent::SongRow::mouseDown (const juce::MouseEvent& event)
 {
-    if (!validRow() || !isPracticePopupClick (event))
+    if (!validRow() || !PopupClick::is (event.mods))
         return;
     selectInList();
     const auto& s = owner.library.songs[(size_t)owner.visibleRows[(size_t)row]];
@@ -395,7 +396,7 @@ void PracticeComponent::SongRow::mouseDown (const juce::MouseEvent& event)
 
 void PracticeComponent::SongRow::mouseUp (const juce::MouseEvent& event)
 {
-    if (!validRow() || isPracticePopupClick (event))
+    if (!validRow() || PopupClick::is (event.mods))
         return;
     const int index = owner.visibleRows[(size_t)row];
     auto& s = owner.library.songs[(size_t)index];

@@ -1,5 +1,6 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
+#include "platform/PopupClick.h"
 
 namespace
 {
@@ -225,7 +226,7 @@ void PracticeComponent::Waveform::mouseDown (const juce::MouseEvent& event)
     if (s == nullptr || owner.player.loading)
         return;
     const float x = (float)event.x, y = (float)event.y;
-    if (isPracticePopupClick (event))
+    if (PopupClick::is (event.mods))
     {
         const int marker = markerAt (x, y);
         if (marker >= 0)
@@ -301,7 +302,7 @@ void PracticeComponent::Waveform::mouseDown (const juce::MouseEvent& event)
 void PracticeComponent::Waveform::mouseDrag (const juce::MouseEvent& event)
 {
     auto* s = owner.song();
-    if (s == nullptr || stripTap || isPracticePopupClick (event))
+    if (s == nullptr || stripTap || PopupClick::is (event.mods))
         return;
     if (!dragMoved && event.getDistanceFromDragStart() <= 4)
         return;
@@ -344,7 +345,7 @@ void PracticeComponent::Waveform::mouseDrag (const juce::MouseEvent& event)
 void PracticeComponent::Waveform::mouseUp (const juce::MouseEvent& event)
 {
     auto* s = owner.song();
-    if (s == nullptr || isPracticePopupClick (event))
+    if (s == nullptr || PopupClick::is (event.mods))
         return;
     if (stripTap)
     {

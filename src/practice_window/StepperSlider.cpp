@@ -1,14 +1,7 @@
 #include "practice_window/StepperSlider.h"
 
 #include "look/ComponentIds.h"
-
-namespace
-{
-bool isPopupClick (const juce::MouseEvent& event)
-{
-    return event.mods.isPopupMenu() || event.mods.isCtrlDown();
-}
-} // namespace
+#include "platform/PopupClick.h"
 
 StepperSlider::StepperSlider()
 {
@@ -122,12 +115,12 @@ void StepperSlider::mouseUp (const juce::MouseEvent& event)
     }
     if (typeOnClick)
     {
-        if (isEnabled() && !isPopupClick (event) && !event.mouseWasDraggedSinceMouseDown())
+        if (isEnabled() && !PopupClick::is (event.mods) && !event.mouseWasDraggedSinceMouseDown())
             showTextBox();
         return;
     }
     juce::Slider::mouseUp (event);
-    if (!event.mouseWasDraggedSinceMouseDown() && !isPopupClick (event) && !presetValues.empty())
+    if (!event.mouseWasDraggedSinceMouseDown() && !PopupClick::is (event.mods) && !presetValues.empty())
         showPresets();
 }
 
