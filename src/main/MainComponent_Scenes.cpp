@@ -199,28 +199,6 @@ bool MainComponent::isSlotUnderEdit (const LiveSlotScenes& record, int slot, juc
     return guitarChainPanel.hasOpenEditor (slot) || now < record.editGraceUntilMs;
 }
 
-void MainComponent::updateSceneButtons()
-{
-    int shown = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        auto& button = sceneButtons[(size_t)i];
-        const bool visible = isSceneShownOnMainUi (i);
-        shown += visible ? 1 : 0;
-        button.setVisible (visible);
-        auto names = sceneNames;
-        RigPreset::ensureSceneNameList (names);
-        const auto name = RigPreset::sanitiseSceneName (names[i]);
-        button.setButtonText (name.isNotEmpty() ? name : RigPreset::defaultSceneName (i));
-        button.setToggleState (i == activeScene && visible, juce::dontSendNotification);
-        button.getProperties().set (PropertyKeys::sceneActive, i == activeScene);
-        button.repaint();
-    }
-    addSceneButton.setVisible (shown < 4);
-    guitarChainPanel.refreshSceneUi();
-    resized();
-}
-
 bool MainComponent::applySlotScene (int slot, int scene, bool keepState)
 {
     auto* record = recordFor (slot);
