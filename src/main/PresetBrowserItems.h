@@ -21,6 +21,8 @@ public:
     // When the library could not save the mark.
     std::function<void()> onFavoriteFailed;
 
+    const juce::String& getPresetName() const { return name; }
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

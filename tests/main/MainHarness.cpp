@@ -1,6 +1,7 @@
 #include "MainHarness.h"
 
 #include "look/ThemedDialogs.h"
+#include "support/PointerInput.h"
 
 void MainComponentTest::SetUp()
 {
@@ -124,6 +125,54 @@ juce::AlertWindow* MainComponentTest::waitForDialog (int timeoutMs)
         },
         timeoutMs);
     return found;
+}
+
+bool MainComponentTest::answerDialog (const juce::String& title, int result,
+                                      const std::map<juce::String, juce::String>& fields)
+{
+    juce::AlertWindow* found = nullptr;
+    tonvik::test::pumpUntil (
+        [&]
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* alert =
+                        dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+                    alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+                    found = alert;
+            return found != nullptr;
+        },
+        3000);
+    if (found == nullptr)
+        return false;
+    for (const auto& [name, text] : fields)
+    {
+        auto* editor = found->getTextEditor (name);
+        if (editor == nullptr)
+            return false;
+        editor->setText (text);
+    }
+    found->exitModalState (result);
+    tonvik::test::pumpMessages (30);
+    return true;
+}
+
+bool MainComponentTest::focusForKeys()
+{
+    auto& dispatch = main().getShortcutDispatch();
+    bool probeSeen = false;
+    auto previous = dispatch.unmappedKey;
+    dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
+    const auto windowId = juce::String ((juce::pointer_sized_int)window->getWindowHandle());
+    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
+    {
+        tonvik::test::xdotool ({"windowactivate", windowId});
+        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
+        main().grabKeyboardFocus();
+        tonvik::test::xdotool ({"key", "y"});
+        tonvik::test::pumpUntil ([&] { return probeSeen; }, 250);
+    }
+    dispatch.unmappedKey = previous;
+    return probeSeen;
 }
 
 void MainComponentTest::closeDialogs()

@@ -38,6 +38,13 @@ protected:
     juce::StringArray chainNames();
     void waitForLoad();
     juce::AlertWindow* waitForDialog (int timeoutMs = 3000);
+    // Waits for the dialog of this title, fills its named text fields and closes it with the
+    // result; false when no such dialog opened.
+    bool answerDialog (const juce::String& title, int result,
+                       const std::map<juce::String, juce::String>& fields = {});
+    // Waits until real key presses reach the main component: the window manager hands the focus
+    // over in its own time, so a key without an action shows when keys have started to arrive.
+    bool focusForKeys();
     void closeDialogs();
     juce::File sessionFile() const;
 

@@ -62,21 +62,7 @@ TEST_F (MainComponentTest, ASceneKeyAndAMidiCommandSwitchTheSceneThroughTheDispa
     main().loadPreset (indexOf ("Lead"));
     ASSERT_EQ (main().getActiveScene(), 0);
 
-    // The window manager hands the focus over in its own time: a key without an action shows
-    // when keys have started to arrive.
-    auto& dispatch = main().getShortcutDispatch();
-    bool probeSeen = false;
-    dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
-    const auto windowId = juce::String ((juce::pointer_sized_int)window->getWindowHandle());
-    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
-    {
-        tonvik::test::xdotool ({"windowactivate", windowId});
-        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
-        main().grabKeyboardFocus();
-        tonvik::test::xdotool ({"key", "y"});
-        pumpUntil ([&] { return probeSeen; }, 250);
-    }
-    ASSERT_TRUE (probeSeen);
+    ASSERT_TRUE (focusForKeys());
 
     ASSERT_TRUE (tonvik::test::xdotool ({"key", "2"}));
     ASSERT_TRUE (pumpUntil ([this] { return main().getActiveScene() == 1; }, 3000));
