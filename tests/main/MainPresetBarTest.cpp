@@ -1,5 +1,6 @@
 #include "MainHarness.h"
 
+#include "look/ThemedDialogs.h"
 #include "main/PresetBrowserItems.h"
 #include "storage/SetlistManager.h"
 #include "storage/UserProfileManager.h"
@@ -332,4 +333,92 @@ TEST_F (MainComponentTest, SetlistKeysStepThroughTheSongsAndASongWithoutPresetAs
     ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketleft"}));
     ASSERT_TRUE (pumpUntil ([this] { return main().getSelectedSong() == 2; }, 3000));
     EXPECT_EQ (SetlistManager().getSelectedSong(), 2); // the selection is stored
+}
+
+TEST_F (MainComponentTest, MidiPresetCommandsLoadByNameAndABouncingFootswitchStepsOnce)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
+    buildMain();
+    auto send = [this] (int kind, ShortcutManager::Action action, const juce::String& preset)
+    {
+        MidiManager::CommandEvent event;
+        event.command.kind = kind;
+        event.command.action = action;
+        event.command.preset = preset;
+        engine->midiManager.onCommand (event);
+    };
+    auto& library = main().getPresetManager();
+    ASSERT_EQ (indexOf ("Beta"), library.getNumPresets() - 1);
+    const auto first = library.getPresetName (0);
+    send (1, ShortcutManager::none, "Beta");
+    EXPECT_EQ (main().getCurrentPresetName(), "Beta");
+    send (0, ShortcutManager::nextPreset, {}); // a bounce 250 ms inside the load
+    EXPECT_EQ (main().getCurrentPresetName(), "Beta");
+
+    pumpMessages (300);
+    send (0, ShortcutManager::nextPreset, {});
+    EXPECT_EQ (main().getCurrentPresetName(), first); // wraps past the last preset
+    pumpMessages (300);
+    send (1, ShortcutManager::none, "beta"); // names are exact
+    EXPECT_EQ (main().getCurrentPresetName(), first);
+}
+
+TEST_F (MainComponentTest, ScenesAreAddedNamedAndCopiedFromTheSceneBar)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto plain = threePluginRig ("Plain");
+    plain.sceneNames = {"", "", "", ""};
+    for (auto& slot : plain.slots)
+        slot.sceneStates = {};
+    savePresets ({plain});
+    buildMain();
+    main().loadPreset (indexOf ("Plain"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+
+    // Without scenes the bar shows "A" alone, with "+".
+    EXPECT_TRUE (main().getSceneButton (0).isVisible());
+    EXPECT_FALSE (main().getSceneButton (1).isVisible());
+    EXPECT_EQ (main().getSceneButton (0).getTooltip(), "Scene A. Use + to add scenes.");
+    EXPECT_TRUE (main().getAddSceneButton().isVisible());
+
+    main().promptToAddScene();
+    auto* form = waitForDialog();
+    ASSERT_NE (form, nullptr);
+    EXPECT_EQ (form->getTextEditorContents ("first"), "A");
+    EXPECT_EQ (form->getTextEditorContents ("name"), "B");
+    ASSERT_TRUE (answerDialog ("Add a Scene", 1, {{"first", "VS"}, {"name", "SOLO"}}));
+    EXPECT_TRUE (answerDialog ("How scenes work", 0));
+    EXPECT_EQ (main().getSceneButton (1).getButtonText(), "SOL");
+    EXPECT_FALSE (main().isPresetDirty()); // naming stores the names, not the rig
+    {
+        PresetManager onDisk (juce::File{});
+        EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Plain"), 0), "VS");
+        EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Plain"), 1), "SOL");
+    }
+
+    // A blank-padded other case of A's name is refused and quotes A's name.
+    main().promptToRenameScene (1);
+    ASSERT_TRUE (answerDialog ("Rename Scene", 1, {{"name", " vs "}}));
+    form = waitForDialog();
+    ASSERT_NE (form, nullptr);
+    EXPECT_EQ (ThemedDialogs::messageOf (*form), "Two scenes can't share the name \"VS\".");
+    ASSERT_TRUE (answerDialog ("Could not rename the scene", 0));
+
+    // Copying onto an unnamed scene names it with its letter and leaves the preset to save.
+    EXPECT_EQ (main().copySceneTo (0, 2), "");
+    EXPECT_EQ (main().getSceneButton (2).getButtonText(), "C");
+    EXPECT_TRUE (main().getSceneButton (2).isVisible());
+    EXPECT_TRUE (main().isPresetDirty());
+    {
+        PresetManager onDisk (juce::File{});
+        EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Plain"), 2), "C");
+    }
+
+    // A copy confirmed after a scene switch does nothing.
+    main().promptToCopyScene (1, 0);
+    ASSERT_NE (waitForDialog(), nullptr);
+    main().switchToScene (1);
+    ASSERT_TRUE (answerDialog ("Copy Scene", 1));
+    EXPECT_EQ (waitForDialog (300), nullptr);
 }
