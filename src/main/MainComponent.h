@@ -483,6 +483,12 @@ private:
     void showLibraryWriteFailure (const juce::String& title);
     bool rigHasUnsavedChanges();
     void emptyGuitarChainForSong();
+    // Ends the scene fade that a scene change began, however the change ends.
+    struct SceneFadeScope
+    {
+        MainComponent& owner;
+        ~SceneFadeScope();
+    };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -352,18 +352,7 @@ juce::String MainComponent::copySceneTo (int from, int to)
 
     if (to == activeScene)
     {
-        struct FadeEnd
-        {
-            MainComponent& owner;
-            ~FadeEnd()
-            {
-                if (owner.sceneFadeActive)
-                {
-                    owner.guitarChain().endStateChangeFade();
-                    owner.sceneFadeActive = false;
-                }
-            }
-        } fadeEnd{*this};
+        const SceneFadeScope fade{*this};
         ++listenerMute;
         int failed = -1;
         for (int slot = 0; slot < count && failed < 0; ++slot)
@@ -402,7 +391,6 @@ juce::String MainComponent::copySceneTo (int from, int to)
     ++sceneRevision;
     settleTicks = 0;
     editLatched = true;
-    markDirty();
     presetDirty = true;
     updateSaveGlow();
     updateSceneButtons();

@@ -199,6 +199,15 @@ bool MainComponent::isSlotUnderEdit (const LiveSlotScenes& record, int slot, juc
     return guitarChainPanel.hasOpenEditor (slot) || now < record.editGraceUntilMs;
 }
 
+MainComponent::SceneFadeScope::~SceneFadeScope()
+{
+    if (owner.sceneFadeActive)
+    {
+        owner.guitarChain().endStateChangeFade();
+        owner.sceneFadeActive = false;
+    }
+}
+
 bool MainComponent::applySlotScene (int slot, int scene, bool keepState)
 {
     auto* record = recordFor (slot);
@@ -241,18 +250,7 @@ void MainComponent::switchToScene (int scene)
     }
 
     // Whatever way the switch ends, a fade begun here ends here.
-    struct FadeGuard
-    {
-        MainComponent& owner;
-        ~FadeGuard()
-        {
-            if (owner.sceneFadeActive)
-            {
-                owner.guitarChain().endStateChangeFade();
-                owner.sceneFadeActive = false;
-            }
-        }
-    } fadeGuard{*this};
+    const SceneFadeScope fadeGuard{*this};
 
     const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
     const auto now = juce::Time::getMillisecondCounter();

@@ -31,17 +31,8 @@ void PresetStarMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 void PresetStarMenuItem::paint (juce::Graphics& g)
 {
     drawRow (g, getLocalBounds(), name, {}, hovered || isItemHighlighted(), current);
-    const auto star = PluginStarMenuItem::makeStar (PluginStarMenuItem::starBox (getLocalBounds()));
-    if (presets.isFavorite (presets.findPreset (name)))
-    {
-        g.setColour (CorvaleLookAndFeel::accent);
-        g.fillPath (star);
-    }
-    else
-    {
-        g.setColour (CorvaleLookAndFeel::textDim);
-        g.strokePath (star, juce::PathStrokeType (1.2f));
-    }
+    CorvaleLookAndFeel::drawFavoriteStar (g, PluginStarMenuItem::starBox (getLocalBounds()),
+                                          presets.isFavorite (presets.findPreset (name)));
 }
 
 void PresetStarMenuItem::mouseEnter (const juce::MouseEvent&)

@@ -185,7 +185,9 @@ TEST_F (MainComponentTest, OnALibraryThatCannotBeWrittenEveryCommandShowsItsErro
         SCOPED_TRACE (newer ? "written by a newer version" : "read-only disk");
         ScopedTmpfs disk (UserProfileManager::currentDirectory(), "16m");
         if (!newer)
+        {
             TONVIK_REQUIRE_TMPFS (disk);
+        }
         auto lead = threePluginRig ("Lead");
         savePresets ({lead, threePluginRig ("Clean")});
         buildMain();
