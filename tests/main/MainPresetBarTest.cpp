@@ -424,3 +424,78 @@ TEST_F (MainComponentTest, ScenesAreAddedNamedAndCopiedFromTheSceneBar)
     ASSERT_TRUE (answerDialog ("Copy Scene", 1));
     EXPECT_EQ (waitForDialog (300), nullptr);
 }
+
+TEST_F (MainComponentTest, ABackgroundSaveKeepsLaterEditsUnsavedAndLoadsAPresetAskedForMeanwhile)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead"), threePluginRig ("Clean")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+    main().getOutputGainKnob().setValue (-6.0);
+
+    // The knob turns again before the write ends: the preset holds -6 and stays dirty.
+    main().saveToCurrentPreset();
+    ASSERT_TRUE (main().isBackgroundSaveRunning());
+    EXPECT_FALSE (main().getSavePresetButton().isEnabled());
+    main().getOutputGainKnob().setValue (-9.0);
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isBackgroundSaveRunning(); }, 5000));
+    {
+        PresetManager onDisk (juce::File{});
+        EXPECT_FLOAT_EQ (onDisk.getPreset (onDisk.findPreset ("Lead"))->outputGainDb, -6.0f);
+    }
+    EXPECT_TRUE (main().isPresetDirty());
+    // What was written is the new clean state.
+    main().getOutputGainKnob().setValue (-6.0);
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isPresetDirty(); }, 2000));
+
+    // A preset chosen during a save loads once the save ends.
+    main().getOutputGainKnob().setValue (-3.0);
+    ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
+    main().saveToCurrentPreset();
+    main().loadPreset (indexOf ("Clean"));
+    EXPECT_EQ (main().getCurrentPresetName(), "Lead");
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Clean"; }, 5000));
+    PresetManager onDisk (juce::File{});
+    EXPECT_FLOAT_EQ (onDisk.getPreset (onDisk.findPreset ("Lead"))->outputGainDb, -3.0f);
+}
+
+TEST_F (MainComponentTest,
+        InSetlistModeSavingAnUneditedOtherPresetOnlyLinksItAndRevertBringsTheSongsPresetBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
+    {
+        SetlistManager setlists;
+        const auto gig = setlists.addSetlist ("Gig");
+        SetlistManager::Song song;
+        song.name = "One";
+        song.preset = "Alpha";
+        setlists.setSongs (gig, {song});
+    }
+    buildMain();
+    main().setSetlistMode (true);
+    main().loadSong (main().getSetlistManager().findSetlistIndex ("Gig"), 0);
+    ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
+
+    main().loadPreset (indexOf ("Beta"));
+    EXPECT_EQ (main().getPendingSongPresetName(), "Beta");
+    main().revertCurrentPreset();
+    EXPECT_EQ (main().getCurrentPresetName(), "Alpha");
+
+    main().loadPreset (indexOf ("Beta"));
+    const auto before = libraryBytes();
+    main().saveToCurrentPreset();
+    auto* question = waitForDialog();
+    ASSERT_NE (question, nullptr);
+    juce::StringArray buttons;
+    for (auto* child : question->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            buttons.add (button->getButtonText());
+    EXPECT_EQ (buttons.joinIntoString ("|"), "Link \"Beta\"|Save As New...|Cancel");
+    ASSERT_TRUE (answerDialog ("Save", 1));
+    SetlistManager stored;
+    EXPECT_EQ (stored.getSetlist (stored.findSetlistIndex ("Gig"))->songs[0].preset, "Beta");
+    EXPECT_EQ (main().getPendingSongPresetName(), "");
+    EXPECT_EQ (libraryBytes(), before); // linking writes no preset
+}
