@@ -460,6 +460,7 @@ void PresetManager::forgetRemovedName (const juce::String& name)
 
 int PresetManager::savePreset (RigPreset preset)
 {
+    writeFailed = false;
     preset.name = preset.name.trim();
     preset.group = preset.group.trim();
     if (preset.name.isEmpty())
