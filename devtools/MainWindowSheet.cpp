@@ -7,10 +7,12 @@
 #include "main/MainComponent.h"
 #include "main/PresetBrowserItems.h"
 #include "storage/PresetManager.h"
+#include "storage/SetlistManager.h"
 #include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 namespace
 {
@@ -184,6 +186,29 @@ int main (int argc, char* argv[])
         else if (!writeSheet (*menu, folder.getChildFile ("main-browser.png")))
             result = 1;
         juce::PopupMenu::dismissAllActiveMenus();
+
+        // Setlist mode with its songs open; the selected song's preset was swapped for another.
+        auto& setlists = main.getSetlistManager();
+        const auto gig = setlists.addSetlist ("Friday Gig");
+        juce::Array<SetlistManager::Song> songs;
+        for (const auto& [band, name, preset] : {std::tuple<const char*, const char*, const char*>{
+                                                     "The Regulars", "Opening Shuffle", "Friday Lead"},
+                                                 {"", "Slow Blues", "Late Night Blues"},
+                                                 {"", "Encore", ""}})
+        {
+            SetlistManager::Song song;
+            song.band = band;
+            song.name = name;
+            song.preset = preset;
+            songs.add (song);
+        }
+        setlists.setSongs (gig, songs);
+        main.setSetlistMode (true);
+        main.loadSong (gig, 1);
+        main.loadPreset (index);
+        main.setSetlistExpanded (true);
+        if (!writeSheet (main, folder.getChildFile ("main-setlist.png")))
+            result = 1;
         window.clearContentComponent();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

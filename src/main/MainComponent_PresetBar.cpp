@@ -78,7 +78,7 @@ public:
         auto presetText = song->preset.isNotEmpty() ? song->preset : juce::String ("no preset");
         const auto pending = row == main.currentSongIndex ? main.getPendingSongPresetName() : juce::String();
         if (pending.isNotEmpty())
-            presetText << "  \xe2\x86\x92  " << pending;
+            presetText << juce::String::fromUTF8 ("  \xe2\x86\x92  ") << pending;
         CorvaleLookAndFeel::drawMenuRow (g, {0, 0, width, height}, title, presetText, selected,
                                          row == main.currentSongIndex, juce::String (row + 1),
                                          pending.isNotEmpty(), true, juce::Colour(), false);
