@@ -82,8 +82,11 @@ inline bool pressKeyUntil (juce::Component& target, const juce::String& key, std
     auto focused = [&] { return top->getPeer() != nullptr && top->getPeer()->isFocused(); };
     for (int attempt = 0; attempt < 10; ++attempt)
     {
-        xdotool ({"windowactivate", windowId});
-        xdotool ({"windowfocus", "--sync", windowId});
+        if (!focused())
+        {
+            xdotool ({"windowactivate", windowId});
+            xdotool ({"windowfocus", "--sync", windowId});
+        }
         const auto ready = pumpUntil (
             [&]
             {
