@@ -14,18 +14,6 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-template <typename T> T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-
 juce::Component* findById (juce::Component& parent, const juce::String& id)
 {
     for (auto* child : parent.getChildren())

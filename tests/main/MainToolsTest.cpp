@@ -8,22 +8,6 @@
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
 
-namespace
-{
-// The component of type T among the descendants of the parent, if any.
-template <typename T> T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-} // namespace
-
 TEST_F (MainComponentTest, TheToolCardsHoldTheRealPanelsAndTheTunerListensOnlyWhileShown)
 {
     TONVIK_REQUIRE_DISPLAY();
