@@ -257,6 +257,9 @@ public:
     juce::String getKeysMidiInput() const { return keysMidiInput; }
     int getKeysMidiChannel() const { return keysMidiChannel; }
     juce::TextButton& getKeysMidiButton() { return keysMidiButton; }
+    // The keys MIDI menu over the given input identifiers, and what picking its item result does.
+    juce::PopupMenu createKeysMidiMenu (const juce::StringArray& identifiers) const;
+    void applyKeysMidiMenuSelection (int result, const juce::StringArray& identifiers);
     void showControlSetNotice (int set);
 
 private:
@@ -440,8 +443,6 @@ private:
     bool keysMidiChoiceMatters() const;
     void updateKeysMidiButton();
     juce::StringArray keysMidiMenuIdentifiers() const;
-    juce::PopupMenu createKeysMidiMenu (const juce::StringArray& identifiers) const;
-    void applyKeysMidiMenuSelection (int result, const juce::StringArray& identifiers);
     void showKeysMidiMenu();
     void updateMetronomeButton();
     bool undoLastChainEdit();

@@ -211,6 +211,57 @@ TEST_F (MainControlsTest, TheKeysMidiButtonNamesTheSource)
     }
 }
 
+TEST_F (MainControlsTest, TheKeysMidiMenuListsInputsAndChannelsAndPicksThem)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    plug ("Keyboard", "20-0");
+    plug ("Pads", "22-0");
+    inputs->unplug ("22-0");
+    engine->midiManager.refreshDevices();
+    savePresets ({keysRig ("Keys", "", 0)});
+    buildMain (store.hooks());
+    main().loadPreset (indexOf ("Keys"));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            for (const auto& device : engine->midiManager.getDevices())
+                if (device.id == "22-0")
+                    return !device.connected;
+            return false;
+        },
+        5000));
+
+    // An input the preset names that was never seen is listed too, as disconnected.
+    const juce::StringArray ids{"20-0", "22-0", "31-0"};
+    std::map<int, std::pair<juce::String, bool>> items;
+    const auto menu = main().createKeysMidiMenu (ids);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            items[it.getItem().itemID] = {it.getItem().text, it.getItem().isTicked};
+    EXPECT_EQ (items[1], std::make_pair (juce::String ("All MIDI inputs"), true));
+    EXPECT_EQ (items[100].first, "Keyboard");
+    EXPECT_EQ (items[101].first, "Pads (not connected)");
+    EXPECT_EQ (items[102].first, "Disconnected input");
+    EXPECT_EQ (items[200], std::make_pair (juce::String ("All channels"), true));
+    EXPECT_EQ (items[216].first, "Channel 16");
+    EXPECT_EQ (items.size(), 21u);
+
+    struct Case
+    {
+        int result;
+        juce::String input;
+        int channel;
+    };
+    for (const auto& c :
+         {Case{100, "20-0", 0}, Case{205, "20-0", 5}, Case{1, "", 5}, Case{102, "31-0", 5},
+          Case{200, "31-0", 0}, Case{103, "31-0", 0}, Case{217, "31-0", 0}, Case{99, "31-0", 0}})
+    {
+        main().applyKeysMidiMenuSelection (c.result, ids);
+        EXPECT_EQ (main().getKeysMidiInput(), c.input) << c.result;
+        EXPECT_EQ (main().getKeysMidiChannel(), c.channel) << c.result;
+    }
+}
+
 TEST_F (MainControlsTest, MidiBypassCommandsControlSetNoticeAndChainUndoOrder)
 {
     TONVIK_REQUIRE_DISPLAY();
