@@ -156,25 +156,6 @@ bool MainComponentTest::answerDialog (const juce::String& title, int result,
     return true;
 }
 
-bool MainComponentTest::focusForKeys()
-{
-    auto& dispatch = main().getShortcutDispatch();
-    bool probeSeen = false;
-    auto previous = dispatch.unmappedKey;
-    dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
-    const auto windowId = juce::String ((juce::pointer_sized_int)window->getWindowHandle());
-    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
-    {
-        tonvik::test::xdotool ({"windowactivate", windowId});
-        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
-        main().grabKeyboardFocus();
-        tonvik::test::xdotool ({"key", "y"});
-        tonvik::test::pumpUntil ([&] { return probeSeen; }, 250);
-    }
-    dispatch.unmappedKey = previous;
-    return probeSeen;
-}
-
 void MainComponentTest::closeDialogs()
 {
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)

@@ -93,8 +93,8 @@ TEST_F (MainComponentTest, CtrlSSavesTheEditedPresetToTheLibraryWithoutBlocking)
     main().getOutputGainKnob().setValue (-6.0);
     ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
 
-    ASSERT_TRUE (focusForKeys());
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "ctrl+s"}));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (
+        main(), "ctrl+s", [this] { return main().isBackgroundSaveRunning() || !main().isPresetDirty(); }));
     ASSERT_TRUE (
         pumpUntil ([this] { return !main().isBackgroundSaveRunning() && !main().isPresetDirty(); }, 5000));
 
@@ -304,10 +304,10 @@ TEST_F (MainComponentTest, SetlistKeysStepThroughTheSongsAndASongWithoutPresetAs
     main().setSetlistMode (true);
     main().loadSong (main().getSelectedSetlist(), 0);
     ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
-    ASSERT_TRUE (focusForKeys());
+    auto press = [this] (const char* key, std::function<bool()> arrived)
+    { return tonvik::test::pressKeyUntil (main(), key, std::move (arrived)); };
 
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketright"}));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Beta"; }, 3000));
+    ASSERT_TRUE (press ("bracketright", [this] { return main().getCurrentPresetName() == "Beta"; }));
     EXPECT_EQ (main().getPresetNameButton().getButtonText(), "Two");
     EXPECT_EQ (main().getSelectedSong(), 1);
 
@@ -315,25 +315,20 @@ TEST_F (MainComponentTest, SetlistKeysStepThroughTheSongsAndASongWithoutPresetAs
     ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
     main().getOutputGainKnob().setValue (-6.0);
     ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketright"}));
+    ASSERT_TRUE (press ("bracketright", [this] { return main().getSelectedSong() == 2; }));
     ASSERT_TRUE (answerDialog ("Discard unsaved rig changes?", 0));
-    EXPECT_EQ (main().getSelectedSong(), 2);
     EXPECT_EQ (chainNames().size(), 3);
     main().stepSong (-1);
     ASSERT_TRUE (
         pumpUntil ([this] { return main().getSelectedSong() == 1 && !main().isPresetDirty(); }, 3000));
-    ASSERT_TRUE (focusForKeys());
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketright"}));
-    ASSERT_TRUE (
-        pumpUntil ([this] { return main().getSelectedSong() == 2 && chainNames().isEmpty(); }, 3000));
+    ASSERT_TRUE (press ("bracketright", [this] { return main().getSelectedSong() == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return chainNames().isEmpty(); }, 3000));
     EXPECT_EQ (main().getCurrentPresetIndex(), -1);
 
     // Both ends wrap.
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketright"}));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getSelectedSong() == 0; }, 3000));
+    ASSERT_TRUE (press ("bracketright", [this] { return main().getSelectedSong() == 0; }));
     EXPECT_EQ (main().getCurrentPresetName(), "Alpha");
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "bracketleft"}));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getSelectedSong() == 2; }, 3000));
+    ASSERT_TRUE (press ("bracketleft", [this] { return main().getSelectedSong() == 2; }));
     EXPECT_EQ (SetlistManager().getSelectedSong(), 2); // the selection is stored
 }
 

@@ -8,22 +8,6 @@
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
 
-namespace
-{
-// The component of type T among the descendants of the parent, if any.
-template <typename T> T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-} // namespace
-
 TEST_F (MainComponentTest, TheToolCardsHoldTheRealPanelsAndTheTunerListensOnlyWhileShown)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -62,10 +46,7 @@ TEST_F (MainComponentTest, ASceneKeyAndAMidiCommandSwitchTheSceneThroughTheDispa
     main().loadPreset (indexOf ("Lead"));
     ASSERT_EQ (main().getActiveScene(), 0);
 
-    ASSERT_TRUE (focusForKeys());
-
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "2"}));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getActiveScene() == 1; }, 3000));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "2", [this] { return main().getActiveScene() == 1; }));
     EXPECT_EQ (engine->getPluginChain().getNumPlugins(), 3);
 
     // A footswitch mapped to the previous scene arrives through the MIDI manager's command hook.
