@@ -36,7 +36,7 @@ juce::MemoryBlock libraryBytes()
 }
 
 // The open browser row of a preset, once a menu shows it.
-PresetStarMenuItem* browserRow (const juce::String& name)
+PresetStarMenuItem* browserRow (const juce::String& name, int timeoutMs = 3000)
 {
     std::function<PresetStarMenuItem*(juce::Component&)> find =
         [&] (juce::Component& parent) -> PresetStarMenuItem*
@@ -60,7 +60,7 @@ PresetStarMenuItem* browserRow (const juce::String& name)
                 found = find (*juce::Desktop::getInstance().getComponent (i));
             return found != nullptr;
         },
-        3000);
+        timeoutMs);
     return found;
 }
 
@@ -493,4 +493,27 @@ TEST_F (MainComponentTest,
     EXPECT_EQ (stored.getSetlist (stored.findSetlistIndex ("Gig"))->songs[0].preset, "Beta");
     EXPECT_EQ (main().getPendingSongPresetName(), "");
     EXPECT_EQ (libraryBytes(), before); // linking writes no preset
+}
+
+TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftClickTheBrowser)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    auto& name = main().getPresetNameButton();
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (name));
+    const auto centre = name.getScreenBounds().getCentre();
+    auto& desktop = juce::Desktop::getInstance();
+
+    const auto windows = desktop.getNumComponents();
+    ASSERT_TRUE (tonvik::test::clickAt (centre, 3));
+    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 3000));
+    EXPECT_EQ (browserRow ("Lead", 300), nullptr);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == windows; }, 3000));
+
+    ASSERT_TRUE (tonvik::test::clickAt (centre));
+    EXPECT_NE (browserRow ("Lead"), nullptr);
+    closeMenus();
 }
