@@ -1,5 +1,6 @@
 #include "MainHarness.h"
 
+#include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 #include "main/PresetBrowserItems.h"
 #include "storage/SetlistManager.h"
@@ -295,6 +296,7 @@ TEST_F (MainComponentTest, SetlistKeysStepThroughTheSongsAndASongWithoutPresetAs
             SetlistManager::Song song;
             song.name = name;
             song.preset = preset;
+            song.band = "The Band";
             songs.add (song);
         }
         setlists.setSongs (gig, songs);
@@ -304,6 +306,8 @@ TEST_F (MainComponentTest, SetlistKeysStepThroughTheSongsAndASongWithoutPresetAs
     main().setSetlistMode (true);
     main().loadSong (main().getSelectedSetlist(), 0);
     ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
+    EXPECT_EQ (main().getPresetNameButton().getProperties()[PropertyKeys::subtitle].toString(),
+               juce::String (juce::CharPointer_UTF8 ("The Band  \xc2\xb7  Preset: Alpha")));
     auto press = [this] (const char* key, std::function<bool()> arrived)
     { return tonvik::test::pressKeyUntil (main(), key, std::move (arrived)); };
 
