@@ -7,6 +7,7 @@
 #include "controls/ShortcutDispatch.h"
 #include "look/LevelMeter.h"
 #include "look/SpectrumView.h"
+#include "main/JamWindow.h"
 #include "main/PanelPlace.h"
 #include "storage/PresetManager.h"
 #include "storage/SessionWriter.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class AppModes;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -104,6 +106,9 @@ public:
         std::function<void()> beginRestore;
         std::function<void()> endRestore;
         std::function<bool()> startsInSafeMode;
+        // The main window's interface factor, and the side windows' preferences.
+        std::function<float()> mainWindowScale;
+        JamWindow::Preferences sideWindowPreferences;
     };
 
     // Preference keys of the shell's flags.
@@ -117,6 +122,7 @@ public:
         static constexpr const char* tunerVisible = "tunerVisible";
         static constexpr const char* metronomeVisible = "metronomeVisible";
         static constexpr const char* recorderVisible = "recorderVisible";
+        static constexpr const char* riffVisible = "riffVisible";
     };
 
     MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});
@@ -242,6 +248,16 @@ public:
     juce::TextButton& getMuteLedButton() { return muteLedButton; }
     juce::Rectangle<int> getPresetCardBounds() const { return presetCardBounds; }
     juce::Rectangle<int> getChainCardBounds() const { return chainCardBounds; }
+
+    // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
+    AppModes& getModes() { return *appModes; }
+    void applyAppMode (AppMode mode);
+    AppMode getAppMode() const { return appMode; }
+    void importPracticeRequest (const juce::String& text);
+    void rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName);
+    void syncSideWindowsWithMainWindow();
+    void syncSideWindowsMinimised (bool minimised);
+    void dockAndRevealJamIfVisible();
 
     static constexpr int contentWidth = 580;
     static constexpr int backgroundStepMs = 35;
@@ -421,6 +437,10 @@ private:
     TunerComponent* tunerTool = nullptr;
     RecorderComponent* recorderTool = nullptr;
     ShortcutDispatch shortcutDispatch{&audioEngine.midiManager};
+    // The modes and side windows: built last, gone first, they reach into the members above.
+    friend class AppModes;
+    friend class SideWindowDocking;
+    std::unique_ptr<AppModes> appModes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
