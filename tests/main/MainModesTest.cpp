@@ -325,3 +325,40 @@ TEST_F (MainComponentTest, RenamingAPresetRewritesPracticeLinksInTheFileWhenTheP
         presets.add (song.preset);
     EXPECT_EQ (presets, juce::StringArray ({"Solo", "Clean", "Solo", ""}));
 }
+
+TEST_F (MainComponentTest, ThePracticePageReachesTheRigThroughItsCallbacksAndSideWindowsFollowMinimising)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& modes = main().getModes();
+    modes.ensurePracticeComponent();
+    auto& page = *modes.practiceContent();
+    auto& transport = main().getAudioEngine().getTransport();
+
+    page.onSetTempoAndMeter (20, 3, 4);
+    EXPECT_EQ (transport.getBpm(), 40.0);
+    EXPECT_EQ (transport.getBeatsPerBar(), 3);
+    page.onSetTempoAndMeter (500, 4, 4);
+    EXPECT_EQ (transport.getBpm(), 300.0);
+
+    auto& metronome = main().getAudioEngine().getMetronome();
+    const auto clickOn = metronome.isClickEnabled();
+    EXPECT_FALSE (page.onSetClickEnabled (clickOn));
+    EXPECT_TRUE (page.onSetClickEnabled (!clickOn));
+    EXPECT_EQ (metronome.isClickEnabled(), !clickOn);
+
+    // The page plays and stops its own track: those two never reach the main window.
+    EXPECT_FALSE (page.onShortcut (ShortcutManager::play));
+    EXPECT_FALSE (page.onShortcut (ShortcutManager::stop));
+    EXPECT_TRUE (page.onShortcut (ShortcutManager::toggleJam));
+    EXPECT_EQ (main().getAppMode(), Mode::Jam);
+
+    // Minimising the main window hides the Jam window at full alpha; restoring shows it again.
+    auto* jam = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing(); }, 3000));
+    main().syncSideWindowsMinimised (true);
+    EXPECT_FALSE (jam->isVisible());
+    EXPECT_FLOAT_EQ (jam->getAlpha(), 1.0f);
+    main().syncSideWindowsMinimised (false);
+    EXPECT_TRUE (jam->isVisible());
+}
