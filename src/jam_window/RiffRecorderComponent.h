@@ -175,6 +175,7 @@ private:
     void updatePartButtons (Section section);
     void updateStatusText (bool hasA, bool hasB, const juce::String& note);
     void setStatus (const juce::String& text, juce::Colour colour);
+    void showBeatSaveOutcome (const juce::Result& outcome);
 
     // Transport.
     void beginOrStopCapture();

@@ -15,6 +15,17 @@ bool acceptableName (const juce::String& name, const MyBeats& beats)
            !beats.hasName (name);
 }
 
+// Either answer ends the dialog; a "Save" counts while the window lives and the profile is the
+// one that was current when the question was asked.
+bool saveAnswered (const juce::Component::SafePointer<RiffRecorderComponent>& weak, int result,
+                   const juce::File& profile)
+{
+    if (weak == nullptr)
+        return false;
+    weak->importDialogOpen = false;
+    return result == 1 && UserProfileManager::currentDirectory() == profile;
+}
+
 // The beat under a new name and identity, read back through the beat parser.
 juce::Result renamed (const BeatProject& beat, const juce::String& name, BeatProject& out)
 {
@@ -28,6 +39,12 @@ juce::Result renamed (const BeatProject& beat, const juce::String& name, BeatPro
     return BeatProject::parse (juce::JSON::toString (json, false, 15), out);
 }
 } // namespace
+
+void RiffRecorderComponent::showBeatSaveOutcome (const juce::Result& outcome)
+{
+    setStatus (outcome.wasOk() ? savedText : outcome.getErrorMessage(),
+               outcome.wasOk() ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::statusWarn);
+}
 
 void RiffRecorderComponent::importWebBeat (const BeatProject& beat)
 {
@@ -51,10 +68,7 @@ void RiffRecorderComponent::importWebBeat (const BeatProject& beat)
                 .withAssociatedComponent (this),
             [weak, beat, profile] (int result)
             {
-                if (weak == nullptr)
-                    return;
-                weak->importDialogOpen = false;
-                if (result != 1 || UserProfileManager::currentDirectory() != profile)
+                if (!saveAnswered (weak, result, profile))
                     return;
                 const MyBeats store (profile);
                 if (store.hasName (beat.title) || store.path (beat).exists())
@@ -62,9 +76,7 @@ void RiffRecorderComponent::importWebBeat (const BeatProject& beat)
                     weak->importWebBeat (beat);
                     return;
                 }
-                const auto saved = store.save (beat, false);
-                weak->setStatus (saved.wasOk() ? savedText : saved.getErrorMessage(),
-                                 saved.wasOk() ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::statusWarn);
+                weak->showBeatSaveOutcome (store.save (beat, false));
             });
         return;
     }
@@ -82,10 +94,7 @@ void RiffRecorderComponent::importWebBeat (const BeatProject& beat)
         juce::ModalCallbackFunction::create (
             [weak, window, beat, profile] (int result)
             {
-                if (weak == nullptr)
-                    return;
-                weak->importDialogOpen = false;
-                if (result != 1 || UserProfileManager::currentDirectory() != profile)
+                if (!saveAnswered (weak, result, profile))
                     return;
                 const MyBeats store (profile);
                 const auto name = window->getTextEditorContents ("name").trim();
@@ -105,9 +114,7 @@ void RiffRecorderComponent::importWebBeat (const BeatProject& beat)
                 auto outcome = renamed (beat, name, copy);
                 if (outcome.wasOk())
                     outcome = store.save (copy, false);
-                weak->setStatus (outcome.wasOk() ? savedText : outcome.getErrorMessage(),
-                                 outcome.wasOk() ? CorvaleLookAndFeel::accent
-                                                 : CorvaleLookAndFeel::statusWarn);
+                weak->showBeatSaveOutcome (outcome);
             }),
         true);
 }

@@ -22,6 +22,14 @@ const char* modeName (MainComponent::AppMode mode)
     }
     return "Play";
 }
+void revealWithFocus (JamWindow* window, juce::Component* page)
+{
+    if (window == nullptr)
+        return;
+    window->revealAnimated();
+    if (page != nullptr)
+        page->grabKeyboardFocus();
+}
 } // namespace
 
 AppModes::AppModes (MainComponent& owner, JamWindow::Preferences preferences)
@@ -79,6 +87,15 @@ float AppModes::mainScale() const
     if (main.shell.mainWindowScale)
         return main.shell.mainWindowScale();
     return prefs.loadMainScale ? prefs.loadMainScale() : 1.0f;
+}
+
+juce::StringArray AppModes::presetNames() const
+{
+    juce::StringArray names;
+    for (int i = 0; i < main.presetManager.getNumPresets(); ++i)
+        if (const auto* preset = main.presetManager.getPreset (i))
+            names.add (preset->name);
+    return names;
 }
 
 bool AppModes::loadPresetNamed (const juce::String& name)
@@ -175,14 +192,7 @@ void AppModes::ensurePracticeComponent()
 
 void AppModes::wirePracticePage (PracticeComponent& page)
 {
-    page.getPresetNames = [this]
-    {
-        juce::StringArray names;
-        for (int i = 0; i < main.presetManager.getNumPresets(); ++i)
-            if (const auto* preset = main.presetManager.getPreset (i))
-                names.add (preset->name);
-        return names;
-    };
+    page.getPresetNames = [this] { return presetNames(); };
     page.getHostSceneNames = [this] { return main.sceneNames; };
     page.getCurrentHostScene = [this] { return main.activeScene; };
     page.bindSetlists (main.setlistManager);
@@ -340,20 +350,12 @@ void AppModes::returnPracticeToMain()
 
 void AppModes::revealPracticeWindow()
 {
-    if (practiceWindow == nullptr)
-        return;
-    practiceWindow->revealAnimated();
-    if (practiceComponent != nullptr)
-        practiceComponent->grabKeyboardFocus();
+    revealWithFocus (practiceWindow.get(), practiceComponent.get());
 }
 
 void AppModes::revealRiffMachineWindow()
 {
-    if (jamWindow == nullptr)
-        return;
-    jamWindow->revealAnimated();
-    if (jamPage != nullptr)
-        jamPage->grabKeyboardFocus();
+    revealWithFocus (jamWindow.get(), jamPage.get());
 }
 
 void AppModes::ensureJamPage()
@@ -380,14 +382,7 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
     page.getHostSceneNames = [this] { return main.sceneNames; };
     page.getCurrentHostScene = [this] { return main.activeScene; };
     page.onSwitchHostScene = [this] (int scene) { main.switchToScene (scene); };
-    page.getPresetNames = [this]
-    {
-        juce::StringArray names;
-        for (int i = 0; i < main.presetManager.getNumPresets(); ++i)
-            if (const auto* preset = main.presetManager.getPreset (i))
-                names.add (preset->name);
-        return names;
-    };
+    page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
     page.getCurrentPresetName = [this] { return main.currentPresetName; };
     page.onShortcut = [this] (int action)

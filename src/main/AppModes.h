@@ -62,6 +62,7 @@ private:
     void updateAppModeButtons();
     float mainScale() const;
     bool loadPresetNamed (const juce::String& name);
+    juce::StringArray presetNames() const;
     std::unique_ptr<JamWindow> createWindow (JamWindow::Role role);
 
     MainComponent& main;

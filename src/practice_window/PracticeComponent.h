@@ -191,6 +191,8 @@ private:
     layoutPlaybackControls (juce::Rectangle<int> area, int captionHeight, int controlHeight, int gap,
                             std::initializer_list<std::tuple<juce::Label*, juce::Component*, int>> controls);
     void placeSubtitleAndStatus (juce::Rectangle<int> row);
+    // Reads a web loop with the reader given, then offers it or shows the reading error.
+    void importWebLoopFrom (const std::function<bool (PracticeWebLoop&, juce::String&)>& read);
     void edited() { dataDirty = true; }
 
 public:

@@ -54,20 +54,17 @@ bool normalise (const PracticeWebLoop& loop, PracticeWebLoop& out, juce::String&
 
 void PracticeComponent::importWebLink (const juce::String& link)
 {
-    if (importDialog != nullptr)
-    {
-        importDialog->toFront (true);
-        return;
-    }
-    PracticeWebLoop loop;
-    juce::String error;
-    if (PracticeWebImport::parseLink (link, loop, error))
-        importWebLoop (loop);
-    else
-        showWebImportError (error);
+    importWebLoopFrom ([&link] (PracticeWebLoop& loop, juce::String& error)
+                       { return PracticeWebImport::parseLink (link, loop, error); });
 }
 
 void PracticeComponent::importWebFile (const juce::File& file)
+{
+    importWebLoopFrom ([&file] (PracticeWebLoop& loop, juce::String& error)
+                       { return PracticeWebImport::parseFile (file, loop, error); });
+}
+
+void PracticeComponent::importWebLoopFrom (const std::function<bool (PracticeWebLoop&, juce::String&)>& read)
 {
     if (importDialog != nullptr)
     {
@@ -76,7 +73,7 @@ void PracticeComponent::importWebFile (const juce::File& file)
     }
     PracticeWebLoop loop;
     juce::String error;
-    if (PracticeWebImport::parseFile (file, loop, error))
+    if (read (loop, error))
         importWebLoop (loop);
     else
         showWebImportError (error);
