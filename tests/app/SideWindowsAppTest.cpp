@@ -53,6 +53,11 @@ class SideWindowsAppTest : public TempHomeTest
 TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEscapeReturnsToPlay)
 {
     TONVIK_REQUIRE_DISPLAY();
+    // The main window at its smallest factor leaves room for the Jam window beside it on this
+    // 1600 px screen, whatever width the Jam page asks for once it has laid itself out.
+    const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
+    ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (uiSettings.replaceWithText ("<UiSettings scale=\"0.75\"/>"));
     Process app;
     ASSERT_TRUE (startTonvik (app));
     const auto mainId = windowOf (app.pid(), "Tonvik");
@@ -68,13 +73,15 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
         },
         10000));
 
-    // Docked: the Jam window's outer edge touches the main window, its page level with the header.
+    // Docked: the Jam window's outer edge touches the main window, its page level with the header
+    // card (16 px down the main window's content at the factor 0.75), yet never above the screen.
+    const auto headerTop = juce::roundToInt (16 * 0.75f);
     auto docked = [&]
     {
         const auto m = geometryOf (mainId);
         const auto j = geometryOf (jamId);
         return (j.outerRight() == m.client.getX() || j.outerLeft() == m.client.getRight()) &&
-               j.client.getY() == m.client.getY() + 16;
+               j.client.getY() == juce::jmax (m.client.getY() + headerTop, j.frameTop);
     };
     ASSERT_TRUE (pumpUntil (docked, 10000))
         << geometryOf (jamId).client.toString() << " beside " << geometryOf (mainId).client.toString();
