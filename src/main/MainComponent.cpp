@@ -202,22 +202,9 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         makeTransparent (*button);
         addAndMakeVisible (*button);
     }
-    presetModeButton.onClick = [this]
-    {
-        setlistMode = false;
-        updatePresetNameButton();
-    };
-    setlistModeButton.onClick = [this]
-    {
-        setlistMode = setlistManager.getSetlist (currentSetlistIndex) != nullptr;
-        presetModeButton.setToggleState (!setlistMode, juce::dontSendNotification);
-        setlistModeButton.setToggleState (setlistMode, juce::dontSendNotification);
-        updatePresetNameButton();
-    };
 
     setupButton (presetNameButton);
     presetNameButton.setComponentID (ComponentIds::presetName);
-    presetNameButton.onClick = [this] { showPresetMenu(); };
     addAndMakeVisible (presetNameButton);
 
     setupPresetIconButton (previousSongButton, ComponentIds::presetPrev);
@@ -229,13 +216,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setupPresetIconButton (setlistExpandButton, ComponentIds::setlistExpand);
     setlistExpandButton.setTooltip ("Expand setlist");
     setlistExpandButton.setClickingTogglesState (true);
-    setlistExpandButton.onClick = [this]
-    {
-        setlistExpanded = setlistExpandButton.getToggleState() && setlistMode;
-        setlistExpandButton.setToggleState (setlistExpanded, juce::dontSendNotification);
-        updatePresetNameButton();
-        fitToChainContent();
-    };
     addChildComponent (setlistExpandButton);
     setlistSongList.setRowHeight (30);
     setlistSongList.setOutlineThickness (1);
@@ -246,11 +226,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setupPresetIconButton (savePresetButton, ComponentIds::presetSave);
     setupPresetIconButton (browsePresetsButton, ComponentIds::presetBrowse);
     setupPresetIconButton (revertPresetButton, ComponentIds::presetRevert);
-    revertPresetButton.onClick = [this]
-    {
-        if (presetIndexStillNames (currentPresetIndex, currentPresetName))
-            loadPreset (currentPresetIndex);
-    };
     for (auto* button : {&savePresetButton, &browsePresetsButton, &revertPresetButton})
         addAndMakeVisible (*button);
 
@@ -371,6 +346,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 
     createToolPanels();
     wireShortcuts();
+    wirePresetBar();
     appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
     {
         const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
@@ -395,6 +371,7 @@ MainComponent::~MainComponent()
     stopTimer();
     appModes.reset();
     audioEngine.midiManager.onCommand = nullptr;
+    setlistSongList.setModel (nullptr);
     if (presetWriteTask != nullptr)
     {
         presetWriteTask->waitForThreadToExit (-1);
@@ -545,12 +522,6 @@ void MainComponent::requestAlignmentReset()
     audioEngine.requestAlignmentReset();
 }
 
-void MainComponent::updateInstrumentRouting()
-{
-    const bool enabled = keysRigEnabled && keysPathOn && keysChain().getNumPlugins() > 0;
-    audioEngine.setInstrumentEnabled (enabled);
-}
-
 void MainComponent::setRigView (RigView view)
 {
     rigView = keysRigEnabled ? view : RigView::guitar;
@@ -572,7 +543,7 @@ void MainComponent::updateRigViewUi()
     guitarChainViewport.setVisible (!keys && !miniView);
     keysChainViewport.setVisible (keys && !miniView);
     instrumentLevelKnob.setVisible (keys && !miniView);
-    keysMidiButton.setVisible (keys && !miniView);
+    updateKeysMidiButton();
     resized();
 }
 
@@ -592,7 +563,7 @@ void MainComponent::setToolVisible (ToolPanel which, bool visible)
     {
     case ToolPanel::metronome:
         metronomeShown = visible;
-        metronomeButton.setToggleState (visible, juce::dontSendNotification);
+        updateMetronomeButton();
         metronomePanel.setVisible (visible && !miniView);
         saveFlag (Flags::metronomeVisible, visible);
         break;
