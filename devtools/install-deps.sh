@@ -17,6 +17,7 @@ packages=(
     soundstretch rubberband-cli
     xdotool desktop-file-utils shared-mime-info
     jalv
+    xdg-utils
 )
 
 missing=()

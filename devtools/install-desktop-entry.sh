@@ -15,8 +15,14 @@ case "$executable" in
         exit 1
         ;;
 esac
+# Quoted only where the path needs it: without a desktop environment xdg-open runs the first
+# word of Exec as it stands, quotes included, and fails.
+exec_path="${executable//%/%%}"
+case "$executable" in
+    *[[:space:]\'\<\>~\|\&\;\*\?\#\(\)]*) exec_path="\"$exec_path\"" ;;
+esac
 template="$(cat "$root/resources/desktop/tonvik.desktop.in")"
-printf '%s\n' "${template//@TONVIK_EXECUTABLE@/\"${executable//%/%%}\"}" >"$data_home/applications/tonvik.desktop"
+printf '%s\n' "${template//@TONVIK_EXECUTABLE@/$exec_path}" >"$data_home/applications/tonvik.desktop"
 cp "$root/resources/desktop/tonvik-practice.xml" "$data_home/mime/packages/tonvik-practice.xml"
 
 if command -v update-mime-database >/dev/null; then

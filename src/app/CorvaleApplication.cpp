@@ -8,8 +8,10 @@
 #include "core/SettingsRoot.h"
 #include "engine/rig/RigLibraryPaths.h"
 #include "look/ThemedDialogs.h"
+#include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
+#include "practice/PracticeWebImport.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 
@@ -185,11 +187,21 @@ void CorvaleApplication::processActivation (const juce::String& text)
 
     if (text.trim().isNotEmpty())
         CrashReporter::note ("Opened with: " + text.trim());
-    mainWindow->setMinimised (false);
-    mainWindow->setVisible (true);
-    mainWindow->toFront (true);
-    if (text.trim().isNotEmpty() && onActivation)
-        onActivation (text.trim());
+    // A refused text (a damaged link, an unsafe path, too many arguments) leaves the window
+    // where it is; links and files go to the mode that imports them.
+    PracticeWebImport::handleActivation (
+        text,
+        [this]
+        {
+            mainWindow->setMinimised (false);
+            mainWindow->setVisible (true);
+            mainWindow->toFront (true);
+        },
+        [this] (const PracticeWebImport::Activation& activation)
+        {
+            if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+                content->importPracticeRequest (activation.text);
+        });
 }
 
 void CorvaleApplication::shutdown()

@@ -28,9 +28,6 @@ public:
 
     void processActivation (const juce::String& text);
 
-    // Where activations go once start-up has finished (the main content routes links and files).
-    std::function<void (const juce::String&)> onActivation;
-
 private:
     void startupFinished (bool defaultActivated);
 

@@ -34,6 +34,8 @@ bool loadUiFlag (const juce::String& key, bool defaultValue)
         return UiScale::loadRecorderExpanded();
     if (key == MainComponent::Flags::tunerMute)
         return UiScale::loadTunerMute();
+    if (key == MainComponent::Flags::riffVisible)
+        return UiScale::loadRiffVisible();
     return defaultValue;
 }
 
@@ -65,6 +67,54 @@ void saveUiFlag (const juce::String& key, bool value)
         UiScale::saveRecorderExpanded (value);
     else if (key == MainComponent::Flags::tunerMute)
         UiScale::saveTunerMute (value);
+    else if (key == MainComponent::Flags::riffVisible)
+        UiScale::saveRiffVisible (value);
+}
+
+// The side windows' sizes and factors per role, and the main window's factor.
+JamWindow::Preferences sideWindowPreferences()
+{
+    using Role = JamWindow::Role;
+    JamWindow::Preferences prefs;
+    prefs.loadScale = [] (Role role)
+    { return role == Role::Jam ? UiScale::loadJamScale() : UiScale::loadPracticeScale(); };
+    prefs.saveScale = [] (Role role, float factor)
+    {
+        if (role == Role::Jam)
+            UiScale::saveJamScale (factor);
+        else
+            UiScale::savePracticeScale (factor);
+    };
+    prefs.loadScaleCustomized = [] (Role role) {
+        return role == Role::Jam ? UiScale::loadJamScaleCustomized() : UiScale::loadPracticeScaleCustomized();
+    };
+    prefs.saveScaleCustomized = [] (Role role, bool customized)
+    {
+        if (role == Role::Jam)
+            UiScale::saveJamScaleCustomized (customized);
+        else
+            UiScale::savePracticeScaleCustomized (customized);
+    };
+    prefs.loadSize = [] (Role role, int width, int height)
+    {
+        return role == Role::Jam ? UiScale::loadJamWindowSize (width, height)
+                                 : UiScale::loadPracticeWindowSize (width, height);
+    };
+    prefs.saveSize = [] (Role role, int width, int height)
+    {
+        if (role == Role::Jam)
+            UiScale::saveJamWindowSize (width, height);
+        else
+            UiScale::savePracticeWindowSize (width, height);
+    };
+    prefs.loadJamWidthCustomized = [] { return UiScale::loadJamWindowWidthCustomized(); };
+    prefs.saveJamWidthCustomized = [] (bool customized)
+    { UiScale::saveJamWindowWidthCustomized (customized); };
+    prefs.loadAlwaysOnTop = [] { return UiScale::loadAlwaysOnTop(); };
+    prefs.loadMainScale = [] { return UiScale::load(); };
+    prefs.maxFactorForBaseSize = [] (int width, int height)
+    { return UiScale::maxFactorForBaseSize (width, height); };
+    return prefs;
 }
 } // namespace
 
@@ -93,6 +143,8 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     shell.beginRestore = [] { CrashRecovery::beginRestore(); };
     shell.endRestore = [] { CrashRecovery::endRestore(); };
     shell.startsInSafeMode = [] { return CrashRecovery::getSafeMode() != CrashRecovery::SafeMode::none; };
+    shell.mainWindowScale = [owner] { return owner != nullptr ? owner->getUiScale() : UiScale::load(); };
+    shell.sideWindowPreferences = sideWindowPreferences();
 
     auto content = std::make_unique<MainComponent> (window.getAudioEngine(), window.getPluginManager(), true,
                                                     std::move (shell));
@@ -121,6 +173,16 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     {
         if (weak != nullptr)
             weak->noteWindowInteraction();
+    };
+    hooks.minimisationChanged = [weak] (bool minimised)
+    {
+        if (weak != nullptr)
+            weak->syncSideWindowsMinimised (minimised);
+    };
+    hooks.revealedAfterStartup = [weak]
+    {
+        if (weak != nullptr)
+            weak->dockAndRevealJamIfVisible();
     };
     return content;
 }

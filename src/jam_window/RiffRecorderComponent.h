@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jam/BeatProject.h"
 #include "jam/DrumPatternBox.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
@@ -77,6 +78,8 @@ public:
     void refreshHostSceneChoices();
     void refreshHostPresetChoices();
     void openOnPreset (const juce::String& preset);
+    // Offers to save a beat from a beat-import link into My Beats, renaming it when the name is taken.
+    void importWebBeat (const BeatProject& beat);
     void noteJamLeft (const juce::String& preset);
     bool pollJamAutoSave (juce::uint32 now, bool force);
     void resetJamAutoSaveBaseline();
@@ -151,6 +154,7 @@ public:
     juce::TextButton fileMenuButton, tapButton, closeModeButton;
     juce::Slider tempoStepper;
     bool drumsPanelOpen = false;
+    bool importDialogOpen = false;
     DrumsPopover* drumsPopover = nullptr;
 
 private:
@@ -171,6 +175,7 @@ private:
     void updatePartButtons (Section section);
     void updateStatusText (bool hasA, bool hasB, const juce::String& note);
     void setStatus (const juce::String& text, juce::Colour colour);
+    void showBeatSaveOutcome (const juce::Result& outcome);
 
     // Transport.
     void beginOrStopCapture();

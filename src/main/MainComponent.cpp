@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "main/AppModes.h"
+
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -97,7 +99,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     addAndMakeVisible (recorderButton);
     addChildComponent (recorderPanel);
 
-    // Mode strip: PLAY is this page; PRACTICE and JAM open their windows once those land.
+    // Mode strip: the modes set the buttons' actions.
     setupAppModeButton (playModeButton, "PLAY");
     setupAppModeButton (practiceModeButton, "PRACTICE");
     setupAppModeButton (jamModeButton, "JAM");
@@ -110,7 +112,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         button->getProperties().set (PropertyKeys::modeIcon, icon.first);
         button->getProperties().set (PropertyKeys::glyph, icon.second);
         button->getProperties().set ("glyphFont", "Segoe UI Symbol");
-        button->onClick = [this] { playModeButton.setToggleState (true, juce::dontSendNotification); };
     }
     playModeButton.setTooltip ("Play: presets and signal chain");
     practiceModeButton.setTooltip ("Practice songs, backing tracks, section loops and scenes");
@@ -346,6 +347,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createToolPanels();
     wireShortcuts();
     wirePresetBar();
+    appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
     {
         const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
         setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
@@ -367,6 +369,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    appModes.reset();
     audioEngine.midiManager.onCommand = nullptr;
     setlistSongList.setModel (nullptr);
     if (presetWriteTask != nullptr)

@@ -7,6 +7,7 @@
 #include "controls/ShortcutDispatch.h"
 #include "look/LevelMeter.h"
 #include "look/SpectrumView.h"
+#include "main/JamWindow.h"
 #include "main/PanelPlace.h"
 #include "storage/PresetManager.h"
 #include "storage/SessionWriter.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class AppModes;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -106,6 +108,9 @@ public:
         std::function<void()> beginRestore;
         std::function<void()> endRestore;
         std::function<bool()> startsInSafeMode;
+        // The main window's interface factor, and the side windows' preferences.
+        std::function<float()> mainWindowScale;
+        JamWindow::Preferences sideWindowPreferences;
     };
 
     // Preference keys of the shell's flags.
@@ -124,6 +129,7 @@ public:
         static constexpr const char* recorderExpanded = "recorderExpanded";
         static constexpr const char* tunerMute = "tunerMute";
         static constexpr const char* sceneGuideShown = "sceneGuideShown";
+        static constexpr const char* riffVisible = "riffVisible";
     };
 
     MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});
@@ -301,6 +307,15 @@ public:
     juce::TextButton& getSavePresetButton() { return savePresetButton; }
     juce::TextButton& getAddSceneButton() { return addSceneButton; }
     juce::ListBox& getSetlistSongList() { return setlistSongList; }
+    // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
+    AppModes& getModes() { return *appModes; }
+    void applyAppMode (AppMode mode);
+    AppMode getAppMode() const { return appMode; }
+    void importPracticeRequest (const juce::String& text);
+    void rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName);
+    void syncSideWindowsWithMainWindow();
+    void syncSideWindowsMinimised (bool minimised);
+    void dockAndRevealJamIfVisible();
 
     static constexpr int contentWidth = 580;
     static constexpr int backgroundStepMs = 35;
@@ -515,6 +530,10 @@ private:
     void updateMetronomeButton();
     bool undoLastChainEdit();
     std::unique_ptr<juce::BubbleMessageComponent> controlSetNotice;
+    // The modes and side windows: built last, gone first, they reach into the members above.
+    friend class AppModes;
+    friend class SideWindowDocking;
+    std::unique_ptr<AppModes> appModes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -1,6 +1,8 @@
 // Layout, painting and the 30 Hz timer of the main window's content.
 #include "main/MainComponent.h"
 
+#include "main/AppModes.h"
+
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -64,8 +66,7 @@ int MainComponent::getPresetsPanelHeight() const
 
 int MainComponent::getPracticePanelHeight() const
 {
-    // The compact Practice player joins with the Practice page.
-    return 0;
+    return appModes != nullptr ? appModes->expectedCompactHeight() : 0;
 }
 
 int MainComponent::getModulesPanelHeight() const
@@ -157,6 +158,10 @@ void MainComponent::resized()
     placeTool (recorderVisible, recorderPanel, recorderCardBounds);
     presetCardBounds = takeCard (getPresetsPanelHeight());
     practiceCardBounds = {};
+    if (const auto practiceHeight = getPracticePanelHeight(); practiceHeight > 0)
+        practiceCardBounds = takeCard (practiceHeight);
+    if (appModes != nullptr)
+        appModes->placeCompactPractice (practiceCardBounds);
 
     if (miniView)
         chainCardBounds = {};
@@ -395,6 +400,7 @@ void MainComponent::noteWindowInteraction()
 {
     windowSettleTicks = 8;
     nativeInteractionActive = true;
+    syncSideWindowsWithMainWindow();
 }
 
 bool MainComponent::isMouseButtonHeld()
@@ -485,6 +491,11 @@ void MainComponent::timerCallback()
     keysChain().releaseFinishedOutgoing();
     if (startupPending)
         return;
+    if (appModes != nullptr)
+    {
+        appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
+        appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
+    }
 
     if (sessionWriteDeadline != 0 &&
         (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)

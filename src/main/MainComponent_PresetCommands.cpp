@@ -81,6 +81,7 @@ void MainComponent::promptToRenamePreset()
                                     return;
                                 }
                                 self->setlistManager.rewritePresetLinks (oldName, newName);
+                                self->rewritePracticePresetLinks (oldName, newName);
                                 if (self->currentPresetName == oldName)
                                     self->setCurrentPresetIndex (renamed);
                                 else

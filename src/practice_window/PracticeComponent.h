@@ -66,6 +66,11 @@ public:
     bool hasBackingTrack() const;
     bool loadedSongHasPresetLink() const;
     void rewritePresetLink (const juce::String& oldName, const juce::String& newName);
+    // Web loops opened as links or .tonvik-practice files: read, then offered in the import dialog.
+    void importWebLink (const juce::String& link);
+    void importWebFile (const juce::File& file);
+    void importWebLoop (const PracticeWebLoop& loop);
+    void showWebImportError (const juce::String& message);
     void handlePlay() { togglePlay(); }
     void handleStop();
     void handleLoop();
@@ -186,6 +191,8 @@ private:
     layoutPlaybackControls (juce::Rectangle<int> area, int captionHeight, int controlHeight, int gap,
                             std::initializer_list<std::tuple<juce::Label*, juce::Component*, int>> controls);
     void placeSubtitleAndStatus (juce::Rectangle<int> row);
+    // Reads a web loop with the reader given, then offers it or shows the reading error.
+    void importWebLoopFrom (const std::function<bool (PracticeWebLoop&, juce::String&)>& read);
     void edited() { dataDirty = true; }
 
 public:
@@ -259,6 +266,8 @@ public:
     bool dragOver = false;
     juce::uint32 lastThumbnailRefreshMs = 0;
     juce::Rectangle<int> resourcesBox;
+    // The open web-loop import dialog or error box: only one at a time.
+    juce::Component::SafePointer<juce::Component> importDialog;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PracticeComponent)

@@ -11,12 +11,19 @@ export HOME="$home" XDG_DATA_HOME="$home/share"
 "$root/devtools/install-desktop-entry.sh" "$executable"
 entry="$XDG_DATA_HOME/applications/tonvik.desktop"
 desktop-file-validate "$entry"
-grep -qxF "Exec=\"$(realpath "$executable")\" %u" "$entry"
+grep -qxF "Exec=$(realpath "$executable") %u" "$entry"
 grep -qxF 'MimeType=x-scheme-handler/tonvik;application/x-tonvik-practice;' "$entry"
 grep -q 'application/x-tonvik-practice:\*\.tonvik-practice' "$XDG_DATA_HOME/mime/globs2"
 if command -v update-desktop-database >/dev/null; then
     grep -q 'x-scheme-handler/tonvik=tonvik.desktop' "$XDG_DATA_HOME/applications/mimeinfo.cache"
 fi
+
+spaced="$home/my bin"
+mkdir -p "$spaced"
+cp "$executable" "$spaced/Tonvik"
+"$root/devtools/install-desktop-entry.sh" "$spaced/Tonvik"
+grep -qxF "Exec=\"$spaced/Tonvik\" %u" "$entry"
+desktop-file-validate "$entry"
 
 odd="$home/bin\$(touch pwned)"
 mkdir -p "$odd"

@@ -1,0 +1,68 @@
+// Renders the main window in each mode for review: PLAY alone, PRACTICE with the compact
+// Practice card, PRACTICE with the full page in its side window, and JAM with the Jam window,
+// each side window drawn beside the main window as it docks:
+//   ModesSheet <output folder>
+#include "engine/AudioEngine.h"
+#include "engine/PluginManager.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "ReviewSheet.h"
+
+namespace
+{
+// The main component, and the side window's page to its right at the window's factor.
+bool writeMode (MainComponent& main, JamWindow* side, const juce::File& file)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto mainImage = main.createComponentSnapshot (main.getLocalBounds(), true, 1.0f);
+    juce::Image pageImage;
+    if (side != nullptr && side->isVisible())
+        if (auto* page = side->getContentComponent())
+            pageImage = page->createComponentSnapshot (page->getLocalBounds(), true, side->getUiScale());
+    const auto gap = pageImage.isValid() ? 12 : 0;
+    juce::Image sheet (juce::Image::ARGB, mainImage.getWidth() + gap + pageImage.getWidth(),
+                       juce::jmax (mainImage.getHeight(), pageImage.getHeight()), true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (CorvaleLookAndFeel::panel);
+        g.drawImageAt (mainImage, 0, 0);
+        if (pageImage.isValid())
+            g.drawImageAt (pageImage, mainImage.getWidth() + gap, 0);
+    }
+    return ReviewSheet::writePng (sheet, file);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "ModesSheet");
+    if (folder == juce::File())
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
+    CorvaleLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        PluginManager manager;
+        AudioEngine engine;
+        MainComponent main (engine, manager, false);
+        auto& modes = main.getModes();
+        using Mode = MainComponent::AppMode;
+
+        main.applyAppMode (Mode::Play);
+        result |= writeMode (main, nullptr, folder.getChildFile ("mode-play.png")) ? 0 : 1;
+        main.applyAppMode (Mode::Practice);
+        result |= writeMode (main, nullptr, folder.getChildFile ("mode-practice.png")) ? 0 : 1;
+        modes.openPracticeWindow (true);
+        result |=
+            writeMode (main, modes.getPracticeWindow(), folder.getChildFile ("mode-practice-window.png")) ? 0
+                                                                                                          : 1;
+        main.applyAppMode (Mode::Jam);
+        result |= writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam.png")) ? 0 : 1;
+        main.applyAppMode (Mode::Play);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return result;
+}

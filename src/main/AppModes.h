@@ -1,0 +1,81 @@
+#pragma once
+
+#include "jam/RiffManager.h"
+#include "main/JamWindow.h"
+#include "main/MainComponent.h"
+#include "main/SideWindowDocking.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class PracticeComponent;
+class RiffRecorderComponent;
+
+// The main window's three modes. PLAY is the main window alone; PRACTICE shows the Practice page
+// as a compact card in the main window or as the full page in its own side window; JAM shows the
+// Jam page in its side window. This class owns both pages and both side windows, wires the pages
+// to the rig, and routes links and files opened from outside to the page that imports them.
+// Message thread only.
+class AppModes
+{
+public:
+    using AppMode = MainComponent::AppMode;
+    static constexpr int compactCardHeight = 146;
+    static constexpr int compactCardHeightWithTrack = 254;
+
+    AppModes (MainComponent& owner, JamWindow::Preferences preferences);
+    ~AppModes();
+
+    void applyAppMode (AppMode mode);
+    void ensurePracticeComponent();
+    PracticeComponent* practiceContent() const { return practiceComponent.get(); }
+    RiffRecorderComponent* jamContent() const { return jamPage.get(); }
+    JamWindow* getPracticeWindow() const { return practiceWindow.get(); }
+    JamWindow* getJamWindow() const { return jamWindow.get(); }
+    SideWindowDocking& getDocking() { return docking; }
+
+    void openPracticeWindow (bool showManager);
+    void returnPracticeToMain();
+    void revealPracticeWindow();
+    void revealRiffMachineWindow();
+    void openRiffMachineWindow (bool reveal);
+    void syncRiffMachineWindowSize();
+    void setRiffVisible (bool visible, bool reveal);
+    void dockAndRevealJamIfVisible();
+    void syncJamWindowMinimised (bool minimised);
+
+    // Beat links go to the Jam page; other links and absolute file paths to the Practice page.
+    void importPracticeRequest (const juce::String& text);
+    // Keeps the preset links of Practice songs after a preset got a new name.
+    void rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName);
+
+    // The compact Practice card: its expected height and the place the main layout gave it.
+    int expectedCompactHeight() const;
+    void placeCompactPractice (juce::Rectangle<int> card);
+
+private:
+    void ensureJamPage();
+    void wirePracticePage (PracticeComponent& page);
+    void wireJamPage (RiffRecorderComponent& page);
+    void onLoadedSongChanged (const juce::String& songId);
+    void updateAppModeButtons();
+    float mainScale() const;
+    bool loadPresetNamed (const juce::String& name);
+    juce::StringArray presetNames() const;
+    std::unique_ptr<JamWindow> createWindow (JamWindow::Role role);
+
+    MainComponent& main;
+    JamWindow::Preferences prefs;
+    RiffManager jamLibrary;
+    std::unique_ptr<RiffRecorderComponent> jamPage;
+    std::unique_ptr<PracticeComponent> practiceComponent;
+    std::unique_ptr<JamWindow> practiceWindow, jamWindow;
+    SideWindowDocking docking;
+    juce::String practicePresetName;
+    bool practiceHiddenByMinimise = false;
+    bool jamHiddenByMinimise = false;
+    int compactHeightUsed = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AppModes)
+};

@@ -1,0 +1,212 @@
+#include "main/SideWindowDocking.h"
+
+#include "jam_window/RiffRecorderComponent.h"
+#include "main/AppModes.h"
+#include "platform/WindowManagerFrame.h"
+#include "practice_window/PracticeComponent.h"
+
+#include <cmath>
+
+namespace
+{
+// Halves go to the even neighbour, as the placement rule asks.
+int nearestEven (double value)
+{
+    return (int)std::nearbyint (value);
+}
+
+juce::Rectangle<int> outerOf (juce::Rectangle<int> bounds, juce::BorderSize<int> frame)
+{
+    return frame.addedTo (bounds);
+}
+} // namespace
+
+SideWindowDocking::SideWindowDocking (MainComponent& owner, AppModes& appModes)
+    : main (owner), modes (appModes)
+{
+}
+
+JamWindow* SideWindowDocking::windowFor (Which which) const
+{
+    return which == Which::jam ? modes.getJamWindow() : modes.getPracticeWindow();
+}
+
+juce::Component* SideWindowDocking::mainWindow() const
+{
+    auto* top = main.getTopLevelComponent();
+    if (top == &main || dynamic_cast<juce::ResizableWindow*> (top) == nullptr || !top->isShowing())
+        return nullptr;
+    return top;
+}
+
+int SideWindowDocking::snapSide (juce::Rectangle<int> mainBounds, juce::Rectangle<int> outer)
+{
+    const auto overlap =
+        juce::jmin (outer.getBottom(), mainBounds.getBottom()) - juce::jmax (outer.getY(), mainBounds.getY());
+    const auto needed =
+        juce::jmin (juce::jmin (outer.getHeight(), mainBounds.getHeight()) / 3, maxOverlapNeeded);
+    if (overlap < needed)
+        return 0;
+    if (std::abs (outer.getRight() - mainBounds.getX()) <= snapDistance)
+        return -1;
+    if (std::abs (outer.getX() - mainBounds.getRight()) <= snapDistance)
+        return 1;
+    return 0;
+}
+
+std::pair<int, int> SideWindowDocking::alignDockedPanel (int anchorY, int naturalTop, float scale,
+                                                         int maxInset)
+{
+    const auto s = scale > 0.0f ? (double)scale : 1.0;
+    const auto inset = juce::jlimit (0, maxInset, nearestEven ((double)(anchorY - naturalTop) / s));
+    return {anchorY - nearestEven (s * inset), inset};
+}
+
+juce::Point<int> SideWindowDocking::roomBesideMainWindow() const
+{
+    auto* top = main.getTopLevelComponent();
+    if (top == &main || dynamic_cast<juce::ResizableWindow*> (top) == nullptr)
+        return {};
+    const auto bounds = top->getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+    if (display == nullptr)
+        return {};
+    const auto area = WindowManagerFrame::userAreaOf (*display);
+    return {area.getWidth() - bounds.getWidth(), area.getHeight()};
+}
+
+void SideWindowDocking::setInset (Which which, int inset, bool docked)
+{
+    const auto value = docked ? std::optional<int> (inset) : std::nullopt;
+    if (which == Which::jam)
+    {
+        if (auto* page = modes.jamContent())
+            page->setDockedPanelTopInset (value);
+    }
+    else if (auto* page = modes.practiceContent())
+        page->setDockedPanelTopInset (value);
+}
+
+void SideWindowDocking::position (Which which, bool chooseSide)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        auto* window = windowFor (which);
+        if (window == nullptr)
+            return;
+        auto& state = dock (which);
+        if (state.side == 0)
+        {
+            if (!chooseSide)
+                return;
+            if (which == Which::jam)
+            {
+                auto* practiceWindow = modes.getPracticeWindow();
+                state.side =
+                    practiceWindow != nullptr && practiceWindow->isVisible() && practice.side == -1 ? 1 : -1;
+            }
+            else
+                state.side = main.jamWindowVisible && jam.side == 1 ? -1 : 1;
+        }
+
+        auto* top = mainWindow();
+        if (top == nullptr)
+            return;
+        const auto m = top->getScreenBounds();
+        const auto w = window->getWidth();
+        const auto h = window->getHeight();
+        const auto frame = window->visibleFrame();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (m);
+        const auto area =
+            display != nullptr ? WindowManagerFrame::userAreaOf (*display) : juce::Rectangle<int>();
+
+        // The window manager's side borders take room too (on macOS they are zero); before the
+        // window is first shown its frame is unknown, so the usual one-pixel borders are assumed.
+        const auto outerWidth = w + (frame.getTop() == 0 ? 2 : frame.getLeftAndRight());
+        if (display != nullptr)
+        {
+            const auto leftRoom = m.getX() - area.getX();
+            const auto rightRoom = area.getRight() - m.getRight();
+            const auto chosenRoom = state.side == 1 ? rightRoom : leftRoom;
+            const auto otherRoom = state.side == 1 ? leftRoom : rightRoom;
+            if (chosenRoom < outerWidth && otherRoom > chosenRoom)
+                state.side = -state.side;
+            if (chooseSide && leftRoom < outerWidth && rightRoom < outerWidth &&
+                outerWidth + m.getWidth() <= area.getWidth())
+            {
+                // Both sides are short but the pair fits: the main window makes room.
+                const auto x = state.side == 1 ? area.getRight() - (outerWidth + m.getWidth())
+                                               : area.getX() + outerWidth;
+                top->setTopLeftPosition (x, m.getY());
+                chooseSide = false;
+                continue;
+            }
+        }
+
+        auto x = state.side == 1 ? m.getRight() + frame.getLeft() : m.getX() - w - frame.getRight();
+        const auto anchor = main.localPointToGlobal (juce::Point<int> (0, main.headerBounds.getY())).y;
+        const auto [alignedY, inset] =
+            alignDockedPanel (anchor, m.getY() + frame.getTop(), window->getUiScale(),
+                              which == Which::jam ? jamMaxInset : practiceMaxInset);
+        auto y = alignedY;
+        if (display != nullptr)
+        {
+            if (which == Which::jam)
+                x = juce::jmax (area.getX() + frame.getLeft(),
+                                juce::jmin (area.getRight() - w - frame.getRight(), x));
+            else
+                x = juce::jmax (area.getX(), juce::jmin (area.getRight() - w, x));
+            y = juce::jmax (area.getY() + frame.getTop(),
+                            juce::jmin (area.getBottom() - h - frame.getBottom(), y));
+        }
+
+        const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
+        setInset (which, inset, true);
+        state.placed = true;
+        state.placedAt = {x, y};
+        if (window->getScreenPosition() != juce::Point<int> (x, y))
+            window->setTopLeftPosition (x, y);
+        return;
+    }
+}
+
+void SideWindowDocking::noteUserMove (Which which)
+{
+    auto& state = dock (which);
+    auto* window = windowFor (which);
+    if (!state.positioning && state.placed && window != nullptr &&
+        window->getScreenPosition() != state.placedAt)
+    {
+        state.side = 0;
+        state.pending = true;
+    }
+}
+
+void SideWindowDocking::finishMove (Which which)
+{
+    auto& state = dock (which);
+    if (!state.pending || MainComponent::isMouseButtonHeld())
+        return;
+    state.pending = false;
+    auto* window = windowFor (which);
+    auto* top = mainWindow();
+    if (window == nullptr || !window->isVisible() || top == nullptr)
+        return;
+    const auto side =
+        snapSide (top->getScreenBounds(), outerOf (window->getScreenBounds(), window->visibleFrame()));
+    state.side = side;
+    if (side == 0)
+    {
+        setInset (which, 0, false);
+        return;
+    }
+    position (which, false);
+}
+
+void SideWindowDocking::syncPositions()
+{
+    if (main.jamWindowVisible)
+        position (Which::jam, false);
+    if (auto* window = modes.getPracticeWindow(); window != nullptr && window->isVisible())
+        position (Which::practice, false);
+}

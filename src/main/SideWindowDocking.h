@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
+
+class AppModes;
+class JamWindow;
+class MainComponent;
+
+// Keeps the Jam and Practice side windows docked at the main window's left or right edge, their
+// pages' top panels level with the main window's header card. A user move undocks a window; when
+// the mouse is released within 32 pixels of an edge it docks there again. Coordinates are screen
+// coordinates of client areas, without the window manager's frame. Message thread only.
+class SideWindowDocking
+{
+public:
+    enum class Which
+    {
+        jam = 0,
+        practice = 1
+    };
+
+    struct Dock
+    {
+        int side = 0; // 1 right of the main window, -1 left, 0 not docked
+        bool placed = false;
+        bool positioning = false;
+        bool pending = false;
+        // Where this class last put the window: the window manager reports that move later, and
+        // it is no user move.
+        juce::Point<int> placedAt;
+    };
+
+    static constexpr int snapDistance = 32;
+    static constexpr int maxOverlapNeeded = 80;
+    static constexpr int jamMaxInset = 8;
+    static constexpr int practiceMaxInset = 16;
+
+    SideWindowDocking (MainComponent& owner, AppModes& modes);
+
+    void position (Which which, bool chooseSide);
+    void noteUserMove (Which which);
+    void finishMove (Which which);
+    // After the main window moved or resized: docked windows follow it.
+    void syncPositions();
+    // Width and height of the room beside the main window: the user area less the main window.
+    juce::Point<int> roomBesideMainWindow() const;
+
+    Dock& dock (Which which) { return which == Which::jam ? jam : practice; }
+    const Dock& dock (Which which) const { return which == Which::jam ? jam : practice; }
+
+    // 0 without enough vertical overlap; -1 when the window's outer right edge is within 32 px of
+    // the main window's left edge; else 1 when its outer left edge is within 32 px of the right.
+    static int snapSide (juce::Rectangle<int> main, juce::Rectangle<int> windowOuter);
+    // The window's client top and the page's top inset that put the page's panel at anchorY.
+    static std::pair<int, int> alignDockedPanel (int anchorY, int naturalTop, float scale, int maxInset);
+
+private:
+    JamWindow* windowFor (Which which) const;
+    juce::Component* mainWindow() const;
+    void setInset (Which which, int inset, bool docked);
+
+    MainComponent& main;
+    AppModes& modes;
+    Dock jam, practice;
+};

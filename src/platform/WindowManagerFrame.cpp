@@ -1,0 +1,90 @@
+#include "platform/WindowManagerFrame.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace WindowManagerFrame
+{
+namespace
+{
+// One connection for the process, opened on first use; X calls on it stay on the message thread.
+Display* connection()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
+
+// The CARDINAL values of a property, or nothing when the window lacks it.
+std::vector<long> cardinals (::Window window, const char* name)
+{
+    std::vector<long> values;
+    auto* display = connection();
+    if (display == nullptr || window == 0)
+        return values;
+    const auto atom = XInternAtom (display, name, True);
+    if (atom == None)
+        return values;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display, window, atom, 0, 64, False, XA_CARDINAL, &actualType, &actualFormat,
+                            &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        // Format 32 comes back as an array of long, whatever the width of long.
+        if (actualType == XA_CARDINAL && actualFormat == 32)
+            values.assign (reinterpret_cast<long*> (data), reinterpret_cast<long*> (data) + count);
+        XFree (data);
+    }
+    return values;
+}
+
+double displayScale()
+{
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return primary != nullptr && primary->scale > 0.0 ? primary->scale : 1.0;
+}
+} // namespace
+
+juce::BorderSize<int> frameOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+    const auto values =
+        cardinals ((::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), "_NET_FRAME_EXTENTS");
+    if (values.size() < 4)
+        return {};
+    // The property's order is left, right, top, bottom.
+    const auto scale = displayScale();
+    auto logical = [scale] (long value) { return juce::roundToInt ((double)juce::jmax (0L, value) / scale); };
+    return {logical (values[2]), logical (values[0]), logical (values[3]), logical (values[1])};
+}
+
+juce::Rectangle<int> workArea()
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return {};
+    const auto root = DefaultRootWindow (display);
+    auto current = cardinals (root, "_NET_CURRENT_DESKTOP");
+    const auto desktop = current.empty() ? 0 : (size_t)juce::jmax (0L, current[0]);
+    const auto areas = cardinals (root, "_NET_WORKAREA");
+    if (areas.size() < (desktop + 1) * 4)
+        return {};
+    const auto scale = displayScale();
+    const auto* area = areas.data() + desktop * 4;
+    return juce::Rectangle<double> ((double)area[0], (double)area[1], (double)area[2], (double)area[3])
+        .transformedBy (juce::AffineTransform::scale ((float)(1.0 / scale)))
+        .toNearestInt();
+}
+
+juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display)
+{
+    const auto cut = display.userArea.getIntersection (workArea());
+    return cut.isEmpty() ? display.userArea : cut;
+}
+} // namespace WindowManagerFrame

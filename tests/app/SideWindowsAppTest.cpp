@@ -1,0 +1,113 @@
+#include "AppProcess.h"
+
+#include <cstdlib>
+
+using namespace tonvik::test;
+
+namespace
+{
+// A window's client rectangle on the screen and the window manager's frame around it, from the
+// X server itself.
+struct Geometry
+{
+    juce::Rectangle<int> client;
+    int frameLeft = 0, frameRight = 0, frameTop = 0;
+    int outerLeft() const { return client.getX() - frameLeft; }
+    int outerRight() const { return client.getRight() + frameRight; }
+};
+
+int valueAfter (const juce::String& text, const juce::String& label)
+{
+    return text.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+}
+
+Geometry geometryOf (const juce::String& windowId)
+{
+    const auto info = outputOf ({"xwininfo", "-id", windowId});
+    Geometry g;
+    g.client = {valueAfter (info, "Absolute upper-left X:"), valueAfter (info, "Absolute upper-left Y:"),
+                valueAfter (info, "Width:"), valueAfter (info, "Height:")};
+    // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+    const auto extents = juce::StringArray::fromTokens (
+        outputOf ({"xprop", "-id", windowId, "_NET_FRAME_EXTENTS"}).fromFirstOccurrenceOf ("=", false, false),
+        ",", "");
+    if (extents.size() == 4)
+    {
+        g.frameLeft = extents[0].trim().getIntValue();
+        g.frameRight = extents[1].trim().getIntValue();
+        g.frameTop = extents[2].trim().getIntValue();
+    }
+    return g;
+}
+
+bool press (const juce::String& windowId, const juce::String& key)
+{
+    return outputOf ({"xdotool", "windowactivate", "--sync", windowId, "key", key}).isEmpty();
+}
+} // namespace
+
+class SideWindowsAppTest : public TempHomeTest
+{
+};
+
+TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEscapeReturnsToPlay)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // The main window at its smallest factor leaves room for the Jam window beside it on this
+    // 1600 px screen, whatever width the Jam page asks for once it has laid itself out.
+    const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
+    ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (uiSettings.replaceWithText ("<UiSettings scale=\"0.75\"/>"));
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    const auto mainId = windowOf (app.pid(), "Tonvik");
+
+    ASSERT_TRUE (press (mainId, "j"));
+    ASSERT_TRUE (pumpUntil ([&] { return appLog().contains ("Mode: Jam"); }, 10000));
+    juce::String jamId;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            jamId = windowOf (app.pid(), "Jam");
+            return jamId.isNotEmpty() && isViewable (jamId) && geometryOf (jamId).frameTop > 0;
+        },
+        10000));
+
+    // Docked: the Jam window's outer edge touches the main window, its page level with the header
+    // card (16 px down the main window's content at the factor 0.75), yet never above the screen.
+    const auto headerTop = juce::roundToInt (16 * 0.75f);
+    auto docked = [&]
+    {
+        const auto m = geometryOf (mainId);
+        const auto j = geometryOf (jamId);
+        return (j.outerRight() == m.client.getX() || j.outerLeft() == m.client.getRight()) &&
+               j.client.getY() == juce::jmax (m.client.getY() + headerTop, j.frameTop);
+    };
+    ASSERT_TRUE (pumpUntil (docked, 10000))
+        << geometryOf (jamId).client.toString() << " beside " << geometryOf (mainId).client.toString();
+
+    // Dropped 200 px over the main window it stays free; dropped 20 px from the edge it snaps back.
+    // (The window is moved towards the main window: beyond it lies the screen's edge.)
+    const auto before = geometryOf (jamId);
+    const auto away = before.outerRight() == geometryOf (mainId).client.getX() ? 1 : -1;
+    auto moveTo = [&] (int x, int y)
+    {
+        return outputOf ({"xdotool", "windowmove", "--sync", jamId, juce::String (x), juce::String (y)})
+            .isEmpty();
+    };
+    ASSERT_TRUE (moveTo (before.client.getX() + away * 200, before.client.getY() + 30));
+    ASSERT_TRUE (pumpUntil (
+        [&] { return std::abs (geometryOf (jamId).client.getX() - before.client.getX()) > 100; }, 5000))
+        << geometryOf (jamId).client.toString();
+    juce::Thread::sleep (300); // a few of the main window's ticks: the window stays where it was dropped
+    EXPECT_FALSE (docked()) << geometryOf (jamId).client.toString();
+    ASSERT_TRUE (moveTo (before.client.getX() + away * 20, before.client.getY() + 30));
+    EXPECT_TRUE (pumpUntil (docked, 10000))
+        << geometryOf (jamId).client.toString() << " beside " << geometryOf (mainId).client.toString();
+
+    // Escape closes the Jam window the way its close button does: JAM ends, PLAY is back.
+    ASSERT_TRUE (press (jamId, "Escape"));
+    EXPECT_TRUE (pumpUntil ([&] { return appLog().contains ("Mode: Play"); }, 10000)) << appLog();
+    EXPECT_TRUE (pumpUntil ([&] { return !isViewable (jamId); }, 5000));
+    EXPECT_TRUE (quitTonvik (app));
+}

@@ -1,0 +1,156 @@
+#include "look/CorvaleLookAndFeel.h"
+#include "main/JamWindow.h"
+#include "support/PointerInput.h"
+#include "support/TestSupport.h"
+
+using tonvik::test::pumpMessages;
+using tonvik::test::pumpUntil;
+using Role = JamWindow::Role;
+
+namespace
+{
+// The side windows' preferences in memory, as ui_settings.xml would hold them.
+struct Store
+{
+    std::map<int, float> scale;
+    std::map<int, bool> customized;
+    std::map<int, juce::Point<int>> size;
+    bool jamWidthCustomized = false;
+
+    JamWindow::Preferences preferences()
+    {
+        JamWindow::Preferences prefs;
+        prefs.loadScale = [this] (Role role) { return scale.count ((int)role) ? scale[(int)role] : 1.0f; };
+        prefs.saveScale = [this] (Role role, float factor) { scale[(int)role] = factor; };
+        prefs.loadScaleCustomized = [this] (Role role) { return customized[(int)role]; };
+        prefs.saveScaleCustomized = [this] (Role role, bool value) { customized[(int)role] = value; };
+        prefs.loadSize = [this] (Role role, int width, int height)
+        { return size.count ((int)role) ? size[(int)role] : juce::Point<int> (width, height); };
+        prefs.saveSize = [this] (Role role, int width, int height) { size[(int)role] = {width, height}; };
+        prefs.loadJamWidthCustomized = [this] { return jamWidthCustomized; };
+        prefs.saveJamWidthCustomized = [this] (bool value) { jamWidthCustomized = value; };
+        prefs.maxFactorForBaseSize = [] (int, int) { return JamWindow::maxFactor; };
+        return prefs;
+    }
+};
+
+class Page : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
+};
+} // namespace
+
+class JamWindowTest : public TempHomeTest
+{
+protected:
+    std::unique_ptr<JamWindow> open (Role role, float mainFactor, juce::Point<int> room = {})
+    {
+        auto window = std::make_unique<JamWindow> (role, store.preferences());
+        window->setContentNonOwned (&page, false);
+        window->mainWindowScale = [mainFactor] { return mainFactor; };
+        if (room.x > 0)
+            window->availableSpace = [room] { return room; };
+        if (role == Role::Practice)
+            window->setUiScaleBaseSize (1040, 580, true, 0, 0);
+        else
+            window->setUiScaleBaseSize (1200, 600, true, 700, 900);
+        window->openWithPreferredScale (mainFactor);
+        return window;
+    }
+
+    Store store;
+    Page page;
+    CorvaleLookAndFeel laf;
+};
+
+TEST_F (JamWindowTest, OpeningTakesTheSavedSizeAndTheMainFactorUnlessTheUserChoseOne)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // Without the width flag the Jam window opens at the page's smallest width, whatever was saved.
+    store.size[(int)Role::Jam] = {1500, 650};
+    auto jam = open (Role::Jam, 1.0f);
+    EXPECT_EQ (jam->getBaseSize(), juce::Point<int> (900, 650));
+    jam.reset();
+    store.jamWidthCustomized = true;
+    jam = open (Role::Jam, 1.0f);
+    EXPECT_EQ (jam->getBaseSize(), juce::Point<int> (1500, 650));
+    jam.reset();
+
+    // A factor the user chose caps the main window's; without it the main window's factor wins.
+    store.scale[(int)Role::Practice] = 0.9f;
+    store.customized[(int)Role::Practice] = true;
+    auto practice = open (Role::Practice, 1.25f);
+    EXPECT_FLOAT_EQ (practice->getUiScale(), 0.9f);
+    EXPECT_EQ (practice->getWidth(), juce::roundToInt (1040 * 0.9f));
+    practice.reset();
+    store.customized[(int)Role::Practice] = false;
+    practice = open (Role::Practice, 1.25f);
+    EXPECT_FLOAT_EQ (practice->getUiScale(), 1.25f);
+    practice.reset();
+
+    // The room beside the main window lowers the factor, never below 0.75.
+    practice = open (Role::Practice, 1.25f, {1040 + 2, 2000});
+    EXPECT_NEAR (practice->getUiScale(), 1.0f, 0.01f);
+    practice.reset();
+    practice = open (Role::Practice, 1.25f, {300, 2000});
+    EXPECT_FLOAT_EQ (practice->getUiScale(), 0.75f);
+}
+
+TEST_F (JamWindowTest, ATopEdgeDragAloneChangesNothingVerticallyForPractice)
+{
+    JamWindow::PracticeConstrainer constrainer;
+    constrainer.fixTopEdge = true;
+    const juce::Rectangle<int> previous (100, 100, 1040, 600);
+    auto dragged = previous.withTop (50);
+    constrainer.checkBounds (dragged, previous, {0, 0, 4000, 4000}, true, false, false, false);
+    EXPECT_EQ (dragged, previous);
+    auto both = juce::Rectangle<int> (100, 50, 1040, 700);
+    constrainer.checkBounds (both, previous, {0, 0, 4000, 4000}, true, false, true, false);
+    EXPECT_EQ (both, juce::Rectangle<int> (100, 50, 1040, 700));
+}
+
+TEST_F (JamWindowTest, TheGripScalesAlongTheDiagonalSavesOnReleaseAndDoubleClickReturnsToTheMainFactor)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto window = open (Role::Practice, 1.0f);
+    window->setTopLeftPosition (20, 20);
+    window->revealAnimated();
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && window->getAlpha() > 0.99f; }, 3000));
+
+    // A tenth of the base diagonal outward adds 0.1 to the factor.
+    const auto grip = window->getScreenBounds().getBottomRight() - juce::Point<int> (10, 10);
+    ASSERT_TRUE (tonvik::test::dragFromTo (grip, grip + juce::Point<int> (104, 58)));
+    ASSERT_TRUE (pumpUntil ([&] { return store.customized[(int)Role::Practice]; }, 3000));
+    EXPECT_NEAR (window->getUiScale(), 1.1f, 0.02f);
+    EXPECT_NEAR (store.scale[(int)Role::Practice], window->getUiScale(), 0.001f);
+
+    const auto newGrip = window->getScreenBounds().getBottomRight() - juce::Point<int> (10, 10);
+    ASSERT_TRUE (tonvik::test::clickAt (newGrip, 1, false, 2));
+    ASSERT_TRUE (pumpUntil ([&] { return !store.customized[(int)Role::Practice]; }, 3000));
+    EXPECT_FLOAT_EQ (window->getUiScale(), 1.0f);
+}
+
+TEST_F (JamWindowTest, CloseSavesTheSizeAndHidesAtFullAlphaAndEscapeDoesTheSame)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    int closes = 0;
+    auto window = open (Role::Practice, 1.0f);
+    window->onClose = [&closes] { ++closes; };
+    window->revealAnimated();
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }, 3000));
+    window->setSize (1200, 700);
+    pumpMessages (100);
+
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_FLOAT_EQ (window->getAlpha(), 1.0f);
+    EXPECT_EQ (closes, 1);
+    EXPECT_EQ (store.size[(int)Role::Practice], juce::Point<int> (1200, 700));
+
+    window->revealAnimated();
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }, 3000));
+    EXPECT_TRUE (window->escapeKeyPressed());
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (closes, 2);
+}

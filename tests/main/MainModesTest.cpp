@@ -1,0 +1,364 @@
+#include "MainHarness.h"
+
+#include "jam_window/RiffRecorderComponent.h"
+#include "main/AppModes.h"
+#include "practice/PracticeLibrary.h"
+#include "practice_window/PracticeComponent.h"
+#include "storage/UserProfileManager.h"
+#include "support/ImportLinks.h"
+#include "support/PointerInput.h"
+
+using tonvik::test::pumpMessages;
+using tonvik::test::pumpUntil;
+using Mode = MainComponent::AppMode;
+using Which = SideWindowDocking::Which;
+
+namespace
+{
+juce::Point<int> centreOf (juce::Component& component)
+{
+    return component.getScreenBounds().getCentre();
+}
+
+juce::TextButton* modeButton (MainComponent& main, const juce::String& text)
+{
+    for (auto* child : main.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+// Focuses the window and the component in it, and presses one key through the X server.
+bool pressKeyIn (juce::Component& window, const juce::String& key, juce::Component* focus = nullptr)
+{
+    const auto id = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+    if (focus != nullptr)
+    {
+        if (!tonvik::test::xdotool ({"windowactivate", "--sync", id}) ||
+            !pumpUntil ([&] { return window.getPeer()->isFocused(); }, 3000))
+            return false;
+        focus->grabKeyboardFocus();
+    }
+    // Sent to the focused window through XTEST: a key sent to a window that closes on its press
+    // would leave the key held in the X server.
+    return tonvik::test::xdotool ({"windowactivate", "--sync", id, "key", key});
+}
+
+juce::AlertWindow* modalAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Rectangle<int> outerOf (JamWindow& window)
+{
+    return window.visibleFrame().addedTo (window.getScreenBounds());
+}
+} // namespace
+
+// The shell's flags in memory, so a test can see what the modes saved.
+struct RecordedFlags
+{
+    std::map<juce::String, bool> values;
+    MainComponent::ShellHooks hooks()
+    {
+        MainComponent::ShellHooks shell;
+        shell.loadFlag = [this] (const char* key, bool fallback)
+        {
+            const auto found = values.find (key);
+            return found != values.end() ? found->second : fallback;
+        };
+        shell.saveFlag = [this] (const char* key, bool value) { values[key] = value; };
+        return shell;
+    }
+};
+
+TEST (SideWindowDockingTest, SnapsWithin32PixelsOfAnEdgeWithEnoughOverlap)
+{
+    const juce::Rectangle<int> main (600, 100, 580, 700);
+    struct Case
+    {
+        juce::Rectangle<int> outer;
+        int side;
+    };
+    const std::vector<Case> cases{
+        {{0, 100, 580, 300}, -1},   // outer right edge 20 px left of the main window
+        {{-20, 100, 580, 300}, 0},  // 40 px away stays free
+        {{1190, 150, 500, 300}, 1}, // 10 px right of the main window's right edge
+        {{1212, 150, 500, 300}, 1}, // exactly 32 px
+        {{1213, 150, 500, 300}, 0},
+        {{0, 721, 580, 300}, 0},  // 80 px of overlap are needed with 300-high windows: 79 is short
+        {{0, 720, 580, 300}, -1}, // 80
+        {{0, 90, 600, 30}, -1},   // a third of the smaller height: 20 px overlap, 10 needed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SideWindowDocking::snapSide (main, c.outer), c.side) << c.outer.toString();
+}
+
+TEST (SideWindowDockingTest, ThePageInsetPutsItsPanelLevelWithTheHeader)
+{
+    struct Case
+    {
+        int anchor, naturalTop;
+        float scale;
+        int maxInset, y, inset;
+    };
+    const std::vector<Case> cases{
+        {140, 130, 1.0f, 16, 130, 10}, // the window's top stays level with the main window
+        {140, 100, 1.0f, 16, 124, 16}, // the inset is cut: the window moves down
+        {120, 130, 1.0f, 8, 120, 0},   // a header above the frame's top: no inset
+        {145, 130, 1.5f, 8, 133, 8},   {133, 130, 1.2f, 16, 131, 2}, // 2.5 goes to the even 2
+        {134, 130, 0.8f, 16, 130, 5},                                // 5 * 0.8 is 4
+    };
+    for (const auto& c : cases)
+    {
+        const auto [y, inset] =
+            SideWindowDocking::alignDockedPanel (c.anchor, c.naturalTop, c.scale, c.maxInset);
+        EXPECT_EQ (inset, c.inset) << c.anchor << " " << c.scale;
+        EXPECT_EQ (y, c.y) << c.anchor << " " << c.scale;
+    }
+}
+
+TEST_F (MainComponentTest, ClicksAndKeysSwitchPlayPracticeAndJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    auto& modes = main().getModes();
+
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (*modeButton (main(), "PRACTICE"))));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Practice; }, 3000));
+    auto* practice = modes.practiceContent();
+    ASSERT_NE (practice, nullptr);
+    EXPECT_EQ (practice->getParentComponent(), &main());
+    EXPECT_TRUE (practice->isShowing());
+    EXPECT_EQ (main().getPracticePanelHeight(), AppModes::compactCardHeight);
+
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (*modeButton (main(), "JAM"))));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Jam; }, 3000));
+    ASSERT_NE (modes.getJamWindow(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return modes.getJamWindow()->isShowing(); }, 3000));
+    EXPECT_FALSE (practice->isVisible());
+    EXPECT_EQ (main().getPracticePanelHeight(), 0);
+    EXPECT_TRUE (flags.values[MainComponent::Flags::riffVisible]);
+
+    // The default keys: K toggles PRACTICE, J toggles JAM.
+    ASSERT_TRUE (pressKeyIn (*window, "j", &main()));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
+    EXPECT_FALSE (modes.getJamWindow()->isVisible());
+    EXPECT_FALSE (flags.values[MainComponent::Flags::riffVisible]);
+    ASSERT_TRUE (pressKeyIn (*window, "k", &main()));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Practice; }, 3000));
+    ASSERT_TRUE (pressKeyIn (*window, "j", &main()));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Jam; }, 3000));
+    ASSERT_TRUE (pressKeyIn (*window, "j", &main()));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
+    EXPECT_TRUE (modeButton (main(), "PLAY")->getToggleState());
+}
+
+TEST_F (MainComponentTest, EscapeClosesEachSideWindowAsItsCloseButtonDoes)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    auto& modes = main().getModes();
+
+    main().applyAppMode (Mode::Practice);
+    modes.openPracticeWindow (false);
+    auto* practiceWindow = modes.getPracticeWindow();
+    auto* page = modes.practiceContent();
+    ASSERT_TRUE (pumpUntil ([&] { return practiceWindow->isShowing(); }, 3000));
+    EXPECT_EQ (page->getParentComponent(), practiceWindow->getContentComponent()->getParentComponent());
+    EXPECT_EQ (main().getPracticePanelHeight(), 0);
+
+    // Escape returns the page to the main window's compact card, not to a hidden window.
+    ASSERT_TRUE (pressKeyIn (*practiceWindow, "Escape"));
+    ASSERT_TRUE (pumpUntil ([&] { return !practiceWindow->isVisible(); }, 3000));
+    EXPECT_EQ (page->getParentComponent(), &main());
+    EXPECT_TRUE (page->isShowing());
+    EXPECT_EQ (main().getPracticePanelHeight(), AppModes::compactCardHeight);
+
+    // Escape on the Jam window in JAM returns to PLAY and remembers the window as closed.
+    main().applyAppMode (Mode::Jam);
+    auto* jamWindow = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jamWindow->isShowing(); }, 3000));
+    EXPECT_FALSE (page->isVisible());
+    ASSERT_TRUE (pressKeyIn (*jamWindow, "Escape"));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
+    EXPECT_FALSE (jamWindow->isVisible());
+    EXPECT_FALSE (flags.values[MainComponent::Flags::riffVisible]);
+}
+
+TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenDroppedClose)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    // Room on the left of the main window for the Jam window.
+    window->setTopLeftPosition (1000, 60);
+    pumpMessages (100);
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Jam);
+    auto* jam = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing() && jam->visibleFrame().getTop() > 0; }, 5000));
+    modes.getDocking().position (Which::jam, false);
+
+    auto docked = [&]
+    {
+        const auto m = window->getScreenBounds();
+        return outerOf (*jam).getRight() == m.getX();
+    };
+    ASSERT_TRUE (pumpUntil (docked, 3000))
+        << outerOf (*jam).toString() << " beside " << window->getScreenBounds().toString();
+    // The page's top panel is level with the header card.
+    const auto anchor = main().localPointToGlobal (juce::Point<int> (0, 16)).y;
+    const auto m = window->getScreenBounds();
+    const auto [y, inset] = SideWindowDocking::alignDockedPanel (
+        anchor, m.getY() + jam->visibleFrame().getTop(), jam->getUiScale(), 8);
+    EXPECT_EQ (jam->getScreenY(), y);
+    juce::ignoreUnused (inset);
+
+    // The main window carries the docked window along: the shell's window reports each move.
+    window->setTopLeftPosition (1040, 80);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1040, 80); }, 3000));
+    main().noteWindowInteraction();
+    ASSERT_TRUE (pumpUntil (docked, 3000));
+
+    // Dropped with its outer right edge 20 px short of the main window, it snaps back.
+    const auto id = juce::String ((juce::pointer_sized_uint)jam->getPeer()->getNativeHandle());
+    auto moveBy = [&] (int dx)
+    {
+        const auto at = jam->getScreenPosition() + juce::Point<int> (dx, 30);
+        return tonvik::test::xdotool ({"windowmove", "--sync", id, juce::String (at.x), juce::String (at.y)});
+    };
+    ASSERT_TRUE (moveBy (-20));
+    ASSERT_TRUE (pumpUntil (docked, 5000)) << outerOf (*jam).toString();
+    EXPECT_EQ (modes.getDocking().dock (Which::jam).side, -1);
+
+    // Dropped 200 px away, it stays where it was put and no longer follows the main window.
+    ASSERT_TRUE (moveBy (-200));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return modes.getDocking().dock (Which::jam).side == 0 &&
+                   !modes.getDocking().dock (Which::jam).pending;
+        },
+        5000));
+    const auto freeAt = jam->getScreenPosition();
+    window->setTopLeftPosition (1000, 60);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1000, 60); }, 3000));
+    main().noteWindowInteraction();
+    pumpMessages (200);
+    EXPECT_EQ (jam->getScreenPosition(), freeAt);
+}
+
+TEST_F (MainComponentTest, ImportRequestsReachTheirPageOrChangeNothing)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& modes = main().getModes();
+
+    // A beat link whose body does not parse changes neither mode nor windows.
+    main().importPracticeRequest ("tonvik://beats/import?data=e30");
+    EXPECT_EQ (main().getAppMode(), Mode::Play);
+    EXPECT_EQ (modes.getJamWindow(), nullptr);
+
+    // A scheme in other letter case is no link: the Practice window opens and nothing is imported.
+    main().importPracticeRequest ("TONVIK://practice/save?data=e30");
+    EXPECT_EQ (main().getAppMode(), Mode::Practice);
+    ASSERT_NE (modes.getPracticeWindow(), nullptr);
+    EXPECT_TRUE (modes.getPracticeWindow()->isVisible());
+    pumpMessages (100);
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    // A practice link opens the import dialog; a second one only brings it forward.
+    main().importPracticeRequest (tonvik::test::practiceLink());
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }, 3000));
+    EXPECT_EQ (modalAlert()->getName(), "Import YouTube Loop");
+    main().importPracticeRequest (tonvik::test::practiceLink());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    closeDialogs();
+
+    // A damaged practice file shows the import error and imports nothing.
+    const auto songsBefore = modes.practiceContent()->library.songs.size();
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("x.tonvik-practice");
+    ASSERT_TRUE (file.replaceWithText ("{not json"));
+    main().importPracticeRequest (file.getFullPathName());
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }, 3000));
+    EXPECT_EQ (modalAlert()->getName(), "Web loop import");
+    EXPECT_EQ (modes.practiceContent()->library.songs.size(), songsBefore);
+    closeDialogs();
+
+    // A beat link switches to JAM, reveals the Jam window and offers the beat for My Beats.
+    main().importPracticeRequest (tonvik::test::beatLink());
+    EXPECT_EQ (main().getAppMode(), Mode::Jam);
+    ASSERT_TRUE (pumpUntil ([&] { return modes.getJamWindow()->isShowing(); }, 3000));
+    EXPECT_FALSE (modes.getPracticeWindow()->isVisible());
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }, 3000));
+    EXPECT_EQ (modalAlert()->getName(), "Save to My Beats");
+    closeDialogs();
+}
+
+TEST_F (MainComponentTest, RenamingAPresetRewritesPracticeLinksInTheFileWhenThePageWasNeverOpened)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto file = UserProfileManager::currentDirectory().getChildFile ("practice.xml");
+    {
+        PracticeLibrary library (file);
+        for (const auto& preset : {"Lead", "Clean", "Lead", ""})
+        {
+            PracticeSong song;
+            song.title = juce::String ("Song ") + preset;
+            song.preset = preset;
+            library.songs.push_back (song);
+        }
+        ASSERT_TRUE (library.save());
+    }
+    buildMain();
+    main().rewritePracticePresetLinks ("Lead", "Solo");
+    EXPECT_EQ (main().getModes().practiceContent(), nullptr);
+
+    PracticeLibrary reread (file);
+    juce::StringArray presets;
+    for (const auto& song : reread.songs)
+        presets.add (song.preset);
+    EXPECT_EQ (presets, juce::StringArray ({"Solo", "Clean", "Solo", ""}));
+}
+
+TEST_F (MainComponentTest, ThePracticePageReachesTheRigThroughItsCallbacksAndSideWindowsFollowMinimising)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& modes = main().getModes();
+    modes.ensurePracticeComponent();
+    auto& page = *modes.practiceContent();
+    auto& transport = main().getAudioEngine().getTransport();
+
+    page.onSetTempoAndMeter (20, 3, 4);
+    EXPECT_EQ (transport.getBpm(), 40.0);
+    EXPECT_EQ (transport.getBeatsPerBar(), 3);
+    page.onSetTempoAndMeter (500, 4, 4);
+    EXPECT_EQ (transport.getBpm(), 300.0);
+
+    auto& metronome = main().getAudioEngine().getMetronome();
+    const auto clickOn = metronome.isClickEnabled();
+    EXPECT_FALSE (page.onSetClickEnabled (clickOn));
+    EXPECT_TRUE (page.onSetClickEnabled (!clickOn));
+    EXPECT_EQ (metronome.isClickEnabled(), !clickOn);
+
+    // The page plays and stops its own track: those two never reach the main window.
+    EXPECT_FALSE (page.onShortcut (ShortcutManager::play));
+    EXPECT_FALSE (page.onShortcut (ShortcutManager::stop));
+    EXPECT_TRUE (page.onShortcut (ShortcutManager::toggleJam));
+    EXPECT_EQ (main().getAppMode(), Mode::Jam);
+
+    // Minimising the main window hides the Jam window at full alpha; restoring shows it again.
+    auto* jam = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing(); }, 3000));
+    main().syncSideWindowsMinimised (true);
+    EXPECT_FALSE (jam->isVisible());
+    EXPECT_FLOAT_EQ (jam->getAlpha(), 1.0f);
+    main().syncSideWindowsMinimised (false);
+    EXPECT_TRUE (jam->isVisible());
+}
