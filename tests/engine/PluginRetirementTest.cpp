@@ -11,6 +11,7 @@ using namespace rigtest;
 namespace
 {
 constexpr int block = 128;
+constexpr const char* guitarixCabinet = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
 
 void playBlock (PluginChain& chain)
 {
@@ -53,7 +54,7 @@ const Departure departures[] = {
              PluginChain incoming;
              incoming.configureLike (*live);
              if (incoming.addPlugin (systemLv2 (mdaDelay), formats(), {}, false, -1).isNotEmpty())
-                 std::_Exit (5);
+                 std::_Exit (6);
              live->swapSlotsWith (incoming);
              incoming.clear();
          }
@@ -78,8 +79,8 @@ class PluginRetirementCrash : public ::testing::TestWithParam<Departure>
 };
 
 // Guitarix's amp queues work on JUCE's shared LV2 worker from its first block. The companion keeps
-// that worker alive, so the work still runs after the amp goes; freed memory is scribbled over so
-// that running it on a deleted instance crashes at once.
+// that worker alive, so the work still runs after the amp goes, and freed memory is scribbled over
+// so that running it on a deleted instance crashes at once.
 TEST_P (PluginRetirementCrash, AnAmpThatQueuedWorkLeavesWithoutCrashingTheHost)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -91,19 +92,28 @@ TEST_P (PluginRetirementCrash, AnAmpThatQueuedWorkLeavesWithoutCrashingTheHost)
             companion.prepare (48000.0, block, 2);
             if (companion.addPlugin (systemLv2 (mdaDelay), formats(), {}, false, -1).isNotEmpty())
                 std::_Exit (2);
-            for (int round = 0; round < 3; ++round)
+            // Fresh cabinets queue their slow first work ahead of the amp's; a different number
+            // each round moves the amp's work onto the moment it leaves.
+            for (int cabinets = 0; cabinets < 6; ++cabinets)
             {
+                PluginChain busy;
+                busy.prepare (48000.0, block, 2);
+                for (int n = 0; n < cabinets; ++n)
+                    if (busy.addPlugin (systemLv2 (guitarixCabinet), formats(), {}, false, -1).isNotEmpty())
+                        std::_Exit (3);
                 auto live = std::make_unique<PluginChain>();
                 live->prepare (48000.0, block, 2);
                 if (live->addPlugin (systemLv2 (guitarixAmp), formats(), {}, false, -1).isNotEmpty())
-                    std::_Exit (3);
+                    std::_Exit (4);
+                playBlock (busy);
                 playBlock (*live);
                 GetParam().leave (live);
                 for (int n = 0; n < 4 && live != nullptr; ++n)
                     playBlock (*live);
                 live.reset();
+                busy.clear();
                 if (!playUntilRetirementIsEmpty (companion, *retirement))
-                    std::_Exit (4);
+                    std::_Exit (5);
             }
             std::_Exit (0);
         },
@@ -121,6 +131,7 @@ TEST (PluginRetirement, KeepsAPlayedLv2InstanceUntilItsWorkRanAndALaterBlockTook
     PluginChain companion;
     companion.prepare (48000.0, block, 2);
     ASSERT_EQ (companion.addPlugin (systemLv2 (mdaDelay), formats(), {}, false, -1), "");
+    ASSERT_TRUE (playUntilRetirementIsEmpty (companion, *retirement)) << "what earlier tests left";
 
     PluginChain live;
     live.prepare (48000.0, block, 2);
