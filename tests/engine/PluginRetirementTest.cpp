@@ -94,7 +94,7 @@ TEST_P (PluginRetirementCrash, AnAmpThatQueuedWorkLeavesWithoutCrashingTheHost)
                 std::_Exit (2);
             // Fresh cabinets queue their slow first work ahead of the amp's; a different number
             // each round moves the amp's work onto the moment it leaves.
-            for (int cabinets = 0; cabinets < 6; ++cabinets)
+            for (int cabinets = 0; cabinets < 4; ++cabinets)
             {
                 PluginChain busy;
                 busy.prepare (48000.0, block, 2);

@@ -607,11 +607,11 @@ juce::String PluginChain::prepareSlotUnguarded (Slot& slot) const
 
 // Device restarts and swaps re-prepare a loaded slot; a slot that cannot be prepared again is
 // bypassed (its audio passes through) but stays. JUCE's LV2 host replaces the inner instance in
-// prepareToPlay, so a slot already prepared with these settings is left as it is, and a played
-// one first waits for the work its last blocks queued.
+// prepareToPlay, so an LV2 slot already prepared with these settings is left as it is, and a
+// played one first waits for the work its last blocks queued.
 void PluginChain::reprepareLoadedSlot (Slot& slot) const
 {
-    if (slot.prepared && slot.preparedRate == sampleRate.load() &&
+    if (slot.lv2 && slot.prepared && slot.preparedRate == sampleRate.load() &&
         slot.preparedBlockSize == blockSize.load() && slot.preparedChannels == numChannels.load())
         return;
     releaseSlot (slot);

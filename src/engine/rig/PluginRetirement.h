@@ -18,7 +18,7 @@ class PluginRetirement : private juce::Timer
 {
 public:
     // How long the shared worker is given for the work an instance queued in its last block.
-    static constexpr double workGraceMs = 250.0;
+    static constexpr double workGraceMs = 500.0;
 
     PluginRetirement() = default;
     ~PluginRetirement() override;
