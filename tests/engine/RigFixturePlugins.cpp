@@ -1,5 +1,6 @@
 #include "RigFixturePlugins.h"
 
+#include "engine/rig/PluginRetirement.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -8,6 +9,21 @@ namespace rigtest
 {
 namespace
 {
+// Holds the process's plug-in retirement for the whole run, so that the instances the fixtures
+// retire wait in it without each fixture waiting for them.
+class RetirementHolder : public ::testing::Environment
+{
+public:
+    void SetUp() override { retirement = std::make_unique<juce::SharedResourcePointer<PluginRetirement>>(); }
+    void TearDown() override { retirement.reset(); }
+
+private:
+    std::unique_ptr<juce::SharedResourcePointer<PluginRetirement>> retirement;
+};
+
+[[maybe_unused]] const auto* const retirementHolder =
+    ::testing::AddGlobalTestEnvironment (new RetirementHolder);
+
 juce::String fixtureIdentifier (const juce::String& format, const juce::String& product,
                                 const juce::String& uri)
 {
@@ -92,11 +108,7 @@ juce::MemoryBlock stateWith (const juce::PluginDescription& description,
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
-    plugin->releaseResources();
-    // JUCE's shared LV2 worker thread runs work that the block queued without checking that the
-    // instance still exists, and the last instance's library is unloaded with it: let the worker
-    // finish before the instance goes.
-    juce::Thread::sleep (50);
+    juce::SharedResourcePointer<PluginRetirement>()->retire (std::move (plugin), true, true);
     return state;
 }
 

@@ -79,13 +79,19 @@ void PluginChain::releaseSlot (Slot& slot)
     slot.prepared = false;
 }
 
+void PluginChain::retireSlot (Slot& slot)
+{
+    retirement->retire (std::move (slot.instance), slot.played.load(), slot.prepared);
+    slot.prepared = false;
+}
+
 PluginChain::PluginChain (bool isInstrumentChain) : instrumentChain (isInstrumentChain) {}
 
 PluginChain::~PluginChain()
 {
-    releaseResources();
-    slots.clear();
-    outgoingSlots.clear();
+    for (auto* list : {&slots, &outgoingSlots})
+        for (auto& slot : *list)
+            retireSlot (*slot);
 }
 
 PluginChain::Slot* PluginChain::slotAt (int index) const
@@ -155,6 +161,7 @@ juce::String PluginChain::addPlugin (const juce::PluginDescription& description,
         slot->instrument = instrumentChain && description.isInstrument;
         slot->pluginName = slot->instance->getName();
         slot->description = slot->instance->getPluginDescription();
+        slot->lv2 = PluginRetirement::isLv2 (*slot->instance);
         slot->savedState = state;
 
         if (auto error = prepareSlot (*slot); error.isNotEmpty())
@@ -228,7 +235,7 @@ void PluginChain::unloadToPlaceholder (int index, const juce::String& reason)
         taken = std::move (slots[(size_t)index]);
         slots[(size_t)index] = std::move (placeholder);
     }
-    releaseSlot (*taken);
+    retireSlot (*taken);
 }
 
 juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatManager& formatManager)
@@ -252,6 +259,7 @@ juce::String PluginChain::reloadPlaceholder (int index, juce::AudioPluginFormatM
         slot->icon = placeholder->icon;
         slot->pluginName = slot->instance->getName();
         slot->description = slot->instance->getPluginDescription();
+        slot->lv2 = PluginRetirement::isLv2 (*slot->instance);
         slot->savedState = placeholder->savedState;
 
         if (auto error = prepareSlot (*slot); error.isNotEmpty())
@@ -288,7 +296,7 @@ void PluginChain::removePlugin (int index)
         taken = std::move (slots[(size_t)index]);
         slots.erase (slots.begin() + index);
     }
-    releaseSlot (*taken);
+    retireSlot (*taken);
 }
 
 void PluginChain::movePlugin (int from, int to)
@@ -319,9 +327,9 @@ void PluginChain::clear()
         outgoingFinished = true;
     }
     for (auto& slot : takenLive)
-        releaseSlot (*slot);
+        retireSlot (*slot);
     for (auto& slot : takenOutgoing)
-        releaseSlot (*slot);
+        retireSlot (*slot);
 }
 
 bool PluginChain::hasInstrumentPlugin() const
@@ -591,14 +599,24 @@ juce::String PluginChain::prepareSlotUnguarded (Slot& slot) const
     plugin.prepareToPlay (rate, blockSize.load());
     plugin.reset();
     slot.prepared = true;
+    slot.preparedRate = rate;
+    slot.preparedBlockSize = blockSize.load();
+    slot.preparedChannels = numChannels.load();
     return {};
 }
 
 // Device restarts and swaps re-prepare a loaded slot; a slot that cannot be prepared again is
-// bypassed (its audio passes through) but stays.
+// bypassed (its audio passes through) but stays. JUCE's LV2 host replaces the inner instance in
+// prepareToPlay, so an LV2 slot already prepared with these settings is left as it is, and a
+// played one first waits for the work its last blocks queued.
 void PluginChain::reprepareLoadedSlot (Slot& slot) const
 {
+    if (slot.lv2 && slot.prepared && slot.preparedRate == sampleRate.load() &&
+        slot.preparedBlockSize == blockSize.load() && slot.preparedChannels == numChannels.load())
+        return;
     releaseSlot (slot);
+    if (slot.played.exchange (false) && slot.lv2)
+        retirement->waitForQueuedWork();
     if (prepareSlot (slot).isNotEmpty())
         slot.bypassed = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/rig/PluginRetirement.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -22,6 +24,13 @@ public:
         juce::String displayName;
         juce::String icon;
         bool prepared = false;
+        // The settings of the last prepareToPlay: preparing an LV2 plug-in again rebuilds it.
+        double preparedRate = 0.0;
+        int preparedBlockSize = 0;
+        int preparedChannels = 0;
+        bool lv2 = false;
+        // Set by the audio thread once the instance has run a block since it was prepared.
+        std::atomic<bool> played{false};
         int busChannels = 2;
         std::atomic<bool> invalidOutput{false};
         bool invalidOutputNoticed = false;
@@ -115,6 +124,8 @@ private:
     void reprepareLoadedSlot (Slot& slot) const;
     // releaseResources on a prepared instance; a plug-in that throws there is only logged.
     static void releaseSlot (Slot& slot);
+    // Hands a slot's instance to the retirement, which deletes it once JUCE's LV2 worker is through.
+    void retireSlot (Slot& slot);
     int insertionIndex (const Slot& slot, int requested) const;
     void insertSlot (std::unique_ptr<Slot> slot, int index);
     Slot* slotAt (int index) const;
@@ -125,6 +136,10 @@ private:
                          const juce::MidiBuffer* routedMidi);
     void mixOutgoing (juce::AudioBuffer<float>& buffer);
     void applyStateChangeFade (juce::AudioBuffer<float>& buffer);
+
+    // First, so that it outlives every instance this chain retires.
+    juce::SharedResourcePointer<PluginRetirement> retirement;
+    bool lv2PlayedThisBlock = false;
 
     juce::CriticalSection chainLock;
     std::atomic<int> cachedLatency{0};

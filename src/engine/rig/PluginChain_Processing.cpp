@@ -100,8 +100,11 @@ void PluginChain::prepare (double newSampleRate, int newBlockSize, int newNumCha
 void PluginChain::releaseResources()
 {
     const juce::ScopedLock lock (chainLock);
+    // LV2 plug-ins stay active: JUCE rebuilds one that is prepared again, and a device that comes
+    // back with the same settings finds it ready.
     for (auto& slot : slots)
-        releaseSlot (*slot);
+        if (!slot->lv2)
+            releaseSlot (*slot);
     for (auto& slot : outgoingSlots)
         releaseSlot (*slot);
     outgoingFinished = true;
@@ -149,6 +152,10 @@ void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
         mixOutgoing (buffer);
 
     applyStateChangeFade (buffer);
+
+    if (lv2PlayedThisBlock)
+        retirement->noteLv2Block();
+    lv2PlayedThisBlock = false;
 }
 
 void PluginChain::processSlots (SlotList& list, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -164,6 +171,15 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
 {
     auto& plugin = *slot.instance;
     const auto notesOff = slot.pendingNotesOff.exchange (false);
+    auto play = [&] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& events)
+    {
+        plugin.processBlock (audio, events);
+        if (slot.lv2)
+        {
+            slot.played.store (true, std::memory_order_relaxed);
+            lv2PlayedThisBlock = true;
+        }
+    };
     const auto samples = buffer.getNumSamples();
 
     auto markInvalid = [&] (juce::AudioBuffer<float>& processed, juce::MidiBuffer& given)
@@ -192,7 +208,7 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
             juce::FloatVectorOperations::clear (scratchBuffer.getWritePointer (channel), scratchSamples);
         juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), scratchChannels,
                                        scratchSamples);
-        plugin.processBlock (view, slotMidi);
+        play (view, slotMidi);
         if (hasNonFinite (view))
             markInvalid (view, slotMidi);
         return;
@@ -222,7 +238,7 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
                 left[i] = (left[i] + right[i]) * 0.5f;
         }
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 1, samples);
-        plugin.processBlock (view, *midiForSlot);
+        play (view, *midiForSlot);
         if (hasNonFinite (view))
             markInvalid (view, *midiForSlot);
         // Copied by pointer: the plug-in wrote through a view, so the buffer's silent flag may be stale.
@@ -230,7 +246,7 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
     }
     else
     {
-        plugin.processBlock (buffer, *midiForSlot);
+        play (buffer, *midiForSlot);
         if (hasNonFinite (buffer))
             markInvalid (buffer, *midiForSlot);
     }
@@ -385,7 +401,7 @@ void PluginChain::releaseFinishedOutgoing()
         taken.swap (outgoingSlots);
     }
     for (auto& slot : taken)
-        releaseSlot (*slot);
+        retireSlot (*slot);
 }
 
 void PluginChain::beginStateChangeFade()
