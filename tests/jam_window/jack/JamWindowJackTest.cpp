@@ -132,7 +132,7 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
     const auto& out = interface.channel (0);
     const auto rate = interface.getSampleRate();
     const auto count = (int)rate;
-    const auto sine = JackTestClient::amplitudeAt (out, 0, count, 440.0, rate);
+    const auto sine = JackTestClient::medianAmplitudeAt (out, 0, count, 440.0, rate);
     double energy = 0.0;
     for (int i = 0; i < count; ++i)
         energy += (double)out[(size_t)i] * out[(size_t)i];
