@@ -103,7 +103,9 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
                    looper.hasSection (R::sectionB);
         },
         10000))
-        << "mode " << looper.getMode();
+        << "mode " << looper.getMode() << " parts " << looper.hasSection (R::sectionA)
+        << looper.hasSection (R::sectionB) << " samples " << looper.getContentSamples (R::sectionA) << " "
+        << looper.getContentSamples (R::sectionB) << " device " << engine.isDeviceRunning();
     ASSERT_TRUE (w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (pumpUntil ([&] { return looper.getMode() == R::stopped; }, 2000));
 
