@@ -13,6 +13,9 @@ namespace
 const juce::String placeholderTag{"TONVIK_PRESET_LIST"};
 const juce::String presetSeparator{"\r\n  "};
 constexpr juce::int64 maxRecentsFileBytes = 65536;
+// Large enough that a library of a thousand presets goes to the file in a dozen writes, not one
+// per preset text.
+constexpr int librarySaveBufferBytes = 1 << 20;
 
 juce::StringArray readNames (const juce::XmlElement* list)
 {
@@ -155,6 +158,7 @@ void PresetManager::loadFromDisk()
         recents = readNames (recentsXml.get());
 
     pruneNameLists();
+    writtenStamps.clear();
     textCache->prefill (presets);
 }
 
@@ -198,6 +202,8 @@ bool PresetManager::saveToDisk()
     rememberDiskStamp();
     if (!written)
         return false;
+    writtenStamps = std::move (stampsBeingWritten);
+    writtenRevision = revision;
 
     // Once no snapshot from before a removal can write any more, the file is the truth again.
     if (snapshotToken.use_count() == 1)
@@ -254,14 +260,27 @@ bool PresetManager::writeLibrary()
     auto pieceOf = [] (juce::String text) { return Piece{text, std::strlen (text.toRawUTF8())}; };
     std::vector<Piece> texts;
     juce::StringArray names;
+    writtenStamps.clear();
+    stampsBeingWritten.clear();
     texts.reserve ((size_t)presets.size());
     for (const auto& preset : presets)
     {
-        auto text = textCache->textFor (preset);
+        juce::String text;
+        juce::uint64 stamp = 0;
+        const auto unchanged = unchangedSinceWrite.find (preset.name);
+        if (unchanged != unchangedSinceWrite.end())
+        {
+            stamp = unchanged->second;
+            text = textCache->textIfStamped (preset.name, stamp);
+            jassert (text.isEmpty() || text == PresetTextCache::encode (preset));
+        }
+        if (text.isEmpty())
+            text = textCache->textFor (preset, stamp);
         if (text.isEmpty())
             return false;
         texts.push_back (pieceOf (std::move (text)));
         names.add (preset.name);
+        stampsBeingWritten[preset.name] = stamp;
     }
     textCache->retainOnly (names);
 
@@ -282,16 +301,18 @@ bool PresetManager::writeLibrary()
 
     const auto file = libraryFile();
     file.getParentDirectory().createDirectory();
-    return AtomicFile::replace (file,
-                                [&] (juce::OutputStream& out)
-                                {
-                                    auto write = [&out] (const Piece& piece)
-                                    { return out.write (piece.text.toRawUTF8(), piece.bytes); };
-                                    bool ok = write (before);
-                                    for (size_t i = 0; i < texts.size() && ok; ++i)
-                                        ok = (i == 0 || write (separator)) && write (texts[i]);
-                                    return ok && write (after);
-                                });
+    return AtomicFile::replace (
+        file,
+        [&] (juce::OutputStream& out)
+        {
+            auto write = [&out] (const Piece& piece)
+            { return out.write (piece.text.toRawUTF8(), piece.bytes); };
+            bool ok = write (before);
+            for (size_t i = 0; i < texts.size() && ok; ++i)
+                ok = (i == 0 || write (separator)) && write (texts[i]);
+            return ok && write (after);
+        },
+        librarySaveBufferBytes);
 }
 
 void PresetManager::saveRecents()
@@ -468,6 +489,11 @@ int PresetManager::savePreset (RigPreset preset)
 
     const auto before = keepLists();
     ensureGroupExists (preset.group);
+
+    if (writtenRevision == revision)
+        unchangedSinceWrite = std::move (writtenStamps);
+    unchangedSinceWrite.erase (preset.name);
+    const juce::ScopeGuard forgetUnchanged{[this] { unchangedSinceWrite.clear(); }};
 
     auto index = indexOfName (preset.name);
     forgetRemovedName (preset.name);

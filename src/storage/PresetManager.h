@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
 
 // The store of the active profile's preset library, presets.xml: presets in library order,
@@ -134,6 +135,14 @@ private:
     juce::StringArray removedNames;
     // Shared with every snapshot taken from this store; its use count tells whether one lives.
     std::shared_ptr<int> snapshotToken = std::make_shared<int> (0);
+
+    // Which cache entry each preset's text in the file came from, as of the last write (at
+    // writtenRevision: every other edit path saves and so moves the revision on). A save of one
+    // preset hands the others' stamps to the write, which then skips rebuilding their skeletons.
+    std::map<juce::String, juce::uint64> writtenStamps;
+    juce::int64 writtenRevision = -1;
+    std::map<juce::String, juce::uint64> unchangedSinceWrite;
+    std::map<juce::String, juce::uint64> stampsBeingWritten;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

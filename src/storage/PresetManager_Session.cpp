@@ -145,4 +145,5 @@ void PresetManager::adoptSavedLibrary (PresetManager& snapshot)
     writable = snapshot.writable;
     diskModified = snapshot.diskModified;
     diskSize = snapshot.diskSize;
+    writtenStamps.clear();
 }

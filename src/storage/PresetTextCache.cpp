@@ -1,5 +1,6 @@
 #include "storage/PresetTextCache.h"
 
+#include <atomic>
 #include <set>
 
 class PresetTextCache::Prefill : public juce::Thread
@@ -54,7 +55,7 @@ juce::String PresetTextCache::skeletonOf (const RigPreset& preset, StateList& st
                          [&states] (const juce::MemoryBlock& block)
                          {
                              states.push_back (&block);
-                             return "#" + juce::String ((int) states.size() - 1);
+                             return "#" + juce::String ((int)states.size() - 1);
                          });
     auto* child = wrapper.getFirstChildElement();
     return child != nullptr ? child->toString (elementFormat()) : juce::String();
@@ -69,48 +70,70 @@ juce::String PresetTextCache::encode (const RigPreset& preset)
         return {};
 
     RigPreset readBack;
-    if (! RigPreset::readXml (*child, readBack))
+    if (!RigPreset::readXml (*child, readBack))
         return {};
     return child->toString (elementFormat());
 }
 
 bool PresetTextCache::matches (const Entry& entry, const juce::String& skeleton, const StateList& states)
 {
-    if (entry.text.isEmpty() || entry.skeleton != skeleton || entry.states.size() != (int) states.size())
+    if (entry.text.isEmpty() || entry.skeleton != skeleton || entry.states.size() != (int)states.size())
         return false;
     for (size_t i = 0; i < states.size(); ++i)
-        if (entry.states.getReference ((int) i) != *states[i])
+        if (entry.states.getReference ((int)i) != *states[i])
             return false;
     return true;
 }
 
-void PresetTextCache::store (const RigPreset& preset, const juce::String& skeleton, const StateList& states,
-                             const juce::String& text)
+juce::uint64 PresetTextCache::store (const RigPreset& preset, const juce::String& skeleton,
+                                     const StateList& states, const juce::String& text)
 {
+    // Unique across every cache, so that a stamp kept by one store never names another's entry.
+    static std::atomic<juce::uint64> lastStamp{0};
     Entry entry;
+    entry.stamp = ++lastStamp;
     entry.skeleton = skeleton;
     for (auto* block : states)
         entry.states.add (*block);
     entry.text = text;
 
+    const auto stamp = entry.stamp;
     const juce::ScopedLock guard (lock);
     entries[preset.name] = std::move (entry);
+    return stamp;
 }
 
 juce::String PresetTextCache::textFor (const RigPreset& preset)
 {
+    juce::uint64 stamp = 0;
+    return textFor (preset, stamp);
+}
+
+juce::String PresetTextCache::textIfStamped (const juce::String& name, juce::uint64 stamp)
+{
+    const juce::ScopedLock guard (lock);
+    const auto found = entries.find (name);
+    return found != entries.end() && found->second.stamp == stamp ? found->second.text : juce::String();
+}
+
+juce::String PresetTextCache::textFor (const RigPreset& preset, juce::uint64& stamp)
+{
+    stamp = 0;
     StateList states;
     const auto skeleton = skeletonOf (preset, states);
     {
         const juce::ScopedLock guard (lock);
         const auto found = entries.find (preset.name);
         if (found != entries.end() && matches (found->second, skeleton, states))
+        {
+            stamp = found->second.stamp;
             return found->second.text;
+        }
     }
 
     const auto text = encode (preset);
     if (text.isNotEmpty())
-        store (preset, skeleton, states, text);
+        stamp = store (preset, skeleton, states, text);
     return text;
 }
 
@@ -118,7 +141,7 @@ void PresetTextCache::prefill (juce::Array<RigPreset> presets)
 {
     const juce::ScopedLock guard (prefillLock);
     running.reset();
-    if (! presets.isEmpty())
+    if (!presets.isEmpty())
         running = std::make_unique<Prefill> (*this, std::move (presets));
 }
 

@@ -19,6 +19,7 @@ public:
         juce::String skeleton; // the element with each state text replaced by "#" and its ordinal
         juce::Array<juce::MemoryBlock> states;
         juce::String text;
+        juce::uint64 stamp = 0; // new for every stored entry, so a replaced entry never matches
     };
 
     using StateList = std::vector<const juce::MemoryBlock*>;
@@ -29,6 +30,11 @@ public:
     // The preset's single-line element, from the cache when still valid; empty when the preset
     // cannot be written and read back.
     juce::String textFor (const RigPreset& preset);
+    // The same, with the stamp of the entry that text came from (0 when none was stored).
+    juce::String textFor (const RigPreset& preset, juce::uint64& stamp);
+    // The entry's text when the name's entry is still the one with this stamp, else empty. The
+    // caller vouches that the preset has not changed since that entry was made from it.
+    juce::String textIfStamped (const juce::String& name, juce::uint64 stamp);
     // Stops any running prefill and starts one over these presets (none for an empty array).
     void prefill (juce::Array<RigPreset> presets);
     // Drops every entry whose name is not in the list.
@@ -44,8 +50,8 @@ public:
 private:
     class Prefill;
 
-    void store (const RigPreset& preset, const juce::String& skeleton, const StateList& states,
-                const juce::String& text);
+    juce::uint64 store (const RigPreset& preset, const juce::String& skeleton, const StateList& states,
+                        const juce::String& text);
 
     juce::CriticalSection lock;
     std::map<juce::String, Entry> entries;

@@ -80,25 +80,40 @@ TEST_F (ApplicationShellTest, SafeModeFromFailedLaunchesOrTheCommandLine)
     }
 }
 
+// Starts an X server of the test's own and sets its display name; null when none started.
+// Other tests (of this run or another) start servers on numbers of the same range and stop them
+// at any time, so a display that answers is this server's only when the lock file holds its pid;
+// a number taken makes the server exit, and the next one is tried.
+static std::unique_ptr<Process> startOwnDisplay (juce::String& display)
+{
+    const auto first = 300 + static_cast<int> (::getpid() % 600);
+    for (int number = first; number < first + 20; ++number)
+    {
+        display = ":" + juce::String (number);
+        const auto lockFile = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+        auto server = std::make_unique<Process>();
+        if (!server->start (
+                {"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}))
+            return nullptr;
+        const auto ownsDisplay = [&]
+        {
+            return lockFile.loadFileAsString().trim().getIntValue() == server->pid() &&
+                   outputOf ({"xdpyinfo", "-display", display}).contains ("name of display");
+        };
+        if (!pumpUntil ([&] { return !server->isRunning() || ownsDisplay(); }, 10000) || !server->isRunning())
+            continue;
+        return server;
+    }
+    return nullptr;
+}
+
 TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
 {
     // A display of its own: a held Shift key is global to the X server and would reach every
     // other test running on the shared one.
-    const auto number = 300 + static_cast<int> (::getpid() % 600);
-    const auto display = ":" + juce::String (number);
-    Process server;
-    ASSERT_TRUE (server.start (
-        {"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}));
-    // The socket can appear (or be left over from an earlier server) before the server answers.
-    const auto serverAnswers = [&]
-    {
-        juce::ChildProcess probe;
-        if (!probe.start (juce::StringArray{"xdpyinfo", "-display", display}))
-            return false;
-        probe.readAllProcessOutput();
-        return probe.getExitCode() == 0;
-    };
-    ASSERT_TRUE (pumpUntil (serverAnswers, 10000));
+    juce::String display;
+    const auto server = startOwnDisplay (display);
+    ASSERT_NE (nullptr, server);
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
     const auto pressed = outputOf ({"xdotool", "keydown", "shift"});

@@ -140,6 +140,21 @@ public:
         return (float)(2.0 * std::sqrt (re * re + im * im) / count);
     }
 
+    // The median of that amplitude over short windows (2400 samples: whole periods of 440 Hz at
+    // 48 kHz). An overloaded dummy server drops cycles, and each drop shifts the phase of all
+    // that follows; one sum over a long span would cancel across the shifts.
+    static float medianAmplitudeAt (const std::vector<float>& samples, int from, int count, double frequency,
+                                    double rate, int window = 2400)
+    {
+        std::vector<float> levels;
+        for (int start = from; start + window <= from + count; start += window)
+            levels.push_back (amplitudeAt (samples, start, window, frequency, rate));
+        if (levels.empty())
+            return 0.0f;
+        std::nth_element (levels.begin(), levels.begin() + (long)levels.size() / 2, levels.end());
+        return levels[levels.size() / 2];
+    }
+
     int getNumRecorded() const { return recordedCount.load(); }
     const std::vector<float>& channel (int index) const { return recorded[(size_t)index]; }
 

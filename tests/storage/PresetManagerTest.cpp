@@ -6,6 +6,8 @@
 #include "storage/PresetManager.h"
 #include "storage/UserProfileManager.h"
 
+#include <functional>
+
 using namespace presetfixtures;
 
 namespace
@@ -210,6 +212,47 @@ TEST_F (PresetManagerTest, EditingOperationsFollowTheirRules)
     const auto revision = store.getRevision();
     store.addRecent (99);
     EXPECT_EQ (store.getRevision(), revision + 1);
+}
+
+// A save of one preset writes the others from the texts of the last write. Whatever else changed
+// a preset since then, or replaced its text in the shared cache, must still reach the file.
+TEST_F (PresetManagerTest, EditsBeforeASaveOfAnotherPresetReachTheFile)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (PresetManager&)> edit;
+    } cases[] = {
+        {"group set", [] (PresetManager& s) { s.setPresetGroup (2, "Moved"); }},
+        {"renamed", [] (PresetManager& s) { s.renamePreset (2, "Renamed"); }},
+        {"scene named", [] (PresetManager& s) { s.setSceneName (2, 1, "Solo"); }},
+        {"group renamed", [] (PresetManager& s) { s.renameGroup (s.findGroupIndex ("Live"), "Stage"); }},
+        {"group deleted", [] (PresetManager& s) { s.deleteGroup (s.findGroupIndex ("Live")); }},
+        {"failed save of it", [] (PresetManager& s) { s.savePreset (unreadable ("C")); }},
+        {"saved by a snapshot that was not adopted",
+         [] (PresetManager& s) { s.createSaveSnapshot()->savePreset (preset ("C", "Live", 64, 9)); }},
+        {"saved by the FX and reloaded",
+         [] (PresetManager& s)
+         {
+             RigLibraryWriter::savePreset (preset ("C", "Live", 64, 7));
+             s.reloadFromDisk();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        libraryFile().deleteFile();
+        PresetManager store (folder);
+        for (const auto& rig : {preset ("A"), preset ("B"), preset ("C", "Live"), preset ("A", {}, 64, 2)})
+            ASSERT_GE (store.savePreset (rig), 0) << c.what;
+        c.edit (store);
+        ASSERT_EQ (store.savePreset (preset ("B", {}, 64, 3)), 1) << c.what;
+
+        PresetManager reloaded (folder);
+        ASSERT_EQ (reloaded.getNumPresets(), 3) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (presetElement (*reloaded.getPreset (i)), presetElement (*store.getPreset (i)))
+                << c.what << ": " << store.getPresetName (i);
+    }
 }
 
 TEST_F (PresetManagerTest, RecentsKeepThreeNewestFirstAndAnOversizedFileIsIgnored)

@@ -103,7 +103,9 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
                    looper.hasSection (R::sectionB);
         },
         10000))
-        << "mode " << looper.getMode();
+        << "mode " << looper.getMode() << " parts " << looper.hasSection (R::sectionA)
+        << looper.hasSection (R::sectionB) << " samples " << looper.getContentSamples (R::sectionA) << " "
+        << looper.getContentSamples (R::sectionB) << " device " << engine.isDeviceRunning();
     ASSERT_TRUE (w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (pumpUntil ([&] { return looper.getMode() == R::stopped; }, 2000));
 
@@ -132,7 +134,7 @@ TEST_F (JamWindowJackTest, RecordKeyRecordsBothPartsOnTheGridAndPlayPlaysThemOve
     const auto& out = interface.channel (0);
     const auto rate = interface.getSampleRate();
     const auto count = (int)rate;
-    const auto sine = JackTestClient::amplitudeAt (out, 0, count, 440.0, rate);
+    const auto sine = JackTestClient::medianAmplitudeAt (out, 0, count, 440.0, rate);
     double energy = 0.0;
     for (int i = 0; i < count; ++i)
         energy += (double)out[(size_t)i] * out[(size_t)i];
