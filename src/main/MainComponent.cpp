@@ -53,12 +53,11 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setHeaderAnalyzer (loadFlag (Flags::headerAnalyzer, false));
 
     statusButton.setComponentID (ComponentIds::statusDeviceLink);
-    statusButton.setTooltip ("Audio settings");
     statusButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     makeTransparent (statusButton);
     statusButton.setColour (juce::TextButton::textColourOffId, CorvaleLookAndFeel::textDim);
     statusButton.setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
-    addAndMakeVisible (statusButton);
+    addChildComponent (statusButton);
 
     updateButton.setComponentID (ComponentIds::statusDeviceLink);
     updateButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -382,6 +381,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         setMiniMode (true);
     fitToChainContent();
 
+    updateStatusLabel (true);
     if (startupPending)
         setEnabled (false);
     else
@@ -511,8 +511,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return shortcutDispatch.keyPressed (key);
 }
 
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &audioEngine.getDeviceManager())
+        audioDevicesChanged();
     updateMuteButton();
 }
 

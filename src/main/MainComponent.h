@@ -104,6 +104,16 @@ public:
         std::function<void()> beginRestore;
         std::function<void()> endRestore;
         std::function<bool()> startsInSafeMode;
+        // Crash recovery and reports of the previous run (empty: none).
+        std::function<bool()> safeModeAfterFailedLaunches;
+        std::function<bool (juce::String& crashedModule)> takeCrashedModule;
+        std::function<bool (const juce::String& module, const juce::PluginDescription&)>
+            moduleBelongsToPlugin;
+        std::function<bool()> restoreWasInterrupted;
+        std::function<juce::File()> finishPendingReport;
+        std::function<void (const juce::File& report)> emailReport;
+        // Sections 1 to 3 of the crash and hang reports' context: session, audio, plugins.
+        std::function<void (int section, const juce::String& text)> setReportContext;
     };
 
     // Preference keys of the shell's flags.
@@ -209,6 +219,31 @@ public:
     void pollLiveSceneChanges();
     void beginChainMutation();
     void flushPendingChainWork();
+
+    // Status line, device changes and automatic mutes.
+    void updateStatusLabel (bool full);
+    void audioDevicesChanged();
+    void releaseFirstLaunchMute();
+    void reopenChosenDeviceIfBack();
+    juce::TextButton& getStatusButton() { return statusButton; }
+
+    // Start-up notices, invalid-audio notices and the crash reports' context.
+    void showStartupReport();
+    void showScanCrashOffer (const juce::StringArray& scanCrash, const juce::File& report);
+    void showCrashReportOffer (const juce::File& report);
+    void showUnreadableLibraryWarning();
+    void showPluginCrashNotices();
+    void updateCrashReportContext();
+    juce::String crashContextSession();
+    juce::String crashContextAudio();
+    juce::String crashContextPlugins();
+    // Data files of this profile's stores that could not be read, in the order they are named.
+    juce::StringArray unreadableDataFiles() const;
+
+    // Restore of the last session, safe mode and the reload after a backup was restored.
+    void restoreLastSession();
+    void startInSafeMode();
+    void reloadActiveProfile();
 
     // Session
     RigPreset captureSession() const;
@@ -421,7 +456,19 @@ private:
     TunerComponent* tunerTool = nullptr;
     RecorderComponent* recorderTool = nullptr;
     ShortcutDispatch shortcutDispatch{&audioEngine.midiManager};
+    // Start-up restore, status line and crash context.
+    bool mediaFolderMissing = false, statusFallback = false;
+    bool sessionMute = false;
+    juce::String lastAudioContext;
+    juce::StringArray crashDisabled;
+    bool startupRestoreBegun = false, restoreMarkerOpen = false;
 
+public:
+    // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
+    // feedback form.
+    std::function<void()> openPluginManagerAndScan, openFeedbackAfterCrash;
+
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -238,6 +238,19 @@ void MainComponent::queueBackgroundPlugin (int generation)
     }
 
     juce::WeakReference<MainComponent> weak (this);
+    if (startupRestoring)
+    {
+        juce::PluginDescription next;
+        const bool keys = backgroundLoadCursor >= guitarCount;
+        if (backgroundLoadCursor < total &&
+            (keys ? keysChain() : guitarChain())
+                .getPluginDescription (keys ? backgroundLoadCursor - guitarCount : backgroundLoadCursor,
+                                       next))
+            setStatusText ("Loading " + next.name + "... (" + juce::String (backgroundLoadCursor + 1) + "/" +
+                           juce::String (total) + ")");
+        else
+            setStatusText ("Finishing your rig...");
+    }
     if (backgroundLoadCursor >= total)
     {
         juce::MessageManager::callAsync (
@@ -266,6 +279,7 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
     {
         const ScopedActivity activity ("Loading plugin " + pluginLabel (description));
         juce::String error;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         try
         {
             error = chain.reloadPlaceholder (slot, pluginManager.getFormatManager());
@@ -274,6 +288,11 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
         {
             error = "The plugin failed while opening";
         }
+        if (startupRestoring)
+            CrashReporter::note (
+                "Loaded " + description.name + " in " +
+                juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) + " ms" +
+                (error.isNotEmpty() ? " (unavailable)" : ""));
         if (error.isNotEmpty())
         {
             const auto reason = RigChainLoader::unavailableReason (description, error);
