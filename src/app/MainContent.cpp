@@ -87,6 +87,21 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     shell.restoreWasInterrupted = [] { return CrashRecovery::restoreWasInterrupted(); };
     shell.finishPendingReport = [] { return CrashReporter::finishPendingReport(); };
     shell.emailReport = [] (const juce::File& report) { CrashReporter::emailReport (report); };
+    shell.beginHeaderDrag = [owner] (juce::Point<int> screen)
+    {
+        if (owner != nullptr)
+            owner->beginClientAreaDrag (screen);
+    };
+    shell.dragHeader = [owner] (juce::Point<int> screen)
+    {
+        if (owner != nullptr)
+            owner->dragClientArea (screen);
+    };
+    shell.endHeaderDrag = [owner]
+    {
+        if (owner != nullptr)
+            owner->endClientAreaDrag();
+    };
     shell.setReportContext = [] (int section, const juce::String& text)
     { CrashReporter::setContext (static_cast<CrashReporter::Section> (section), text); };
 

@@ -125,6 +125,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         if (shell.setPinnedOnTop)
             shell.setPinnedOnTop (pinButton.getToggleState());
         guitarChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
+        keysChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
     };
     pinButton.setToggleState (shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(),
                               juce::dontSendNotification);
@@ -493,17 +494,35 @@ void MainComponent::setStatusText (const juce::String& text)
 
 void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
+    if (startupPending)
+        return;
     if (event.eventComponent == &logoLabel && PopupClick::is (event.mods))
     {
         const bool analyzer = !spectrumView->isVisible();
         setHeaderAnalyzer (analyzer);
         saveFlag (Flags::headerAnalyzer, analyzer);
+        return;
+    }
+    if ((event.eventComponent == this || event.eventComponent == &logoLabel) &&
+        event.mods.isLeftButtonDown() && !PopupClick::is (event.mods))
+    {
+        headerDragActive = true;
+        if (shell.beginHeaderDrag)
+            shell.beginHeaderDrag (event.getScreenPosition());
     }
 }
 
-void MainComponent::mouseDrag (const juce::MouseEvent&) {}
+void MainComponent::mouseDrag (const juce::MouseEvent& event)
+{
+    if (headerDragActive && shell.dragHeader)
+        shell.dragHeader (event.getScreenPosition());
+}
 
-void MainComponent::mouseUp (const juce::MouseEvent&) {}
+void MainComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (std::exchange (headerDragActive, false) && shell.endHeaderDrag)
+        shell.endHeaderDrag();
+}
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {

@@ -114,6 +114,9 @@ public:
         std::function<void (const juce::File& report)> emailReport;
         // Sections 1 to 3 of the crash and hang reports' context: session, audio, plugins.
         std::function<void (int section, const juce::String& text)> setReportContext;
+        // Dragging the window by its header.
+        std::function<void (juce::Point<int> screen)> beginHeaderDrag, dragHeader;
+        std::function<void()> endHeaderDrag;
     };
 
     // Preference keys of the shell's flags.

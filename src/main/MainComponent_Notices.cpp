@@ -71,6 +71,11 @@ void MainComponent::showScanCrashOffer (const juce::StringArray& scanCrash, cons
                 if (format->fileMightContainThisPluginType (entry))
                     if (const auto found = format->getNameOfPluginFromIdentifier (entry); found.isNotEmpty())
                         name = found;
+        // LV2 answers with the URI itself: the catalogue knows the name.
+        if (name == entry)
+            for (const auto& known : pluginManager.getKnownPluginList().getTypes())
+                if (known.fileOrIdentifier == entry && known.name.isNotEmpty())
+                    name = known.name;
         names.add (name);
     }
     const auto joined = names.joinIntoString (", ");

@@ -45,13 +45,24 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
     setStatusText ("Restoring your session...");
 
     // Without a deferred start-up the restore still opens its plug-ins one at a time.
-    const juce::ScopedValueSetter<bool> pending (startupPending, true);
-    if (shell.startsInSafeMode != nullptr && shell.startsInSafeMode())
-        startInSafeMode();
-    else
-        restoreLastSession();
+    {
+        const juce::ScopedValueSetter<bool> pending (startupPending, true);
+        if (shell.startsInSafeMode != nullptr && shell.startsInSafeMode())
+            startInSafeMode();
+        else
+            restoreLastSession();
+    }
     setOutputMute (true);
 
+    bool anyLoading = false;
+    for (auto* chain : {&guitarChain(), &keysChain()})
+        for (int i = 0; i < chain->getNumPlugins() && !anyLoading; ++i)
+            anyLoading = chain->getMissingReason (i) == "Loading...";
+    if (!anyLoading)
+    {
+        finishStartupRestoration();
+        return;
+    }
     startupRestoring = true;
     backgroundLoadCursor = 0;
     backgroundLoadFailures.clear();

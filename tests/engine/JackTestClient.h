@@ -21,11 +21,15 @@ namespace tonvik::test
 class JackTestClient
 {
 public:
-    explicit JackTestClient (float frequencyHz = 440.0f, float amplitude = 0.25f, int recordSeconds = 4)
+    // A clientName given names the client (a device that appears later); else a unique one.
+    explicit JackTestClient (float frequencyHz = 440.0f, float amplitude = 0.25f, int recordSeconds = 4,
+                             const juce::String& clientName = {})
         : frequency (frequencyHz), level (amplitude)
     {
         static std::atomic<int> counter{0};
-        name = "tvk" + juce::String ((int)::getpid() % 100000) + "n" + juce::String (counter++);
+        name = clientName.isNotEmpty()
+                   ? clientName
+                   : "tvk" + juce::String ((int)::getpid() % 100000) + "n" + juce::String (counter++);
         jack_status_t status{};
         client = jack_client_open (name.toRawUTF8(), JackNoStartServer, &status);
         if (client == nullptr)

@@ -123,6 +123,34 @@ TEST_F (StartupNoticesTest, AMissingInterfaceMutesTheFallbackUntilTheUserUnmutes
     ASSERT_TRUE (quitTonvik (app));
 }
 
+TEST_F (StartupNoticesTest, AnInterfaceThatComesBackIsReopenedOnceAndHeardAgain)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    const auto name = "tvkBack" + juce::String ((int)::getpid() % 100000);
+    chooseJackDevice (name);
+
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    EXPECT_TRUE (logSays ("Status line: INTERFACE MISSING")) << appLog();
+
+    JackTestClient client (440.0f, 0.25f, 2, name);
+    ASSERT_TRUE (client.isOpen());
+    EXPECT_TRUE (logSays ("Audio interface listed again: reopening " + name)) << appLog();
+    EXPECT_TRUE (logSays ("Audio interface back: output mute restored")) << appLog();
+    EXPECT_TRUE (logSays ("Status line cleared")) << appLog();
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            client.record (200);
+            return client.recordedPeak() > 0.05f;
+        },
+        8000));
+    ASSERT_TRUE (quitTonvik (app));
+    EXPECT_EQ (appLog().indexOf ("Audio interface listed again"),
+               appLog().lastIndexOf ("Audio interface listed again"));
+}
+
 TEST_F (StartupNoticesTest, APlugInThatCrashedTheRestoreIsDisabledAtTheNextStart)
 {
     TONVIK_REQUIRE_DISPLAY();
