@@ -240,6 +240,8 @@ public:
     juce::String crashContextSession();
     juce::String crashContextAudio();
     juce::String crashContextPlugins();
+    // The setup the feedback form attaches: no paths, no owner's names in device names.
+    juce::String feedbackSetupDetails();
     // Data files of this profile's stores that could not be read, in the order they are named.
     juce::StringArray unreadableDataFiles() const;
 

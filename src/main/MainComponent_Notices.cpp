@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "core/Log.h"
+#include "help/FeedbackPrompt.h"
 #include "look/ThemedDialogs.h"
 #include "platform/DesktopOpen.h"
 
@@ -254,4 +255,52 @@ void MainComponent::updateCrashReportContext()
         shell.setReportContext (2, audio);
         shell.setReportContext (3, plugins);
     }
+}
+
+juce::String MainComponent::feedbackSetupDetails()
+{
+    const auto yesNo = [] (bool yes) { return juce::String (yes ? "yes" : "no"); };
+    juce::StringArray lines;
+    lines.add (crashContextSession().upToFirstOccurrenceOf (crlf, false, false));
+    auto& devices = audioEngine.getDeviceManager();
+    if (auto* device = devices.getCurrentAudioDevice())
+    {
+        const auto setup = devices.getAudioDeviceSetup();
+        lines.add ("Audio driver: " + device->getTypeName());
+        lines.add ("Output: " + FeedbackPrompt::withoutOwnerName (setup.outputDeviceName));
+        lines.add ("Input: " + FeedbackPrompt::withoutOwnerName (setup.inputDeviceName));
+        lines.add ("Sample rate: " + juce::String (juce::roundToInt (device->getCurrentSampleRate())) +
+                   " Hz");
+        lines.add ("Buffer: " + juce::String (device->getCurrentBufferSizeSamples()) + " samples");
+        lines.add ("Latency: in " + juce::String (device->getInputLatencyInSamples()) + ", out " +
+                   juce::String (device->getOutputLatencyInSamples()) + " samples");
+        lines.add ("Channels: " + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) +
+                   " in, " + juce::String (device->getActiveOutputChannels().countNumberOfSetBits()) +
+                   " out");
+    }
+    else
+        lines.add ("Audio device: none open");
+    lines.add ("Output muted: " + yesNo (audioEngine.isOutputMuted()));
+    lines.add ("Safe mode: " + yesNo (shell.startsInSafeMode != nullptr && shell.startsInSafeMode()));
+    for (auto [chain, title] : {std::pair<PluginChain*, const char*>{&guitarChain(), "Guitar plugins"},
+                                {&keysChain(), "Keys plugins"}})
+    {
+        const auto count = chain->getNumPlugins();
+        lines.add (juce::String (title) + ": " + (count > 0 ? juce::String (count) : juce::String ("none")));
+        for (int i = 0; i < count; ++i)
+        {
+            juce::PluginDescription d;
+            chain->getPluginDescription (i, d);
+            auto entry = "  " + juce::String (i + 1) + ". " + d.name + " - " + d.manufacturerName + " " +
+                         d.version + " (" + d.pluginFormatName + ")";
+            if (chain->isMissing (i))
+                entry << " [missing]";
+            if (chain->isCrashed (i))
+                entry << " [crashed]";
+            if (chain->isBypassed (i))
+                entry << " [bypassed]";
+            lines.add (entry);
+        }
+    }
+    return FeedbackPrompt::cleanDetails (lines.joinIntoString ("\n"));
 }

@@ -2,6 +2,7 @@
 // over a real engine (with no device running) and real plug-ins.
 #include "MainHarness.h"
 
+#include "help/FeedbackPrompt.h"
 #include "look/ThemedDialogs.h"
 #include "main/StatusLine.h"
 
@@ -111,6 +112,37 @@ TEST_F (MainComponentTest, TheCrashContextDescribesSessionDeviceAndBothChains)
     EXPECT_TRUE (plugins.contains (" [" + placeholder + "]\r\n     http://tonvik.invalid/plugins/gone\r\n"))
         << plugins;
     EXPECT_TRUE (plugins.endsWith ("Keys chain (0)\r\n")) << plugins;
+
+    // The feedback form's details name no display name, reason or path.
+    EXPECT_EQ (
+        main().feedbackSetupDetails(),
+        "Mode: Play\nAudio device: none open\nOutput muted: yes\nSafe mode: no\nGuitar plugins: 2\n  1. " +
+            amp.name + " - " + amp.manufacturerName + " " + amp.version + " (LV2)\n  2. Gone Delay - " +
+            delay.manufacturerName + " " + delay.version + " (LV2) [missing]\nKeys plugins: none");
+}
+
+TEST (FeedbackPromptTest, DetailsLoseOwnersNamesHomePathsAndTheirTail)
+{
+    const struct
+    {
+        const char* device;
+        const char* shown;
+    } devices[] = {{"Anna's Scarlett 2i2", "Scarlett 2i2"},
+                   {"Anna\xe2\x80\x99s Scarlett 2i2", "Scarlett 2i2"},
+                   {"Scarlett 2i2 USB", "Scarlett 2i2 USB"},
+                   {"'s Interface", "'s Interface"},
+                   {"Bob's ", "Bob's "}};
+    for (const auto& d : devices)
+        EXPECT_EQ (FeedbackPrompt::withoutOwnerName (juce::CharPointer_UTF8 (d.device)),
+                   juce::String (juce::CharPointer_UTF8 (d.shown)));
+
+    EXPECT_EQ (FeedbackPrompt::cleanDetails ("  a\r\nb\r\n "), "a\nb");
+    juce::String longText;
+    while (longText.length() < 9000)
+        longText << "0123456789 line\n";
+    const auto cut = FeedbackPrompt::cleanDetails (longText);
+    EXPECT_LE (cut.length(), FeedbackPrompt::maxDetailsCharacters);
+    EXPECT_TRUE (cut.endsWith ("0123456789 line")) << cut.getLastCharacters (20);
 }
 
 TEST_F (MainComponentTest, AScanCrashOfferNamesEachPlugInByFileOrIdentifier)
