@@ -315,6 +315,8 @@ private:
     void finishBackgroundPresetLoad();
     void finishStartupRestoration();
     void showUnavailableBox (const juce::StringArray& messages);
+    // The rig's input and output gains to the knobs and the engine.
+    void applyRigGains (const RigPreset& rig);
     void listenToSlot (int slot);
     void stopListeningToSlot (int slot);
     void setOutputMute (bool muted);

@@ -53,10 +53,7 @@ void MainComponent::loadPreset (int index)
     if (!unavailable.isEmpty())
         CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
 
-    inputGainKnob.setValue (copy.inputGainDb, juce::dontSendNotification);
-    outputGainKnob.setValue (copy.outputGainDb, juce::dontSendNotification);
-    audioEngine.setInputGain ((float)inputGainKnob.getValue());
-    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
+    applyRigGains (copy);
 
     setCurrentPresetIndex (index);
     loadingPreset = false;
@@ -66,6 +63,14 @@ void MainComponent::loadPreset (int index)
     presetManager.addRecent (index);
     if (!unavailable.isEmpty())
         showUnavailableBox (unavailable);
+}
+
+void MainComponent::applyRigGains (const RigPreset& rig)
+{
+    inputGainKnob.setValue (rig.inputGainDb, juce::dontSendNotification);
+    outputGainKnob.setValue (rig.outputGainDb, juce::dontSendNotification);
+    audioEngine.setInputGain ((float)inputGainKnob.getValue());
+    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
 }
 
 void MainComponent::showUnavailableBox (const juce::StringArray& messages)

@@ -157,10 +157,7 @@ void MainComponent::restoreLastSession()
     if (!crashDisabled.isEmpty())
         CrashReporter::note ("Disabled after a crash: " + crashDisabled.joinIntoString (", "));
 
-    inputGainKnob.setValue (rig.inputGainDb, juce::dontSendNotification);
-    outputGainKnob.setValue (rig.outputGainDb, juce::dontSendNotification);
-    audioEngine.setInputGain ((float)inputGainKnob.getValue());
-    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
+    applyRigGains (rig);
 
     sessionMute = !unavailable.isEmpty() || muted;
     firstLaunchMute = muted && unavailable.isEmpty() && !audioEngine.hasChosenInstrumentInput();

@@ -49,6 +49,14 @@ protected:
                              name + "\" audioInputDeviceName=\"" + name + "\"/>\n"));
     }
 
+    // The client as the chosen interface and a session of the test effect with the behaviour.
+    void playThrough (const JackTestClient& client, rigtest::FxBehaviour behaviour)
+    {
+        ASSERT_TRUE (client.isOpen());
+        chooseJackDevice (client.getName());
+        writeSession (behaviour);
+    }
+
     bool showsWindow (Process& app, const juce::String& title, int timeoutMs = 15000)
     {
         return pumpUntil ([&] { return processShowsWindow (app.pid(), title); }, timeoutMs);
@@ -179,9 +187,7 @@ TEST_F (StartupNoticesTest, ACrashWhilePlayingLeavesAReportWithTheRigAndTheNextS
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
     JackTestClient client;
-    ASSERT_TRUE (client.isOpen());
-    chooseJackDevice (client.getName());
-    writeSession (rigtest::crashesWhilePlaying);
+    playThrough (client, rigtest::crashesWhilePlaying);
 
     Process crashing;
     ASSERT_TRUE (startAndCrash (crashing, 60000));
@@ -259,9 +265,7 @@ TEST_F (StartupNoticesTest, APlugInThatOutputsNaNIsSkippedWithANotice)
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
     JackTestClient client;
-    ASSERT_TRUE (client.isOpen());
-    chooseJackDevice (client.getName());
-    writeSession (rigtest::writesNaN);
+    playThrough (client, rigtest::writesNaN);
 
     Process app;
     ASSERT_TRUE (startTonvik (app));
