@@ -17,9 +17,12 @@ void offer (juce::Component* owner, const juce::String& title, const juce::Strin
             const std::vector<std::pair<juce::String, int>>& buttons, std::function<void (int)> onResult)
 {
     auto* alert = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, owner);
+    // The first choice answers Return, the cancelling one Escape.
     for (const auto& [text, result] : buttons)
         alert->addButton (text, result,
-                          result == 0 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+                          result == 0                     ? juce::KeyPress (juce::KeyPress::escapeKey)
+                          : text == buttons.front().first ? juce::KeyPress (juce::KeyPress::returnKey)
+                                                          : juce::KeyPress());
     ThemedDialogs::compact (*alert, title, message);
     alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
 }
@@ -92,7 +95,10 @@ void MainComponent::showScanCrashOffer (const juce::StringArray& scanCrash, cons
         message << "\n\nA crash report was saved (" << report.getFileName()
                 << "). Sending it helps fix the problem. Nothing is sent until you send the email yourself.";
 
-    std::vector<std::pair<juce::String, int>> buttons{{"Continue Scan", 1}};
+    // A button is offered only where this build has somewhere for it to go.
+    std::vector<std::pair<juce::String, int>> buttons;
+    if (openPluginManagerAndScan)
+        buttons.push_back ({"Continue Scan", 1});
     if (hasReport)
         buttons.push_back ({"Email Report", 2});
     buttons.push_back ({"Later", 0});
@@ -110,20 +116,23 @@ void MainComponent::showScanCrashOffer (const juce::StringArray& scanCrash, cons
 
 void MainComponent::showCrashReportOffer (const juce::File& report)
 {
-    const auto message =
-        "Tonvik closed unexpectedly last time. Tell us what happened: a few words help the developer track "
-        "it "
-        "down.\n\nA crash report was also saved (" +
-        report.getFileName() +
-        "). It lists your plugins, audio device and the last actions before the crash, with paths in your "
-        "user "
-        "folder hidden. The .dmp file holds only where Tonvik stopped, not your recordings or documents. "
-        "EMAIL "
-        "REPORT opens your mail app to send it; nothing is sent until you send the email yourself.";
+    const auto message = "Tonvik closed unexpectedly last time. Tell us what happened: a few words help the "
+                         "developer track it "
+                         "down.\n\nA crash report was also saved (" +
+                         report.getFileName() +
+                         "). It lists your plugins, audio device and the last actions before the crash, with "
+                         "paths in your user "
+                         "folder hidden. EMAIL REPORT opens your mail app to send it; nothing is sent until "
+                         "you send the email "
+                         "yourself.";
     juce::WeakReference<MainComponent> weak (this);
     auto email = shell.emailReport;
-    offer (this, "Crash Report", message,
-           {{"Tell Us What Happened", 3}, {"Email Report", 2}, {"Show Report", 1}, {"Close", 0}},
+    std::vector<std::pair<juce::String, int>> buttons;
+    if (openFeedbackAfterCrash)
+        buttons.push_back ({"Tell Us What Happened", 3});
+    for (auto button : {std::pair<juce::String, int>{"Email Report", 2}, {"Show Report", 1}, {"Close", 0}})
+        buttons.push_back (button);
+    offer (this, "Crash Report", message, buttons,
            [weak, report, email] (int result)
            {
                if (result == 3 && weak != nullptr && weak->openFeedbackAfterCrash)

@@ -162,11 +162,11 @@ TEST_F (MainComponentTest, AScanCrashOfferNamesEachPlugInByFileOrIdentifier)
         {{"/opt/vst3/Broken Amp.vst3"},
          {},
          "reading Broken Amp. That plugin is skipped from now on (Plugin Manager lists it)",
-         2},
+         1},
         {{"/opt/vst3/One.vst3", rigtest::mdaDelay},
          report,
          "reading One, " + delay.name + ". Those plugins are skipped from now on (Plugin Manager lists them)",
-         3},
+         2},
     };
     for (const auto& c : cases)
     {
