@@ -1,5 +1,5 @@
 // Renders the main window's PLAY page with a loaded six-plug-in rig of real LV2 plug-ins, in its
-// full view, mini view and start-up state, into PNG sheets for review:
+// full view, mini view, start-up state and keys view, into PNG sheets for review:
 //   MainWindowSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
@@ -130,6 +130,42 @@ int main (int argc, char* argv[])
             main.setToolVisible (tool, true);
         if (!writeSheet (main, folder.getChildFile ("main-tools.png")))
             result = 1;
+    }
+    {
+        // The KEYS view with its MIDI source button, just after a footswitch switched the
+        // control set.
+        PluginManager manager;
+        AudioEngine engine;
+        RigPreset rig;
+        rig.name = "Keys Pad";
+        RigPreset::Slot piano;
+        piano.description = lv2 (manager.getFormatManager(), "http://drobilla.net/plugins/mda/Piano");
+        piano.icon = "keys";
+        rig.instrumentSlots.add (piano);
+        rig.instrumentEnabled = true;
+        rig.instrumentChannel = 3;
+        manager.getKnownPluginList().addType (piano.description);
+        int index = -1;
+        {
+            PresetManager store (juce::File{});
+            index = store.savePreset (rig);
+        }
+        MainComponent::ShellHooks hooks;
+        hooks.loadFlag = [] (const char* key, bool fallback)
+        { return juce::String (key) == MainComponent::Flags::keysRigEnabled || fallback; };
+        MainComponent main (engine, manager, false, hooks);
+        main.loadPreset (index);
+        for (auto* child : main.getChildren())
+            if (auto* tab = dynamic_cast<juce::Button*> (child);
+                tab != nullptr && tab->getButtonText() == "KEYS")
+                tab->onClick();
+        main.showControlSetNotice (2);
+        if (engine.keysChain.getNumPlugins() != 1 || !main.getKeysMidiButton().isVisible() ||
+            !writeSheet (main, folder.getChildFile ("main-keys.png")))
+        {
+            std::cerr << "The keys view did not render\n";
+            result = 1;
+        }
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;

@@ -25,6 +25,14 @@ bool loadUiFlag (const juce::String& key, bool defaultValue)
         return UiScale::loadMetronomeVisible();
     if (key == MainComponent::Flags::recorderVisible)
         return UiScale::loadRecorderVisible();
+    if (key == MainComponent::Flags::metronomeExpanded)
+        return UiScale::loadMetronomeExpanded();
+    if (key == MainComponent::Flags::tunerExpanded)
+        return UiScale::loadTunerExpanded();
+    if (key == MainComponent::Flags::recorderExpanded)
+        return UiScale::loadRecorderExpanded();
+    if (key == MainComponent::Flags::tunerMute)
+        return UiScale::loadTunerMute();
     return defaultValue;
 }
 
@@ -44,6 +52,14 @@ void saveUiFlag (const juce::String& key, bool value)
         UiScale::saveMetronomeVisible (value);
     else if (key == MainComponent::Flags::recorderVisible)
         UiScale::saveRecorderVisible (value);
+    else if (key == MainComponent::Flags::metronomeExpanded)
+        UiScale::saveMetronomeExpanded (value);
+    else if (key == MainComponent::Flags::tunerExpanded)
+        UiScale::saveTunerExpanded (value);
+    else if (key == MainComponent::Flags::recorderExpanded)
+        UiScale::saveRecorderExpanded (value);
+    else if (key == MainComponent::Flags::tunerMute)
+        UiScale::saveTunerMute (value);
 }
 } // namespace
 

@@ -563,12 +563,6 @@ void MainComponent::requestAlignmentReset()
     audioEngine.requestAlignmentReset();
 }
 
-void MainComponent::updateInstrumentRouting()
-{
-    const bool enabled = keysRigEnabled && keysPathOn && keysChain().getNumPlugins() > 0;
-    audioEngine.setInstrumentEnabled (enabled);
-}
-
 void MainComponent::setRigView (RigView view)
 {
     rigView = keysRigEnabled ? view : RigView::guitar;
@@ -590,7 +584,7 @@ void MainComponent::updateRigViewUi()
     guitarChainViewport.setVisible (!keys && !miniView);
     keysChainViewport.setVisible (keys && !miniView);
     instrumentLevelKnob.setVisible (keys && !miniView);
-    keysMidiButton.setVisible (keys && !miniView);
+    updateKeysMidiButton();
     resized();
 }
 
@@ -610,7 +604,7 @@ void MainComponent::setToolVisible (ToolPanel which, bool visible)
     {
     case ToolPanel::metronome:
         metronomeShown = visible;
-        metronomeButton.setToggleState (visible, juce::dontSendNotification);
+        updateMetronomeButton();
         metronomePanel.setVisible (visible && !miniView);
         saveFlag (Flags::metronomeVisible, visible);
         break;

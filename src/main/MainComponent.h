@@ -13,6 +13,7 @@
 #include "storage/SetlistManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
 #include <atomic>
@@ -130,6 +131,10 @@ public:
         static constexpr const char* tunerVisible = "tunerVisible";
         static constexpr const char* metronomeVisible = "metronomeVisible";
         static constexpr const char* recorderVisible = "recorderVisible";
+        static constexpr const char* metronomeExpanded = "metronomeExpanded";
+        static constexpr const char* tunerExpanded = "tunerExpanded";
+        static constexpr const char* recorderExpanded = "recorderExpanded";
+        static constexpr const char* tunerMute = "tunerMute";
     };
 
     MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});
@@ -285,6 +290,17 @@ public:
 
     static constexpr int contentWidth = 580;
     static constexpr int backgroundStepMs = 35;
+
+    // Keys rig MIDI source, MIDI command hooks and the control-set notice.
+    // The input (empty: every input) and channel (0: every channel) that play the keys chain.
+    void setInstrumentMidiSource (const juce::String& deviceId, int channel);
+    juce::String getKeysMidiInput() const { return keysMidiInput; }
+    int getKeysMidiChannel() const { return keysMidiChannel; }
+    juce::TextButton& getKeysMidiButton() { return keysMidiButton; }
+    // The keys MIDI menu over the given input identifiers, and what picking its item result does.
+    juce::PopupMenu createKeysMidiMenu (const juce::StringArray& identifiers) const;
+    void applyKeysMidiMenuSelection (int result, const juce::StringArray& identifiers);
+    void showControlSetNotice (int set);
 
 private:
     // Construction helpers
@@ -469,6 +485,16 @@ private:
     juce::String lastAudioContext;
     juce::StringArray crashDisabled;
     bool startupRestoreBegun = false, restoreMarkerOpen = false;
+
+    // Keys rig MIDI source, MIDI command hooks and the control-set notice (MainComponent_Keys.cpp,
+    // MainComponent_Tools.cpp).
+    bool keysMidiChoiceMatters() const;
+    void updateKeysMidiButton();
+    juce::StringArray keysMidiMenuIdentifiers() const;
+    void showKeysMidiMenu();
+    void updateMetronomeButton();
+    bool undoLastChainEdit();
+    std::unique_ptr<juce::BubbleMessageComponent> controlSetNotice;
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the

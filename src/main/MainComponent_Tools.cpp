@@ -2,6 +2,9 @@
 // once, in the constructor.
 #include "main/MainComponent.h"
 
+#include "look/ComponentIds.h"
+#include "look/CorvaleLookAndFeel.h"
+
 #include "tools/MetronomeComponent.h"
 #include "tools/RecorderComponent.h"
 #include "tools/TunerComponent.h"
@@ -31,19 +34,39 @@ void MainComponent::createToolPanels()
     auto& transport = audioEngine.getTransport();
     auto& metronome = audioEngine.getMetronome();
 
+    // Each panel comes back as it was left; its callbacks are set after that, so restoring
+    // writes nothing.
     auto metronomeView = std::make_unique<MetronomeComponent> (transport, metronome);
     metronomeTool = metronomeView.get();
     metronomeTool->shortcuts = keyMapShortcuts();
-    metronomeTool->onExpandedChanged = [this] { fitToChainContent(); };
+    metronomeTool->setExpanded (loadFlag (Flags::metronomeExpanded, false));
+    metronomeTool->onExpandedChanged = [this]
+    {
+        saveFlag (Flags::metronomeExpanded, metronomeTool->isExpanded());
+        fitToChainContent();
+    };
     metronomeTool->onSettingsChanged = [this] { absorbTunerSideEffects(); };
-    metronomeTool->onMetronomeClickChanged = [this] { metronomePanel.repaint(); };
+    metronomeTool->onMetronomeClickChanged = [this]
+    {
+        updateMetronomeButton();
+        metronomePanel.repaint();
+    };
+    // A click started or stopped elsewhere (Practice, Jam) shows on the header button too.
+    metronomeTool->onClickActivityChanged = [this] { updateMetronomeButton(); };
     setToolPanel (ToolPanel::metronome, std::move (metronomeView),
                   [this] { return metronomeTool->getPreferredContentHeight(); });
 
     auto tunerView = std::make_unique<TunerComponent> (audioEngine);
     tunerTool = tunerView.get();
-    tunerTool->onExpandedChanged = [this] { fitToChainContent(); };
-    tunerTool->onMutePreferenceChanged = [this] { absorbTunerSideEffects(); };
+    tunerTool->setExpanded (loadFlag (Flags::tunerExpanded, false));
+    tunerTool->setMutePreferred (loadFlag (Flags::tunerMute, true));
+    tunerTool->onExpandedChanged = [this]
+    {
+        saveFlag (Flags::tunerExpanded, tunerTool->isExpanded());
+        fitToChainContent();
+    };
+    tunerTool->onMutePreferenceChanged = [this]
+    { saveFlag (Flags::tunerMute, tunerTool->isMutePreferred()); };
     tunerTool->onCalibrationChanged = [this] { absorbTunerSideEffects(); };
     setToolPanel (ToolPanel::tuner, std::move (tunerView),
                   [this] { return tunerTool->getPreferredContentHeight(); });
@@ -52,15 +75,64 @@ void MainComponent::createToolPanels()
         std::make_unique<RecorderComponent> (audioEngine.getAudioRecorder(), transport, metronome);
     recorderTool = recorderView.get();
     recorderTool->shortcuts = keyMapShortcuts();
-    recorderTool->onExpandedChanged = [this] { fitToChainContent(); };
+    recorderTool->getSongTitle = [this] { return currentSongTitle(); };
+    recorderTool->setExpanded (loadFlag (Flags::recorderExpanded, false));
+    recorderTool->onExpandedChanged = [this]
+    {
+        saveFlag (Flags::recorderExpanded, recorderTool->isExpanded());
+        fitToChainContent();
+    };
     recorderTool->onMetronomeClickChanged = [this]
     {
         metronomeTool->syncFromEngine();
+        updateMetronomeButton();
         metronomePanel.repaint();
     };
-    recorderTool->getSongTitle = [this] { return currentSongTitle(); };
+    recorderTool->isPinnedOnTop = [this] { return shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(); };
     setToolPanel (ToolPanel::recorder, std::move (recorderView),
                   [this] { return recorderTool->getPreferredContentHeight(); });
+}
+
+void MainComponent::updateMetronomeButton()
+{
+    const auto glow = metronomeShown || audioEngine.getMetronome().isClickEnabled();
+    metronomeButton.setToggleState (metronomeShown, juce::dontSendNotification);
+    if ((bool)metronomeButton.getProperties()[PropertyKeys::glow] != glow)
+    {
+        metronomeButton.getProperties().set (PropertyKeys::glow, glow);
+        metronomeButton.repaint();
+    }
+}
+
+void MainComponent::showControlSetNotice (int set)
+{
+    if (controlSetNotice == nullptr)
+    {
+        controlSetNotice = std::make_unique<juce::BubbleMessageComponent> (150);
+        controlSetNotice->setColour (juce::BubbleComponent::backgroundColourId, CorvaleLookAndFeel::panel);
+        controlSetNotice->setColour (juce::BubbleComponent::outlineColourId, CorvaleLookAndFeel::accent);
+        addChildComponent (*controlSetNotice);
+    }
+    const auto text = "Control set " + juce::String (set);
+    juce::AttributedString message;
+    message.append (text, CorvaleLookAndFeel::uiFont (14.0f, juce::Font::bold),
+                    CorvaleLookAndFeel::textPrimary);
+    message.setJustification (juce::Justification::centred);
+    controlSetNotice->setTitle (text);
+    controlSetNotice->showAt (&presetNameButton, message, 1500, true, false);
+}
+
+bool MainComponent::undoLastChainEdit()
+{
+    // The newest recorded edit of either chain goes first.
+    while (!chainUndoOrder.empty())
+    {
+        auto* panel = chainUndoOrder.back();
+        chainUndoOrder.pop_back();
+        if (panel->undoLastEdit())
+            return true;
+    }
+    return false;
 }
 
 void MainComponent::syncTunerActive()
@@ -165,6 +237,7 @@ void MainComponent::wireShortcuts()
              const auto on = !metronome.isClickEnabled();
              metronome.setClickEnabled (on, on);
              metronomeTool->syncFromEngine();
+             updateMetronomeButton();
              return true;
          });
     set (ShortcutManager::tapTempo,
@@ -191,6 +264,23 @@ void MainComponent::wireShortcuts()
 
     shortcutDispatch.isStartupPending = [this] { return startupPending; };
     shortcutDispatch.onKeyHintsToggled = [this] { keyHintTicks = 10; };
+    shortcutDispatch.onControlSetChanged = [this] (int set) { showControlSetNotice (set); };
+    shortcutDispatch.beforeKeyMap = [this] (const juce::KeyPress& key)
+    {
+        const auto mods = key.getModifiers();
+        return juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode()) == 'Z' &&
+               mods.isCommandDown() && !mods.isShiftDown() && !mods.isAltDown() && undoLastChainEdit();
+    };
+    // Keys without an action: the recorder's own keys while it is shown.
+    shortcutDispatch.unmappedKey = [this] (const juce::KeyPress& key)
+    { return recorderVisible && recorderTool->keyPressed (key); };
+    // A footswitch toggles a guitar slot; the keys chain is never addressed.
+    shortcutDispatch.toggleSlotBypass = [this] (int slot)
+    {
+        if (guitarChain().getPlugin (slot) != nullptr)
+            guitarChainPanel.toggleBypass (slot);
+    };
+    keysMidiButton.onClick = [this] { showKeysMidiMenu(); };
     audioEngine.midiManager.onCommand = [this] (const MidiManager::CommandEvent& event)
     { shortcutDispatch.performMidiCommand (event); };
 }

@@ -397,6 +397,12 @@ void MetronomeComponent::timerCallback()
     if (nativeResizeRunning())
         return;
     const auto glow = metronome.isClickEnabled() || metronome.isBeatFollowEnabled();
+    if (clickSeenOn != metronome.isClickEnabled())
+    {
+        clickSeenOn = !clickSeenOn;
+        if (onClickActivityChanged)
+            onClickActivityChanged();
+    }
     if (clickButton.getToggleState() != metronome.isClickEnabled() ||
         (bool)clickButton.getProperties()[PropertyKeys::glow] != glow)
         updateClickButton();

@@ -53,6 +53,8 @@ public:
     void registerTapAt (juce::int64 milliseconds);
 
     std::function<void()> onMetronomeClickChanged, onExpandedChanged, onSettingsChanged;
+    // The panel's timer saw the click start or stop, whoever switched it.
+    std::function<void()> onClickActivityChanged;
     ToolShortcuts shortcuts;
 
     // The lamps' layout for n lamps in a width: diameter and gap.
@@ -83,6 +85,7 @@ private:
     Transport& transport;
     Metronome& metronome;
     bool expanded = false;
+    bool clickSeenOn = false;
     int lastMeterId = -1;
     juce::Array<juce::Rectangle<float>> separators;
     juce::Array<juce::int64> tapTimes;

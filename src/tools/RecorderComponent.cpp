@@ -420,6 +420,7 @@ void RecorderComponent::startNewTake()
                                         if (result == 1 && weak != nullptr)
                                             weak->closeTake();
                                     }));
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::closeTake()

@@ -81,6 +81,8 @@ public:
 
     std::function<void()> onExpandedChanged, onMetronomeClickChanged;
     std::function<juce::String()> getSongTitle;
+    // True while the owner's window is pinned above other windows: the panel's dialogs follow it.
+    std::function<bool()> isPinnedOnTop;
     ToolShortcuts shortcuts;
 
 private:
@@ -122,6 +124,8 @@ private:
     void loadAudioFile (const juce::File& file);
     void loadAndPlay (const juce::File& file);
     void reportFailure (const juce::String& title, const juce::String& message);
+    // The dialog just opened stays above the owner's window exactly when that window is pinned.
+    void keepDialogAbovePinnedWindow();
 
     AudioRecorder& recorder;
     Transport& transport;

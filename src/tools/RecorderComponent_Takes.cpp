@@ -65,6 +65,17 @@ juce::String RecorderComponent::currentSongTitle() const
 void RecorderComponent::reportFailure (const juce::String& heading, const juce::String& message)
 {
     ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, heading, message, this, nullptr);
+    keepDialogAbovePinnedWindow();
+}
+
+void RecorderComponent::keepDialogAbovePinnedWindow()
+{
+    if (isPinnedOnTop == nullptr)
+        return;
+    const auto pinned = isPinnedOnTop();
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    if (dialog != nullptr && dialog->isOnDesktop() && dialog->isAlwaysOnTop() != pinned)
+        dialog->setAlwaysOnTop (pinned);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,6 +268,8 @@ void RecorderComponent::renameTakeFile (const juce::File& file)
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*dialog, 320);
+    if (isPinnedOnTop != nullptr)
+        dialog->setAlwaysOnTop (isPinnedOnTop());
 
     juce::WeakReference<RecorderComponent> weak (this);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (dialog);
@@ -319,6 +332,7 @@ void RecorderComponent::deleteTakeFiles (const juce::Array<juce::File>& files)
                                         if (result == 1 && weak != nullptr && !weak->isCapturing())
                                             weak->moveTakesToTrash (files);
                                     }));
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::moveTakesToTrash (const juce::Array<juce::File>& files)
@@ -390,6 +404,7 @@ void RecorderComponent::saveTake()
                 else if (result == 2)
                     weak->promptSaveChooser (AudioRecorder::dubOnly);
             }));
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::promptPracticeMixChoice()
@@ -411,6 +426,7 @@ void RecorderComponent::promptPracticeMixChoice()
                     return;
                 weak->promptSaveChooser (result == 1 ? AudioRecorder::practiceMix : AudioRecorder::mix);
             }));
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::promptSaveChooser (AudioRecorder::SaveContent content)
@@ -437,6 +453,7 @@ void RecorderComponent::promptSaveChooser (AudioRecorder::SaveContent content)
                                                        "The take could not be written to " +
                                                            target.getFileName() + ". Nothing was changed.");
                           });
+    keepDialogAbovePinnedWindow();
 }
 
 bool RecorderComponent::saveTakeTo (const juce::File& target, AudioRecorder::SaveContent content)
@@ -529,6 +546,7 @@ void RecorderComponent::openFolderOrChooser()
                               if (!chosen.isEmpty() && chosen.getFirst().existsAsFile())
                                   weak->loadAudioFile (chosen.getFirst());
                           });
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::loadAudioFile (const juce::File& file)
@@ -550,6 +568,7 @@ void RecorderComponent::loadAudioFile (const juce::File& file)
                                         if (result == 1 && weak != nullptr)
                                             weak->loadAndPlay (file);
                                     }));
+    keepDialogAbovePinnedWindow();
 }
 
 void RecorderComponent::loadAndPlay (const juce::File& file)
@@ -560,6 +579,7 @@ void RecorderComponent::loadAndPlay (const juce::File& file)
     {
         ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open audio",
                                     "That file could not be read. The current take was kept.", this, nullptr);
+        keepDialogAbovePinnedWindow();
         return;
     }
     currentTakeFile = file.isAChildOf (recordingsFolder()) ? file : juce::File();
@@ -571,6 +591,7 @@ void RecorderComponent::loadAndPlay (const juce::File& file)
         ThemedDialogs::showMessage (juce::MessageBoxIconType::InfoIcon, "Audio shortened",
                                     "Only the first 5 minutes were loaded, the Recorder's limit.", this,
                                     nullptr);
+    keepDialogAbovePinnedWindow();
 }
 
 bool RecorderComponent::isInterestedInFileDrag (const juce::StringArray& files)

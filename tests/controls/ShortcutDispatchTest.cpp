@@ -1,5 +1,6 @@
 #include "MidiTestRig.h"
 #include "controls/ShortcutDispatch.h"
+#include "support/PointerInput.h"
 
 using SM = ShortcutManager::Action;
 
@@ -121,45 +122,31 @@ TEST_F (ShortcutDispatchTest, RealKeyPressesReachTheirActionsButNotThroughATextF
     window.setContentNonOwned (target.get(), true);
     window.setVisible (true);
     window.toFront (true);
-    ASSERT_TRUE (tonvik::test::pumpUntil (
-        [&]
-        {
-            target->grabKeyboardFocus();
-            return target->hasKeyboardFocus (false);
-        },
-        5000));
 
-    auto xdotool = [] (const juce::StringArray& arguments)
+    // Each key is pressed until its action shows, so that another test's window taking the
+    // focus in between is waited out rather than losing the key.
+    const std::vector<std::pair<juce::String, juce::String>> keys{{"space", "play"},
+                                                                  {"1", "sceneA"},
+                                                                  {"2", "sceneB"},
+                                                                  {"3", "sceneC"},
+                                                                  {"4", "sceneD"},
+                                                                  {"ctrl+s", "savePreset"},
+                                                                  {"shift+ctrl+m", "toggleMetronome"},
+                                                                  {"minus", "toggleMiniMode"},
+                                                                  {"s", "saveTake"}};
+    std::vector<juce::String> expected;
+    for (const auto& [key, action] : keys)
     {
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (command, 0));
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&process] { return !process.isRunning(); }, 10000));
-    };
-    const auto windowId = juce::String ((juce::pointer_sized_int)window.getWindowHandle());
-    // The window manager hands the focus over in its own time: a key without an action shows
-    // when keys have started to arrive.
-    bool probeSeen = false;
-    d.dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
-    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
-    {
-        xdotool ({"windowactivate", windowId});
-        xdotool ({"windowfocus", "--sync", windowId});
-        target->grabKeyboardFocus();
-        xdotool ({"key", "y"});
-        tonvik::test::pumpUntil ([&] { return probeSeen; }, 250);
+        const auto before = d.performed.size();
+        ASSERT_TRUE (tonvik::test::pressKeyUntil (*target, key, [&] { return d.performed.size() > before; }))
+            << key;
+        expected.push_back (action);
     }
-    ASSERT_TRUE (probeSeen);
-    xdotool ({"key", "--delay", "40", "space", "1", "2", "3", "4", "ctrl+s", "shift+ctrl+m", "minus", "s"});
-    const std::vector<juce::String> expected{"play",    "sceneA",     "sceneB",          "sceneC",
-                                             "sceneD",  "savePreset", "toggleMetronome", "toggleMiniMode",
-                                             "saveTake"};
-    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return d.performed.size() >= expected.size(); }, 5000));
     EXPECT_EQ (d.performed, expected);
 
-    target->field.grabKeyboardFocus();
-    xdotool ({"key", "--delay", "40", "r", "1"});
-    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return target->field.getText() == "r1"; }, 5000));
-    EXPECT_EQ (d.performed.size(), expected.size()) << "keys typed into a field are not actions";
+    for (const auto& [key, text] : {std::pair{"r", "r"}, std::pair{"1", "r1"}})
+        ASSERT_TRUE (tonvik::test::pressKeyUntil (
+            target->field, key, [&, text = juce::String (text)] { return target->field.getText() == text; }))
+            << key;
+    EXPECT_EQ (d.performed, expected) << "keys typed into a field are not actions";
 }

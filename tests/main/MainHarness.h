@@ -8,6 +8,19 @@
 #include "storage/PresetManager.h"
 #include "support/TestSupport.h"
 
+// The component of type T among the descendants of the parent, if any.
+template <typename T> T* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* deeper = findChild<T> (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
 // The main component in a real window on the test display, over a real engine and plug-in
 // manager in a temporary profile, with presets of real LV2 plug-ins in its presets.xml.
 class MainComponentTest : public TempHomeTest

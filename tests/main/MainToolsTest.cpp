@@ -8,22 +8,6 @@
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
 
-namespace
-{
-// The component of type T among the descendants of the parent, if any.
-template <typename T> T* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = findChild<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-} // namespace
-
 TEST_F (MainComponentTest, TheToolCardsHoldTheRealPanelsAndTheTunerListensOnlyWhileShown)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -62,24 +46,7 @@ TEST_F (MainComponentTest, ASceneKeyAndAMidiCommandSwitchTheSceneThroughTheDispa
     main().loadPreset (indexOf ("Lead"));
     ASSERT_EQ (main().getActiveScene(), 0);
 
-    // The window manager hands the focus over in its own time: a key without an action shows
-    // when keys have started to arrive.
-    auto& dispatch = main().getShortcutDispatch();
-    bool probeSeen = false;
-    dispatch.unmappedKey = [&] (const juce::KeyPress&) { return probeSeen = true; };
-    const auto windowId = juce::String ((juce::pointer_sized_int)window->getWindowHandle());
-    for (int attempt = 0; attempt < 20 && !probeSeen; ++attempt)
-    {
-        tonvik::test::xdotool ({"windowactivate", windowId});
-        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
-        main().grabKeyboardFocus();
-        tonvik::test::xdotool ({"key", "y"});
-        pumpUntil ([&] { return probeSeen; }, 250);
-    }
-    ASSERT_TRUE (probeSeen);
-
-    ASSERT_TRUE (tonvik::test::xdotool ({"key", "2"}));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getActiveScene() == 1; }, 3000));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "2", [this] { return main().getActiveScene() == 1; }));
     EXPECT_EQ (engine->getPluginChain().getNumPlugins(), 3);
 
     // A footswitch mapped to the previous scene arrives through the MIDI manager's command hook.

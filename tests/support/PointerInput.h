@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // Real pointer and key input through the X server with xdotool, for the window tests.
 namespace tonvik::test
 {
@@ -67,6 +69,42 @@ inline bool waitUntilUnderPointer (juce::Component& component)
                    under != nullptr && (under == &component || component.isParentOf (under));
         },
         4000);
+}
+
+// Presses a key into the component's window until what it does shows (arrived). Other tests'
+// windows on the shared display can take the focus at any moment, and a key pressed then goes
+// to them: the key is pressed again only after the window was seen to lose the focus, so a key
+// that did arrive is never pressed twice.
+inline bool pressKeyUntil (juce::Component& target, const juce::String& key, std::function<bool()> arrived)
+{
+    auto* top = target.getTopLevelComponent();
+    const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
+    auto focused = [&] { return top->getPeer() != nullptr && top->getPeer()->isFocused(); };
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (!focused())
+        {
+            xdotool ({"windowactivate", windowId});
+            xdotool ({"windowfocus", "--sync", windowId});
+        }
+        const auto ready = pumpUntil (
+            [&]
+            {
+                if (!target.hasKeyboardFocus (false))
+                    target.grabKeyboardFocus();
+                return focused() && target.hasKeyboardFocus (false);
+            },
+            3000);
+        if (!ready)
+            continue;
+        xdotool ({"key", key});
+        // The X server sends the key before the focus change, so once the focus is seen gone
+        // the key has either arrived or went elsewhere.
+        pumpUntil ([&] { return arrived() || !focused(); }, 10000);
+        if (arrived())
+            return true;
+    }
+    return false;
 }
 
 } // namespace tonvik::test
