@@ -329,6 +329,8 @@ private:
     void queueBackgroundPlugin (int generation);
     void runBackgroundStep (int slot, bool keys);
     void finishBackgroundPresetLoad();
+    // After plug-ins were opened: scene snapshots taken again, listeners re-attached, panels redrawn.
+    void refreshScenesAfterLoad();
     void finishStartupRestoration();
     void showUnavailableBox (const juce::StringArray& messages);
     // The rig's input and output gains to the knobs and the engine.

@@ -310,7 +310,7 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
     queueBackgroundPlugin (loadGeneration);
 }
 
-void MainComponent::finishBackgroundPresetLoad()
+void MainComponent::refreshScenesAfterLoad()
 {
     detachPluginParamListeners();
     ensureNamedSceneSnapshots();
@@ -318,6 +318,11 @@ void MainComponent::finishBackgroundPresetLoad()
     attachPluginParamListeners();
     guitarChainPanel.refresh();
     keysChainPanel.refresh();
+}
+
+void MainComponent::finishBackgroundPresetLoad()
+{
+    refreshScenesAfterLoad();
     updateInstrumentRouting();
     requestAlignmentReset();
     setBackgroundPresetLoading (false);

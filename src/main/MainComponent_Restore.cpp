@@ -236,12 +236,7 @@ void MainComponent::startInSafeMode()
 void MainComponent::finishStartupRestoration()
 {
     startupRestoring = false;
-    detachPluginParamListeners();
-    ensureNamedSceneSnapshots();
-    syncActiveSceneFromLive (true);
-    attachPluginParamListeners();
-    guitarChainPanel.refresh();
-    keysChainPanel.refresh();
+    refreshScenesAfterLoad();
     keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
     updateInstrumentRouting();
     updateRigViewUi();
