@@ -1,15 +1,19 @@
 // Renders the main window's PLAY page with a loaded six-plug-in rig of real LV2 plug-ins, in its
-// full view, mini view, start-up state and keys view, into PNG sheets for review:
+// full view, mini view, start-up state and keys view, its preset browser menu and setlist
+// mode, into PNG sheets for review:
 //   MainWindowSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "main/MainComponent.h"
+#include "main/PresetBrowserItems.h"
 #include "storage/PresetManager.h"
+#include "storage/SetlistManager.h"
 #include "ReviewSheet.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 namespace
 {
@@ -40,6 +44,27 @@ juce::MemoryBlock stateWith (PluginManager& manager, const juce::PluginDescripti
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     return state;
+}
+
+// The top-level window that holds an open preset browser, once it shows.
+juce::Component* openBrowserMenu()
+{
+    std::function<bool (juce::Component&)> holdsRow = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (dynamic_cast<PresetStarMenuItem*> (child) != nullptr || holdsRow (*child))
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 40; ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window->isShowing() && holdsRow (*window))
+                return window;
+    }
+    return nullptr;
 }
 
 RigPreset sixPluginRig (PluginManager& manager)
@@ -104,6 +129,19 @@ int main (int argc, char* argv[])
         {
             PresetManager store (juce::File{});
             index = store.savePreset (rig);
+            // A few more presets in groups, two of them starred, for the browser menu.
+            for (const auto& [name, group] : {std::pair<const char*, const char*>{"Clean Verse", "Live"},
+                                              {"Crunch Chorus", "Live"},
+                                              {"Ambient Swells", "Studio"},
+                                              {"Late Night Blues", ""}})
+            {
+                RigPreset extra;
+                extra.name = name;
+                extra.group = group;
+                store.savePreset (extra);
+            }
+            store.toggleFavorite (store.findPreset ("Crunch Chorus"));
+            store.toggleFavorite (index);
         }
         {
             MainComponent starting (engine, manager, true);
@@ -130,6 +168,49 @@ int main (int argc, char* argv[])
             main.setToolVisible (tool, true);
         if (!writeSheet (main, folder.getChildFile ("main-tools.png")))
             result = 1;
+
+        // The preset browser, opened from the preset name in a window on the display.
+        juce::DocumentWindow window ("Tonvik", CorvaleLookAndFeel::background, 0);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&main, true);
+        window.setTopLeftPosition (20, 20);
+        window.setVisible (true);
+        main.loadPreset (main.getPresetManager().findPreset ("Clean Verse"));
+        main.loadPreset (index);
+        main.showPresetBrowser();
+        auto* menu = openBrowserMenu();
+        if (menu == nullptr)
+        {
+            std::cerr << "The preset browser did not open\n";
+            result = 1;
+        }
+        else if (!writeSheet (*menu, folder.getChildFile ("main-browser.png")))
+            result = 1;
+        juce::PopupMenu::dismissAllActiveMenus();
+
+        // Setlist mode with its songs open; the selected song's preset was swapped for another.
+        auto& setlists = main.getSetlistManager();
+        const auto gig = setlists.addSetlist ("Friday Gig");
+        juce::Array<SetlistManager::Song> songs;
+        for (const auto& [band, name, preset] : {std::tuple<const char*, const char*, const char*>{
+                                                     "The Regulars", "Opening Shuffle", "Friday Lead"},
+                                                 {"", "Slow Blues", "Late Night Blues"},
+                                                 {"", "Encore", ""}})
+        {
+            SetlistManager::Song song;
+            song.band = band;
+            song.name = name;
+            song.preset = preset;
+            songs.add (song);
+        }
+        setlists.setSongs (gig, songs);
+        main.setSetlistMode (true);
+        main.loadSong (gig, 1);
+        main.loadPreset (index);
+        main.setSetlistExpanded (true);
+        if (!writeSheet (main, folder.getChildFile ("main-setlist.png")))
+            result = 1;
+        window.clearContentComponent();
     }
     {
         // The KEYS view with its MIDI source button, just after a footswitch switched the

@@ -25,6 +25,8 @@ bool loadUiFlag (const juce::String& key, bool defaultValue)
         return UiScale::loadMetronomeVisible();
     if (key == MainComponent::Flags::recorderVisible)
         return UiScale::loadRecorderVisible();
+    if (key == MainComponent::Flags::sceneGuideShown)
+        return UiScale::loadSceneGuideShown();
     if (key == MainComponent::Flags::metronomeExpanded)
         return UiScale::loadMetronomeExpanded();
     if (key == MainComponent::Flags::tunerExpanded)
@@ -52,6 +54,10 @@ void saveUiFlag (const juce::String& key, bool value)
         UiScale::saveMetronomeVisible (value);
     else if (key == MainComponent::Flags::recorderVisible)
         UiScale::saveRecorderVisible (value);
+    else if (key == MainComponent::Flags::sceneGuideShown)
+        UiScale::saveSceneGuideShown (value);
+    else if (key == MainComponent::Flags::showPluginSceneLetters)
+        UiScale::saveShowPluginSceneLetters (value);
     else if (key == MainComponent::Flags::metronomeExpanded)
         UiScale::saveMetronomeExpanded (value);
     else if (key == MainComponent::Flags::tunerExpanded)

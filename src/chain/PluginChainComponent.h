@@ -81,6 +81,7 @@ public:
     void setHeavyUpdatesSuspended (bool suspended);
     void refresh();
     void setSceneLettersVisible (bool visible);
+    bool areSceneLettersVisible() const { return sceneLettersVisible; }
     void refreshSceneUi();
     void toggleBypass (int slot);
 

@@ -201,22 +201,9 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         makeTransparent (*button);
         addAndMakeVisible (*button);
     }
-    presetModeButton.onClick = [this]
-    {
-        setlistMode = false;
-        updatePresetNameButton();
-    };
-    setlistModeButton.onClick = [this]
-    {
-        setlistMode = setlistManager.getSetlist (currentSetlistIndex) != nullptr;
-        presetModeButton.setToggleState (!setlistMode, juce::dontSendNotification);
-        setlistModeButton.setToggleState (setlistMode, juce::dontSendNotification);
-        updatePresetNameButton();
-    };
 
     setupButton (presetNameButton);
     presetNameButton.setComponentID (ComponentIds::presetName);
-    presetNameButton.onClick = [this] { showPresetMenu(); };
     addAndMakeVisible (presetNameButton);
 
     setupPresetIconButton (previousSongButton, ComponentIds::presetPrev);
@@ -228,13 +215,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setupPresetIconButton (setlistExpandButton, ComponentIds::setlistExpand);
     setlistExpandButton.setTooltip ("Expand setlist");
     setlistExpandButton.setClickingTogglesState (true);
-    setlistExpandButton.onClick = [this]
-    {
-        setlistExpanded = setlistExpandButton.getToggleState() && setlistMode;
-        setlistExpandButton.setToggleState (setlistExpanded, juce::dontSendNotification);
-        updatePresetNameButton();
-        fitToChainContent();
-    };
     addChildComponent (setlistExpandButton);
     setlistSongList.setRowHeight (30);
     setlistSongList.setOutlineThickness (1);
@@ -245,11 +225,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setupPresetIconButton (savePresetButton, ComponentIds::presetSave);
     setupPresetIconButton (browsePresetsButton, ComponentIds::presetBrowse);
     setupPresetIconButton (revertPresetButton, ComponentIds::presetRevert);
-    revertPresetButton.onClick = [this]
-    {
-        if (presetIndexStillNames (currentPresetIndex, currentPresetName))
-            loadPreset (currentPresetIndex);
-    };
     for (auto* button : {&savePresetButton, &browsePresetsButton, &revertPresetButton})
         addAndMakeVisible (*button);
 
@@ -370,6 +345,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 
     createToolPanels();
     wireShortcuts();
+    wirePresetBar();
     {
         const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
         setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
@@ -393,6 +369,7 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     audioEngine.midiManager.onCommand = nullptr;
+    setlistSongList.setModel (nullptr);
     if (presetWriteTask != nullptr)
     {
         presetWriteTask->waitForThreadToExit (-1);

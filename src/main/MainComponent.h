@@ -50,7 +50,8 @@ public:
         keys = 1
     };
 
-    // A scene letter of the preset bar: a popup-menu click never switches the scene.
+    // A scene letter or the preset name of the preset bar: a popup-menu click never presses it,
+    // it opens the button's context menu instead.
     class SceneBarButton : public juce::TextButton
     {
     public:
@@ -135,6 +136,7 @@ public:
         static constexpr const char* tunerExpanded = "tunerExpanded";
         static constexpr const char* recorderExpanded = "recorderExpanded";
         static constexpr const char* tunerMute = "tunerMute";
+        static constexpr const char* sceneGuideShown = "sceneGuideShown";
     };
 
     MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});
@@ -288,6 +290,58 @@ public:
     juce::Rectangle<int> getPresetCardBounds() const { return presetCardBounds; }
     juce::Rectangle<int> getChainCardBounds() const { return chainCardBounds; }
 
+    // The preset bar: saving, preset commands, browser menus, scene editing and setlist songs.
+    void saveToCurrentPreset();
+    void saveCurrentPresetInBackground();
+    void promptToSaveAsNew (bool linkToSong, bool emptyPreset);
+    void promptSetlistSave();
+    bool saveCurrentChainAsPreset (const juce::String& name);
+    bool saveCurrentChainAsPreset (const juce::String& name, const juce::String& group);
+    bool createEmptyPreset (const juce::String& name, const juce::String& group);
+    bool isBackgroundSaveRunning() const { return presetWriteTask != nullptr; }
+    void revertCurrentPreset();
+    void linkPresetToCurrentSong (const juce::String& presetName);
+    void promptToRenamePreset();
+    void duplicateCurrentPreset();
+    void promptToDeletePreset();
+    void requestEmptyRig();
+    void startEmptyRig();
+    // 0 the preset page, 1 the setlist page; the manager window arrives with its own panels.
+    void openLibraryManager (int page);
+    void openSceneSetup();
+    void showPresetBrowser (juce::Component* target = nullptr);
+    void showSetlistBrowser();
+    void showPresetSelectorContextMenu();
+    juce::String sceneTooltip (int scene) const;
+    void promptToAddScene();
+    void promptToRenameScene (int scene);
+    void showSceneContextMenu (int scene);
+    void promptToCopyScene (int from, int to);
+    juce::String copySceneTo (int from, int to);
+    juce::String nameScenes (int presetIndex, const std::vector<std::pair<int, juce::String>>& names);
+    void applySceneNamesChanged (int scene);
+    bool showSceneGuideOnce();
+    bool jamSceneHasUnsavedChanges (int scene) const;
+    void loadSong (int setlist, int song);
+    bool loadSongById (const juce::String& setlistName, const juce::String& songId);
+    void selectSetlist (int setlist);
+    void stepSong (int delta);
+    void stepPresetOrSong (int delta);
+    void loadCurrentSongPresetIfClean();
+    void resetSceneBank();
+    void setSetlistMode (bool on);
+    void setSetlistExpanded (bool expanded);
+    void refreshSetlistSongBox();
+    juce::String getPendingSongPresetName() const;
+    SetlistManager& getSetlistManager() { return setlistManager; }
+    bool isSetlistMode() const { return setlistMode; }
+    bool isSetlistExpanded() const { return setlistExpanded; }
+    int getSelectedSetlist() const { return currentSetlistIndex; }
+    int getSelectedSong() const { return currentSongIndex; }
+    juce::TextButton& getSavePresetButton() { return savePresetButton; }
+    juce::TextButton& getAddSceneButton() { return addSceneButton; }
+    juce::ListBox& getSetlistSongList() { return setlistSongList; }
+
     static constexpr int contentWidth = 580;
     static constexpr int backgroundStepMs = 35;
 
@@ -321,8 +375,6 @@ private:
     void stepScene (int direction);
     void toggleMute();
     void setPanelsLoading (bool loading);
-    // The list of library presets under the name button; picking one loads it.
-    void showPresetMenu();
 
     // Background loading
     void setBackgroundPresetLoading (bool on);
@@ -431,8 +483,9 @@ private:
     juce::TextButton playModeButton, practiceModeButton, jamModeButton;
     AppMode appMode = AppMode::Play;
     juce::TextButton presetModeButton, setlistModeButton;
-    juce::TextButton presetNameButton, setlistExpandButton, previousSongButton, nextSongButton,
-        savePresetButton, browsePresetsButton, revertPresetButton;
+    SceneBarButton presetNameButton;
+    juce::TextButton setlistExpandButton, previousSongButton, nextSongButton, savePresetButton,
+        browsePresetsButton, revertPresetButton;
     std::array<SceneBarButton, 4> sceneButtons;
     juce::TextButton addSceneButton{"+"};
     juce::ListBox setlistSongList;
@@ -481,6 +534,21 @@ private:
     TunerComponent* tunerTool = nullptr;
     RecorderComponent* recorderTool = nullptr;
     ShortcutDispatch shortcutDispatch{&audioEngine.midiManager};
+    // The preset bar's song list model, its popup-click hook, and the write-failure messages.
+    class SetlistSongListModel;
+    std::unique_ptr<juce::ListBoxModel> setlistSongListModel;
+    std::unique_ptr<juce::MouseListener> popupClickHook;
+    void wirePresetBar();
+    void wirePresetShortcuts();
+    void showLibraryWriteFailure (const juce::String& title);
+    bool rigHasUnsavedChanges();
+    void emptyGuitarChainForSong();
+    // Ends the scene fade that a scene change began, however the change ends.
+    struct SceneFadeScope
+    {
+        MainComponent& owner;
+        ~SceneFadeScope();
+    };
     // Start-up restore, status line and crash context.
     bool mediaFolderMissing = false, statusFallback = false;
     bool sessionMute = false;

@@ -199,26 +199,13 @@ bool MainComponent::isSlotUnderEdit (const LiveSlotScenes& record, int slot, juc
     return guitarChainPanel.hasOpenEditor (slot) || now < record.editGraceUntilMs;
 }
 
-void MainComponent::updateSceneButtons()
+MainComponent::SceneFadeScope::~SceneFadeScope()
 {
-    int shown = 0;
-    for (int i = 0; i < 4; ++i)
+    if (owner.sceneFadeActive)
     {
-        auto& button = sceneButtons[(size_t)i];
-        const bool visible = isSceneShownOnMainUi (i);
-        shown += visible ? 1 : 0;
-        button.setVisible (visible);
-        auto names = sceneNames;
-        RigPreset::ensureSceneNameList (names);
-        const auto name = RigPreset::sanitiseSceneName (names[i]);
-        button.setButtonText (name.isNotEmpty() ? name : RigPreset::defaultSceneName (i));
-        button.setToggleState (i == activeScene && visible, juce::dontSendNotification);
-        button.getProperties().set (PropertyKeys::sceneActive, i == activeScene);
-        button.repaint();
+        owner.guitarChain().endStateChangeFade();
+        owner.sceneFadeActive = false;
     }
-    addSceneButton.setVisible (shown < 4);
-    guitarChainPanel.refreshSceneUi();
-    resized();
 }
 
 bool MainComponent::applySlotScene (int slot, int scene, bool keepState)
@@ -263,18 +250,7 @@ void MainComponent::switchToScene (int scene)
     }
 
     // Whatever way the switch ends, a fade begun here ends here.
-    struct FadeGuard
-    {
-        MainComponent& owner;
-        ~FadeGuard()
-        {
-            if (owner.sceneFadeActive)
-            {
-                owner.guitarChain().endStateChangeFade();
-                owner.sceneFadeActive = false;
-            }
-        }
-    } fadeGuard{*this};
+    const SceneFadeScope fadeGuard{*this};
 
     const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
     const auto now = juce::Time::getMillisecondCounter();

@@ -154,27 +154,3 @@ void MainComponent::wireKeysChainPanel()
     };
     panel.onEditorTouched = [this] (int) { markDirty(); };
 }
-
-void MainComponent::showPresetMenu()
-{
-    juce::PopupMenu menu;
-    const auto count = presetManager.getNumPresets();
-    if (count == 0)
-        menu.addItem (-1, "No presets saved yet", false);
-    for (int i = 0; i < count; ++i)
-        menu.addItem (i + 1, presetManager.getPresetName (i), true, i == currentPresetIndex);
-
-    juce::StringArray names;
-    for (int i = 0; i < count; ++i)
-        names.add (presetManager.getPresetName (i));
-    juce::WeakReference<MainComponent> weak (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
-                        [weak, names] (int result)
-                        {
-                            const auto index = result - 1;
-                            // The library may have been reloaded while the menu was open.
-                            if (weak != nullptr && juce::isPositiveAndBelow (index, names.size()) &&
-                                weak->presetIndexStillNames (index, names[index]))
-                                weak->loadPreset (index);
-                        });
-}

@@ -182,6 +182,7 @@ void PresetManager::mergeExternalPresets()
 bool PresetManager::saveToDisk()
 {
     mergedBySave.clear();
+    writeFailed = true;
     if (!writable)
         return false;
 
@@ -202,7 +203,31 @@ bool PresetManager::saveToDisk()
     if (snapshotToken.use_count() == 1)
         removedNames.clear();
     saveRecents();
+    writeFailed = false;
     return true;
+}
+
+bool PresetManager::saveOrRestore (const Lists& before)
+{
+    if (saveToDisk())
+        return true;
+    const auto merged = std::move (mergedBySave);
+    presets = before.presets;
+    groups = before.groups;
+    favorites = before.favorites;
+    recents = before.recents;
+    removedNames = before.removedNames;
+    // What the failed save took from the file is not on disk in the store's next write
+    // otherwise: the stamp now says the file is known, so it would not be merged again.
+    for (const auto& preset : merged)
+    {
+        if (indexOfName (preset.name) >= 0 || presets.size() >= maxPresets)
+            continue;
+        ensureGroupExists (preset.group);
+        presets.add (preset);
+    }
+    mergedBySave.clear();
+    return false;
 }
 
 bool PresetManager::writeLibrary()
@@ -435,13 +460,13 @@ void PresetManager::forgetRemovedName (const juce::String& name)
 
 int PresetManager::savePreset (RigPreset preset)
 {
+    writeFailed = false;
     preset.name = preset.name.trim();
     preset.group = preset.group.trim();
     if (preset.name.isEmpty())
         return -1;
 
-    const auto previousPresets = presets;
-    const auto previousGroups = groups;
+    const auto before = keepLists();
     ensureGroupExists (preset.group);
 
     auto index = indexOfName (preset.name);
@@ -453,39 +478,25 @@ int PresetManager::savePreset (RigPreset preset)
         index = presets.size();
         presets.add (preset);
     }
-
-    if (saveToDisk())
-        return index;
-
-    presets = previousPresets;
-    groups = previousGroups;
-    // What the failed save took from the file is not on disk in the store's next write
-    // otherwise: the stamp now says the file is known, so it would not be merged again.
-    for (const auto& merged : mergedBySave)
-    {
-        if (indexOfName (merged.name) >= 0 || presets.size() >= maxPresets)
-            continue;
-        ensureGroupExists (merged.group);
-        presets.add (merged);
-    }
-    mergedBySave.clear();
-    return -1;
+    return saveOrRestore (before) ? index : -1;
 }
 
 bool PresetManager::deletePreset (int index)
 {
+    writeFailed = false;
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
+    const auto before = keepLists();
     const auto name = presets.getReference (index).name;
     removeTrackedName (name);
     presets.remove (index);
     rememberRemovedName (name);
-    saveToDisk();
-    return true;
+    return saveOrRestore (before);
 }
 
 int PresetManager::renamePreset (int index, const juce::String& newName)
 {
+    writeFailed = false;
     const auto trimmed = newName.trim();
     if (!juce::isPositiveAndBelow (index, presets.size()) || trimmed.isEmpty())
         return -1;
@@ -493,14 +504,14 @@ int PresetManager::renamePreset (int index, const juce::String& newName)
     if (existing >= 0 && existing != index)
         return -1;
 
+    const auto before = keepLists();
     const auto oldName = presets.getReference (index).name;
     presets.getReference (index).name = trimmed;
     renameTrackedName (oldName, trimmed);
     forgetRemovedName (trimmed);
     if (oldName != trimmed)
         rememberRemovedName (oldName);
-    saveToDisk();
-    return index;
+    return saveOrRestore (before) ? index : -1;
 }
 
 bool PresetManager::setPresetGroup (int index, const juce::String& group)
@@ -516,6 +527,7 @@ bool PresetManager::setPresetGroup (int index, const juce::String& group)
 
 bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String& name)
 {
+    writeFailed = false;
     if (!juce::isPositiveAndBelow (scene, 4) || !juce::isPositiveAndBelow (presetIndex, presets.size()))
         return false;
 
@@ -530,9 +542,9 @@ bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String
                 RigPreset::sanitiseSceneName (preset.sceneNames[other]).equalsIgnoreCase (sanitised))
                 return false;
 
-    preset.sceneNames.set (scene, sanitised);
-    saveToDisk();
-    return true;
+    const auto before = keepLists();
+    presets.getReference (presetIndex).sceneNames.set (scene, sanitised);
+    return saveOrRestore (before);
 }
 
 int PresetManager::addGroup (const juce::String& name)
@@ -588,14 +600,16 @@ bool PresetManager::setUngroupedLabel (const juce::String& label)
     return true;
 }
 
-void PresetManager::toggleFavorite (int index)
+bool PresetManager::toggleFavorite (int index)
 {
+    writeFailed = false;
     const auto name = getPresetName (index);
     if (name.isEmpty())
-        return;
+        return false;
+    const auto before = keepLists();
     if (favorites.contains (name))
         favorites.removeString (name);
     else
         favorites.add (name);
-    saveToDisk();
+    return saveOrRestore (before);
 }

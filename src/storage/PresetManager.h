@@ -52,18 +52,27 @@ public:
     juce::String getSceneName (int preset, int scene) const;
     bool isFavorite (int index) const;
     juce::Array<int> getFavoriteIndexes() const;
+    // The first preset whose name equals this one exactly, or -1.
+    int findPreset (const juce::String& name) const { return indexOfName (name); }
+    // True when the last change could not be written (a refused library, a full disk): the
+    // change was undone in memory, so nothing seems saved that would be gone at the next start.
+    bool lastWriteFailed() const { return writeFailed; }
 
     // The index of the stored preset, or -1 (then presets and groups are as before).
     int savePreset (RigPreset preset);
+    // False, with nothing changed, for an invalid index or when the library could not be written.
     bool deletePreset (int index);
+    // -1 for a refused name or when the library could not be written (lastWriteFailed tells).
     int renamePreset (int index, const juce::String& newName);
     bool setPresetGroup (int index, const juce::String& group);
+    // False for a refused name or when the library could not be written (lastWriteFailed tells).
     bool setSceneName (int preset, int scene, const juce::String& name);
     int addGroup (const juce::String& name);
     int renameGroup (int index, const juce::String& newName);
     bool deleteGroup (int index);
     bool setUngroupedLabel (const juce::String& label);
-    void toggleFavorite (int index);
+    // False when the library could not be written; the mark is then as before.
+    bool toggleFavorite (int index);
 
     juce::File recentsFile() const;
     void saveRecents();
@@ -95,6 +104,16 @@ private:
     void forgetRemovedName (const juce::String& name);
     void rememberRemovedName (const juce::String& name);
 
+    // What an edit may change, kept so that an edit whose write fails can be undone.
+    struct Lists
+    {
+        juce::Array<RigPreset> presets;
+        juce::StringArray groups, favorites, recents, removedNames;
+    };
+    Lists keepLists() const { return {presets, groups, favorites, recents, removedNames}; }
+    // Saves; on failure puts the lists back, keeping what the save took in from the file.
+    bool saveOrRestore (const Lists& before);
+
     juce::File folder;
     juce::Array<RigPreset> presets;
     juce::StringArray groups;
@@ -104,6 +123,7 @@ private:
     std::shared_ptr<PresetTextCache> textCache;
     juce::String ungroupedLabel{"Ungrouped"};
     bool writable = true;
+    bool writeFailed = false;
     juce::int64 diskModified = 0;
     juce::int64 diskSize = -1;
 

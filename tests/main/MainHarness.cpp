@@ -1,6 +1,7 @@
 #include "MainHarness.h"
 
 #include "look/ThemedDialogs.h"
+#include "support/PointerInput.h"
 
 void MainComponentTest::SetUp()
 {
@@ -124,6 +125,35 @@ juce::AlertWindow* MainComponentTest::waitForDialog (int timeoutMs)
         },
         timeoutMs);
     return found;
+}
+
+bool MainComponentTest::answerDialog (const juce::String& title, int result,
+                                      const std::map<juce::String, juce::String>& fields)
+{
+    juce::AlertWindow* found = nullptr;
+    tonvik::test::pumpUntil (
+        [&]
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* alert =
+                        dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+                    alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+                    found = alert;
+            return found != nullptr;
+        },
+        3000);
+    if (found == nullptr)
+        return false;
+    for (const auto& [name, text] : fields)
+    {
+        auto* editor = found->getTextEditor (name);
+        if (editor == nullptr)
+            return false;
+        editor->setText (text);
+    }
+    found->exitModalState (result);
+    tonvik::test::pumpMessages (30);
+    return true;
 }
 
 void MainComponentTest::closeDialogs()

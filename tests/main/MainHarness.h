@@ -51,6 +51,11 @@ protected:
     juce::StringArray chainNames();
     void waitForLoad();
     juce::AlertWindow* waitForDialog (int timeoutMs = 3000);
+    // Waits for the dialog of this title, fills its named text fields and closes it with the
+    // result; false when no such dialog opened.
+    bool answerDialog (const juce::String& title, int result,
+                       const std::map<juce::String, juce::String>& fields = {});
+
     void closeDialogs();
     juce::File sessionFile() const;
 

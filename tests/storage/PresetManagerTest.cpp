@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "PresetLibraryFixtures.h"
+#include "helpers/ScopedTmpfs.h"
 #include "engine/rig/RigLibraryWriter.h"
 #include "storage/PresetManager.h"
 #include "storage/UserProfileManager.h"
@@ -266,6 +267,76 @@ TEST_F (PresetManagerTest, AFailedSaveKeepsPresetsMergedFromTheFile)
     ASSERT_GE (store.savePreset (preset ("Next")), 0);
     EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Mine,From FX,Next");
     EXPECT_EQ (store.findGroupIndex ("FX Group"), 0);
+}
+
+TEST_F (PresetManagerTest, EditsThatCannotBeWrittenReportItAndChangeNothing)
+{
+    struct Edit
+    {
+        const char* label;
+        std::function<bool (PresetManager&)> run;
+    };
+    const Edit edits[] = {
+        {"delete", [] (PresetManager& s) { return s.deletePreset (0); }},
+        {"rename", [] (PresetManager& s) { return s.renamePreset (0, "Renamed") >= 0; }},
+        {"scene name", [] (PresetManager& s) { return s.setSceneName (0, 1, "SOL"); }},
+        {"favourite", [] (PresetManager& s) { return s.toggleFavorite (1); }},
+    };
+    auto describe = [] (const PresetManager& s)
+    {
+        juce::StringArray out;
+        for (int i = 0; i < s.getNumPresets(); ++i)
+            out.add (s.getPresetName (i) + "|" + s.getSceneName (i, 1) + "|" +
+                     juce::String ((int)s.isFavorite (i)));
+        return out.joinIntoString (",");
+    };
+
+    // A library that a newer version rewrote while the store was open, then one on a disk that
+    // turned read-only.
+    auto lead = preset ("Lead");
+    lead.sceneNames = {"A", "B", "", ""};
+    const juce::Array<RigPreset> library{lead, preset ("Clean")};
+    for (const bool newer : {true, false})
+    {
+        ScopedTmpfs disk (folder, "4m");
+        if (!newer)
+        {
+            TONVIK_REQUIRE_TMPFS (disk);
+            libraryFile().replaceWithText (libraryText (library));
+            ASSERT_TRUE (disk.makeReadOnly());
+        }
+        for (const auto& edit : edits)
+        {
+            SCOPED_TRACE (juce::String (newer ? "newer: " : "read-only: ") + edit.label);
+            if (newer)
+                libraryFile().replaceWithText (libraryText (library));
+            PresetManager store (folder);
+            if (newer)
+            {
+                libraryFile().replaceWithText (libraryText (library, "3"));
+                store.reloadFromDisk();
+            }
+            ASSERT_EQ (store.getNumPresets(), 2);
+            juce::MemoryBlock before;
+            libraryFile().loadFileAsData (before);
+            const auto shown = describe (store);
+
+            EXPECT_FALSE (edit.run (store));
+            EXPECT_TRUE (store.lastWriteFailed());
+            EXPECT_EQ (describe (store), shown);
+            juce::MemoryBlock after;
+            libraryFile().loadFileAsData (after);
+            EXPECT_EQ (after, before);
+        }
+    }
+
+    // A refusal that is not a write failure says so.
+    libraryFile().deleteFile();
+    PresetManager store (folder);
+    store.savePreset (preset ("A"));
+    store.savePreset (preset ("B"));
+    EXPECT_EQ (store.renamePreset (1, "A"), -1);
+    EXPECT_FALSE (store.lastWriteFailed());
 }
 
 TEST_F (PresetManagerTest, BackgroundSaveAdoptsOnlyWhenNothingChangedMeanwhile)
