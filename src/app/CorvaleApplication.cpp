@@ -3,7 +3,6 @@
 #include "app/CrashRecovery.h"
 #include "app/CrashReportWriter.h"
 #include "app/CrashReporter.h"
-#include "app/StartupNotices.h"
 #include "app/UiScale.h"
 #include "core/SettingsRoot.h"
 #include "engine/rig/RigLibraryPaths.h"
@@ -165,8 +164,6 @@ void CorvaleApplication::startupFinished (bool defaultActivated)
             CrashReporter::note ("Daily backup checked in " +
                                  juce::String (juce::Time::getMillisecondCounterHiRes() - started) + " ms");
         });
-
-    StartupNotices::offerPreviousCrashReport (mainWindow.get());
 }
 
 void CorvaleApplication::anotherInstanceStarted (const juce::String& commandLine)

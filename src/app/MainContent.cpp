@@ -1,4 +1,5 @@
 #include "app/CrashRecovery.h"
+#include "app/CrashReportWriter.h"
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
 #include "main/MainComponent.h"
@@ -145,6 +146,38 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     shell.startsInSafeMode = [] { return CrashRecovery::getSafeMode() != CrashRecovery::SafeMode::none; };
     shell.mainWindowScale = [owner] { return owner != nullptr ? owner->getUiScale() : UiScale::load(); };
     shell.sideWindowPreferences = sideWindowPreferences();
+    shell.safeModeAfterFailedLaunches = []
+    { return CrashRecovery::getSafeMode() == CrashRecovery::SafeMode::afterFailedLaunches; };
+    shell.takeCrashedModule = [] (juce::String& module)
+    {
+        CrashRecovery::Report report;
+        if (!CrashRecovery::takePendingReport (report))
+            return false;
+        module = report.module;
+        return true;
+    };
+    shell.moduleBelongsToPlugin = [] (const juce::String& module, const juce::PluginDescription& plugin)
+    { return CrashRecovery::moduleBelongsToPlugin (module, plugin); };
+    shell.restoreWasInterrupted = [] { return CrashRecovery::restoreWasInterrupted(); };
+    shell.finishPendingReport = [] { return CrashReporter::finishPendingReport(); };
+    shell.emailReport = [] (const juce::File& report) { CrashReporter::emailReport (report); };
+    shell.beginHeaderDrag = [owner] (juce::Point<int> screen)
+    {
+        if (owner != nullptr)
+            owner->beginClientAreaDrag (screen);
+    };
+    shell.dragHeader = [owner] (juce::Point<int> screen)
+    {
+        if (owner != nullptr)
+            owner->dragClientArea (screen);
+    };
+    shell.endHeaderDrag = [owner]
+    {
+        if (owner != nullptr)
+            owner->endClientAreaDrag();
+    };
+    shell.setReportContext = [] (int section, const juce::String& text)
+    { CrashReporter::setContext (static_cast<CrashReporter::Section> (section), text); };
 
     auto content = std::make_unique<MainComponent> (window.getAudioEngine(), window.getPluginManager(), true,
                                                     std::move (shell));

@@ -659,6 +659,12 @@ bool AudioEngine::isChosenDeviceAvailable()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     updateChosenSetup();
+    // The device types keep the list of their last scan: a device plugged in since is seen only
+    // after scanning again.
+    if (chosenSetup != nullptr)
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            if (type->getTypeName() == chosenSetup->getStringAttribute ("deviceType"))
+                type->scanForDevices();
     return chosenSetup != nullptr && isChosenDeviceListed (*chosenSetup);
 }
 

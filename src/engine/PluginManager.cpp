@@ -111,6 +111,9 @@ void PluginManager::reloadPluginList()
     TONVIK_ASSERT_MESSAGE_THREAD();
     knownPlugins.clear();
     loadPluginList();
+    // The preferences belong to the profile too: kept from before, they would be written over
+    // the ones just restored with it.
+    loadPluginPrefs();
 }
 
 void PluginManager::loadPluginList()

@@ -26,7 +26,8 @@ public:
     bool isPrefsWritable() const { return prefsWritable; }
 
     void persistPluginList();
-    // Clears the list and reads plugin_list.xml of the now active profile.
+    // Clears the list and the preferences and reads plugin_list.xml and plugin_prefs.xml of the
+    // now active profile.
     void reloadPluginList();
     // The files named in the crash pedal, now blacklisted; the pedal is emptied. Empty when the
     // pedal holds nothing, in which case nothing is touched.

@@ -55,12 +55,11 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     setHeaderAnalyzer (loadFlag (Flags::headerAnalyzer, false));
 
     statusButton.setComponentID (ComponentIds::statusDeviceLink);
-    statusButton.setTooltip ("Audio settings");
     statusButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     makeTransparent (statusButton);
     statusButton.setColour (juce::TextButton::textColourOffId, CorvaleLookAndFeel::textDim);
     statusButton.setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
-    addAndMakeVisible (statusButton);
+    addChildComponent (statusButton);
 
     updateButton.setComponentID (ComponentIds::statusDeviceLink);
     updateButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -127,6 +126,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         if (shell.setPinnedOnTop)
             shell.setPinnedOnTop (pinButton.getToggleState());
         guitarChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
+        keysChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
     };
     pinButton.setToggleState (shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(),
                               juce::dontSendNotification);
@@ -360,6 +360,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         setMiniMode (true);
     fitToChainContent();
 
+    updateStatusLabel (true);
     if (startupPending)
         setEnabled (false);
     else
@@ -473,17 +474,35 @@ void MainComponent::setStatusText (const juce::String& text)
 
 void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
+    if (startupPending)
+        return;
     if (event.eventComponent == &logoLabel && PopupClick::is (event.mods))
     {
         const bool analyzer = !spectrumView->isVisible();
         setHeaderAnalyzer (analyzer);
         saveFlag (Flags::headerAnalyzer, analyzer);
+        return;
+    }
+    if ((event.eventComponent == this || event.eventComponent == &logoLabel) &&
+        event.mods.isLeftButtonDown() && !PopupClick::is (event.mods))
+    {
+        headerDragActive = true;
+        if (shell.beginHeaderDrag)
+            shell.beginHeaderDrag (event.getScreenPosition());
     }
 }
 
-void MainComponent::mouseDrag (const juce::MouseEvent&) {}
+void MainComponent::mouseDrag (const juce::MouseEvent& event)
+{
+    if (headerDragActive && shell.dragHeader)
+        shell.dragHeader (event.getScreenPosition());
+}
 
-void MainComponent::mouseUp (const juce::MouseEvent&) {}
+void MainComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (std::exchange (headerDragActive, false) && shell.endHeaderDrag)
+        shell.endHeaderDrag();
+}
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
@@ -491,8 +510,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return shortcutDispatch.keyPressed (key);
 }
 
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &audioEngine.getDeviceManager())
+        audioDevicesChanged();
     updateMuteButton();
 }
 

@@ -111,6 +111,19 @@ public:
         // The main window's interface factor, and the side windows' preferences.
         std::function<float()> mainWindowScale;
         JamWindow::Preferences sideWindowPreferences;
+        // Crash recovery and reports of the previous run (empty: none).
+        std::function<bool()> safeModeAfterFailedLaunches;
+        std::function<bool (juce::String& crashedModule)> takeCrashedModule;
+        std::function<bool (const juce::String& module, const juce::PluginDescription&)>
+            moduleBelongsToPlugin;
+        std::function<bool()> restoreWasInterrupted;
+        std::function<juce::File()> finishPendingReport;
+        std::function<void (const juce::File& report)> emailReport;
+        // Sections 1 to 3 of the crash and hang reports' context: session, audio, plugins.
+        std::function<void (int section, const juce::String& text)> setReportContext;
+        // Dragging the window by its header.
+        std::function<void (juce::Point<int> screen)> beginHeaderDrag, dragHeader;
+        std::function<void()> endHeaderDrag;
     };
 
     // Preference keys of the shell's flags.
@@ -222,6 +235,33 @@ public:
     void pollLiveSceneChanges();
     void beginChainMutation();
     void flushPendingChainWork();
+
+    // Status line, device changes and automatic mutes.
+    void updateStatusLabel (bool full);
+    void audioDevicesChanged();
+    void releaseFirstLaunchMute();
+    void reopenChosenDeviceIfBack();
+    juce::TextButton& getStatusButton() { return statusButton; }
+
+    // Start-up notices, invalid-audio notices and the crash reports' context.
+    void showStartupReport();
+    void showScanCrashOffer (const juce::StringArray& scanCrash, const juce::File& report);
+    void showCrashReportOffer (const juce::File& report);
+    void showUnreadableLibraryWarning();
+    void showPluginCrashNotices();
+    void updateCrashReportContext();
+    juce::String crashContextSession();
+    juce::String crashContextAudio();
+    juce::String crashContextPlugins();
+    // The setup the feedback form attaches: no paths, no owner's names in device names.
+    juce::String feedbackSetupDetails();
+    // Data files of this profile's stores that could not be read, in the order they are named.
+    juce::StringArray unreadableDataFiles() const;
+
+    // Restore of the last session, safe mode and the reload after a backup was restored.
+    void restoreLastSession();
+    void startInSafeMode();
+    void reloadActiveProfile();
 
     // Session
     RigPreset captureSession() const;
@@ -356,8 +396,12 @@ private:
     void queueBackgroundPlugin (int generation);
     void runBackgroundStep (int slot, bool keys);
     void finishBackgroundPresetLoad();
+    // After plug-ins were opened: scene snapshots taken again, listeners re-attached, panels redrawn.
+    void refreshScenesAfterLoad();
     void finishStartupRestoration();
     void showUnavailableBox (const juce::StringArray& messages);
+    // The rig's input and output gains to the knobs and the engine.
+    void applyRigGains (const RigPreset& rig);
     void listenToSlot (int slot);
     void stopListeningToSlot (int slot);
     void setOutputMute (bool muted);
@@ -520,6 +564,12 @@ private:
         MainComponent& owner;
         ~SceneFadeScope();
     };
+    // Start-up restore, status line and crash context.
+    bool mediaFolderMissing = false, statusFallback = false;
+    bool sessionMute = false;
+    juce::String lastAudioContext;
+    juce::StringArray crashDisabled;
+    bool startupRestoreBegun = false, restoreMarkerOpen = false;
 
     // Keys rig MIDI source, MIDI command hooks and the control-set notice (MainComponent_Keys.cpp,
     // MainComponent_Tools.cpp).
@@ -535,6 +585,12 @@ private:
     friend class SideWindowDocking;
     std::unique_ptr<AppModes> appModes;
 
+public:
+    // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
+    // feedback form.
+    std::function<void()> openPluginManagerAndScan, openFeedbackAfterCrash;
+
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

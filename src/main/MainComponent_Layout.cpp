@@ -501,16 +501,12 @@ void MainComponent::timerCallback()
         (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)
         persistSession();
 
+    showPluginCrashNotices();
     if (++statusTicks >= 60)
     {
         statusTicks = 0;
-        const auto deviceText = audioEngine.isDeviceRunning() ? audioEngine.getChosenDeviceName()
-                                                              : juce::String ("NO AUDIO DEVICE");
-        if (statusButton.getButtonText() != deviceText)
-        {
-            statusButton.setButtonText (deviceText);
-            layoutStatusButton();
-        }
+        updateStatusLabel (true);
+        reopenChosenDeviceIfBack();
     }
 
     levelMeters[0].setLevel (audioEngine.getInputLevel (0));
@@ -518,12 +514,14 @@ void MainComponent::timerCallback()
     levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
     levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
 
-    juce::StringArray silenced;
-    if (guitarChain().takeInvalidOutputNotice (silenced) | keysChain().takeInvalidOutputNotice (silenced))
-        CrashReporter::note ("Silenced plugins with invalid output: " + silenced.joinIntoString (", "));
-
     if (presetWriteTask != nullptr)
         return;
+
+    if (++crashContextTicks >= 60)
+    {
+        crashContextTicks = 0;
+        updateCrashReportContext();
+    }
 
     if (++libraryCheckTicks >= 30)
     {
@@ -563,6 +561,7 @@ void MainComponent::timerCallback()
         }
     }
     pollLiveSceneChanges();
+    updateStatusLabel (false);
 
     const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;
     const bool rightOut = audioEngine.getActiveOutputChannelCount() > 1;

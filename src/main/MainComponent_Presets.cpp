@@ -53,10 +53,7 @@ void MainComponent::loadPreset (int index)
     if (!unavailable.isEmpty())
         CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
 
-    inputGainKnob.setValue (copy.inputGainDb, juce::dontSendNotification);
-    outputGainKnob.setValue (copy.outputGainDb, juce::dontSendNotification);
-    audioEngine.setInputGain ((float)inputGainKnob.getValue());
-    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
+    applyRigGains (copy);
 
     setCurrentPresetIndex (index);
     loadingPreset = false;
@@ -66,6 +63,14 @@ void MainComponent::loadPreset (int index)
     presetManager.addRecent (index);
     if (!unavailable.isEmpty())
         showUnavailableBox (unavailable);
+}
+
+void MainComponent::applyRigGains (const RigPreset& rig)
+{
+    inputGainKnob.setValue (rig.inputGainDb, juce::dontSendNotification);
+    outputGainKnob.setValue (rig.outputGainDb, juce::dontSendNotification);
+    audioEngine.setInputGain ((float)inputGainKnob.getValue());
+    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
 }
 
 void MainComponent::showUnavailableBox (const juce::StringArray& messages)
@@ -238,6 +243,19 @@ void MainComponent::queueBackgroundPlugin (int generation)
     }
 
     juce::WeakReference<MainComponent> weak (this);
+    if (startupRestoring)
+    {
+        juce::PluginDescription next;
+        const bool keys = backgroundLoadCursor >= guitarCount;
+        if (backgroundLoadCursor < total &&
+            (keys ? keysChain() : guitarChain())
+                .getPluginDescription (keys ? backgroundLoadCursor - guitarCount : backgroundLoadCursor,
+                                       next))
+            setStatusText ("Loading " + next.name + "... (" + juce::String (backgroundLoadCursor + 1) + "/" +
+                           juce::String (total) + ")");
+        else
+            setStatusText ("Finishing your rig...");
+    }
     if (backgroundLoadCursor >= total)
     {
         juce::MessageManager::callAsync (
@@ -266,6 +284,7 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
     {
         const ScopedActivity activity ("Loading plugin " + pluginLabel (description));
         juce::String error;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         try
         {
             error = chain.reloadPlaceholder (slot, pluginManager.getFormatManager());
@@ -274,6 +293,11 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
         {
             error = "The plugin failed while opening";
         }
+        if (startupRestoring)
+            CrashReporter::note (
+                "Loaded " + description.name + " in " +
+                juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) + " ms" +
+                (error.isNotEmpty() ? " (unavailable)" : ""));
         if (error.isNotEmpty())
         {
             const auto reason = RigChainLoader::unavailableReason (description, error);
@@ -286,7 +310,7 @@ void MainComponent::runBackgroundStep (int slot, bool keys)
     queueBackgroundPlugin (loadGeneration);
 }
 
-void MainComponent::finishBackgroundPresetLoad()
+void MainComponent::refreshScenesAfterLoad()
 {
     detachPluginParamListeners();
     ensureNamedSceneSnapshots();
@@ -294,6 +318,11 @@ void MainComponent::finishBackgroundPresetLoad()
     attachPluginParamListeners();
     guitarChainPanel.refresh();
     keysChainPanel.refresh();
+}
+
+void MainComponent::finishBackgroundPresetLoad()
+{
+    refreshScenesAfterLoad();
     updateInstrumentRouting();
     requestAlignmentReset();
     setBackgroundPresetLoading (false);

@@ -1,5 +1,5 @@
 // The session: the live rig captured as a preset and written in the background as the last
-// session, and its restoration at start-up with the plug-ins opened one at a time.
+// session (its restoration is in MainComponent_Restore.cpp).
 #include "main/MainComponent.h"
 
 #include "core/Log.h"
@@ -112,83 +112,4 @@ void MainComponent::persistActiveProfile()
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
     setlistManager.saveToDisk();
-}
-
-void MainComponent::restoreStartupSession (std::function<void()> done)
-{
-    startupCompletion = std::move (done);
-    const auto file = presetManager.sessionFile();
-    RigPreset rig;
-    bool muted = true;
-    juce::String selected;
-    const bool safeMode = shell.startsInSafeMode != nullptr && shell.startsInSafeMode();
-    safeModeHold = safeMode;
-
-    if (!safeMode && file.existsAsFile() && !presetManager.loadLastSession (rig, muted, selected))
-    {
-        // Damaged, or written by a newer version: this run never replaces it.
-        sessionFileProtected = true;
-        CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
-    }
-
-    const bool restore = !safeMode && !sessionFileProtected && file.existsAsFile();
-    if (!restore)
-    {
-        finishStartupRestoration();
-        return;
-    }
-
-    startupRestoring = true;
-    startupOutputMuted = muted;
-    if (shell.beginRestore)
-        shell.beginRestore();
-    const bool wasPending = startupPending;
-    startupPending = true; // every slot starts as a placeholder and opens in turn
-    juce::StringArray unavailable;
-    replaceChainFromPreset (rig, unavailable);
-    startupPending = wasPending;
-    inputGainKnob.setValue (rig.inputGainDb, juce::dontSendNotification);
-    outputGainKnob.setValue (rig.outputGainDb, juce::dontSendNotification);
-    audioEngine.setInputGain ((float)inputGainKnob.getValue());
-    audioEngine.setOutputGain ((float)outputGainKnob.getValue());
-    for (int i = 0; i < presetManager.getNumPresets(); ++i)
-        if (selected.isNotEmpty() && presetManager.getPresetName (i) == selected)
-        {
-            setCurrentPresetIndex (i);
-            break;
-        }
-
-    backgroundLoadCursor = 0;
-    backgroundLoadFailures.clear();
-    pendingScene = -1;
-    setBackgroundPresetLoading (true);
-    queueBackgroundPlugin (loadGeneration);
-}
-
-void MainComponent::finishStartupRestoration()
-{
-    const bool restored = std::exchange (startupRestoring, false);
-    if (restored && shell.endRestore)
-        shell.endRestore();
-    sessionRestoreInProgress = false;
-    startupPending = false;
-    setEnabled (true);
-    if (restored)
-    {
-        if (!backgroundLoadFailures.isEmpty())
-        {
-            CrashReporter::note ("Unavailable plugins: " + backgroundLoadFailures.joinIntoString ("; "));
-            setOutputMute (true);
-            showUnavailableBox (backgroundLoadFailures);
-        }
-        else
-            setOutputMute (startupOutputMuted);
-        markCleanFromCurrentState();
-        updateSceneButtons();
-    }
-    statusText.clear();
-    repaint();
-    fitToChainContent();
-    if (auto done = std::exchange (startupCompletion, {}))
-        done();
 }

@@ -28,7 +28,7 @@ void setFxBehaviour (juce::AudioPluginInstance& instance, rigtest::FxBehaviour b
 {
     for (auto* parameter : instance.getParameters())
         if (parameter->getName (32) == "Behaviour")
-            parameter->setValueNotifyingHost ((float)behaviour / 6.0f);
+            parameter->setValueNotifyingHost ((float)behaviour / rigtest::lastFxBehaviour);
 }
 } // namespace
 

@@ -21,11 +21,15 @@ namespace tonvik::test
 class JackTestClient
 {
 public:
-    explicit JackTestClient (float frequencyHz = 440.0f, float amplitude = 0.25f, int recordSeconds = 4)
+    // A clientName given names the client (a device that appears later); else a unique one.
+    explicit JackTestClient (float frequencyHz = 440.0f, float amplitude = 0.25f, int recordSeconds = 4,
+                             const juce::String& clientName = {})
         : frequency (frequencyHz), level (amplitude)
     {
         static std::atomic<int> counter{0};
-        name = "tvk" + juce::String ((int)::getpid() % 100000) + "n" + juce::String (counter++);
+        name = clientName.isNotEmpty()
+                   ? clientName
+                   : "tvk" + juce::String ((int)::getpid() % 100000) + "n" + juce::String (counter++);
         jack_status_t status{};
         client = jack_client_open (name.toRawUTF8(), JackNoStartServer, &status);
         if (client == nullptr)
@@ -75,6 +79,38 @@ public:
         return pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000);
     }
 
+    // Wires another JACK client (a whole application) to this one: its audio outputs into
+    // rec_1 and rec_2, "sine" into its audio inputs. Answers the number of connections made.
+    int connectWith (const juce::String& otherClient)
+    {
+        if (client == nullptr)
+            return 0;
+        int made = 0;
+        const auto pattern = "^" + otherClient + ":";
+        if (auto** outputs =
+                jack_get_ports (client, pattern.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
+        {
+            for (int i = 0; outputs[i] != nullptr && i < 2; ++i)
+                made += jack_connect (client, outputs[i], jack_port_name (recordPorts[i])) == 0 ? 1 : 0;
+            jack_free (outputs);
+        }
+        if (auto** inputs =
+                jack_get_ports (client, pattern.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+        {
+            for (int i = 0; inputs[i] != nullptr; ++i)
+                made += jack_connect (client, jack_port_name (sinePort), inputs[i]) == 0 ? 1 : 0;
+            jack_free (inputs);
+        }
+        return made;
+    }
+    // The peak of channel 0 over what the last recording took.
+    float recordedPeak() const
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < juce::jmin (recordedCount.load(), (int)recorded[0].size()); ++i)
+            peak = std::max (peak, std::abs (recorded[0][(size_t)i]));
+        return peak;
+    }
     void setAmplitude (float amplitude) { level.store (amplitude); }
 
     // Records from now on into the start of the buffer; answers once it is full or time is up.

@@ -264,3 +264,34 @@ TEST_F (PluginManagerTest, StoredVst3ScanPathGetsTheDefaultFoldersBack)
     EXPECT_TRUE (repaired.toString().contains (".vst3"));
     EXPECT_GT (repaired.getNumPaths(), 1);
 }
+
+TEST_F (PluginManagerTest, ReloadingTheProfileTakesItsPrefsInsteadOfWritingTheOldOnesBack)
+{
+    PluginManager manager;
+    const auto amp = plugin ("Amp"), delay = plugin ("Delay");
+    manager.toggleFavorite (amp);
+    manager.setDisabled (amp, true);
+    juce::MemoryBlock oldPrefs;
+    ASSERT_TRUE (prefsFile().loadFileAsData (oldPrefs));
+
+    // A backup restored into the profile brings other preferences.
+    {
+        PluginManager other;
+        other.toggleFavorite (amp);
+        other.setDisabled (amp, false);
+        other.toggleFavorite (delay);
+    }
+    juce::MemoryBlock restored;
+    ASSERT_TRUE (prefsFile().loadFileAsData (restored));
+    ASSERT_NE (restored, oldPrefs);
+
+    manager.reloadPluginList();
+    EXPECT_TRUE (manager.isFavorite (delay));
+    EXPECT_FALSE (manager.isFavorite (amp));
+    EXPECT_FALSE (manager.isDisabled (amp));
+    manager.addRecent (delay); // the next write keeps what was restored
+    const auto xml = readPrefs();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (idTexts (*xml, "Favorites"), juce::StringArray (delay.createIdentifierString()));
+    EXPECT_TRUE (idTexts (*xml, "Disabled").isEmpty());
+}

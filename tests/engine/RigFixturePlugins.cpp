@@ -114,7 +114,8 @@ juce::MemoryBlock stateWith (const juce::PluginDescription& description,
 
 juce::MemoryBlock fxState (float gain, FxBehaviour behaviour, const juce::String& format)
 {
-    return stateWith (testFx (format), {{"Gain", gain / 2.0f}, {"Behaviour", (float)behaviour / 6.0f}});
+    return stateWith (testFx (format),
+                      {{"Gain", gain / 2.0f}, {"Behaviour", (float)behaviour / lastFxBehaviour}});
 }
 
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, float amplitude, int64_t startSample,

@@ -42,8 +42,12 @@ enum FxBehaviour
     throwsOnRestore = 3,
     refusesLayouts = 4,
     slowPrepare = 5,
-    drone = 6
+    drone = 6,
+    crashesOnRestore = 7,
+    crashesWhilePlaying = 8
 };
+// The behaviour parameter's last value: a behaviour's normalised value is behaviour / this.
+constexpr float lastFxBehaviour = 8.0f;
 // The plug-in's state as a host saves it, after setting the named parameters (normalised values).
 juce::MemoryBlock stateWith (const juce::PluginDescription& description,
                              const std::map<juce::String, float>& parameters);

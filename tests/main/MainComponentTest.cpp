@@ -281,8 +281,18 @@ TEST_F (MainComponentTest, AfterASafeModeStartTheEmptyRigNeverReplacesThePreviou
 
     MainComponent::ShellHooks safe;
     safe.startsInSafeMode = [] { return true; };
+    safe.safeModeAfterFailedLaunches = [] { return true; };
     buildMain (safe);
     EXPECT_EQ (chainNames().size(), 0);
+    auto* dialog = waitForDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Safe Mode");
+    EXPECT_TRUE (
+        ThemedDialogs::messageOf (*dialog).startsWith ("Tonvik closed during startup more than once"));
+    closeDialogs();
+    juce::MemoryBlock copy;
+    ASSERT_TRUE (sessionFile().getSiblingFile ("last_session_before_safe_mode.xml").loadFileAsData (copy));
+    EXPECT_EQ (copy, before);
     main().getOutputGainKnob().setValue (-12.0);
     pumpMessages (100);
     main().persistSession();

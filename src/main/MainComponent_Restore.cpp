@@ -1,0 +1,300 @@
+// Start-up: the last session restored with its plug-ins opened one at a time, a plug-in that
+// crashed the last run disabled first, a restore that crashed not repeated, and safe mode.
+#include "main/MainComponent.h"
+
+#include "core/AtomicFile.h"
+#include "core/Log.h"
+#include "look/ThemedDialogs.h"
+#include "main/OnScreen.h"
+
+namespace
+{
+// Copies the session file beside itself; false when the copy could not be written whole.
+bool keepCopy (const juce::File& session, const juce::String& copyName)
+{
+    juce::MemoryBlock bytes;
+    if (!session.loadFileAsData (bytes))
+        return false;
+    return AtomicFile::replace (session.getSiblingFile (copyName), [&bytes] (juce::OutputStream& out)
+                                { return out.write (bytes.getData(), bytes.getSize()); });
+}
+} // namespace
+
+void showOnceOnScreen (juce::Component* component, std::function<void()> function, int retries)
+{
+    juce::Component::SafePointer<juce::Component> weak (component);
+    juce::Timer::callAfterDelay (100,
+                                 [weak, function = std::move (function), retries]() mutable
+                                 {
+                                     if (weak == nullptr)
+                                         return;
+                                     if (!weak->isShowing() && retries > 0)
+                                         showOnceOnScreen (weak.getComponent(), std::move (function),
+                                                           retries - 1);
+                                     else
+                                         function();
+                                 });
+}
+
+void MainComponent::restoreStartupSession (std::function<void()> done)
+{
+    if (startupRestoreBegun)
+        return;
+    startupRestoreBegun = true;
+    startupCompletion = std::move (done);
+    setStatusText ("Restoring your session...");
+
+    // Without a deferred start-up the restore still opens its plug-ins one at a time.
+    {
+        const juce::ScopedValueSetter<bool> pending (startupPending, true);
+        if (shell.startsInSafeMode != nullptr && shell.startsInSafeMode())
+            startInSafeMode();
+        else
+            restoreLastSession();
+    }
+    setOutputMute (true);
+
+    bool anyLoading = false;
+    for (auto* chain : {&guitarChain(), &keysChain()})
+        for (int i = 0; i < chain->getNumPlugins() && !anyLoading; ++i)
+            anyLoading = chain->getMissingReason (i) == "Loading...";
+    if (!anyLoading)
+    {
+        finishStartupRestoration();
+        return;
+    }
+    startupRestoring = true;
+    backgroundLoadCursor = 0;
+    backgroundLoadFailures.clear();
+    pendingScene = -1;
+    setBackgroundPresetLoading (true);
+    queueBackgroundPlugin (loadGeneration);
+}
+
+void MainComponent::restoreLastSession()
+{
+    const auto file = presetManager.sessionFile();
+    RigPreset rig;
+    bool muted = true;
+    juce::String selected;
+    if (!presetManager.loadLastSession (rig, muted, selected))
+    {
+        if (file.existsAsFile())
+        {
+            // Damaged, or written by a newer version: this run never replaces it.
+            sessionFileProtected = true;
+            CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
+            sessionMute = true;
+            firstLaunchMute = false;
+            setOutputMute (true);
+            ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon,
+                                        "Saved session could not be loaded",
+                                        "The saved session is unreadable. Output remains muted. Your session "
+                                        "file has not been changed; open a preset when ready.",
+                                        this, nullptr);
+            return;
+        }
+        sessionMute = firstLaunchMute = !audioEngine.hasChosenInstrumentInput();
+        setOutputMute (sessionMute || startupPending);
+        if (presetManager.getNumPresets() > 0)
+            loadPreset (0);
+        return;
+    }
+
+    // A crash in the last run that came from a plug-in of this session disables it first.
+    crashDisabled.clear();
+    juce::String crashedModule;
+    if (shell.takeCrashedModule != nullptr && shell.moduleBelongsToPlugin != nullptr &&
+        shell.takeCrashedModule (crashedModule) && crashedModule.isNotEmpty())
+    {
+        for (auto* slots : {&rig.slots, &rig.instrumentSlots})
+            for (const auto& slot : *slots)
+                if (shell.moduleBelongsToPlugin (crashedModule, slot.description))
+                {
+                    pluginManager.setDisabled (slot.description, true);
+                    crashDisabled.addIfNotAlreadyThere (
+                        slot.displayName.isNotEmpty() ? slot.displayName : slot.description.name);
+                }
+    }
+
+    if (shell.restoreWasInterrupted != nullptr && shell.restoreWasInterrupted() && crashDisabled.isEmpty())
+    {
+        // The copy comes before the marker goes: should it fail, this run never writes the
+        // session, so the rig that crashed is still there for the next start.
+        if (!keepCopy (file, "last_session_before_crash.xml"))
+        {
+            sessionFileProtected = true;
+            CrashReporter::note (
+                "The interrupted session could not be copied; it is kept and not overwritten.");
+        }
+        if (shell.endRestore)
+            shell.endRestore();
+        CrashReporter::note ("The last session restore did not finish: started with an empty rig");
+        sessionMute = muted;
+        ThemedDialogs::showMessage (
+            juce::MessageBoxIconType::WarningIcon, "Started with an empty rig",
+            "Tonvik closed while loading your last session, so it has started with an "
+            "empty signal chain this time.\n\nYour saved presets are unchanged. The "
+            "previous session was kept as last_session_before_crash.xml.",
+            this, nullptr);
+        return;
+    }
+
+    if (shell.endRestore)
+        shell.endRestore();
+    loadingPreset = true;
+    CrashReporter::note ("Restoring last session");
+    if (shell.beginRestore)
+        shell.beginRestore();
+    restoreMarkerOpen = startupPending;
+
+    juce::StringArray unavailable;
+    replaceChainFromPreset (rig, unavailable);
+    if (!startupPending && std::exchange (restoreMarkerOpen, false) && shell.endRestore)
+        shell.endRestore();
+    if (!unavailable.isEmpty())
+        CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
+    if (!crashDisabled.isEmpty())
+        CrashReporter::note ("Disabled after a crash: " + crashDisabled.joinIntoString (", "));
+
+    applyRigGains (rig);
+
+    sessionMute = !unavailable.isEmpty() || muted;
+    firstLaunchMute = muted && unavailable.isEmpty() && !audioEngine.hasChosenInstrumentInput();
+    setOutputMute (startupPending || sessionMute);
+
+    int current = -1;
+    for (int i = 0; i < presetManager.getNumPresets() && current < 0; ++i)
+        if (selected.isNotEmpty() && presetManager.getPresetName (i) == selected)
+            current = i;
+    setCurrentPresetIndex (current);
+    loadingPreset = false;
+
+    juce::WeakReference<MainComponent> weak (this);
+    if (!unavailable.isEmpty())
+        showOnceOnScreen (
+            this,
+            [weak, unavailable]
+            {
+                if (weak != nullptr)
+                    weak->showUnavailableBox (unavailable);
+            },
+            100);
+    if (!crashDisabled.isEmpty())
+    {
+        const auto names = crashDisabled.joinIntoString (", ");
+        showOnceOnScreen (
+            this,
+            [weak, names]
+            {
+                if (weak != nullptr)
+                    ThemedDialogs::showMessage (
+                        juce::MessageBoxIconType::WarningIcon, "Plugin disabled after a crash",
+                        "Tonvik closed unexpectedly last time, and the crash came from " + names +
+                            ".\n\nIt has been disabled so it does not load: it stays in the signal chain, "
+                            "greyed "
+                            "out, and your presets keep its settings. After updating it, right-click it and "
+                            "choose Enable Plugin.",
+                        weak.get(), nullptr);
+            },
+            100);
+    }
+    fitToChainContent();
+    markCleanFromCurrentState();
+}
+
+void MainComponent::startInSafeMode()
+{
+    safeModeHold = true;
+    const auto file = presetManager.sessionFile();
+    const bool hasSession = file.existsAsFile();
+    sessionMute = firstLaunchMute = !hasSession && !audioEngine.hasChosenInstrumentInput();
+    setOutputMute (sessionMute || startupPending);
+    if (hasSession && !keepCopy (file, "last_session_before_safe_mode.xml"))
+        CrashReporter::note ("The session could not be copied before safe mode.");
+
+    const bool afterFailures =
+        shell.safeModeAfterFailedLaunches != nullptr && shell.safeModeAfterFailedLaunches();
+    const juce::String message =
+        juce::String (afterFailures
+                          ? "Tonvik closed during startup more than once, so it has started in safe mode. "
+                          : "Tonvik started in safe mode. ") +
+        "No plugins were loaded and the signal chain is empty.\n\nLoad a preset when you are ready. If a "
+        "plugin is "
+        "causing the problem, remove it from that preset. Your presets and last session are unchanged: start "
+        "Tonvik normally to get your last session back.";
+    juce::WeakReference<MainComponent> weak (this);
+    juce::MessageManager::callAsync (
+        [weak, message]
+        {
+            if (weak != nullptr)
+                ThemedDialogs::showMessage (juce::MessageBoxIconType::InfoIcon, "Safe Mode", message,
+                                            weak.get(), nullptr);
+        });
+}
+
+void MainComponent::finishStartupRestoration()
+{
+    startupRestoring = false;
+    refreshScenesAfterLoad();
+    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
+    updateInstrumentRouting();
+    updateRigViewUi();
+    requestAlignmentReset();
+    updateSceneButtons();
+
+    if (std::exchange (restoreMarkerOpen, false) && shell.endRestore)
+        shell.endRestore();
+    sessionRestoreInProgress = false;
+    startupPending = false;
+    setEnabled (true);
+    markCleanFromCurrentState();
+
+    const auto unavailable = backgroundLoadFailures;
+    if (!unavailable.isEmpty())
+        firstLaunchMute = false;
+    usingFallbackDevice = audioEngine.isUsingFallbackDevice();
+    if (usingFallbackDevice)
+    {
+        fallbackMute = unavailable.isEmpty();
+        CrashReporter::note ("Audio interface missing at startup (" + audioEngine.getChosenDeviceName() +
+                             "): output muted on the fallback device");
+    }
+    else
+        fallbackMute = false;
+    muteBeforeFallback = sessionMute;
+    setOutputMute (sessionMute || usingFallbackDevice || !unavailable.isEmpty());
+
+    statusText.clear();
+    updateStatusLabel (true);
+    fitToChainContent();
+    repaint();
+    CrashReporter::note ("Startup ready");
+
+    if (auto done = std::exchange (startupCompletion, {}))
+        done();
+    if (!unavailable.isEmpty())
+    {
+        CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
+        showUnavailableBox (unavailable);
+    }
+    showStartupReport();
+}
+
+void MainComponent::reloadActiveProfile()
+{
+    pluginManager.reloadPluginList();
+    presetManager.reloadFromDisk();
+    setlistManager.reloadFromDisk();
+    audioEngine.midiManager.reload();
+    audioEngine.reloadAudioSettings();
+    restoreLastSession();
+    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
+    updateInstrumentRouting();
+    updateRigViewUi();
+    setlistMode = loadFlag (Flags::setlistMode, false) &&
+                  setlistManager.getSetlist (setlistManager.getSelectedSetlist()) != nullptr;
+    updatePresetNameButton();
+    updateStatusLabel (true);
+    fitToChainContent();
+}
