@@ -177,6 +177,9 @@ int main (int argc, char* argv[])
         window.setVisible (true);
         main.loadPreset (main.getPresetManager().findPreset ("Clean Verse"));
         main.loadPreset (index);
+        // The window manager places and sizes the new window a moment later, and JUCE closes an
+        // open menu when its window is configured: let that settle before the menu opens.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
         main.showPresetBrowser();
         auto* menu = openBrowserMenu();
         if (menu == nullptr)
