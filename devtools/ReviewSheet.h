@@ -1,8 +1,10 @@
 #pragma once
 
 // What the review-sheet programs share: the output folder with a profile of the sheets' own,
-// finding a Debian LV2 plug-in, and writing a picture as a PNG sheet.
+// finding a Debian LV2 plug-in, and writing a picture as a PNG sheet. Setting up the folder also
+// keeps X errors about other processes' closed windows from ending the program.
 #include "look/CorvaleLookAndFeel.h"
+#include "platform/X11Errors.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +41,7 @@ inline juce::File outputFolder (int argc, char* argv[], const char* program)
     point ("XDG_CACHE_HOME", ".cache");
     point ("XDG_DATA_HOME", ".local/share");
     point ("XDG_MUSIC_DIR", "Music");
+    X11Errors::ignoreAll();
     return folder;
 }
 
