@@ -239,8 +239,9 @@ void RiffRecorderComponent::layoutJamBody (juce::Rectangle<int> body, int widthA
     }
 
     auto v = split;
+    // Before the first layout the width is 0, and the upper bound would fall below the lower.
     if (narrow)
-        v = juce::jlimit (x + 190, x + W - 190, split);
+        v = juce::jlimit (x + 190, juce::jmax (x + 190, x + W - 190), split);
     controlRow[0] = two ? juce::Rectangle<int> (x, rows.getY(), v - 5 - x, rows.getHeight()) : rows;
     if (two)
         controlRow[1] = {v + 5, rows.getY(), rows.getRight() - v - 5, rows.getHeight()};
