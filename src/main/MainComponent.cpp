@@ -384,7 +384,6 @@ MainComponent::~MainComponent()
         shell.endRestore();
     detachPluginParamListeners();
     logoLabel.removeMouseListener (this);
-    jamWindow.reset();
     persistSession();
     welcomeWindow.reset();
     // The session writer runs the queued session write before it goes, while the store exists.

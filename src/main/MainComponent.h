@@ -349,6 +349,7 @@ public:
     juce::ListBox& getSetlistSongList() { return setlistSongList; }
     // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
     AppModes& getModes() { return *appModes; }
+    bool isPracticeWindowOpen() const;
     void applyAppMode (AppMode mode);
     AppMode getAppMode() const { return appMode; }
     void importPracticeRequest (const juce::String& text);
@@ -461,10 +462,7 @@ private:
         midiDevicesWindow, controllerSetupWindow;
     juce::TextButton managePluginsButton;
     std::unique_ptr<juce::Component> pluginManagerWindow, libraryManagerWindow;
-    std::unique_ptr<juce::Component> practiceWindow, practiceComponent;
     std::unique_ptr<SpectrumView> spectrumView;
-    bool practiceDocked = false;
-    int practiceDockX = 0, practiceDockY = 0;
     PluginChainComponent guitarChainPanel;
     juce::Viewport guitarChainViewport;
     PluginChainComponent keysChainPanel;
@@ -490,10 +488,6 @@ private:
     PanelPlace recorderPanel{"Recorder"};
     bool recorderVisible = false;
     PanelPlace jamPanel{"Jam"};
-    std::unique_ptr<juce::Component> jamWindow;
-    bool jamDocked = false;
-    int jamDockX = 0, jamDockY = 0;
-    std::function<void()> jamDockDone;
     bool jamWindowVisible = false;
     juce::TextButton playModeButton, practiceModeButton, jamModeButton;
     AppMode appMode = AppMode::Play;

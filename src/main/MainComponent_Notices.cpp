@@ -1,6 +1,7 @@
 // The one start-up notice about the previous run (a plug-in scan that crashed, a crash, data that
 // could not be read), the invalid-audio notice, and the context the crash reports quote.
 #include "main/MainComponent.h"
+#include "main/AppModes.h"
 
 #include "core/Log.h"
 #include "help/FeedbackPrompt.h"
@@ -215,7 +216,7 @@ juce::String MainComponent::crashContextSession()
     lines.add ("Setlist mode: " + onOff (setlistMode));
     lines.add ("Guitar path: " + onOff (guitarPathOn) + ", keys path: " + onOff (keysPathOn));
     lines.add ("Output muted: " + yesNo (audioEngine.isOutputMuted()));
-    lines.add ("Practice window open: " + yesNo (practiceWindow != nullptr && practiceWindow->isVisible()) +
+    lines.add ("Practice window open: " + yesNo (isPracticeWindowOpen()) +
                ", Jam: " + yesNo (jamWindowVisible));
     lines.add ("Safe mode: " + yesNo (shell.startsInSafeMode != nullptr && shell.startsInSafeMode()));
     return lines.joinIntoString (crlf);
@@ -312,4 +313,10 @@ juce::String MainComponent::feedbackSetupDetails()
         }
     }
     return FeedbackPrompt::cleanDetails (lines.joinIntoString ("\n"));
+}
+
+bool MainComponent::isPracticeWindowOpen() const
+{
+    const auto* window = appModes != nullptr ? appModes->getPracticeWindow() : nullptr;
+    return window != nullptr && window->isVisible();
 }

@@ -4,6 +4,7 @@
 
 #include "help/FeedbackPrompt.h"
 #include "look/ThemedDialogs.h"
+#include "main/AppModes.h"
 #include "main/StatusLine.h"
 
 using tonvik::test::pumpMessages;
@@ -119,6 +120,14 @@ TEST_F (MainComponentTest, TheCrashContextDescribesSessionDeviceAndBothChains)
         "Mode: Play\nAudio device: none open\nOutput muted: yes\nSafe mode: no\nGuitar plugins: 2\n  1. " +
             amp.name + " - " + amp.manufacturerName + " " + amp.version + " (LV2)\n  2. Gone Delay - " +
             delay.manufacturerName + " " + delay.version + " (LV2) [missing]\nKeys plugins: none");
+
+    // The Practice page in its own window is named as open.
+    main().applyAppMode (MainComponent::AppMode::Practice);
+    main().getModes().openPracticeWindow (false);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [this] { return main().getModes().getPracticeWindow()->isShowing(); }, 3000));
+    main().updateCrashReportContext();
+    EXPECT_TRUE (sections[1].contains ("Practice window open: yes, Jam: no")) << sections[1];
 }
 
 TEST (FeedbackPromptTest, DetailsLoseOwnersNamesHomePathsAndTheirTail)
