@@ -435,9 +435,6 @@ void JamWindow::UiScaleHandle::mouseDoubleClick (const juce::MouseEvent&)
 
 void JamWindow::UiScaleHandle::paint (juce::Graphics& g)
 {
-    if (dynamic_cast<CorvaleLookAndFeel*> (&getLookAndFeel()) != nullptr)
-        CorvaleLookAndFeel::drawWindowScaleHandle (g, getLocalBounds().toFloat(), hovered || dragging,
-                                                   dragging);
-    else
-        getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hovered, dragging);
+    // The look draws the scale grip as its corner resizer.
+    getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hovered || dragging, dragging);
 }

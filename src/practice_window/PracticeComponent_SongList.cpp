@@ -428,11 +428,8 @@ PracticeComponent::SidebarResizer::SidebarResizer (PracticeComponent& ownerToUse
 
 void PracticeComponent::SidebarResizer::paint (juce::Graphics& g)
 {
-    if (dynamic_cast<CorvaleLookAndFeel*> (&getLookAndFeel()) != nullptr)
-        CorvaleLookAndFeel::drawWindowScaleHandle (g, getLocalBounds().toFloat(), hovered || dragging,
-                                                   dragging);
-    else
-        getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hovered || dragging, dragging);
+    // The look draws the scale grip as its corner resizer.
+    getLookAndFeel().drawCornerResizer (g, getWidth(), getHeight(), hovered || dragging, dragging);
 }
 
 void PracticeComponent::SidebarResizer::mouseEnter (const juce::MouseEvent&)
