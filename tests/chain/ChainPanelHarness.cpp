@@ -1,5 +1,7 @@
 #include "ChainPanelHarness.h"
 
+#include "support/PointerInput.h"
+
 void ChainPanelTest::SetUp()
 {
     TempHomeTest::SetUp();
@@ -130,16 +132,7 @@ bool ChainPanelTest::clickAt (juce::Point<int> screen, int button, bool ctrl)
 
 bool ChainPanelTest::dragFromTo (juce::Point<int> from, juce::Point<int> to)
 {
-    juce::StringArray args{
-        "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.1", "mousedown", "1"};
-    // Small steps, as a hand moves, so the drag starts and follows the pointer.
-    for (int step = 1; step <= 12; ++step)
-    {
-        const auto p = from + (to - from) * step / 12;
-        args.addArray ({"sleep", "0.03", "mousemove", juce::String (p.x), juce::String (p.y)});
-    }
-    args.addArray ({"sleep", "0.1", "mouseup", "1"});
-    return xdotool (args);
+    return tonvik::test::dragFromTo (from, to);
 }
 
 juce::Array<juce::Component*> ChainPanelTest::openMenus()

@@ -9,18 +9,6 @@
 // Real pointer and key input through the X server with xdotool, for the window tests.
 namespace tonvik::test
 {
-// Runs xdotool with the arguments while the message loop answers the window's X events.
-inline bool xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (!process.start (command, 0))
-        return false;
-    const auto finished = pumpUntil ([&process] { return !process.isRunning(); }, 10000);
-    return finished && process.getExitCode() == 0;
-}
-
 // Clicks count times at a screen point. The pointer comes from a few pixels away, so the window
 // sees it arrive even when it already rested there; "mousemove --sync" would wait for ever then.
 inline bool clickAt (juce::Point<int> screen, int button = 1, bool ctrl = false, int count = 1)
