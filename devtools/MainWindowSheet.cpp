@@ -178,10 +178,15 @@ int main (int argc, char* argv[])
         main.loadPreset (main.getPresetManager().findPreset ("Clean Verse"));
         main.loadPreset (index);
         // The window manager places and sizes the new window a moment later, and JUCE closes an
-        // open menu when its window is configured: let that settle before the menu opens.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        main.showPresetBrowser();
-        auto* menu = openBrowserMenu();
+        // open menu when its window is configured: let that settle, and open the menu again if a
+        // late configure closed it.
+        juce::Component* menu = nullptr;
+        for (int attempt = 0; attempt < 5 && menu == nullptr; ++attempt)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+            main.showPresetBrowser();
+            menu = openBrowserMenu();
+        }
         if (menu == nullptr)
         {
             std::cerr << "The preset browser did not open\n";
