@@ -450,7 +450,13 @@ RiffRecorderComponent::~RiffRecorderComponent()
         drumsPopover->detached = true;
         drumsPopover = nullptr;
         if (drumsCallout != nullptr)
+        {
+            // The call-out sits in the top-level window, which must hold nothing but its content
+            // when it goes; the modal manager deletes the call-out itself later.
+            if (auto* parent = drumsCallout->getParentComponent())
+                parent->removeChildComponent (drumsCallout.getComponent());
             drumsCallout->exitModalState (0);
+        }
     }
     jamManager.reset();
 }

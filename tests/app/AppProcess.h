@@ -56,6 +56,36 @@ inline bool isViewable (const juce::String& windowId)
     return outputOf ({"xwininfo", "-id", windowId}).contains ("Map State: IsViewable");
 }
 
+// The window that has the keyboard focus of the X server, or 0.
+inline juce::int64 focusedWindow()
+{
+    return outputOf ({"xdotool", "getwindowfocus"}).trim().getLargeIntValue();
+}
+
+// Presses a key into the process's window until what it does shows (arrived). Other tests'
+// windows on the shared display can take the focus at any moment, and a key pressed then goes
+// to them: the key is pressed only while the window has the focus, and again only after it was
+// seen to lose it, so a key that did arrive is never pressed twice.
+inline bool pressKeyUntil (const juce::String& windowId, const juce::String& key,
+                           std::function<bool()> arrived)
+{
+    const auto id = windowId.startsWithIgnoreCase ("0x") ? windowId.substring (2).getHexValue64()
+                                                         : windowId.getLargeIntValue();
+    for (int attempt = 0; attempt < 10 && !arrived(); ++attempt)
+    {
+        if (focusedWindow() != id)
+            outputOf ({"xdotool", "windowactivate", "--sync", windowId});
+        if (!pumpUntil ([&] { return focusedWindow() == id; }, 3000))
+            continue;
+        outputOf ({"xdotool", "key", key});
+        // The X server sends the key before the focus change, so once the focus is seen gone the
+        // key has either arrived or went elsewhere; what it did may show a moment later.
+        if (pumpUntil ([&] { return arrived() || focusedWindow() != id; }, 10000) && !arrived())
+            pumpUntil (arrived, 2000);
+    }
+    return arrived();
+}
+
 // Starts Tonvik and waits until its start-up has shown the main window. The window exists only
 // after the log of this run was opened, so the log read then is this run's.
 inline bool startTonvik (Process& app, const juce::StringArray& arguments = {})

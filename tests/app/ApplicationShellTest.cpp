@@ -137,7 +137,8 @@ TEST_F (ApplicationShellTest, ASecondLaunchHandsItsLinkOverAndLeaves)
     ASSERT_TRUE (second.waitForExit (10000));
     EXPECT_EQ (0, second.exitCode());
     EXPECT_TRUE (
-        pumpUntil ([] { return appLog().contains ("Opened with: tonvik://practice?song=42"); }, 10000));
+        pumpUntil ([] { return appLog().contains ("Opened with: tonvik://practice?song=42"); }, 10000))
+        << appLog();
 
     const auto tooLong = "tonvik://" + juce::String::repeatedString ("q", 12065 - 9);
     Process third;

@@ -39,11 +39,6 @@ Geometry geometryOf (const juce::String& windowId)
     }
     return g;
 }
-
-bool press (const juce::String& windowId, const juce::String& key)
-{
-    return outputOf ({"xdotool", "windowactivate", "--sync", windowId, "key", key}).isEmpty();
-}
 } // namespace
 
 class SideWindowsAppTest : public TempHomeTest
@@ -62,8 +57,7 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
     ASSERT_TRUE (startTonvik (app));
     const auto mainId = windowOf (app.pid(), "Tonvik");
 
-    ASSERT_TRUE (press (mainId, "j"));
-    ASSERT_TRUE (pumpUntil ([&] { return appLog().contains ("Mode: Jam"); }, 10000));
+    ASSERT_TRUE (pressKeyUntil (mainId, "j", [] { return appLog().contains ("Mode: Jam"); }));
     juce::String jamId;
     ASSERT_TRUE (pumpUntil (
         [&]
@@ -106,8 +100,8 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
         << geometryOf (jamId).client.toString() << " beside " << geometryOf (mainId).client.toString();
 
     // Escape closes the Jam window the way its close button does: JAM ends, PLAY is back.
-    ASSERT_TRUE (press (jamId, "Escape"));
-    EXPECT_TRUE (pumpUntil ([&] { return appLog().contains ("Mode: Play"); }, 10000)) << appLog();
+    EXPECT_TRUE (pressKeyUntil (jamId, "Escape", [] { return appLog().contains ("Mode: Play"); }))
+        << appLog();
     EXPECT_TRUE (pumpUntil ([&] { return !isViewable (jamId); }, 5000));
     EXPECT_TRUE (quitTonvik (app));
 }

@@ -68,7 +68,10 @@ public:
     }
 
     // Writes that audio_settings.xml, initialises the engine and waits up to 5 s for its device
-    // to run; false when the file cannot be written or the device does not start.
+    // to run with all of this client's ports; false when the file cannot be written or the device
+    // does not start. JACK shows a new connection only after its next cycle, so a loaded server
+    // can let the device start with some ports and restart it when the rest appear, which
+    // prepares the engine again (and empties the looper) in the middle of a test.
     bool startEngine (AudioEngine& engine) const
     {
         const auto settings = AudioEngine::getAudioSettingsFile();
@@ -76,7 +79,13 @@ public:
         if (!settings.replaceWithText (settingsXml()))
             return false;
         engine.initialise();
-        return pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000);
+        return pumpUntil (
+            [&]
+            {
+                return engine.isDeviceRunning() && engine.getActiveInputChannelCount() == 1 &&
+                       engine.getActiveOutputChannelCount() == 2;
+            },
+            5000);
     }
 
     // Wires another JACK client (a whole application) to this one: its audio outputs into

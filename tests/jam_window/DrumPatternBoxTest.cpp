@@ -184,7 +184,9 @@ TEST_F (DrumPatternBoxTest, ImportedBeatItemAndTooltipShowTheImportedTitle)
     EXPECT_TRUE (box.getTooltip().contains ("Hover arrows"));
 
     box.getProperties().set ("importedBeatTitle", "Shuffle");
-    juce::PopupMenu::MenuItemIterator it (box.createBeatMenu());
+    // The iterator keeps a reference: each menu lives in a variable of its own.
+    const auto withImport = box.createBeatMenu();
+    juce::PopupMenu::MenuItemIterator it (withImport);
     ASSERT_TRUE (it.next());
     EXPECT_EQ (it.getItem().text, "Shuffle (imported)");
     EXPECT_FALSE (it.getItem().isTicked) << "ticked only while nothing is selected";
@@ -193,7 +195,8 @@ TEST_F (DrumPatternBoxTest, ImportedBeatItemAndTooltipShowTheImportedTitle)
     box.setText ("Shuffle", juce::dontSendNotification);
     EXPECT_TRUE (box.getTooltip().startsWith ("Shuffle"));
     EXPECT_TRUE (box.getTooltip().endsWith ("imported beat. Choose a built-in beat to replace it."));
-    juce::PopupMenu::MenuItemIterator ticked (box.createBeatMenu());
+    const auto withImportChosen = box.createBeatMenu();
+    juce::PopupMenu::MenuItemIterator ticked (withImportChosen);
     ASSERT_TRUE (ticked.next());
     EXPECT_TRUE (ticked.getItem().isTicked);
 

@@ -160,7 +160,8 @@ TEST_F (JamWindowTest, DrumsCallOutLendsTheKitControlsAndTheKitMenuSetsTheKit)
         EXPECT_EQ (looper.getDrumKit(), 6);
     }
     int ticked = 0;
-    for (juce::PopupMenu::MenuItemIterator it (w.createDrumKitMenu()); it.next();)
+    const auto kitMenu = w.createDrumKitMenu(); // the iterator keeps a reference
+    for (juce::PopupMenu::MenuItemIterator it (kitMenu); it.next();)
         ticked += it.getItem().isTicked ? 1 : 0;
     EXPECT_EQ (ticked, 1);
 

@@ -81,11 +81,14 @@ TEST_F (FxEditorTest, RowsShowSlotStateAndThePowerButtonBypasses)
     EXPECT_EQ (gone->editButton->getTooltip(), gone->detail);
 
     ASSERT_TRUE (clickCentre (live->powerButton));
-    settle();
-    EXPECT_TRUE (fx().getSlotInfo (0).bypassed);
-    auto* again = dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0));
-    EXPECT_FALSE (again->powerButton.getToggleState());
-    EXPECT_EQ (again->powerButton.getTooltip(), "Switch Tonvik Test Fx on");
+    // The click reaches the window, then the processor's change message the rows: both take
+    // their time on a loaded machine.
+    auto row = [this] { return dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0)); };
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&] { return fx().getSlotInfo (0).bypassed && row()->powerButton.getTooltip().endsWith (" on"); },
+        5000));
+    EXPECT_FALSE (row()->powerButton.getToggleState());
+    EXPECT_EQ (row()->powerButton.getTooltip(), "Switch Tonvik Test Fx on");
 }
 
 TEST_F (FxEditorTest, SlotMenuMovesRenamesAndRemovesAfterAsking)
