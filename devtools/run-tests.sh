@@ -12,6 +12,7 @@ export TONVIK_SERVICES_DIR="$build_dir/test-services"
 trap '"$root/devtools/services.sh" stop' EXIT
 eval "$("$root/devtools/services.sh" start)"
 
-# A test that fails is run once more: the start-up tests of the real application still time out
-# now and then on a loaded machine, and a second failure is a real one.
+# A test that fails is run once more: on a loaded machine a delete in the main window's preset bar
+# during a burst of FX saves, and a real click on the FX editor's power button, still fail now
+# and then. A second failure is a real one.
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --repeat until-pass:2

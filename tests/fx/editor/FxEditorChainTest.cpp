@@ -1,5 +1,6 @@
 // The SIGNAL CHAIN rows, dragging them, and the add, slot and scene menus.
 #include "FxEditorHarness.h"
+#include "support/PointerInput.h"
 
 TEST_F (FxEditorTest, DraggingARowShowsWhereItLandsAndMovesTheSlot)
 {
@@ -80,6 +81,8 @@ TEST_F (FxEditorTest, RowsShowSlotStateAndThePowerButtonBypasses)
     EXPECT_FALSE (gone->editButton->isEnabled());
     EXPECT_EQ (gone->editButton->getTooltip(), gone->detail);
 
+    // The window manager may still move the new window: the pointer must find the button first.
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (live->powerButton));
     ASSERT_TRUE (clickCentre (live->powerButton));
     // The click reaches the window, then the processor's change message the rows: both take
     // their time on a loaded machine.

@@ -61,6 +61,7 @@ void FxEditorTest::openEditor()
 {
     closeEditor();
     editorComponent = new TonvikFxEditor (*processor);
+    processor->changes.dispatchPendingMessages();
     window = tonvik::test::openTestWindow (*editorComponent, true, {100, 60});
 }
 

@@ -27,8 +27,14 @@ protected:
     TonvikFxEditor& editor() { return *editorComponent; }
     TonvikFxProcessor& fx() { return *processor; }
     juce::StringArray slotNames();
-    // Waits for the processor's change message to reach the editor.
-    void settle() { tonvik::test::pumpMessages (60); }
+    // Hands the processor's pending change message to the editor now (a loaded machine may hold
+    // it back past any wait, and the rows rebuilt then replace those a test holds), then lets
+    // what it started run.
+    void settle()
+    {
+        processor->changes.dispatchPendingMessages();
+        tonvik::test::pumpMessages (60);
+    }
     // Waits for the posted answer of a prompt, then for the change it caused.
     bool waitForNoPrompt();
     bool waitForPrompt();
