@@ -470,7 +470,9 @@ void PresetManager::pruneNameLists()
 
 void PresetManager::rememberRemovedName (const juce::String& name)
 {
-    if (snapshotToken.use_count() > 1 && indexOfName (name) < 0)
+    // Also without a snapshot: the save that follows merges what another process added to the
+    // file, which still holds this name until that save has written it out.
+    if (indexOfName (name) < 0)
         removedNames.addIfNotAlreadyThere (name);
 }
 

@@ -56,6 +56,11 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
     Process app;
     ASSERT_TRUE (startTonvik (app));
     const auto mainId = windowOf (app.pid(), "Tonvik");
+    // Other tests' windows on the shared display make the window manager place a new window
+    // wherever there is room; at the screen's left edge the Jam window has room on its right.
+    ASSERT_TRUE (outputOf ({"xdotool", "windowmove", mainId, "0", "100"}).isEmpty());
+    ASSERT_TRUE (pumpUntil ([&] { return geometryOf (mainId).outerLeft() < 40; }, 5000))
+        << geometryOf (mainId).client.toString();
 
     ASSERT_TRUE (pressKeyUntil (mainId, "j", [] { return appLog().contains ("Mode: Jam"); }));
     juce::String jamId;

@@ -295,6 +295,35 @@ TEST_F (PresetManagerTest, PresetsSavedByTheFxSideSurviveTheNextSave)
     EXPECT_EQ (reloaded.findGroupIndex ("FX Group"), 0);
 }
 
+// The save after a delete or a rename merges what the FX side added meanwhile, from a file that
+// still holds the old name: the old name must stay gone.
+TEST_F (PresetManagerTest, ADeleteOrRenameAfterAnFxSaveStaysDone)
+{
+    const struct
+    {
+        std::function<bool (PresetManager&)> edit;
+        const char* expected;
+    } cases[] = {
+        {[] (PresetManager& store) { return store.deletePreset (store.findPreset ("Mine")); },
+         "Other,From FX"},
+        {[] (PresetManager& store) { return store.renamePreset (store.findPreset ("Mine"), "Renamed") >= 0; },
+         "Renamed,Other,From FX"},
+    };
+    for (const auto& c : cases)
+    {
+        libraryFile().deleteFile();
+        PresetManager store (folder);
+        ASSERT_GE (store.savePreset (preset ("Mine")), 0);
+        ASSERT_GE (store.savePreset (preset ("Other")), 0);
+        ASSERT_EQ (RigLibraryWriter::savePreset (preset ("From FX")), "");
+
+        ASSERT_TRUE (c.edit (store)) << c.expected;
+        EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), c.expected);
+        EXPECT_LT (store.findPreset ("Mine"), 0) << c.expected;
+        EXPECT_GE (store.findPreset ("From FX"), 0) << c.expected;
+    }
+}
+
 // A failed save must not lose what it merged: the stamp says the file is known afterwards, so
 // the presets would never be merged again.
 TEST_F (PresetManagerTest, AFailedSaveKeepsPresetsMergedFromTheFile)
