@@ -7,7 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class PracticeComponent;
 class RiffRecorderComponent;
@@ -34,6 +36,7 @@ public:
     JamWindow* getPracticeWindow() const { return practiceWindow.get(); }
     JamWindow* getJamWindow() const { return jamWindow.get(); }
     SideWindowDocking& getDocking() { return docking; }
+    const RiffManager& getJamLibrary() const { return jamLibrary; }
 
     void openPracticeWindow (bool showManager);
     void returnPracticeToMain();
@@ -60,6 +63,7 @@ private:
     void wireJamPage (RiffRecorderComponent& page);
     void onLoadedSongChanged (const juce::String& songId);
     void updateAppModeButtons();
+    std::array<std::pair<juce::TextButton*, AppMode>, 3> modeButtons() const;
     float mainScale() const;
     bool loadPresetNamed (const juce::String& name);
     juce::StringArray presetNames() const;

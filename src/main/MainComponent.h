@@ -395,7 +395,9 @@ private:
     // Background loading
     void setBackgroundPresetLoading (bool on);
     void queueBackgroundPlugin (int generation);
-    void runBackgroundStep (int slot, bool keys);
+    // Opens the slot when it still waits for the plug-in queued as fileOrIdentifier.
+    void runBackgroundStep (int slot, bool keys, const juce::String& queued);
+    bool anySlotLoading();
     void finishBackgroundPresetLoad();
     // After plug-ins were opened: scene snapshots taken again, listeners re-attached, panels redrawn.
     void refreshScenesAfterLoad();
@@ -571,9 +573,16 @@ private:
     void updateKeysMidiButton();
     juce::StringArray keysMidiMenuIdentifiers() const;
     void showKeysMidiMenu();
-    void updateMetronomeButton();
     bool undoLastChainEdit();
     std::unique_ptr<juce::BubbleMessageComponent> controlSetNotice;
+    // States of the header's tool and pin buttons and the PRESET/SETLIST pair
+    // (MainComponent_HeaderButtons.cpp).
+    void updateTunerButton();
+    void updateRecorderButton();
+    void updateMetronomeButton();
+    void updateAlwaysOnTopButton();
+    void updateModeButtons();
+    bool isPinnedOnTop() const;
     // The modes and side windows: built last, gone first, they reach into the members above.
     friend class AppModes;
     friend class SideWindowDocking;

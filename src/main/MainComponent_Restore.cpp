@@ -54,11 +54,7 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
     }
     setOutputMute (true);
 
-    bool anyLoading = false;
-    for (auto* chain : {&guitarChain(), &keysChain()})
-        for (int i = 0; i < chain->getNumPlugins() && !anyLoading; ++i)
-            anyLoading = chain->getMissingReason (i) == "Loading...";
-    if (!anyLoading)
+    if (!anySlotLoading())
     {
         finishStartupRestoration();
         return;
@@ -294,6 +290,7 @@ void MainComponent::reloadActiveProfile()
     updateRigViewUi();
     setlistMode = loadFlag (Flags::setlistMode, false) &&
                   setlistManager.getSetlist (setlistManager.getSelectedSetlist()) != nullptr;
+    updateModeButtons();
     updatePresetNameButton();
     updateStatusLabel (true);
     fitToChainContent();

@@ -232,6 +232,27 @@ TEST_F (MainComponentTest, AStartUpRestoreOpensTheSessionsPluginsInTurnBeforeThe
     EXPECT_EQ (pending.getCurrentPresetName(), "Song");
 }
 
+TEST_F (MainComponentTest, ASlotThatStillWaitsAfterTheStartUpPassGetsAnotherPass)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Song")});
+    buildMain();
+    main().loadPreset (indexOf ("Song"));
+    closeMain();
+    engine->getPluginChain().clear();
+
+    MainComponent pending (*engine, *manager, true);
+    bool done = false;
+    pending.restoreStartupSession ([&done] { done = true; });
+    // The first slot goes back to waiting once the pass has opened it and moved on.
+    ASSERT_TRUE (pumpUntil ([&] { return chainNames()[0] == "GxAmplifier-X"; }, 10000));
+    ASSERT_TRUE (pending.isStartupPending());
+    engine->getPluginChain().unloadToPlaceholder (0, "Loading...");
+
+    ASSERT_TRUE (pumpUntil ([&done] { return done; }, 10000));
+    EXPECT_EQ (chainNames(), juce::StringArray ({"GxAmplifier-X", "MDA Delay", "LSP Limiter Stereo"}));
+}
+
 TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
 {
     TONVIK_REQUIRE_DISPLAY();

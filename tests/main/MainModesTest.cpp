@@ -362,3 +362,39 @@ TEST_F (MainComponentTest, ThePracticePageReachesTheRigThroughItsCallbacksAndSid
     main().syncSideWindowsMinimised (false);
     EXPECT_TRUE (jam->isVisible());
 }
+
+TEST_F (MainComponentTest, OnlyTheActiveModeButtonsAreDrawnInTheAccent)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    using LF = CorvaleLookAndFeel;
+    const auto offColour = [] (juce::TextButton* button)
+    { return button->findColour (juce::TextButton::textColourOffId); };
+
+    const std::pair<Mode, const char*> modes[] = {
+        {Mode::Practice, "PRACTICE"}, {Mode::Jam, "JAM"}, {Mode::Play, "PLAY"}};
+    for (const auto& [mode, active] : modes)
+    {
+        SCOPED_TRACE (active);
+        main().applyAppMode (mode);
+        for (const auto* text : {"PLAY", "PRACTICE", "JAM"})
+        {
+            auto* button = modeButton (main(), text);
+            ASSERT_NE (button, nullptr);
+            const bool isActive = juce::String (text) == active;
+            EXPECT_EQ (button->getToggleState(), isActive) << text;
+            EXPECT_EQ (offColour (button), isActive ? LF::accent : LF::textDim) << text;
+            EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId), LF::accent) << text;
+        }
+    }
+
+    // PRESET and SETLIST follow the preset bar's mode the same way.
+    for (const bool setlist : {true, false})
+    {
+        main().setSetlistMode (setlist);
+        EXPECT_EQ (modeButton (main(), "SETLIST")->getToggleState(), setlist);
+        EXPECT_EQ (offColour (modeButton (main(), "SETLIST")), setlist ? LF::accent : LF::textDim);
+        EXPECT_EQ (offColour (modeButton (main(), "PRESET")), setlist ? LF::textDim : LF::accent);
+    }
+}

@@ -1,0 +1,68 @@
+// The states of the header's tool buttons, the pin and the preset bar's PRESET/SETLIST pair: each
+// follows what it controls without sending a click, and a lit icon ("glow") shows what is on.
+#include "main/MainComponent.h"
+
+#include "controls/ShortcutManager.h"
+#include "look/ComponentIds.h"
+#include "look/CorvaleLookAndFeel.h"
+
+namespace
+{
+void showToolState (juce::TextButton& button, bool on, bool glow)
+{
+    button.setToggleState (on, juce::dontSendNotification);
+    button.getProperties().set (PropertyKeys::glow, glow);
+    button.setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::textPrimary);
+    button.repaint();
+}
+
+void showToolState (juce::TextButton& button, bool on, bool glow, ShortcutManager::Action action,
+                    const juce::String& name)
+{
+    showToolState (button, on, glow);
+    button.setTooltip (ShortcutManager::withShortcut (action, name));
+}
+} // namespace
+
+void MainComponent::updateTunerButton()
+{
+    showToolState (tunerButton, tunerVisible, tunerVisible, ShortcutManager::toggleTuner, "Tuner");
+}
+
+void MainComponent::updateRecorderButton()
+{
+    showToolState (recorderButton, recorderVisible, recorderVisible, ShortcutManager::toggleRecorder,
+                   "Recorder");
+}
+
+void MainComponent::updateMetronomeButton()
+{
+    // A click that runs with the panel hidden still lights the icon.
+    showToolState (metronomeButton, metronomeShown,
+                   metronomeShown || audioEngine.getMetronome().isClickEnabled(),
+                   ShortcutManager::toggleMetronome, "Metronome");
+}
+
+bool MainComponent::isPinnedOnTop() const
+{
+    return shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop();
+}
+
+void MainComponent::updateAlwaysOnTopButton()
+{
+    const auto pinned = isPinnedOnTop();
+    showToolState (pinButton, pinned, pinned);
+}
+
+void MainComponent::updateModeButtons()
+{
+    presetModeButton.setToggleState (!setlistMode, juce::dontSendNotification);
+    setlistModeButton.setToggleState (setlistMode, juce::dontSendNotification);
+    for (auto* button : {&presetModeButton, &setlistModeButton})
+    {
+        button->setColour (juce::TextButton::textColourOffId, button->getToggleState()
+                                                                  ? CorvaleLookAndFeel::accent
+                                                                  : CorvaleLookAndFeel::textDim);
+        button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
+    }
+}
