@@ -252,6 +252,7 @@ void AppModes::wirePracticePage (PracticeComponent& page)
         metronome.setClickEnabled (on, on);
         if (main.metronomeTool != nullptr)
             main.metronomeTool->syncFromEngine();
+        main.updateMetronomeButton();
         return true;
     };
     page.onSetTempoAndMeter = [this] (int bpm, int numerator, int denominator)

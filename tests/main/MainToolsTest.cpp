@@ -1,6 +1,8 @@
 #include "MainHarness.h"
 
 #include "look/ComponentIds.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
 #include "support/PointerInput.h"
 #include "tools/MetronomeComponent.h"
 #include "tools/RecorderComponent.h"
@@ -119,6 +121,14 @@ TEST_F (MainComponentTest, HeaderToolButtonsShowTheirPanelAndTheirKey)
             differs = dark.getPixelAt (x, y) != lit.getPixelAt (x, y);
     EXPECT_TRUE (differs);
     EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::metronomeClick));
+    EXPECT_FALSE (glows (metronome));
+
+    // So does a click the Practice page starts.
+    main().getModes().ensurePracticeComponent();
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_TRUE (practice->onSetClickEnabled (true));
+    EXPECT_TRUE (glows (metronome));
+    ASSERT_TRUE (practice->onSetClickEnabled (false));
     EXPECT_FALSE (glows (metronome));
 
     // A real click on the tuner's button shows the panel and lights the button.
