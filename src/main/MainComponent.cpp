@@ -122,8 +122,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     {
         if (shell.setPinnedOnTop)
             shell.setPinnedOnTop (pinButton.getToggleState());
-        guitarChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
-        keysChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
+        applyAlwaysOnTopToOpenWindows (pinButton.getToggleState());
         updateAlwaysOnTopButton();
     };
     updateAlwaysOnTopButton();

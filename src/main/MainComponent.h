@@ -581,6 +581,9 @@ private:
     void updateRecorderButton();
     void updateMetronomeButton();
     void updateAlwaysOnTopButton();
+    // The side and tool windows that exist and the plug-in editors follow the pin; the About,
+    // Welcome and feedback windows do not.
+    void applyAlwaysOnTopToOpenWindows (bool onTop);
     void updateModeButtons();
     bool isPinnedOnTop() const;
     // The modes and side windows: built last, gone first, they reach into the members above.

@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "controls/ShortcutManager.h"
+#include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 
@@ -52,6 +53,25 @@ void MainComponent::updateAlwaysOnTopButton()
 {
     const auto pinned = isPinnedOnTop();
     showToolState (pinButton, pinned, pinned);
+}
+
+void MainComponent::applyAlwaysOnTopToOpenWindows (bool onTop)
+{
+    std::vector<juce::Component*> windows{audioSettingsWindow.get(),   settingsWindow.get(),
+                                          controlsWindow.get(),        midiDevicesWindow.get(),
+                                          controllerSetupWindow.get(), pluginManagerWindow.get(),
+                                          libraryManagerWindow.get()};
+    if (appModes != nullptr)
+    {
+        windows.push_back (appModes->getPracticeWindow());
+        windows.push_back (appModes->getJamWindow());
+    }
+    for (auto* window : windows)
+        // On X11 a change of this flag makes a new native window: change it only when it differs.
+        if (window != nullptr && window->isAlwaysOnTop() != onTop)
+            window->setAlwaysOnTop (onTop);
+    guitarChainPanel.setEditorWindowsAlwaysOnTop (onTop);
+    keysChainPanel.setEditorWindowsAlwaysOnTop (onTop);
 }
 
 void MainComponent::updateModeButtons()

@@ -139,21 +139,30 @@ TEST_F (MainComponentTest, HeaderToolButtonsShowTheirPanelAndTheirKey)
     EXPECT_TRUE (glows (tuner));
 }
 
-TEST_F (MainComponentTest, ThePinButtonShowsWhetherTheWindowStaysOnTop)
+TEST_F (MainComponentTest, ThePinButtonShowsWhetherTheWindowStaysOnTopAndTakesTheSideWindowsAlong)
 {
     TONVIK_REQUIRE_DISPLAY();
     bool pinned = true;
     MainComponent::ShellHooks hooks;
     hooks.isPinnedOnTop = [&pinned] { return pinned; };
     hooks.setPinnedOnTop = [&pinned] (bool on) { pinned = on; };
+    hooks.sideWindowPreferences.loadAlwaysOnTop = [&pinned] { return pinned; };
     buildMain (hooks);
     auto& pin = buttonWithId (main(), ComponentIds::toolPin);
     EXPECT_TRUE (pin.getToggleState());
     EXPECT_TRUE (glows (pin));
+    main().applyAppMode (MainComponent::AppMode::Jam);
+    auto* jamWindow = main().getModes().getJamWindow();
+    ASSERT_NE (jamWindow, nullptr);
+    EXPECT_TRUE (jamWindow->isAlwaysOnTop());
 
-    ASSERT_TRUE (tonvik::test::clickAt (pin.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return !pinned; }, 3000));
-    EXPECT_FALSE (pin.getToggleState());
-    EXPECT_FALSE (glows (pin));
+    for (const bool on : {false, true})
+    {
+        ASSERT_TRUE (tonvik::test::clickAt (pin.getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return pinned == on; }, 3000));
+        EXPECT_EQ (pin.getToggleState(), on);
+        EXPECT_EQ (glows (pin), on);
+        EXPECT_EQ (jamWindow->isAlwaysOnTop(), on);
+    }
     closeMain(); // before the hooks' flag goes
 }
