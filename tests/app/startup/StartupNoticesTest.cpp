@@ -231,6 +231,7 @@ TEST_F (StartupNoticesTest, AnInterruptedRestoreStartsEmptyAndKeepsTheSessionAsi
 TEST_F (StartupNoticesTest, DamagedLibrariesAreOfferedForReviewAndLeftByteForByte)
 {
     TONVIK_REQUIRE_DISPLAY();
+    // One start with every file damaged: one warning names them all, in the library order.
     const struct
     {
         const char* file;
@@ -240,24 +241,21 @@ TEST_F (StartupNoticesTest, DamagedLibrariesAreOfferedForReviewAndLeftByteForByt
         {"riffs.xml", "<?xml version=\"1.0\"?>\n<RIFFS version=\"7\"/>\n"},
         {"jams.xml", "\xef\xbb\xbf<JAMS><JAM name=\"half"},
     };
+    profile().createDirectory();
+    for (const auto& c : cases)
+        ASSERT_TRUE (profile().getChildFile (c.file).replaceWithData (c.text, std::strlen (c.text)));
+
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    EXPECT_TRUE (showsWindow (app, "Some saved data could not be read"));
+    EXPECT_TRUE (appLog().contains ("Saved data could not be read: presets.xml, riffs.xml, jams.xml"))
+        << appLog();
+    ASSERT_TRUE (quitTonvik (app));
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.file);
-        profile().createDirectory();
-        const auto file = profile().getChildFile (c.file);
-        const juce::MemoryBlock damaged (c.text, std::strlen (c.text));
-        ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
-
-        Process app;
-        ASSERT_TRUE (startTonvik (app));
-        EXPECT_TRUE (showsWindow (app, "Some saved data could not be read"));
-        EXPECT_TRUE (appLog().contains ("Saved data could not be read: " + juce::String (c.file)))
-            << appLog();
-        ASSERT_TRUE (quitTonvik (app));
         juce::MemoryBlock after;
-        ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_TRUE (after == damaged) << after.toString();
-        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (profile().getChildFile (c.file).loadFileAsData (after));
+        EXPECT_TRUE (after.matches (c.text, std::strlen (c.text))) << c.file << ": " << after.toString();
     }
 }
 
