@@ -225,32 +225,17 @@ TEST_F (MainComponentTest, AStartUpRestoreOpensTheSessionsPluginsInTurnBeforeThe
     pending.restoreStartupSession ([&done] { done = true; });
     EXPECT_FALSE (done);
     EXPECT_EQ (chainNames()[0], "GxAmplifier-X [Loading...]");
-    ASSERT_TRUE (pumpUntil ([&done] { return done; }, 10000));
-    EXPECT_TRUE (pending.isEnabled());
-    EXPECT_FALSE (pending.isStartupPending());
-    EXPECT_EQ (chainNames(), juce::StringArray ({"GxAmplifier-X", "MDA Delay", "LSP Limiter Stereo"}));
-    EXPECT_EQ (pending.getCurrentPresetName(), "Song");
-}
 
-TEST_F (MainComponentTest, ASlotThatStillWaitsAfterTheStartUpPassGetsAnotherPass)
-{
-    TONVIK_REQUIRE_DISPLAY();
-    savePresets ({threePluginRig ("Song")});
-    buildMain();
-    main().loadPreset (indexOf ("Song"));
-    closeMain();
-    engine->getPluginChain().clear();
-
-    MainComponent pending (*engine, *manager, true);
-    bool done = false;
-    pending.restoreStartupSession ([&done] { done = true; });
-    // The first slot goes back to waiting once the pass has opened it and moved on.
+    // A slot that waits again once the pass has opened it and moved on gets another pass.
     ASSERT_TRUE (pumpUntil ([&] { return chainNames()[0] == "GxAmplifier-X"; }, 10000));
     ASSERT_TRUE (pending.isStartupPending());
     engine->getPluginChain().unloadToPlaceholder (0, "Loading...");
 
     ASSERT_TRUE (pumpUntil ([&done] { return done; }, 10000));
+    EXPECT_TRUE (pending.isEnabled());
+    EXPECT_FALSE (pending.isStartupPending());
     EXPECT_EQ (chainNames(), juce::StringArray ({"GxAmplifier-X", "MDA Delay", "LSP Limiter Stereo"}));
+    EXPECT_EQ (pending.getCurrentPresetName(), "Song");
 }
 
 TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
