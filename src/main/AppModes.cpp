@@ -342,6 +342,39 @@ void AppModes::openPracticeWindow (bool showManager)
     main.fitToChainContent();
 }
 
+void AppModes::closePracticeForProfileReload()
+{
+    if (practiceWindow != nullptr)
+    {
+        practiceWindow->cancelRevealAnimation();
+        practiceWindow->clearContentComponent();
+    }
+    practiceWindow.reset();
+    if (practiceComponent != nullptr)
+        main.audioEngine.practicePlayer.playing.store (false);
+    practiceComponent.reset();
+    practicePresetName.clear();
+    practiceHiddenByMinimise = false;
+}
+
+void AppModes::reloadJamLibrary()
+{
+    jamLibrary.loadFromDisk();
+    if (jamPage != nullptr)
+    {
+        jamPage->refreshHostSceneChoices();
+        jamPage->refreshHostPresetChoices();
+    }
+}
+
+void AppModes::restoreModeAfterProfileReload()
+{
+    if (main.jamWindowVisible)
+        applyAppMode (AppMode::Jam);
+    else
+        applyAppMode (main.appMode == AppMode::Practice ? AppMode::Practice : AppMode::Play);
+}
+
 void AppModes::returnPracticeToMain()
 {
     if (practiceComponent == nullptr || practiceWindow == nullptr)

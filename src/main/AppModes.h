@@ -48,6 +48,13 @@ public:
     void dockAndRevealJamIfVisible();
     void syncJamWindowMinimised (bool minimised);
 
+    // A backup restored into the profile: the Practice page and its window go (they belong to
+    // the old profile), the jam library is read again, and the mode follows the restored
+    // preferences once the rig is back.
+    void closePracticeForProfileReload();
+    void reloadJamLibrary();
+    void restoreModeAfterProfileReload();
+
     // Beat links go to the Jam page; other links and absolute file paths to the Practice page.
     void importPracticeRequest (const juce::String& text);
     // Keeps the preset links of Practice songs after a preset got a new name.

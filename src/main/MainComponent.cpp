@@ -336,12 +336,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wireShortcuts();
     wirePresetBar();
     appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
-    {
-        const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
-        setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
-        setToolVisible (ToolPanel::recorder, loadFlag (Flags::recorderVisible, false));
-        setToolVisible (ToolPanel::metronome, loadFlag (Flags::metronomeVisible, false));
-    }
+    applySavedPanelStates();
 
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))

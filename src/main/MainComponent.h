@@ -586,6 +586,8 @@ private:
     void applyAlwaysOnTopToOpenWindows (bool onTop);
     void updateModeButtons();
     bool isPinnedOnTop() const;
+    // The tool panels and the Jam window as the interface preferences say (construction, profile reload).
+    void applySavedPanelStates();
     // The modes and side windows: built last, gone first, they reach into the members above.
     friend class AppModes;
     friend class SideWindowDocking;

@@ -86,3 +86,11 @@ void MainComponent::updateModeButtons()
         button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
     }
 }
+
+void MainComponent::applySavedPanelStates()
+{
+    const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
+    setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
+    setToolVisible (ToolPanel::recorder, loadFlag (Flags::recorderVisible, false));
+    setToolVisible (ToolPanel::metronome, loadFlag (Flags::metronomeVisible, false));
+}
