@@ -43,6 +43,8 @@ public:
     void syncRiffMachineWindowSize();
     void setRiffVisible (bool visible, bool reveal);
     void dockAndRevealJamIfVisible();
+    // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
+    void openJamManager();
     void syncJamWindowMinimised (bool minimised);
 
     // Beat links go to the Jam page; other links and absolute file paths to the Practice page.
