@@ -157,7 +157,13 @@ TEST_F (MainDispatchTest, InPracticeThePlayKeyStartsThePlayerAndForwardDeleteRea
     main().applyAppMode (Mode::Practice);
     auto* practice = main().getModes().practiceContent();
     ASSERT_NE (practice, nullptr);
-    practice->selectSong (0);
+    // The starter profile brings songs of its own.
+    const auto& songs = practice->library.songs;
+    const auto backing =
+        std::find_if (songs.begin(), songs.end(), [] (auto& s) { return s.title == "Backing"; });
+    ASSERT_NE (backing, songs.end());
+    practice->selectSong ((int)(backing - songs.begin()));
+    const auto songCount = songs.size();
     auto& player = practice->player;
     ASSERT_TRUE (pumpUntil ([&] { return !player.loading && player.durationSeconds.load() > 0.0; }, 15000));
 
@@ -167,7 +173,7 @@ TEST_F (MainDispatchTest, InPracticeThePlayKeyStartsThePlayerAndForwardDeleteRea
     // Forward delete asks to delete the selected song.
     ASSERT_TRUE (pressKeyUntil (main(), "Delete", [] { return modalAlert() != nullptr; }));
     closeDialogs();
-    EXPECT_EQ (practice->library.songs.size(), 1u);
+    EXPECT_EQ (practice->library.songs.size(), songCount);
 }
 
 // The window stays hidden and the page disabled until start-up ends; what reaches the page meanwhile
