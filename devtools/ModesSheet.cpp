@@ -1,6 +1,7 @@
 // Renders the main window in each mode for review: PLAY alone, PRACTICE with the compact
 // Practice card, PRACTICE with the full page in its side window, and JAM with the Jam window,
-// each side window drawn beside the main window as it docks:
+// each side window drawn beside the main window as it docks, the Jam Manager over the Jam page
+// and the JAM button's context menu:
 //   ModesSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
@@ -32,6 +33,24 @@ bool writeMode (MainComponent& main, JamWindow* side, const juce::File& file)
     }
     return ReviewSheet::writePng (sheet, file);
 }
+
+// The JAM button's context menu as it opens beside the button, with the learn items a controls
+// window would add.
+bool writeMenu (MainComponent& main, const juce::File& file)
+{
+    main.menuTargets.learnKeyboardShortcut = [] (ShortcutManager::Action) {};
+    main.menuTargets.learnMidiControl = [] (ShortcutManager::Action) {};
+    main.showAppModeContextMenu (main.getModeButton (MainComponent::AppMode::Jam));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    juce::Image image;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
+            image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    juce::PopupMenu::dismissAllActiveMenus();
+    main.menuTargets = {};
+    return image.isValid() && ReviewSheet::writePng (image, file);
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -61,6 +80,11 @@ int main (int argc, char* argv[])
                                                                                                           : 1;
         main.applyAppMode (Mode::Jam);
         result |= writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam.png")) ? 0 : 1;
+        modes.openJamManager();
+        result |=
+            writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam-manager.png")) ? 0 : 1;
+        modes.jamContent()->showManager (false);
+        result |= writeMenu (main, folder.getChildFile ("mode-menu-jam.png")) ? 0 : 1;
         main.applyAppMode (Mode::Play);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
