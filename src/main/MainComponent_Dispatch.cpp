@@ -22,6 +22,32 @@ void addLearnItems (juce::PopupMenu& menu, const MainComponent::MenuTargets& tar
     if (targets.learnMidiControl != nullptr)
         menu.addItem (MainComponent::learnMidiItem, "Learn MIDI control...");
 }
+
+// One transport operation of each page: the Jam page's in JAM, the Practice page's in PRACTICE
+// (nothing before the page exists), the recorder's in PLAY.
+struct TransportOperation
+{
+    void (RiffRecorderComponent::*jam)();
+    void (PracticeComponent::*practice)();
+    void (RecorderComponent::*recorder)();
+};
+
+void runTransport (MainComponent::AppMode mode, AppModes& modes, RecorderComponent& recorder,
+                   const TransportOperation& operation)
+{
+    if (mode == MainComponent::AppMode::Jam)
+    {
+        if (auto* jam = modes.jamContent())
+            (jam->*operation.jam)();
+    }
+    else if (mode == MainComponent::AppMode::Practice)
+    {
+        if (auto* practice = modes.practiceContent())
+            (practice->*operation.practice)();
+    }
+    else
+        (recorder.*operation.recorder)();
+}
 } // namespace
 
 void MainComponent::wireModeShortcuts()
@@ -125,50 +151,23 @@ ShortcutManager::Action MainComponent::shortcutActionFor (const juce::Component*
 
 void MainComponent::playActiveTransport()
 {
-    if (appMode == AppMode::Jam)
-    {
-        if (auto* jam = appModes->jamContent())
-            jam->handlePlay();
-    }
-    else if (appMode == AppMode::Practice)
-    {
-        if (auto* practice = appModes->practiceContent())
-            practice->handlePlay();
-    }
-    else
-        recorderTool->handlePlay();
+    runTransport (
+        appMode, *appModes, *recorderTool,
+        {&RiffRecorderComponent::handlePlay, &PracticeComponent::handlePlay, &RecorderComponent::handlePlay});
 }
 
 void MainComponent::stopActiveTransport()
 {
-    if (appMode == AppMode::Jam)
-    {
-        if (auto* jam = appModes->jamContent())
-            jam->handleStop();
-    }
-    else if (appMode == AppMode::Practice)
-    {
-        if (auto* practice = appModes->practiceContent())
-            practice->handleStop();
-    }
-    else
-        recorderTool->handleStop();
+    runTransport (
+        appMode, *appModes, *recorderTool,
+        {&RiffRecorderComponent::handleStop, &PracticeComponent::handleStop, &RecorderComponent::handleStop});
 }
 
 void MainComponent::loopActiveTransport()
 {
-    if (appMode == AppMode::Jam)
-    {
-        if (auto* jam = appModes->jamContent())
-            jam->handleLoop();
-    }
-    else if (appMode == AppMode::Practice)
-    {
-        if (auto* practice = appModes->practiceContent())
-            practice->handleLoop();
-    }
-    else
-        recorderTool->handleLoop();
+    runTransport (
+        appMode, *appModes, *recorderTool,
+        {&RiffRecorderComponent::handleLoop, &PracticeComponent::handleLoop, &RecorderComponent::handleLoop});
 }
 
 void MainComponent::recordActiveTransport()
