@@ -5,6 +5,7 @@
 
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
+#include "look/ComponentIds.h"
 #include "main/AppModes.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
@@ -20,13 +21,19 @@ using SM = ShortcutManager::Action;
 
 namespace
 {
-bool menuShowing()
+int menusShowing()
 {
     auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return true;
-    return false;
+            ++count;
+    return count;
+}
+
+bool menuShowing()
+{
+    return menusShowing() > 0;
 }
 
 juce::StringArray itemTexts (const juce::PopupMenu& menu)
@@ -272,7 +279,7 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     EXPECT_TRUE (jam->songTabButton.isVisible());
 }
 
-TEST_F (MainDispatchTest, ARightClickOrCtrlClickOnAModeButtonShowsItsMenu)
+TEST_F (MainDispatchTest, ARightClickOrCtrlClickShowsTheMenuOfAModeButtonOrOfAButtonWithLearnItems)
 {
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
@@ -291,4 +298,25 @@ TEST_F (MainDispatchTest, ARightClickOrCtrlClickOnAModeButtonShowsItsMenu)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (pumpUntil ([] { return !menuShowing(); }, 3000));
     }
+
+    // A tool button offers its learn items once the controls windows exist; until then a right
+    // click on it opens nothing, so the next menu opened is the only one.
+    auto* tuner = main().findChildWithID (ComponentIds::toolTuner);
+    ASSERT_NE (tuner, nullptr);
+    auto rightClick = [] (juce::Component& target)
+    {
+        return tonvik::test::waitUntilUnderPointer (target) &&
+               tonvik::test::clickAt (target.getScreenBounds().getCentre(), 3);
+    };
+    ASSERT_TRUE (rightClick (*tuner));
+    ASSERT_TRUE (rightClick (main().getModeButton (Mode::Jam)));
+    ASSERT_TRUE (pumpUntil (menuShowing, 3000));
+    EXPECT_EQ (menusShowing(), 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return !menuShowing(); }, 3000));
+
+    main().menuTargets.learnMidiControl = [] (SM) {};
+    ASSERT_TRUE (rightClick (*tuner));
+    EXPECT_TRUE (pumpUntil (menuShowing, 3000));
+    juce::PopupMenu::dismissAllActiveMenus();
 }
