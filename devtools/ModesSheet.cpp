@@ -41,12 +41,16 @@ bool writeMenu (MainComponent& main, const juce::File& file)
     main.menuTargets.learnKeyboardShortcut = [] (ShortcutManager::Action) {};
     main.menuTargets.learnMidiControl = [] (ShortcutManager::Action) {};
     main.showAppModeContextMenu (main.getModeButton (MainComponent::AppMode::Jam));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // The menu opens asynchronously; on a loaded machine that can take a while.
     juce::Image image;
     auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
-            image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    for (int wait = 0; wait < 100 && !image.isValid(); ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
+                image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    }
     juce::PopupMenu::dismissAllActiveMenus();
     main.menuTargets = {};
     return image.isValid() && ReviewSheet::writePng (image, file);

@@ -611,7 +611,6 @@ public:
 private:
     void wireModeShortcuts();
     void registerShortcutContext (juce::Button& button, ShortcutManager::Action action);
-    bool routeKeyToPages (const juce::KeyPress& key);
     bool showPopupClickMenu (const juce::MouseEvent& event);
     bool isModeButton (const juce::Component* component) const;
     // The modes and side windows: built last, gone first, they reach into the members above.

@@ -106,8 +106,8 @@ void MainComponent::wireModeShortcuts()
     // Keys without an action: the recorder's own keys while it is shown, else the Jam page's.
     shortcutDispatch.unmappedKey = [this] (const juce::KeyPress& key)
     {
-        if (recorderVisible)
-            return recorderTool->keyPressed (key);
+        if (recorderVisible && recorderTool->keyPressed (key))
+            return true;
         auto* jam = appModes != nullptr ? appModes->jamContent() : nullptr;
         return jamWindowVisible && jam != nullptr && jam->keyPressed (key);
     };
@@ -173,11 +173,10 @@ void MainComponent::loopActiveTransport()
 void MainComponent::recordActiveTransport()
 {
     // The Practice page has no recorder of its own: PRACTICE records with the take recorder.
-    auto* jam = appMode == AppMode::Jam ? appModes->jamContent() : nullptr;
-    if (jam != nullptr)
-        jam->handleRecord();
-    else if (appMode != AppMode::Jam)
+    if (appMode != AppMode::Jam)
         recorderTool->handleRecord();
+    else if (auto* jam = appModes->jamContent())
+        jam->handleRecord();
 }
 
 void MainComponent::toggleMetronomeClick()
