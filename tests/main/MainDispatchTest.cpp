@@ -297,6 +297,8 @@ TEST_F (MainDispatchTest, ARightClickOrCtrlClickShowsTheMenuOfAModeButtonOrOfABu
         EXPECT_TRUE (pumpUntil (menuShowing, 3000)) << button.getButtonText();
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (pumpUntil ([] { return !menuShowing(); }, 3000));
+        // The popup click opened the menu without pressing the button.
+        EXPECT_EQ (main().getAppMode(), Mode::Play) << button.getButtonText();
     }
 
     // A tool button offers its learn items once the controls windows exist; until then a right
