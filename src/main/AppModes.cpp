@@ -367,6 +367,8 @@ void AppModes::ensureJamPage()
                                                        engine.getMetronome());
     wireJamPage (*jamPage);
     jamPage->attachLibrary (jamLibrary);
+    // A popup click on a Jam button with an action offers its learn menu.
+    jamPage->addMouseListener (&main, true);
 }
 
 void AppModes::wireJamPage (RiffRecorderComponent& page)

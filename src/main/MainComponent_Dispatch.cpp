@@ -136,6 +136,10 @@ void MainComponent::wireModeShortcuts()
     registerShortcutContext (nextSongButton, SM::nextPreset);
     for (int scene = 0; scene < 4; ++scene)
         registerShortcutContext (sceneButtons[(size_t)scene], ShortcutManager::sceneAction (scene));
+    // The tool panels' transport and metronome buttons offer their learn menus too (the Jam
+    // page's are reached when the modes build it).
+    metronomePanel.addMouseListener (this, true);
+    recorderPanel.addMouseListener (this, true);
 }
 
 void MainComponent::registerShortcutContext (juce::Button& button, ShortcutManager::Action action)

@@ -6,6 +6,8 @@
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ComponentIds.h"
+#include "controls/KeyHints.h"
+#include "tools/RecorderComponent.h"
 #include "main/AppModes.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
@@ -319,6 +321,20 @@ TEST_F (MainDispatchTest, ARightClickOrCtrlClickShowsTheMenuOfAModeButtonOrOfABu
 
     main().menuTargets.learnMidiControl = [] (SM) {};
     ASSERT_TRUE (rightClick (*tuner));
+    EXPECT_TRUE (pumpUntil (menuShowing, 3000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return !menuShowing(); }, 3000));
+
+    // So does a button with an action inside a tool panel: the recorder's play button.
+    main().setToolVisible (MainComponent::ToolPanel::recorder, true);
+    auto* recorder = findChild<RecorderComponent> (main());
+    ASSERT_NE (recorder, nullptr);
+    juce::Component* play = nullptr;
+    for (auto* child : recorder->getChildren())
+        if (KeyHints::actionFor (child) == SM::play && child->isVisible())
+            play = child;
+    ASSERT_NE (play, nullptr);
+    ASSERT_TRUE (rightClick (*play));
     EXPECT_TRUE (pumpUntil (menuShowing, 3000));
     juce::PopupMenu::dismissAllActiveMenus();
 }
