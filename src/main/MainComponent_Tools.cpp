@@ -93,17 +93,6 @@ void MainComponent::createToolPanels()
                   [this] { return recorderTool->getPreferredContentHeight(); });
 }
 
-void MainComponent::updateMetronomeButton()
-{
-    const auto glow = metronomeShown || audioEngine.getMetronome().isClickEnabled();
-    metronomeButton.setToggleState (metronomeShown, juce::dontSendNotification);
-    if ((bool)metronomeButton.getProperties()[PropertyKeys::glow] != glow)
-    {
-        metronomeButton.getProperties().set (PropertyKeys::glow, glow);
-        metronomeButton.repaint();
-    }
-}
-
 void MainComponent::showControlSetNotice (int set)
 {
     if (controlSetNotice == nullptr)
