@@ -34,26 +34,40 @@ bool writeMode (MainComponent& main, JamWindow* side, const juce::File& file)
     return ReviewSheet::writePng (sheet, file);
 }
 
-// The JAM button's context menu as it opens beside the button, with the learn items a controls
-// window would add.
+// The JAM button's context menu, with the learn items a controls window would add, drawn by the
+// look as the menu window draws its rows (a real popup closes when another window takes the focus).
 bool writeMenu (MainComponent& main, const juce::File& file)
 {
     main.menuTargets.learnKeyboardShortcut = [] (ShortcutManager::Action) {};
     main.menuTargets.learnMidiControl = [] (ShortcutManager::Action) {};
-    main.showAppModeContextMenu (main.getModeButton (MainComponent::AppMode::Jam));
-    // The menu opens asynchronously; on a loaded machine that can take a while.
-    juce::Image image;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int wait = 0; wait < 100 && !image.isValid(); ++wait)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
-                image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
-    }
-    juce::PopupMenu::dismissAllActiveMenus();
+    const auto menu = main.createAppModeContextMenu (main.getModeButton (MainComponent::AppMode::Jam));
     main.menuTargets = {};
-    return image.isValid() && ReviewSheet::writePng (image, file);
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    const juce::PopupMenu::Options options;
+    std::vector<std::pair<const juce::PopupMenu::Item*, int>> rows;
+    int width = 0, height = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSizeWithOptions (it.getItem().text, it.getItem().isSeparator, -1, w, h,
+                                                   options);
+        rows.emplace_back (&it.getItem(), h);
+        width = juce::jmax (width, w + 24);
+        height += h;
+    }
+    if (rows.empty())
+        return false;
+    const auto border = look.getPopupMenuBorderSizeWithOptions (options);
+    juce::Image image (juce::Image::ARGB, width + 2 * border, height + 2 * border, true);
+    juce::Graphics g (image);
+    look.drawPopupMenuBackgroundWithOptions (g, image.getWidth(), image.getHeight(), options);
+    auto y = border;
+    for (const auto& [item, h] : rows)
+    {
+        look.drawPopupMenuItemWithOptions (g, {border, y, width, h}, false, *item, options);
+        y += h;
+    }
+    return ReviewSheet::writePng (image, file);
 }
 } // namespace
 
