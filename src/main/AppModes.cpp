@@ -410,12 +410,13 @@ void AppModes::ensureJamPage()
                                                        engine.getMetronome());
     wireJamPage (*jamPage);
     jamPage->attachLibrary (jamLibrary);
+    // A popup click on a Jam button with an action offers its learn menu.
+    jamPage->addMouseListener (&main, true);
 }
 
 void AppModes::wireJamPage (RiffRecorderComponent& page)
 {
-    // The page has no Jam Manager view yet: the request only brings JAM forward.
-    page.onOpenJamManager = [this] { applyAppMode (AppMode::Jam); };
+    page.onOpenJamManager = [this] { openJamManager(); };
     page.onMetronomeClickChanged = [this]
     {
         if (main.metronomeTool != nullptr)
@@ -428,12 +429,24 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
     page.getCurrentPresetName = [this] { return main.currentPresetName; };
+    // Play, stop and record are the page's own; a key of one that reaches here is not the rig's.
     page.onShortcut = [this] (int action)
     {
-        if (!juce::isPositiveAndBelow (action, ShortcutManager::numActions))
+        if (action <= ShortcutManager::record ||
+            !juce::isPositiveAndBelow (action, ShortcutManager::numActions))
             return false;
         return main.shortcutDispatch.performShortcut ((ShortcutManager::Action)action);
     };
+}
+
+void AppModes::openJamManager()
+{
+    if (!main.jamWindowVisible)
+        applyAppMode (AppMode::Jam);
+    if (jamPage != nullptr)
+        jamPage->showManager (true);
+    if (jamWindow != nullptr)
+        jamWindow->toFront (true);
 }
 
 void AppModes::setRiffVisible (bool visible, bool reveal)
@@ -448,7 +461,11 @@ void AppModes::setRiffVisible (bool visible, bool reveal)
     if (jamWindow != nullptr && jamWindow->isVisible())
     {
         if (jamPage != nullptr)
+        {
+            jamPage->showManager (false);
+            jamPage->handleStop();
             jamPage->noteJamLeft (main.currentPresetName);
+        }
         jamWindow->cancelRevealAnimation();
         jamWindow->setAlpha (1.0f);
         jamWindow->setVisible (false);

@@ -46,6 +46,8 @@ public:
     void syncRiffMachineWindowSize();
     void setRiffVisible (bool visible, bool reveal);
     void dockAndRevealJamIfVisible();
+    // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
+    void openJamManager();
     void syncJamWindowMinimised (bool minimised);
 
     // A backup restored into the profile: the Practice page and its window go (they belong to

@@ -465,6 +465,8 @@ void MainComponent::mouseDown (const juce::MouseEvent& event)
         saveFlag (Flags::headerAnalyzer, analyzer);
         return;
     }
+    if (showPopupClickMenu (event))
+        return;
     if ((event.eventComponent == this || event.eventComponent == &logoLabel) &&
         event.mods.isLeftButtonDown() && !PopupClick::is (event.mods))
     {

@@ -575,6 +575,45 @@ private:
     void showKeysMidiMenu();
     bool undoLastChainEdit();
     std::unique_ptr<juce::BubbleMessageComponent> controlSetNotice;
+    // Actions that depend on the mode, key routing to the pages, and the buttons' context menus
+    // (MainComponent_Dispatch.cpp).
+public:
+    // What the context menus' learn and library items open. An item whose target is not set is
+    // left out, so a window that arrives later adds its items by setting its target.
+    struct MenuTargets
+    {
+        std::function<void (ShortcutManager::Action)> learnKeyboardShortcut;
+        std::function<void (ShortcutManager::Action)> learnMidiControl;
+        std::function<void (int page)> openLibraryManager;
+    };
+    MenuTargets menuTargets;
+    enum MenuItem
+    {
+        learnKeyItem = 1,
+        learnMidiItem = 2,
+        openManagerItem = 3,
+        openSetlistManagerItem = 4
+    };
+    ShortcutManager::Action shortcutActionFor (const juce::Component* component) const;
+    // The menus are built and applied apart from showing them, so each can be checked alone.
+    juce::PopupMenu createShortcutContextMenu (ShortcutManager::Action action) const;
+    void applyShortcutContextMenuResult (int result, ShortcutManager::Action action);
+    juce::PopupMenu createAppModeContextMenu (const juce::Button& modeButton) const;
+    void applyAppModeContextMenuResult (int result, const juce::Button& modeButton);
+    void showShortcutContextMenu (juce::Component& component, ShortcutManager::Action action);
+    void showAppModeContextMenu (juce::Button& modeButton);
+    juce::TextButton& getModeButton (AppMode mode);
+    void playActiveTransport();
+    void stopActiveTransport();
+    void loopActiveTransport();
+    void recordActiveTransport();
+    void toggleMetronomeClick();
+
+private:
+    void wireModeShortcuts();
+    void registerShortcutContext (juce::Button& button, ShortcutManager::Action action);
+    bool showPopupClickMenu (const juce::MouseEvent& event);
+    bool isModeButton (const juce::Component* component) const;
     // States of the header's tool and pin buttons and the PRESET/SETLIST pair
     // (MainComponent_HeaderButtons.cpp).
     void updateTunerButton();
