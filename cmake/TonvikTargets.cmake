@@ -24,12 +24,15 @@ endfunction()
 # One GoogleTest executable per subsystem test folder, each test its own CTest entry.
 #   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ... [RUN_SERIAL])
 # RUN_SERIAL tests run alone, with nothing else loading the machine.
+# A sanitized build runs several times slower, so its runs raise the per-test limit.
+set(TONVIK_TEST_TIMEOUT 120 CACHE STRING "Seconds a single test may run")
+
 function(tonvik_add_gtest)
     cmake_parse_arguments(ARG "RUN_SERIAL" "NAME" "SOURCES;LINKS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE tonvik_test_support ${ARG_LINKS})
     tonvik_warnings(${ARG_NAME})
-    set(properties TIMEOUT 120)
+    set(properties TIMEOUT ${TONVIK_TEST_TIMEOUT})
     if(ARG_RUN_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     endif()

@@ -1,6 +1,7 @@
 // Renders the main window in each mode for review: PLAY alone, PRACTICE with the compact
 // Practice card, PRACTICE with the full page in its side window, and JAM with the Jam window,
-// each side window drawn beside the main window as it docks:
+// each side window drawn beside the main window as it docks, the Jam Manager over the Jam page
+// and the JAM button's context menu:
 //   ModesSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
@@ -32,6 +33,42 @@ bool writeMode (MainComponent& main, JamWindow* side, const juce::File& file)
     }
     return ReviewSheet::writePng (sheet, file);
 }
+
+// The JAM button's context menu, with the learn items a controls window would add, drawn by the
+// look as the menu window draws its rows (a real popup closes when another window takes the focus).
+bool writeMenu (MainComponent& main, const juce::File& file)
+{
+    main.menuTargets.learnKeyboardShortcut = [] (ShortcutManager::Action) {};
+    main.menuTargets.learnMidiControl = [] (ShortcutManager::Action) {};
+    const auto menu = main.createAppModeContextMenu (main.getModeButton (MainComponent::AppMode::Jam));
+    main.menuTargets = {};
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    const juce::PopupMenu::Options options;
+    std::vector<std::pair<const juce::PopupMenu::Item*, int>> rows;
+    int width = 0, height = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSizeWithOptions (it.getItem().text, it.getItem().isSeparator, -1, w, h,
+                                                   options);
+        rows.emplace_back (&it.getItem(), h);
+        width = juce::jmax (width, w + 24);
+        height += h;
+    }
+    if (rows.empty())
+        return false;
+    const auto border = look.getPopupMenuBorderSizeWithOptions (options);
+    juce::Image image (juce::Image::ARGB, width + 2 * border, height + 2 * border, true);
+    juce::Graphics g (image);
+    look.drawPopupMenuBackgroundWithOptions (g, image.getWidth(), image.getHeight(), options);
+    auto y = border;
+    for (const auto& [item, h] : rows)
+    {
+        look.drawPopupMenuItemWithOptions (g, {border, y, width, h}, false, *item, options);
+        y += h;
+    }
+    return ReviewSheet::writePng (image, file);
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -61,6 +98,11 @@ int main (int argc, char* argv[])
                                                                                                           : 1;
         main.applyAppMode (Mode::Jam);
         result |= writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam.png")) ? 0 : 1;
+        modes.openJamManager();
+        result |=
+            writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam-manager.png")) ? 0 : 1;
+        modes.jamContent()->showManager (false);
+        result |= writeMenu (main, folder.getChildFile ("mode-menu-jam.png")) ? 0 : 1;
         main.applyAppMode (Mode::Play);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

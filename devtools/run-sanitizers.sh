@@ -13,7 +13,7 @@ jobs="${TONVIK_BUILD_JOBS:-4}"
 suppressions="$root/devtools/sanitizers"
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_TEST_TIMEOUT=900 \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \

@@ -291,7 +291,10 @@ void MidiManager::stop()
     {
         // A driver call that never returns must not hold up the shutdown: leave it behind.
         CrashReporter::note ("MIDI device thread stuck in a driver call; detached it");
-        (void)worker.release();
+        // Deleting it would join the stuck thread. It stays listed for the rest of the process,
+        // so the memory is kept on purpose rather than lost.
+        static auto* leftBehind = new std::vector<MidiDeviceWorker*>();
+        leftBehind->push_back (worker.release());
         worker = makeWorker();
     }
 

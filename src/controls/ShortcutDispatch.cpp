@@ -70,6 +70,9 @@ bool ShortcutDispatch::keyPressed (const juce::KeyPress& key)
         return true;
     if (ShortcutManager::isTextInputFocused())
         return false;
+    if (pageKey != nullptr)
+        if (const auto answer = pageKey (key))
+            return *answer;
     if (beforeKeyMap != nullptr && beforeKeyMap (key))
         return true;
     const auto action = ShortcutManager::actionFor (key);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // Where keys and MIDI commands become actions. The main window fills the handler table and the
 // hooks once after construction and hands key presses and the MIDI manager's commands here;
@@ -20,7 +21,10 @@ public:
 
     // True while the main window's start-up is pending: every key and command is swallowed.
     std::function<bool()> isStartupPending;
-    // Keys the main window takes before the key map (forward delete, chain undo).
+    // A key the page of the current mode answers for before anything else (forward delete): its
+    // answer is final; no answer lets the key go on.
+    std::function<std::optional<bool> (const juce::KeyPress&)> pageKey;
+    // Keys the main window takes before the key map (chain undo).
     std::function<bool (const juce::KeyPress&)> beforeKeyMap;
     // Keys without an action (the recorder's and the Jam panel's own keys).
     std::function<bool (const juce::KeyPress&)> unmappedKey;

@@ -295,7 +295,9 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     sessionsButton.setColour (juce::TextButton::buttonColourId, LF::field);
     sessionsButton.onClick = [this]
     {
-        if (jamManager == nullptr && onOpenJamManager)
+        if (jamManager != nullptr)
+            showManager (!managerShowing);
+        else if (onOpenJamManager)
             onOpenJamManager();
     };
     addChildComponent (sessionsButton);
@@ -306,9 +308,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     {
         if (jamManager != nullptr && library != nullptr && library->getSelectedJamIndex() >= 0)
             jamManager->loadLibraryEntry (true, library->getSelectedJamIndex());
-        managerShowing = false;
-        applyControlVisibility();
-        resized();
+        showManager (false);
     };
     addChildComponent (doneButton);
 
@@ -662,4 +662,41 @@ void RiffRecorderComponent::DrumsPopover::resized()
                                     cell.getCentreY() - 11, 40, 22);
         ++kind;
     }
+}
+
+void RiffRecorderComponent::showManager (bool show)
+{
+    if (jamManager == nullptr || show == managerShowing)
+        return;
+    managerShowing = show;
+    // The Jam Manager takes the place of the jam body; hiding it shows again what it covered.
+    if (show)
+    {
+        for (auto* child : getChildren())
+            if (child != jamManager.get() && child != &doneButton && child->isVisible())
+            {
+                hiddenByManager.emplace_back (child);
+                child->setVisible (false);
+            }
+    }
+    else
+    {
+        for (auto& child : hiddenByManager)
+            if (child != nullptr)
+                child->setVisible (true);
+        hiddenByManager.clear();
+    }
+    jamManager->setVisible (show);
+    doneButton.setVisible (show);
+    sessionsButton.setVisible (false);
+    sessionsButton.getProperties().set (PropertyKeys::glow, false);
+    sessionsButton.repaint();
+    if (!show)
+        applyControlVisibility();
+    if (show && library != nullptr)
+        jamManager->editLibraryEntry (true, juce::jmax (0, library->getSelectedJamIndex()));
+    if (onPreferredSizeChanged)
+        onPreferredSizeChanged();
+    resized();
+    repaint();
 }

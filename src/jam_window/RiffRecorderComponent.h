@@ -73,6 +73,9 @@ public:
     void handleLooperAction (int action);
     bool locksMetronomePlay() const;
     bool keyPressed (const juce::KeyPress&) override;
+    // Shows or hides the Jam Manager over the jam body; nothing before a library is attached.
+    void showManager (bool show);
+    bool isManagerShowing() const { return managerShowing; }
 
     // Scene following and the jam's life with the main window.
     void refreshHostSceneChoices();
@@ -275,6 +278,7 @@ private:
     PartUndoStep pendingCaptureStep;
     bool ownsMetronomeClick = false;
     bool managerShowing = false;
+    std::vector<juce::Component::SafePointer<juce::Component>> hiddenByManager;
     std::unique_ptr<RiffEditorComponent> jamManager;
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;

@@ -1229,9 +1229,8 @@ void paintSceneLetter (const TextPaint& p)
 void paintAppModeLink (const TextPaint& p)
 {
     auto& g = p.g;
-    const auto k = p.toggled ? CorvaleLookAndFeel::accent
-                             : (p.over || p.down ? CorvaleLookAndFeel::textPrimary
-                                                 : CorvaleLookAndFeel::textPrimary.withAlpha (0.72f));
+    // The owner's text colours say which mode is active; hovering brightens an idle one.
+    const auto k = !p.toggled && (p.over || p.down) ? CorvaleLookAndFeel::textPrimary : p.textColour;
     const auto wi = (int)p.w, hi = (int)p.h;
     const auto hh = juce::jmax (hi - 6, 0);
     const auto th = juce::jmin (hh, 17);

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "jam/BeatProject.h"
 #include "jam_window/RiffRecorderComponent.h"
+#include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
 #include "tools/MetronomeComponent.h"
@@ -35,11 +36,7 @@ void revealWithFocus (JamWindow* window, juce::Component* page)
 AppModes::AppModes (MainComponent& owner, JamWindow::Preferences preferences)
     : main (owner), prefs (std::move (preferences)), docking (owner, *this)
 {
-    const std::array<std::pair<juce::TextButton*, AppMode>, 3> buttons{
-        {{&main.playModeButton, AppMode::Play},
-         {&main.practiceModeButton, AppMode::Practice},
-         {&main.jamModeButton, AppMode::Jam}}};
-    for (auto& [button, mode] : buttons)
+    for (auto& [button, mode] : modeButtons())
         button->onClick = [this, mode = mode] { applyAppMode (mode); };
 
     auto& actions = main.shortcutDispatch.actions;
@@ -163,12 +160,24 @@ void AppModes::applyAppMode (AppMode mode)
     main.fitToChainContent();
 }
 
+std::array<std::pair<juce::TextButton*, AppModes::AppMode>, 3> AppModes::modeButtons() const
+{
+    return {{{&main.playModeButton, AppMode::Play},
+             {&main.practiceModeButton, AppMode::Practice},
+             {&main.jamModeButton, AppMode::Jam}}};
+}
+
 void AppModes::updateAppModeButtons()
 {
-    main.playModeButton.setToggleState (main.appMode == AppMode::Play, juce::dontSendNotification);
-    main.practiceModeButton.setToggleState (main.appMode == AppMode::Practice, juce::dontSendNotification);
-    main.jamModeButton.setToggleState (main.appMode == AppMode::Jam, juce::dontSendNotification);
     main.repaint (main.modeStripBounds);
+    for (auto& [button, mode] : modeButtons())
+    {
+        const auto active = main.appMode == mode;
+        button->setToggleState (active, juce::dontSendNotification);
+        button->setColour (juce::TextButton::textColourOffId,
+                           active ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
+        button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
+    }
 }
 
 void AppModes::ensurePracticeComponent()
@@ -243,6 +252,7 @@ void AppModes::wirePracticePage (PracticeComponent& page)
         metronome.setClickEnabled (on, on);
         if (main.metronomeTool != nullptr)
             main.metronomeTool->syncFromEngine();
+        main.updateMetronomeButton();
         return true;
     };
     page.onSetTempoAndMeter = [this] (int bpm, int numerator, int denominator)
@@ -332,6 +342,39 @@ void AppModes::openPracticeWindow (bool showManager)
     main.fitToChainContent();
 }
 
+void AppModes::closePracticeForProfileReload()
+{
+    if (practiceWindow != nullptr)
+    {
+        practiceWindow->cancelRevealAnimation();
+        practiceWindow->clearContentComponent();
+    }
+    practiceWindow.reset();
+    if (practiceComponent != nullptr)
+        main.audioEngine.practicePlayer.playing.store (false);
+    practiceComponent.reset();
+    practicePresetName.clear();
+    practiceHiddenByMinimise = false;
+}
+
+void AppModes::reloadJamLibrary()
+{
+    jamLibrary.loadFromDisk();
+    if (jamPage != nullptr)
+    {
+        jamPage->refreshHostSceneChoices();
+        jamPage->refreshHostPresetChoices();
+    }
+}
+
+void AppModes::restoreModeAfterProfileReload()
+{
+    if (main.jamWindowVisible)
+        applyAppMode (AppMode::Jam);
+    else
+        applyAppMode (main.appMode == AppMode::Practice ? AppMode::Practice : AppMode::Play);
+}
+
 void AppModes::returnPracticeToMain()
 {
     if (practiceComponent == nullptr || practiceWindow == nullptr)
@@ -367,12 +410,13 @@ void AppModes::ensureJamPage()
                                                        engine.getMetronome());
     wireJamPage (*jamPage);
     jamPage->attachLibrary (jamLibrary);
+    // A popup click on a Jam button with an action offers its learn menu.
+    jamPage->addMouseListener (&main, true);
 }
 
 void AppModes::wireJamPage (RiffRecorderComponent& page)
 {
-    // The page has no Jam Manager view yet: the request only brings JAM forward.
-    page.onOpenJamManager = [this] { applyAppMode (AppMode::Jam); };
+    page.onOpenJamManager = [this] { openJamManager(); };
     page.onMetronomeClickChanged = [this]
     {
         if (main.metronomeTool != nullptr)
@@ -385,12 +429,24 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
     page.getCurrentPresetName = [this] { return main.currentPresetName; };
+    // Play, stop and record are the page's own; a key of one that reaches here is not the rig's.
     page.onShortcut = [this] (int action)
     {
-        if (!juce::isPositiveAndBelow (action, ShortcutManager::numActions))
+        if (action <= ShortcutManager::record ||
+            !juce::isPositiveAndBelow (action, ShortcutManager::numActions))
             return false;
         return main.shortcutDispatch.performShortcut ((ShortcutManager::Action)action);
     };
+}
+
+void AppModes::openJamManager()
+{
+    if (!main.jamWindowVisible)
+        applyAppMode (AppMode::Jam);
+    if (jamPage != nullptr)
+        jamPage->showManager (true);
+    if (jamWindow != nullptr)
+        jamWindow->toFront (true);
 }
 
 void AppModes::setRiffVisible (bool visible, bool reveal)
@@ -405,7 +461,11 @@ void AppModes::setRiffVisible (bool visible, bool reveal)
     if (jamWindow != nullptr && jamWindow->isVisible())
     {
         if (jamPage != nullptr)
+        {
+            jamPage->showManager (false);
+            jamPage->handleStop();
             jamPage->noteJamLeft (main.currentPresetName);
+        }
         jamWindow->cancelRevealAnimation();
         jamWindow->setAlpha (1.0f);
         jamWindow->setVisible (false);

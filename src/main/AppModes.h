@@ -7,7 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class PracticeComponent;
 class RiffRecorderComponent;
@@ -34,6 +36,7 @@ public:
     JamWindow* getPracticeWindow() const { return practiceWindow.get(); }
     JamWindow* getJamWindow() const { return jamWindow.get(); }
     SideWindowDocking& getDocking() { return docking; }
+    const RiffManager& getJamLibrary() const { return jamLibrary; }
 
     void openPracticeWindow (bool showManager);
     void returnPracticeToMain();
@@ -43,7 +46,16 @@ public:
     void syncRiffMachineWindowSize();
     void setRiffVisible (bool visible, bool reveal);
     void dockAndRevealJamIfVisible();
+    // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
+    void openJamManager();
     void syncJamWindowMinimised (bool minimised);
+
+    // A backup restored into the profile: the Practice page and its window go (they belong to
+    // the old profile), the jam library is read again, and the mode follows the restored
+    // preferences once the rig is back.
+    void closePracticeForProfileReload();
+    void reloadJamLibrary();
+    void restoreModeAfterProfileReload();
 
     // Beat links go to the Jam page; other links and absolute file paths to the Practice page.
     void importPracticeRequest (const juce::String& text);
@@ -60,6 +72,7 @@ private:
     void wireJamPage (RiffRecorderComponent& page);
     void onLoadedSongChanged (const juce::String& songId);
     void updateAppModeButtons();
+    std::array<std::pair<juce::TextButton*, AppMode>, 3> modeButtons() const;
     float mainScale() const;
     bool loadPresetNamed (const juce::String& name);
     juce::StringArray presetNames() const;

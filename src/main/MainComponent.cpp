@@ -71,7 +71,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     // Tool buttons and their panels' places.
     setupToolIconButton (metronomeButton, ComponentIds::toolMetronome);
     metronomeButton.setClickingTogglesState (true);
-    metronomeButton.setTooltip ("Metronome");
     metronomeButton.onClick = [this]
     {
         if (appMode != AppMode::Jam && leaveMiniModeForTool())
@@ -84,7 +83,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 
     setupToolIconButton (tunerButton, ComponentIds::toolTuner);
     tunerButton.setClickingTogglesState (true);
-    tunerButton.setTooltip ("Tuner");
     tunerButton.onClick = [this]
     { setToolVisible (ToolPanel::tuner, leaveMiniModeForTool() || tunerButton.getToggleState()); };
     addAndMakeVisible (tunerButton);
@@ -92,7 +90,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
 
     setupToolIconButton (recorderButton, ComponentIds::toolRecorder);
     recorderButton.setClickingTogglesState (true);
-    recorderButton.setTooltip ("Recorder");
     recorderButton.onClick = [this]
     { setToolVisible (ToolPanel::recorder, leaveMiniModeForTool() || recorderButton.getToggleState()); };
     addAndMakeVisible (recorderButton);
@@ -125,11 +122,10 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     {
         if (shell.setPinnedOnTop)
             shell.setPinnedOnTop (pinButton.getToggleState());
-        guitarChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
-        keysChainPanel.setEditorWindowsAlwaysOnTop (pinButton.getToggleState());
+        applyAlwaysOnTopToOpenWindows (pinButton.getToggleState());
+        updateAlwaysOnTopButton();
     };
-    pinButton.setToggleState (shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(),
-                              juce::dontSendNotification);
+    updateAlwaysOnTopButton();
     addAndMakeVisible (pinButton);
 
     setupToolIconButton (settingsButton, ComponentIds::toolSettings);
@@ -252,15 +248,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     currentSongIndex = setlistManager.getSelectedSong();
     setlistMode =
         loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
-    presetModeButton.setToggleState (!setlistMode, juce::dontSendNotification);
-    setlistModeButton.setToggleState (setlistMode, juce::dontSendNotification);
-    for (auto* button : {&presetModeButton, &setlistModeButton})
-    {
-        button->setColour (juce::TextButton::textColourOffId, button->getToggleState()
-                                                                  ? CorvaleLookAndFeel::accent
-                                                                  : CorvaleLookAndFeel::textDim);
-        button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
-    }
+    updateModeButtons();
     updatePresetNameButton();
     updateSaveGlow();
 
@@ -348,12 +336,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wireShortcuts();
     wirePresetBar();
     appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
-    {
-        const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
-        setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
-        setToolVisible (ToolPanel::recorder, loadFlag (Flags::recorderVisible, false));
-        setToolVisible (ToolPanel::metronome, loadFlag (Flags::metronomeVisible, false));
-    }
+    applySavedPanelStates();
 
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))
@@ -482,6 +465,8 @@ void MainComponent::mouseDown (const juce::MouseEvent& event)
         saveFlag (Flags::headerAnalyzer, analyzer);
         return;
     }
+    if (showPopupClickMenu (event))
+        return;
     if ((event.eventComponent == this || event.eventComponent == &logoLabel) &&
         event.mods.isLeftButtonDown() && !PopupClick::is (event.mods))
     {
@@ -589,14 +574,14 @@ void MainComponent::setToolVisible (ToolPanel which, bool visible)
         break;
     case ToolPanel::tuner:
         tunerVisible = visible;
-        tunerButton.setToggleState (visible, juce::dontSendNotification);
+        updateTunerButton();
         tunerPanel.setVisible (visible && !miniView);
         syncTunerActive();
         saveFlag (Flags::tunerVisible, visible);
         break;
     case ToolPanel::recorder:
         recorderVisible = visible;
-        recorderButton.setToggleState (visible, juce::dontSendNotification);
+        updateRecorderButton();
         recorderPanel.setVisible (visible && !miniView);
         saveFlag (Flags::recorderVisible, visible);
         if (visible && recorderPanel.getPanel() != nullptr && isShowing())

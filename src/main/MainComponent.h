@@ -395,7 +395,9 @@ private:
     // Background loading
     void setBackgroundPresetLoading (bool on);
     void queueBackgroundPlugin (int generation);
-    void runBackgroundStep (int slot, bool keys);
+    // Opens the slot when it still waits for the plug-in queued as fileOrIdentifier.
+    void runBackgroundStep (int slot, bool keys, const juce::String& queued);
+    bool anySlotLoading();
     void finishBackgroundPresetLoad();
     // After plug-ins were opened: scene snapshots taken again, listeners re-attached, panels redrawn.
     void refreshScenesAfterLoad();
@@ -571,9 +573,60 @@ private:
     void updateKeysMidiButton();
     juce::StringArray keysMidiMenuIdentifiers() const;
     void showKeysMidiMenu();
-    void updateMetronomeButton();
     bool undoLastChainEdit();
     std::unique_ptr<juce::BubbleMessageComponent> controlSetNotice;
+    // Actions that depend on the mode, key routing to the pages, and the buttons' context menus
+    // (MainComponent_Dispatch.cpp).
+public:
+    // What the context menus' learn and library items open. An item whose target is not set is
+    // left out, so a window that arrives later adds its items by setting its target.
+    struct MenuTargets
+    {
+        std::function<void (ShortcutManager::Action)> learnKeyboardShortcut;
+        std::function<void (ShortcutManager::Action)> learnMidiControl;
+        std::function<void (int page)> openLibraryManager;
+    };
+    MenuTargets menuTargets;
+    enum MenuItem
+    {
+        learnKeyItem = 1,
+        learnMidiItem = 2,
+        openManagerItem = 3,
+        openSetlistManagerItem = 4
+    };
+    ShortcutManager::Action shortcutActionFor (const juce::Component* component) const;
+    // The menus are built and applied apart from showing them, so each can be checked alone.
+    juce::PopupMenu createShortcutContextMenu (ShortcutManager::Action action) const;
+    void applyShortcutContextMenuResult (int result, ShortcutManager::Action action);
+    juce::PopupMenu createAppModeContextMenu (const juce::Button& modeButton) const;
+    void applyAppModeContextMenuResult (int result, const juce::Button& modeButton);
+    void showShortcutContextMenu (juce::Component& component, ShortcutManager::Action action);
+    void showAppModeContextMenu (juce::Button& modeButton);
+    juce::TextButton& getModeButton (AppMode mode);
+    void playActiveTransport();
+    void stopActiveTransport();
+    void loopActiveTransport();
+    void recordActiveTransport();
+    void toggleMetronomeClick();
+
+private:
+    void wireModeShortcuts();
+    void registerShortcutContext (juce::Button& button, ShortcutManager::Action action);
+    bool showPopupClickMenu (const juce::MouseEvent& event);
+    bool isModeButton (const juce::Component* component) const;
+    // States of the header's tool and pin buttons and the PRESET/SETLIST pair
+    // (MainComponent_HeaderButtons.cpp).
+    void updateTunerButton();
+    void updateRecorderButton();
+    void updateMetronomeButton();
+    void updateAlwaysOnTopButton();
+    // The side and tool windows that exist and the plug-in editors follow the pin; the About,
+    // Welcome and feedback windows do not.
+    void applyAlwaysOnTopToOpenWindows (bool onTop);
+    void updateModeButtons();
+    bool isPinnedOnTop() const;
+    // The tool panels and the Jam window as the interface preferences say (construction, profile reload).
+    void applySavedPanelStates();
     // The modes and side windows: built last, gone first, they reach into the members above.
     friend class AppModes;
     friend class SideWindowDocking;

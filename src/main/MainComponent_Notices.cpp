@@ -117,19 +117,20 @@ void MainComponent::showScanCrashOffer (const juce::StringArray& scanCrash, cons
 
 void MainComponent::showCrashReportOffer (const juce::File& report)
 {
-    const auto message = "Tonvik closed unexpectedly last time. Tell us what happened: a few words help the "
-                         "developer track it "
-                         "down.\n\nA crash report was also saved (" +
+    // The invitation to tell what happened comes only with the button that opens the form.
+    const bool canTell = openFeedbackAfterCrash != nullptr;
+    const auto message = juce::String ("Tonvik closed unexpectedly last time. ") +
+                         (canTell ? "Tell us what happened: a few words help the developer track it down.\n\n"
+                                    "A crash report was also saved ("
+                                  : "A crash report was saved (") +
                          report.getFileName() +
                          "). It lists your plugins, audio device and the last actions before the crash, with "
-                         "paths in your user "
-                         "folder hidden. EMAIL REPORT opens your mail app to send it; nothing is sent until "
-                         "you send the email "
-                         "yourself.";
+                         "paths in your user folder hidden. EMAIL REPORT opens your mail app to send it; "
+                         "nothing is sent until you send the email yourself.";
     juce::WeakReference<MainComponent> weak (this);
     auto email = shell.emailReport;
     std::vector<std::pair<juce::String, int>> buttons;
-    if (openFeedbackAfterCrash)
+    if (canTell)
         buttons.push_back ({"Tell Us What Happened", 3});
     for (auto button : {std::pair<juce::String, int>{"Email Report", 2}, {"Show Report", 1}, {"Close", 0}})
         buttons.push_back (button);
@@ -150,6 +151,9 @@ juce::StringArray MainComponent::unreadableDataFiles() const
     juce::StringArray files;
     if (!presetManager.isWritable())
         files.add (presetManager.libraryFile().getFileName());
+    if (appModes != nullptr)
+        for (const auto& path : appModes->getJamLibrary().getUnreadableIndexFiles())
+            files.add (juce::File (path).getFileName());
     if (!setlistManager.isWritable())
         files.add (SetlistManager::getSetlistFile().getFileName());
     if (!audioEngine.midiManager.isWritable())

@@ -232,12 +232,7 @@ void MainComponent::setSetlistMode (bool on)
     saveFlag (Flags::setlistMode, on);
     if (!on)
         setlistExpanded = false;
-    presetModeButton.setToggleState (!on, juce::dontSendNotification);
-    setlistModeButton.setToggleState (on, juce::dontSendNotification);
-    for (auto* button : {&presetModeButton, &setlistModeButton})
-        button->setColour (juce::TextButton::textColourOffId, button->getToggleState()
-                                                                  ? CorvaleLookAndFeel::accent
-                                                                  : CorvaleLookAndFeel::textDim);
+    updateModeButtons();
     updatePresetNameButton();
     fitToChainContent();
 }

@@ -196,12 +196,7 @@ void MainComponent::loadPresetInBackground (int index)
         loadPreset (index);
     }
 
-    bool anyLoading = false;
-    for (auto* chain : {&guitarChain(), &keysChain()})
-        for (int i = 0; i < chain->getNumPlugins() && !anyLoading; ++i)
-            anyLoading = chain->getMissingReason (i) == loadingReason;
-
-    if (anyLoading)
+    if (anySlotLoading())
     {
         backgroundLoadCursor = 0;
         backgroundLoadFailures.clear();
@@ -268,19 +263,36 @@ void MainComponent::queueBackgroundPlugin (int generation)
     }
     const bool keys = backgroundLoadCursor >= guitarCount;
     const auto slot = keys ? backgroundLoadCursor - guitarCount : backgroundLoadCursor;
+    juce::PluginDescription queued;
+    (keys ? keysChain() : guitarChain()).getPluginDescription (slot, queued);
     juce::Timer::callAfterDelay (backgroundStepMs,
-                                 [weak, generation, slot, keys]
+                                 [weak, generation, slot, keys, queued = queued.fileOrIdentifier]
                                  {
                                      if (weak != nullptr && weak->loadGeneration == generation)
-                                         weak->runBackgroundStep (slot, keys);
+                                         weak->runBackgroundStep (slot, keys, queued);
                                  });
 }
 
-void MainComponent::runBackgroundStep (int slot, bool keys)
+bool MainComponent::anySlotLoading()
+{
+    for (auto* chain : {&guitarChain(), &keysChain()})
+        for (int i = 0; i < chain->getNumPlugins(); ++i)
+            if (chain->getMissingReason (i) == loadingReason)
+                return true;
+    return false;
+}
+
+void MainComponent::runBackgroundStep (int slot, bool keys, const juce::String& queued)
 {
     auto& chain = keys ? keysChain() : guitarChain();
     juce::PluginDescription description;
-    chain.getPluginDescription (slot, description);
+    // The slot may have changed in the 35 ms since it was queued: the queue looks again.
+    if (chain.getMissingReason (slot) != loadingReason || !chain.getPluginDescription (slot, description) ||
+        description.fileOrIdentifier != queued)
+    {
+        queueBackgroundPlugin (loadGeneration);
+        return;
+    }
     {
         const ScopedActivity activity ("Loading plugin " + pluginLabel (description));
         juce::String error;
@@ -322,6 +334,14 @@ void MainComponent::refreshScenesAfterLoad()
 
 void MainComponent::finishBackgroundPresetLoad()
 {
+    // A slot that still waits after the start-up pass (the chain changed under it) gets
+    // another pass before start-up may end.
+    if (startupRestoring && anySlotLoading())
+    {
+        backgroundLoadCursor = 0;
+        queueBackgroundPlugin (loadGeneration);
+        return;
+    }
     refreshScenesAfterLoad();
     updateInstrumentRouting();
     requestAlignmentReset();

@@ -2,9 +2,11 @@
 // crashed the last run disabled first, a restore that crashed not repeated, and safe mode.
 #include "main/MainComponent.h"
 
+#include "controls/ShortcutManager.h"
 #include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "look/ThemedDialogs.h"
+#include "main/AppModes.h"
 #include "main/OnScreen.h"
 
 namespace
@@ -54,11 +56,7 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
     }
     setOutputMute (true);
 
-    bool anyLoading = false;
-    for (auto* chain : {&guitarChain(), &keysChain()})
-        for (int i = 0; i < chain->getNumPlugins() && !anyLoading; ++i)
-            anyLoading = chain->getMissingReason (i) == "Loading...";
-    if (!anyLoading)
+    if (!anySlotLoading())
     {
         finishStartupRestoration();
         return;
@@ -283,18 +281,37 @@ void MainComponent::finishStartupRestoration()
 
 void MainComponent::reloadActiveProfile()
 {
+    if (appModes != nullptr)
+        appModes->closePracticeForProfileReload();
+    for (auto* window : {pluginManagerWindow.get(), libraryManagerWindow.get()})
+        if (window != nullptr)
+            window->setVisible (false);
+
     pluginManager.reloadPluginList();
     presetManager.reloadFromDisk();
     setlistManager.reloadFromDisk();
+    if (appModes != nullptr)
+        appModes->reloadJamLibrary();
+    ShortcutManager::load();
     audioEngine.midiManager.reload();
     audioEngine.reloadAudioSettings();
     restoreLastSession();
     keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
     updateInstrumentRouting();
     updateRigViewUi();
-    setlistMode = loadFlag (Flags::setlistMode, false) &&
-                  setlistManager.getSetlist (setlistManager.getSelectedSetlist()) != nullptr;
+
+    currentSetlistIndex = setlistManager.getSelectedSetlist();
+    currentSongIndex = setlistManager.getSelectedSong();
+    setlistMode =
+        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
+    updateModeButtons();
     updatePresetNameButton();
+    refreshSetlistSongBox();
+
+    applySavedPanelStates();
+    jamWindowVisible = loadFlag (Flags::riffVisible, false);
+    if (appModes != nullptr)
+        appModes->restoreModeAfterProfileReload();
     updateStatusLabel (true);
     fitToChainContent();
 }

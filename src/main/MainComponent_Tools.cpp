@@ -93,17 +93,6 @@ void MainComponent::createToolPanels()
                   [this] { return recorderTool->getPreferredContentHeight(); });
 }
 
-void MainComponent::updateMetronomeButton()
-{
-    const auto glow = metronomeShown || audioEngine.getMetronome().isClickEnabled();
-    metronomeButton.setToggleState (metronomeShown, juce::dontSendNotification);
-    if ((bool)metronomeButton.getProperties()[PropertyKeys::glow] != glow)
-    {
-        metronomeButton.getProperties().set (PropertyKeys::glow, glow);
-        metronomeButton.repaint();
-    }
-}
-
 void MainComponent::showControlSetNotice (int set)
 {
     if (controlSetNotice == nullptr)
@@ -230,38 +219,12 @@ void MainComponent::wireShortcuts()
              setMiniMode (!miniView);
              return true;
          });
-    set (ShortcutManager::metronomeClick,
-         [this]
-         {
-             auto& metronome = audioEngine.getMetronome();
-             const auto on = !metronome.isClickEnabled();
-             metronome.setClickEnabled (on, on);
-             metronomeTool->syncFromEngine();
-             updateMetronomeButton();
-             return true;
-         });
     set (ShortcutManager::tapTempo,
          [this]
          {
              metronomeTool->registerTap();
              return true;
          });
-    // Only PLAY exists so far, so the transport keys drive the recorder.
-    const std::array<std::pair<SM, void (RecorderComponent::*)()>, 4> transport{
-        {{ShortcutManager::play, &RecorderComponent::handlePlay},
-         {ShortcutManager::stop, &RecorderComponent::handleStop},
-         {ShortcutManager::record, &RecorderComponent::handleRecord},
-         {ShortcutManager::loop, &RecorderComponent::handleLoop}}};
-    for (const auto& [action, handler] : transport)
-        set (action,
-             [this, handler = handler]
-             {
-                 (recorderTool->*handler)();
-                 return true;
-             });
-    set (ShortcutManager::saveTake, [this] { return recorderVisible && recorderTool->saveFromShortcut(); });
-    set (ShortcutManager::undoLoop, [this] { return recorderVisible && recorderTool->undoFromShortcut(); });
-
     shortcutDispatch.isStartupPending = [this] { return startupPending; };
     shortcutDispatch.onKeyHintsToggled = [this] { keyHintTicks = 10; };
     shortcutDispatch.onControlSetChanged = [this] (int set) { showControlSetNotice (set); };
@@ -271,9 +234,6 @@ void MainComponent::wireShortcuts()
         return juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode()) == 'Z' &&
                mods.isCommandDown() && !mods.isShiftDown() && !mods.isAltDown() && undoLastChainEdit();
     };
-    // Keys without an action: the recorder's own keys while it is shown.
-    shortcutDispatch.unmappedKey = [this] (const juce::KeyPress& key)
-    { return recorderVisible && recorderTool->keyPressed (key); };
     // A footswitch toggles a guitar slot; the keys chain is never addressed.
     shortcutDispatch.toggleSlotBypass = [this] (int slot)
     {
@@ -283,4 +243,5 @@ void MainComponent::wireShortcuts()
     keysMidiButton.onClick = [this] { showKeysMidiMenu(); };
     audioEngine.midiManager.onCommand = [this] (const MidiManager::CommandEvent& event)
     { shortcutDispatch.performMidiCommand (event); };
+    wireModeShortcuts();
 }

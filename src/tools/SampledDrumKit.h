@@ -14,7 +14,8 @@
 class SampledDrumKit
 {
 public:
-    enum Instrument
+    // A fixed underlying type makes any int a value, which the lookups refuse when out of range.
+    enum Instrument : int
     {
         kick,
         snare,

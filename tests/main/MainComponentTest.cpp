@@ -225,6 +225,12 @@ TEST_F (MainComponentTest, AStartUpRestoreOpensTheSessionsPluginsInTurnBeforeThe
     pending.restoreStartupSession ([&done] { done = true; });
     EXPECT_FALSE (done);
     EXPECT_EQ (chainNames()[0], "GxAmplifier-X [Loading...]");
+
+    // A slot that waits again once the pass has opened it and moved on gets another pass.
+    ASSERT_TRUE (pumpUntil ([&] { return chainNames()[0] == "GxAmplifier-X"; }, 10000));
+    ASSERT_TRUE (pending.isStartupPending());
+    engine->getPluginChain().unloadToPlaceholder (0, "Loading...");
+
     ASSERT_TRUE (pumpUntil ([&done] { return done; }, 10000));
     EXPECT_TRUE (pending.isEnabled());
     EXPECT_FALSE (pending.isStartupPending());

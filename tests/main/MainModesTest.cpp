@@ -7,6 +7,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/ImportLinks.h"
 #include "support/PointerInput.h"
+#include "tools/TunerComponent.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
@@ -361,4 +362,71 @@ TEST_F (MainComponentTest, ThePracticePageReachesTheRigThroughItsCallbacksAndSid
     EXPECT_FLOAT_EQ (jam->getAlpha(), 1.0f);
     main().syncSideWindowsMinimised (false);
     EXPECT_TRUE (jam->isVisible());
+}
+
+TEST_F (MainComponentTest, OnlyTheActiveModeButtonsAreDrawnInTheAccent)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    using LF = CorvaleLookAndFeel;
+    const auto offColour = [] (juce::TextButton* button)
+    { return button->findColour (juce::TextButton::textColourOffId); };
+
+    const std::pair<Mode, const char*> modes[] = {
+        {Mode::Practice, "PRACTICE"}, {Mode::Jam, "JAM"}, {Mode::Play, "PLAY"}};
+    for (const auto& [mode, active] : modes)
+    {
+        SCOPED_TRACE (active);
+        main().applyAppMode (mode);
+        for (const auto* text : {"PLAY", "PRACTICE", "JAM"})
+        {
+            auto* button = modeButton (main(), text);
+            ASSERT_NE (button, nullptr);
+            const bool isActive = juce::String (text) == active;
+            EXPECT_EQ (button->getToggleState(), isActive) << text;
+            EXPECT_EQ (offColour (button), isActive ? LF::accent : LF::textDim) << text;
+            EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId), LF::accent) << text;
+        }
+    }
+
+    // PRESET and SETLIST follow the preset bar's mode the same way.
+    for (const bool setlist : {true, false})
+    {
+        main().setSetlistMode (setlist);
+        EXPECT_EQ (modeButton (main(), "SETLIST")->getToggleState(), setlist);
+        EXPECT_EQ (offColour (modeButton (main(), "SETLIST")), setlist ? LF::accent : LF::textDim);
+        EXPECT_EQ (offColour (modeButton (main(), "PRESET")), setlist ? LF::textDim : LF::accent);
+    }
+}
+
+TEST_F (MainComponentTest, AProfileReloadDropsThePracticePageRereadsTheJamLibraryAndFollowsThePreferences)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Practice);
+    modes.openPracticeWindow (false);
+    ASSERT_NE (modes.getPracticeWindow(), nullptr);
+    const juce::Component::SafePointer<juce::Component> oldPage (modes.practiceContent());
+
+    // The restored backup holds a jams.xml of a newer version and shows the tuner and JAM.
+    const auto jams = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
+    ASSERT_TRUE (jams.replaceWithText ("<JAMS version=\"99\"/>"));
+    flags.values[MainComponent::Flags::tunerVisible] = true;
+    main().reloadActiveProfile();
+    EXPECT_EQ (oldPage.getComponent(), nullptr);
+    EXPECT_EQ (modes.getPracticeWindow(), nullptr);
+    ASSERT_NE (modes.practiceContent(), nullptr); // PRACTICE again, as the compact card
+    EXPECT_EQ (modes.practiceContent()->getParentComponent(), &main());
+    EXPECT_TRUE (main().unreadableDataFiles().contains ("jams.xml"));
+    EXPECT_TRUE (findChild<TunerComponent> (main())->isShowing());
+
+    flags.values[MainComponent::Flags::riffVisible] = true;
+    main().reloadActiveProfile();
+    EXPECT_EQ (main().getAppMode(), Mode::Jam);
+    ASSERT_NE (modes.getJamWindow(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return modes.getJamWindow()->isShowing(); }, 3000));
+    EXPECT_EQ (jams.loadFileAsString(), "<JAMS version=\"99\"/>");
 }

@@ -192,25 +192,61 @@ TEST_F (MainComponentTest, AScanCrashOfferNamesEachPlugInByFileOrIdentifier)
     }
 }
 
+TEST_F (MainComponentTest, TheCrashOfferAsksWhatHappenedOnlyWithAFormToTellItIn)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    const auto report = home().getChildFile ("Tonvik 2026-12-14 crash.txt");
+    ASSERT_TRUE (report.replaceWithText ("report"));
+    bool formOpened = false;
+    for (const bool withForm : {false, true})
+    {
+        SCOPED_TRACE (withForm ? "with a form" : "without a form");
+        main().openFeedbackAfterCrash =
+            withForm ? std::function<void()> ([&] { formOpened = true; }) : std::function<void()>();
+        main().showCrashReportOffer (report);
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Crash Report");
+        const auto message = ThemedDialogs::messageOf (*dialog);
+        EXPECT_EQ (message.contains ("Tell us what happened"), withForm) << message;
+        EXPECT_TRUE (message.contains ("crash report was" + juce::String (withForm ? " also" : "") +
+                                       " saved (" + report.getFileName() + ")"))
+            << message;
+        EXPECT_EQ (dialog->getNumButtons(), withForm ? 4 : 3);
+        if (withForm)
+        {
+            dialog->exitModalState (3);
+            ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return formOpened; }, 3000));
+        }
+        closeDialogs();
+    }
+    main().openFeedbackAfterCrash = nullptr;
+}
+
 TEST_F (MainComponentTest, DamagedLibrariesAreNamedInOneWarningAndKeptAsTheyAre)
 {
     TONVIK_REQUIRE_DISPLAY();
     const auto presets = PresetManager::getPresetFile();
     const auto setlists = SetlistManager::getSetlistFile();
+    const auto jams = presets.getSiblingFile ("jams.xml");
     presets.getParentDirectory().createDirectory();
     ASSERT_TRUE (presets.replaceWithText ("<PRESETS version=\"2\"><PRESET"));
     ASSERT_TRUE (setlists.replaceWithText ("not xml at all"));
+    ASSERT_TRUE (jams.replaceWithText ("<JAMS version=\"99\"/>"));
     buildMain();
     main().showUnreadableLibraryWarning();
     auto* dialog = waitForDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Some saved data could not be read");
     EXPECT_TRUE (
-        ThemedDialogs::messageOf (*dialog).startsWith ("Tonvik could not read presets.xml, setlists.xml. It "
-                                                       "may be damaged or from a newer version of Tonvik."))
+        ThemedDialogs::messageOf (*dialog).startsWith ("Tonvik could not read presets.xml, jams.xml, "
+                                                       "setlists.xml. It may be damaged or from a newer "
+                                                       "version of Tonvik."))
         << ThemedDialogs::messageOf (*dialog);
     closeDialogs();
     closeMain();
     EXPECT_EQ (presets.loadFileAsString(), "<PRESETS version=\"2\"><PRESET");
     EXPECT_EQ (setlists.loadFileAsString(), "not xml at all");
+    EXPECT_EQ (jams.loadFileAsString(), "<JAMS version=\"99\"/>");
 }

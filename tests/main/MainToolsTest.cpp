@@ -1,5 +1,8 @@
 #include "MainHarness.h"
 
+#include "look/ComponentIds.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
 #include "support/PointerInput.h"
 #include "tools/MetronomeComponent.h"
 #include "tools/RecorderComponent.h"
@@ -55,4 +58,111 @@ TEST_F (MainComponentTest, ASceneKeyAndAMidiCommandSwitchTheSceneThroughTheDispa
     ASSERT_NE (engine->midiManager.onCommand, nullptr);
     engine->midiManager.onCommand (event);
     EXPECT_EQ (main().getActiveScene(), 0);
+}
+
+namespace
+{
+juce::TextButton& buttonWithId (MainComponent& main, const char* id)
+{
+    auto* button = dynamic_cast<juce::TextButton*> (main.findChildWithID (id));
+    if (button == nullptr)
+        throw std::runtime_error (std::string ("no button ") + id);
+    return *button;
+}
+
+bool glows (const juce::Button& button)
+{
+    return (bool)button.getProperties()[PropertyKeys::glow];
+}
+} // namespace
+
+TEST_F (MainComponentTest, HeaderToolButtonsShowTheirPanelAndTheirKey)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& dispatch = main().getShortcutDispatch();
+    const struct
+    {
+        const char* id;
+        ShortcutManager::Action action;
+        const char* name;
+    } tools[] = {
+        {ComponentIds::toolTuner, ShortcutManager::toggleTuner, "Tuner"},
+        {ComponentIds::toolMetronome, ShortcutManager::toggleMetronome, "Metronome"},
+        {ComponentIds::toolRecorder, ShortcutManager::toggleRecorder, "Recorder"},
+    };
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE (tool.name);
+        auto& button = buttonWithId (main(), tool.id);
+        const auto key = ShortcutManager::describe (tool.action);
+        EXPECT_EQ (button.getTooltip(), juce::String (tool.name) + " (" + key + ")");
+        EXPECT_FALSE (button.getToggleState());
+        EXPECT_FALSE (glows (button));
+        for (const bool shown : {true, false})
+        {
+            EXPECT_TRUE (dispatch.performShortcut (tool.action));
+            EXPECT_EQ (button.getToggleState(), shown);
+            EXPECT_EQ (glows (button), shown);
+        }
+    }
+
+    // A click running with the metronome hidden lights its button without pressing it, and the
+    // look draws that light.
+    auto& metronome = buttonWithId (main(), ComponentIds::toolMetronome);
+    const auto dark = metronome.createComponentSnapshot (metronome.getLocalBounds());
+    EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::metronomeClick));
+    EXPECT_FALSE (metronome.getToggleState());
+    EXPECT_TRUE (glows (metronome));
+    const auto lit = metronome.createComponentSnapshot (metronome.getLocalBounds());
+    bool differs = false;
+    for (int y = 0; y < dark.getHeight() && !differs; ++y)
+        for (int x = 0; x < dark.getWidth() && !differs; ++x)
+            differs = dark.getPixelAt (x, y) != lit.getPixelAt (x, y);
+    EXPECT_TRUE (differs);
+    EXPECT_TRUE (dispatch.performShortcut (ShortcutManager::metronomeClick));
+    EXPECT_FALSE (glows (metronome));
+
+    // So does a click the Practice page starts.
+    main().getModes().ensurePracticeComponent();
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_TRUE (practice->onSetClickEnabled (true));
+    EXPECT_TRUE (glows (metronome));
+    ASSERT_TRUE (practice->onSetClickEnabled (false));
+    EXPECT_FALSE (glows (metronome));
+
+    // A real click on the tuner's button shows the panel and lights the button.
+    auto& tuner = buttonWithId (main(), ComponentIds::toolTuner);
+    ASSERT_TRUE (tonvik::test::clickAt (tuner.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return findChild<TunerComponent> (main())->isShowing(); }, 3000));
+    EXPECT_TRUE (tuner.getToggleState());
+    EXPECT_TRUE (glows (tuner));
+}
+
+TEST_F (MainComponentTest, ThePinButtonShowsWhetherTheWindowStaysOnTopAndTakesTheSideWindowsAlong)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    bool pinned = true;
+    MainComponent::ShellHooks hooks;
+    hooks.isPinnedOnTop = [&pinned] { return pinned; };
+    hooks.setPinnedOnTop = [&pinned] (bool on) { pinned = on; };
+    hooks.sideWindowPreferences.loadAlwaysOnTop = [&pinned] { return pinned; };
+    buildMain (hooks);
+    auto& pin = buttonWithId (main(), ComponentIds::toolPin);
+    EXPECT_TRUE (pin.getToggleState());
+    EXPECT_TRUE (glows (pin));
+    main().applyAppMode (MainComponent::AppMode::Jam);
+    auto* jamWindow = main().getModes().getJamWindow();
+    ASSERT_NE (jamWindow, nullptr);
+    EXPECT_TRUE (jamWindow->isAlwaysOnTop());
+
+    for (const bool on : {false, true})
+    {
+        ASSERT_TRUE (tonvik::test::clickAt (pin.getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return pinned == on; }, 3000));
+        EXPECT_EQ (pin.getToggleState(), on);
+        EXPECT_EQ (glows (pin), on);
+        EXPECT_EQ (jamWindow->isAlwaysOnTop(), on);
+    }
+    closeMain(); // before the hooks' flag goes
 }

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 using namespace tonvik::test;
 
@@ -227,23 +228,35 @@ TEST_F (StartupNoticesTest, AnInterruptedRestoreStartsEmptyAndKeepsTheSessionAsi
     ASSERT_TRUE (quitTonvik (app));
 }
 
-TEST_F (StartupNoticesTest, DamagedPresetsAreOfferedForReviewAndLeftByteForByte)
+TEST_F (StartupNoticesTest, DamagedLibrariesAreOfferedForReviewAndLeftByteForByte)
 {
     TONVIK_REQUIRE_DISPLAY();
+    // One start with every file damaged: one warning names them all, in the library order.
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"presets.xml", "<?xml version=\"1.0\"?>\n<PRESETS version=\"2\"><PRESET name=\"cut off"},
+        {"riffs.xml", "<?xml version=\"1.0\"?>\n<RIFFS version=\"7\"/>\n"},
+        {"jams.xml", "\xef\xbb\xbf<JAMS><JAM name=\"half"},
+    };
     profile().createDirectory();
-    const auto presets = profile().getChildFile ("presets.xml");
-    const juce::String text ("<?xml version=\"1.0\"?>\n<PRESETS version=\"2\"><PRESET name=\"cut off");
-    const juce::MemoryBlock damaged (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    ASSERT_TRUE (presets.replaceWithData (damaged.getData(), damaged.getSize()));
+    for (const auto& c : cases)
+        ASSERT_TRUE (profile().getChildFile (c.file).replaceWithData (c.text, std::strlen (c.text)));
 
     Process app;
     ASSERT_TRUE (startTonvik (app));
     EXPECT_TRUE (showsWindow (app, "Some saved data could not be read"));
-    EXPECT_TRUE (appLog().contains ("Saved data could not be read: presets.xml")) << appLog();
+    EXPECT_TRUE (appLog().contains ("Saved data could not be read: presets.xml, riffs.xml, jams.xml"))
+        << appLog();
     ASSERT_TRUE (quitTonvik (app));
-    juce::MemoryBlock after;
-    ASSERT_TRUE (presets.loadFileAsData (after));
-    EXPECT_TRUE (after == damaged) << after.toString();
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock after;
+        ASSERT_TRUE (profile().getChildFile (c.file).loadFileAsData (after));
+        EXPECT_TRUE (after.matches (c.text, std::strlen (c.text))) << c.file << ": " << after.toString();
+    }
 }
 
 TEST_F (StartupNoticesTest, AScanCrashNamesThePlugInInItsOffer)
