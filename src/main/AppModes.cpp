@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "jam/BeatProject.h"
 #include "jam_window/RiffRecorderComponent.h"
-#include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
 #include "tools/MetronomeComponent.h"
@@ -171,13 +170,7 @@ void AppModes::updateAppModeButtons()
 {
     main.repaint (main.modeStripBounds);
     for (auto& [button, mode] : modeButtons())
-    {
-        const auto active = main.appMode == mode;
-        button->setToggleState (active, juce::dontSendNotification);
-        button->setColour (juce::TextButton::textColourOffId,
-                           active ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
-        button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
-    }
+        MainComponent::showChoiceState (*button, main.appMode == mode);
 }
 
 void AppModes::ensurePracticeComponent()

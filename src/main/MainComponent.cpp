@@ -244,12 +244,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
         "start a scene again from A, right-click A > Copy to scene.");
     addAndMakeVisible (addSceneButton);
 
-    currentSetlistIndex = setlistManager.getSelectedSetlist();
-    currentSongIndex = setlistManager.getSelectedSong();
-    setlistMode =
-        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
-    updateModeButtons();
-    updatePresetNameButton();
+    loadSetlistSelection();
     updateSaveGlow();
 
     // Chains.
@@ -326,9 +321,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     keysChainViewport.setScrollBarsShown (true, false);
     addChildComponent (keysChainViewport);
 
-    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
-    updateInstrumentRouting();
-    updateRigViewUi();
+    loadKeysRigSetting();
     updateSceneButtons();
     updateMuteButton();
 

@@ -411,6 +411,10 @@ private:
     void updateMuteButton();
     void updateInstrumentRouting();
     void updateRigViewUi();
+    // The keys rig switch and the setlist selection as the preferences and stores hold them, read
+    // at start and at a profile reload (the keys rig also when start-up restoration ends).
+    void loadKeysRigSetting();
+    void loadSetlistSelection();
     void setRigView (RigView view);
     void requestAlignmentReset();
 
@@ -578,6 +582,10 @@ private:
     // Actions that depend on the mode, key routing to the pages, and the buttons' context menus
     // (MainComponent_Dispatch.cpp).
 public:
+    // One choice of a button row (PLAY/PRACTICE/JAM, PRESET/SETLIST): toggled on and in the accent
+    // colour when active, dimmed when not.
+    static void showChoiceState (juce::TextButton& button, bool active);
+
     // What the context menus' learn and library items open. An item whose target is not set is
     // left out, so a window that arrives later adds its items by setting its target.
     struct MenuTargets

@@ -74,17 +74,18 @@ void MainComponent::applyAlwaysOnTopToOpenWindows (bool onTop)
     keysChainPanel.setEditorWindowsAlwaysOnTop (onTop);
 }
 
+void MainComponent::showChoiceState (juce::TextButton& button, bool active)
+{
+    button.setToggleState (active, juce::dontSendNotification);
+    button.setColour (juce::TextButton::textColourOffId,
+                      active ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
+    button.setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
+}
+
 void MainComponent::updateModeButtons()
 {
-    presetModeButton.setToggleState (!setlistMode, juce::dontSendNotification);
-    setlistModeButton.setToggleState (setlistMode, juce::dontSendNotification);
-    for (auto* button : {&presetModeButton, &setlistModeButton})
-    {
-        button->setColour (juce::TextButton::textColourOffId, button->getToggleState()
-                                                                  ? CorvaleLookAndFeel::accent
-                                                                  : CorvaleLookAndFeel::textDim);
-        button->setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
-    }
+    showChoiceState (presetModeButton, !setlistMode);
+    showChoiceState (setlistModeButton, setlistMode);
 }
 
 void MainComponent::applySavedPanelStates()

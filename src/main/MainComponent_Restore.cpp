@@ -235,9 +235,7 @@ void MainComponent::finishStartupRestoration()
 {
     startupRestoring = false;
     refreshScenesAfterLoad();
-    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
-    updateInstrumentRouting();
-    updateRigViewUi();
+    loadKeysRigSetting();
     requestAlignmentReset();
     updateSceneButtons();
 
@@ -279,6 +277,24 @@ void MainComponent::finishStartupRestoration()
     showStartupReport();
 }
 
+void MainComponent::loadKeysRigSetting()
+{
+    // Off by default unless the keys chain already holds a plug-in; the guitar view when off.
+    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
+    updateInstrumentRouting();
+    updateRigViewUi();
+}
+
+void MainComponent::loadSetlistSelection()
+{
+    currentSetlistIndex = setlistManager.getSelectedSetlist();
+    currentSongIndex = setlistManager.getSelectedSong();
+    setlistMode =
+        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
+    updateModeButtons();
+    updatePresetNameButton();
+}
+
 void MainComponent::reloadActiveProfile()
 {
     if (appModes != nullptr)
@@ -296,16 +312,9 @@ void MainComponent::reloadActiveProfile()
     audioEngine.midiManager.reload();
     audioEngine.reloadAudioSettings();
     restoreLastSession();
-    keysRigEnabled = loadFlag (Flags::keysRigEnabled, keysChain().getNumPlugins() > 0);
-    updateInstrumentRouting();
-    updateRigViewUi();
+    loadKeysRigSetting();
 
-    currentSetlistIndex = setlistManager.getSelectedSetlist();
-    currentSongIndex = setlistManager.getSelectedSong();
-    setlistMode =
-        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
-    updateModeButtons();
-    updatePresetNameButton();
+    loadSetlistSelection();
     refreshSetlistSongBox();
 
     applySavedPanelStates();

@@ -131,7 +131,9 @@ TEST_F (MainDispatchTest, InPlayTheLooperKeysAreNotConsumedAndReachNeitherPage)
     for (const auto action : looperActions)
     {
         if (const auto key = ShortcutManager::get (action); key.isValid())
+        {
             EXPECT_FALSE (main().keyPressed (key)) << ShortcutManager::getActionId (action);
+        }
         EXPECT_FALSE (dispatch.performShortcut (action)) << ShortcutManager::getActionId (action);
     }
     // Undo and save mean something to the recorder only while it is shown.
