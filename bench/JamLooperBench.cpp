@@ -2,7 +2,7 @@
 // playing a recorded part over the sampled drums, against the bare cost of adding the same loop
 // samples into the output; and the offline mix render of a 12-bar jam against its real-time
 // length.
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/RiffRecorder.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // message thread that sets the scene). Then benchmarks of the manager's own matching per message
 // against a bare queue push.
 #include "controls/MidiManager.h"
-#include "controls/ShortcutDispatch.h"
+#include "controls_window/ShortcutDispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -4,7 +4,7 @@
 // and CPU time per second of audio. Then benchmarks of one 64-sample block of the metronome on
 // its sampled kit, the kit with eight hits sounding, and the recorder capturing and playing, each
 // with its share of the block's time at 48 kHz.
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "tools/PluckedString.h"
 #include "tools/AudioRecorder.h"
 #include "tools/Metronome.h"

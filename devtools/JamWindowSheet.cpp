@@ -2,7 +2,7 @@
 //   JamWindowSheet <output folder>
 // jam-empty, jam-count-in (recording part A with a count-in), jam-two-parts (both parts
 // playing over the drums) and jam-drums-callout (the drums call-out open).
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"

@@ -1,7 +1,7 @@
 // Renders a window strip of action buttons with the key-hint overlay into PNG sheets for review:
 //   KeyHintsSheet <output folder>
 // Its key map lives in the sheets' own profile, never the user's.
-#include "controls/KeyHints.h"
+#include "controls_window/KeyHints.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "ReviewSheet.h"

@@ -2,9 +2,9 @@
 //   ToolPanelsSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "look/CorvaleLookAndFeel.h"
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 #include "ReviewSheet.h"
 
 #include <cstdlib>

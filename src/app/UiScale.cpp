@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "storage/UserProfileManager.h"
 #include "tools/Metronome.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controls/MidiManager.h"
-#include "engine/core/AuxMixer.h"
+#include "audio_bus/AuxMixer.h"
 #include "engine/rig/PluginChain.h"
-#include "engine/core/SpectrumTap.h"
-#include "engine/core/Transport.h"
+#include "audio_bus/SpectrumTap.h"
+#include "audio_bus/Transport.h"
 #include "jam/RiffRecorder.h"
 #include "journal/TimerChime.h"
 #include "practice/PracticePlayer.h"

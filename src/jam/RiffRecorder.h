@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/AuxSource.h"
+#include "audio_bus/AuxSource.h"
 #include "jam/BeatProject.h"
 #include "tools/BufferGuard.h"
 #include "tools/SampledDrumKit.h"

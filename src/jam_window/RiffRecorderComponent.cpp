@@ -1,6 +1,6 @@
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/ComponentIds.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jam/BeatProject.h"
-#include "jam/DrumPatternBox.h"
+#include "jam_window/DrumPatternBox.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffEditorComponent.h"

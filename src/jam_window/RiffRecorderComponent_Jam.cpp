@@ -1,7 +1,7 @@
 // Part editing with undo, scene following and the jam's automatic save into the library.
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"

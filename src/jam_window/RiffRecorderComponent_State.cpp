@@ -1,7 +1,7 @@
 // What the Jam window shows of the looper, its 30 Hz tick and the waveform scales.
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"

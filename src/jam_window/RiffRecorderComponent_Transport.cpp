@@ -1,7 +1,7 @@
 // The Jam window's transport, part REC/PLAY, loop modes, tap tempo and keys.
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"

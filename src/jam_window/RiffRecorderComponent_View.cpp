@@ -1,7 +1,7 @@
 // The Jam window's sizes, layout and painting.
 #include "jam_window/RiffRecorderComponent.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/BarlowFonts.h"
 #include "look/CorvaleLookAndFeel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/AuxSource.h"
+#include "audio_bus/AuxSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

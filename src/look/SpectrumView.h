@@ -3,7 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/core/SpectrumTap.h"
+#include "audio_bus/SpectrumTap.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
-#include "tools/MetronomeComponent.h"
+#include "tool_panels/MetronomeComponent.h"
 
 namespace
 {

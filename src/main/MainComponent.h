@@ -4,7 +4,7 @@
 #include "engine/PluginManager.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
-#include "controls/ShortcutDispatch.h"
+#include "controls_window/ShortcutDispatch.h"
 #include "look/LevelMeter.h"
 #include "look/SpectrumView.h"
 #include "main/JamWindow.h"

@@ -3,15 +3,15 @@
 // buttons that carry an action.
 #include "main/MainComponent.h"
 
-#include "controls/KeyHints.h"
+#include "controls_window/KeyHints.h"
 #include "jam_window/JamShortcuts.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ComponentIds.h"
 #include "main/AppModes.h"
 #include "platform/PopupClick.h"
 #include "practice_window/PracticeComponent.h"
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // follows what it controls without sending a click, and a lit icon ("glow") shows what is on.
 #include "main/MainComponent.h"
 
-#include "controls/ShortcutManager.h"
+#include "controls_window/ShortcutManager.h"
 #include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"

@@ -2,7 +2,7 @@
 // crashed the last run disabled first, a restore that crashed not repeated, and safe mode.
 #include "main/MainComponent.h"
 
-#include "controls/ShortcutManager.h"
+#include "controls_window/ShortcutManager.h"
 #include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "look/ThemedDialogs.h"

@@ -5,9 +5,9 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 
 namespace
 {

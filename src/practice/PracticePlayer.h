@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/AuxSource.h"
+#include "audio_bus/AuxSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/ThreadContracts.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "storage/UserMediaPaths.h"
 #include "tools/AudioFileFormats.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/AuxSource.h"
+#include "audio_bus/AuxSource.h"
 #include "tools/SampledDrumKit.h"
 
 #include <atomic>

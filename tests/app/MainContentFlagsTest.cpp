@@ -1,9 +1,9 @@
 // The main window's content keeps the tool panels' state in the profile's interface preferences.
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/RiffRecorder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

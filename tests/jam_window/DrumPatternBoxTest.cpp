@@ -1,5 +1,5 @@
 // The drum pattern chooser: stepping with the arrows, its beat menu, favourites and tooltip.
-#include "jam/DrumPatternBox.h"
+#include "jam_window/DrumPatternBox.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/MyBeats.h"
 #include "jam/RiffRecorder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/JamShortcuts.h"

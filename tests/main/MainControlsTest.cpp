@@ -4,9 +4,9 @@
 
 #include "look/ComponentIds.h"
 #include "support/FakeAudioDevice.h"
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 
 #include <map>
 

@@ -7,7 +7,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/ImportLinks.h"
 #include "support/PointerInput.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/TunerComponent.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;

@@ -4,9 +4,9 @@
 #include "main/AppModes.h"
 #include "practice_window/PracticeComponent.h"
 #include "support/PointerInput.h"
-#include "tools/MetronomeComponent.h"
-#include "tools/RecorderComponent.h"
-#include "tools/TunerComponent.h"
+#include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;

@@ -1,6 +1,6 @@
 // The player's audio side, driven block by block as the engine drives it: clip hand-over, seeks,
 // the A/B loop, the end of the track, channel layout, level and the monitor copy.
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticePlayer.h"
 #include "support/TestSupport.h"

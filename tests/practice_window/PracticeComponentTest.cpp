@@ -2,7 +2,7 @@
 // waveform gestures, markers, the TEMPO/KEY render protocol, and the end-of-track fault.
 #include "PracticeWindowHarness.h"
 
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "look/ThemedDialogs.h"
 #include "storage/UserProfileManager.h"
 

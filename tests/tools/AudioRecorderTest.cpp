@@ -1,5 +1,5 @@
 #include "ToolFixtures.h"
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "support/TestSupport.h"
 #include "tools/AudioRecorder.h"
 

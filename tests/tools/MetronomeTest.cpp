@@ -1,4 +1,4 @@
-#include "engine/core/Transport.h"
+#include "audio_bus/Transport.h"
 #include "support/TestSupport.h"
 #include "tools/Metronome.h"
 
