@@ -6,6 +6,9 @@
 #include "tool_panels/RecorderComponent.h"
 #include "tool_panels/TunerComponent.h"
 #include "ReviewSheet.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Metronome.h"
+#include "tools/Tuner.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -5,6 +5,13 @@
 #include "core/SettingsRoot.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
+#include "controls/MidiManager.h"
+#include "jam/RiffRecorder.h"
+#include "journal/TimerChime.h"
+#include "practice/PracticePlayer.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Metronome.h"
+#include "tools/Tuner.h"
 
 #include <cmath>
 
@@ -78,7 +85,24 @@ private:
 };
 } // namespace
 
-AudioEngine::AudioEngine() = default;
+struct AudioEngine::Sources
+{
+    MidiManager midiManager;
+    Metronome metronome;
+    Tuner tuner;
+    AudioRecorder audioRecorder;
+    RiffRecorder riffRecorder;
+    PracticePlayer practicePlayer;
+    TimerChime timerChime;
+};
+
+AudioEngine::AudioEngine()
+    : sources (std::make_unique<Sources>()), midiManager (sources->midiManager),
+      metronome (sources->metronome), tuner (sources->tuner), audioRecorder (sources->audioRecorder),
+      riffRecorder (sources->riffRecorder), practicePlayer (sources->practicePlayer),
+      timerChime (sources->timerChime)
+{
+}
 
 AudioEngine::~AudioEngine()
 {

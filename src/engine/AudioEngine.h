@@ -1,22 +1,23 @@
 #pragma once
 
-#include "controls/MidiManager.h"
 #include "audio_bus/AuxMixer.h"
-#include "engine/rig/PluginChain.h"
 #include "audio_bus/SpectrumTap.h"
 #include "audio_bus/Transport.h"
-#include "jam/RiffRecorder.h"
-#include "journal/TimerChime.h"
-#include "practice/PracticePlayer.h"
-#include "tools/AudioRecorder.h"
-#include "tools/Metronome.h"
-#include "tools/Tuner.h"
+#include "engine/rig/PluginChain.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
+
+class AudioRecorder;
+class Metronome;
+class MidiManager;
+class PracticePlayer;
+class RiffRecorder;
+class TimerChime;
+class Tuner;
 
 // The application's one audio engine: it owns the audio device manager and is its callback, the
 // guitar and keys rigs, the transport, the MIDI hub, the tools, the looper, the Practice player,
@@ -134,26 +135,31 @@ private:
     juce::MidiBuffer guitarMidi, guitarRoutedMidi, keysRoutedMidi, keysMidi;
     PluginChain guitarChain;
 
+    // The MIDI hub and the sources the engine mixes live in one block of their own, so this
+    // header only names them; the references below reach into it.
+    struct Sources;
+    std::unique_ptr<Sources> sources;
+
 public:
     PluginChain keysChain{true};
-    MidiManager midiManager;
+    MidiManager& midiManager;
 
 private:
     Transport transport;
-    Metronome metronome;
+    Metronome& metronome;
     AuxMixer auxMixer;
-    Tuner tuner;
+    Tuner& tuner;
 
 public:
     SpectrumTap spectrumTap;
 
 private:
-    AudioRecorder audioRecorder;
-    RiffRecorder riffRecorder;
+    AudioRecorder& audioRecorder;
+    RiffRecorder& riffRecorder;
 
 public:
-    PracticePlayer practicePlayer;
-    TimerChime timerChime;
+    PracticePlayer& practicePlayer;
+    TimerChime& timerChime;
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
 };

@@ -2,10 +2,14 @@
 
 #include "core/Log.h"
 #include "jam/BeatProject.h"
+#include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
+#include "journal/TimerChime.h"
+#include "practice/PracticePlayer.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
 #include "tool_panels/MetronomeComponent.h"
+#include "tools/Metronome.h"
 
 namespace
 {

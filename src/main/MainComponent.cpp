@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "controls/MidiManager.h"
 #include "main/AppModes.h"
 
 #include "core/Log.h"

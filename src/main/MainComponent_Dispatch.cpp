@@ -12,6 +12,7 @@
 #include "practice_window/PracticeComponent.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
+#include "tools/Metronome.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "tools/Metronome.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The keys rig's MIDI source: which input and channel play the keys chain, the button that shows
 // it and the menu that picks it, and the routing handed to the engine and the MIDI manager.
 #include "main/MainComponent.h"
+#include "controls/MidiManager.h"
 
 namespace
 {

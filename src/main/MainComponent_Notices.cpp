@@ -1,6 +1,7 @@
 // The one start-up notice about the previous run (a plug-in scan that crashed, a crash, data that
 // could not be read), the invalid-audio notice, and the context the crash reports quote.
 #include "main/MainComponent.h"
+#include "controls/MidiManager.h"
 #include "main/AppModes.h"
 
 #include "core/Log.h"

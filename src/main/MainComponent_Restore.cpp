@@ -2,6 +2,7 @@
 // crashed the last run disabled first, a restore that crashed not repeated, and safe mode.
 #include "main/MainComponent.h"
 
+#include "controls/MidiManager.h"
 #include "controls_window/ShortcutManager.h"
 #include "core/AtomicFile.h"
 #include "core/Log.h"

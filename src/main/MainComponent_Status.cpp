@@ -3,10 +3,12 @@
 #include "main/MainComponent.h"
 
 #include "core/Log.h"
+#include "jam/RiffRecorder.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "main/StatusLine.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserMediaPaths.h"
+#include "tools/AudioRecorder.h"
 
 void MainComponent::updateStatusLabel (bool full)
 {

@@ -2,12 +2,15 @@
 // once, in the constructor.
 #include "main/MainComponent.h"
 
+#include "controls/MidiManager.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tool_panels/TunerComponent.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Metronome.h"
 
 namespace
 {

@@ -4,6 +4,8 @@
 #include "engine/RigFixturePlugins.h"
 #include "support/FakeAudioDevice.h"
 #include "support/TestSupport.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Tuner.h"
 
 #include <cstdlib>
 

@@ -2,11 +2,13 @@
 // real component in a window, real LV2 plug-ins and MIDI through the injection seam.
 #include "MainHarness.h"
 
+#include "controls/MidiManager.h"
 #include "look/ComponentIds.h"
 #include "support/FakeAudioDevice.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tool_panels/TunerComponent.h"
+#include "tools/Metronome.h"
 
 #include <map>
 

@@ -14,6 +14,7 @@
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
+#include "tools/Metronome.h"
 
 using tonvik::test::pressKeyUntil;
 using tonvik::test::pumpMessages;

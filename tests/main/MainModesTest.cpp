@@ -8,6 +8,7 @@
 #include "support/ImportLinks.h"
 #include "support/PointerInput.h"
 #include "tool_panels/TunerComponent.h"
+#include "tools/Metronome.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;

@@ -1,5 +1,6 @@
 #include "MainHarness.h"
 
+#include "controls/MidiManager.h"
 #include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 #include "main/PresetBrowserItems.h"

@@ -1,5 +1,6 @@
 #include "MainHarness.h"
 
+#include "controls/MidiManager.h"
 #include "look/ComponentIds.h"
 #include "main/AppModes.h"
 #include "practice_window/PracticeComponent.h"

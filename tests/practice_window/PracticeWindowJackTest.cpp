@@ -5,6 +5,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
+#include "practice/PracticePlayer.h"
 
 #include <algorithm>
 

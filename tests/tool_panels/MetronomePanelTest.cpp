@@ -4,6 +4,7 @@
 #include "engine/JackTestClient.h"
 #include "audio_bus/Transport.h"
 #include "tool_panels/MetronomeComponent.h"
+#include "tools/Metronome.h"
 
 struct MetronomePanelProbe
 {

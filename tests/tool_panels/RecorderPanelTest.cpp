@@ -4,6 +4,8 @@
 #include "engine/JackTestClient.h"
 #include "platform/Trash.h"
 #include "tool_panels/RecorderComponent.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Metronome.h"
 
 #include <cstdlib>
 

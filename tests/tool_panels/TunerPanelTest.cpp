@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 #include "tool_panels/TunerComponent.h"
+#include "tools/Tuner.h"
 
 struct TunerPanelProbe
 {

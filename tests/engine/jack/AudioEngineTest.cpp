@@ -1,8 +1,10 @@
 #include "engine/AudioEngine.h"
+#include "controls/MidiManager.h"
 #include "engine/JackTestClient.h"
 #include "engine/RigFixturePlugins.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+#include "tools/Tuner.h"
 
 #include <algorithm>
 #include <cstdlib>

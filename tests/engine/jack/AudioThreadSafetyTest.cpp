@@ -3,8 +3,14 @@
 // states. This executable replaces malloc and the pthread lock calls with counting wrappers, so
 // it is kept apart from the other engine tests.
 #include "engine/AudioEngine.h"
+#include "controls/MidiManager.h"
 #include "engine/JackTestClient.h"
+#include "jam/RiffRecorder.h"
+#include "practice/PracticePlayer.h"
 #include "support/TestSupport.h"
+#include "tools/AudioRecorder.h"
+#include "tools/Metronome.h"
+#include "tools/Tuner.h"
 
 #include <dlfcn.h>
 #include <malloc.h>

@@ -2,6 +2,7 @@
 // into the rig, the looper records a bar of it after a count-in and plays it back over the drums.
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
+#include "jam/RiffRecorder.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>

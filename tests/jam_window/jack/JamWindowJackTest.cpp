@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 #include "jam/JamUiPreferences.h"
+#include "jam/RiffRecorder.h"
 #include "jam_window/JamShortcuts.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"

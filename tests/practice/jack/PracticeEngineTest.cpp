@@ -3,7 +3,9 @@
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 #include "practice/PracticeAudioFiles.h"
+#include "practice/PracticePlayer.h"
 #include "support/TestSupport.h"
+#include "tools/AudioRecorder.h"
 
 namespace
 {

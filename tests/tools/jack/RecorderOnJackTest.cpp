@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
 #include "support/TestSupport.h"
+#include "tools/AudioRecorder.h"
 
 #include <cmath>
 
