@@ -44,3 +44,16 @@ target_compile_definitions(tonvik_juce INTERFACE
 target_include_directories(tonvik_juce SYSTEM INTERFACE
     $<TARGET_PROPERTY:tonvik_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(tonvik_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The floors below the look compile against tonvik_juce_headless: the same JUCE compiled once
+# above, but the headers of the UI modules (juce_gui_basics, juce_gui_extra, and the plug-in host
+# and audio utilities that include them) stop the compile, so an include that reaches up into the
+# UI fails the build. The stand-in headers are searched before JUCE's own folders.
+set(TONVIK_HEADLESS_JUCE_DIR ${PROJECT_BINARY_DIR}/headless-juce)
+foreach(module juce_gui_basics juce_gui_extra juce_audio_processors juce_audio_utils)
+    file(CONFIGURE OUTPUT ${TONVIK_HEADLESS_JUCE_DIR}/${module}/${module}.h CONTENT
+        "#error \"${module} is or needs a JUCE UI module: this library stands below the look and may not include it\"\n")
+endforeach()
+add_library(tonvik_juce_headless INTERFACE)
+target_include_directories(tonvik_juce_headless BEFORE INTERFACE ${TONVIK_HEADLESS_JUCE_DIR})
+target_link_libraries(tonvik_juce_headless INTERFACE tonvik_juce)

@@ -4,10 +4,11 @@ function(tonvik_warnings target)
 endfunction()
 
 # A library for one subsystem folder: every .cpp in the folder, include root src/.
-#   tonvik_add_subsystem_library(NAME tonvik_x SOURCES a.cpp b.cpp LINKS tonvik_y PRIVATE_LINKS tonvik_z)
+#   tonvik_add_subsystem_library(NAME tonvik_x SOURCES a.cpp b.cpp LINKS tonvik_y PRIVATE_LINKS tonvik_z [HEADLESS])
 # LINKS are what the folder's headers include; PRIVATE_LINKS what only its sources include.
+# HEADLESS compiles the folder against tonvik_juce_headless: a UI module's header fails its build.
 function(tonvik_add_subsystem_library)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
     if(NOT ARG_SOURCES)
         # A folder with headers only (or none yet) still gives its users the include root.
         add_library(${ARG_NAME} INTERFACE)
@@ -18,6 +19,10 @@ function(tonvik_add_subsystem_library)
     add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${ARG_NAME} PUBLIC tonvik_juce ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    if(ARG_HEADLESS)
+        # Private, so the libraries above that link this one keep the whole of JUCE.
+        target_link_libraries(${ARG_NAME} PRIVATE tonvik_juce_headless)
+    endif()
     tonvik_warnings(${ARG_NAME})
 endfunction()
 

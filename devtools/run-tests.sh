@@ -6,6 +6,7 @@ build_dir="${TONVIK_BUILD_DIR:-$root/build}"
 
 "$root/devtools/install-deps.sh"
 "$root/devtools/check-format.sh"
+"$root/devtools/check-includes.sh"
 TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" RelWithDebInfo
 
 export TONVIK_SERVICES_DIR="$build_dir/test-services"

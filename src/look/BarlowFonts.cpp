@@ -1,6 +1,6 @@
 #include "look/BarlowFonts.h"
 
-#include "TonvikBinaryData.h"
+#include "TonvikFonts.h"
 
 #include <map>
 
@@ -15,9 +15,9 @@ const TypefaceMap& typefaces()
         TypefaceMap result;
         const auto add = [&result] (const char* style, const char* data, int size)
         { result[style] = juce::Typeface::createSystemTypefaceFor (data, (size_t)size); };
-        add ("Regular", TonvikBinaryData::BarlowRegular_ttf, TonvikBinaryData::BarlowRegular_ttfSize);
-        add ("SemiBold", TonvikBinaryData::BarlowSemiBold_ttf, TonvikBinaryData::BarlowSemiBold_ttfSize);
-        add ("Bold", TonvikBinaryData::BarlowBold_ttf, TonvikBinaryData::BarlowBold_ttfSize);
+        add ("Regular", TonvikFonts::BarlowRegular_ttf, TonvikFonts::BarlowRegular_ttfSize);
+        add ("SemiBold", TonvikFonts::BarlowSemiBold_ttf, TonvikFonts::BarlowSemiBold_ttfSize);
+        add ("Bold", TonvikFonts::BarlowBold_ttf, TonvikFonts::BarlowBold_ttfSize);
         return result;
     }();
     return map;
