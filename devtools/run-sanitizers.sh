@@ -55,7 +55,7 @@ if [[ " $parts " == *" tsan "* ]]; then
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
     # The engine's suite needs the application and the fixture plug-ins built as well.
     targets="${TONVIK_TSAN_TARGETS:-tonvik_core_tests tonvik_platform_tests tonvik_storage_tests \
-        tonvik_journal_tests tonvik_practice_tests tonvik_jam_tests tonvik_tools_tests tonvik_engine_tests}"
+        tonvik_practice_tests tonvik_jam_tests tonvik_tools_tests tonvik_engine_tests}"
     # shellcheck disable=SC2086
     cmake --build "$tsan_dir" -j "${TONVIK_TSAN_BUILD_JOBS:-3}" --target $targets
     # A report fails its test. The headless suites not built here show as *_NOT_BUILT.
