@@ -27,17 +27,27 @@ function(tonvik_add_subsystem_library)
 endfunction()
 
 # One GoogleTest executable per subsystem test folder, each test its own CTest entry.
-#   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ... [RUN_SERIAL])
+#   tonvik_add_gtest(NAME tonvik_x_tests SOURCES ... LINKS ... [RUN_SERIAL] [LABEL ui|jack|app])
 # RUN_SERIAL tests run alone, with nothing else loading the machine.
+# LABEL says what the tests need, the most first: app (they start the built application), jack
+# (the JACK server, with or without a window), ui (a window on the X display); without it the
+# table in tests/CMakeLists.txt gives it, and a test with none is headless: the suite runs those
+# first, in parallel (devtools/run-tests.sh). One label a test: CTest sums its time per label.
 # A sanitized build runs several times slower, so its runs raise the per-test limit.
 set(TONVIK_TEST_TIMEOUT 120 CACHE STRING "Seconds a single test may run")
 
 function(tonvik_add_gtest)
-    cmake_parse_arguments(ARG "RUN_SERIAL" "NAME" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "RUN_SERIAL" "NAME;LABEL" "SOURCES;LINKS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE tonvik_test_support ${ARG_LINKS})
     tonvik_warnings(${ARG_NAME})
-    set(properties TIMEOUT ${TONVIK_TEST_TIMEOUT})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL ${TONVIK_TEST_LABEL_${ARG_NAME}})
+    endif()
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL headless)
+    endif()
+    set(properties TIMEOUT ${TONVIK_TEST_TIMEOUT} LABELS ${ARG_LABEL})
     if(ARG_RUN_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     endif()

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Builds Tonvik and its tests with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ (or $TONVIK_BUILD_DIR) and runs the suite with its services. Reports known to come
+# build-asan/ (or $TONVIK_BUILD_DIR) and runs the suite with its services; then builds the headless
+# suites with ThreadSanitizer into build-tsan/ (or $TONVIK_TSAN_BUILD_DIR) and runs them. Reports known to come
 # from JUCE's LV2 hosting and from JUCE's MemoryBlock on empty blocks are suppressed by name
 # (devtools/sanitizers/), so any report left comes from our code and fails its test.
 # Too slow for every CI run: run it before landing changes to the engine, the stores and the
 # parsers.
 #   run-sanitizers.sh [ctest arguments, e.g. -R storage]
+# TONVIK_SANITIZERS=asan or =tsan runs one part only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_BUILD_DIR:-$root/build-asan}"
 jobs="${TONVIK_BUILD_JOBS:-4}"
 suppressions="$root/devtools/sanitizers"
+parts="${TONVIK_SANITIZERS:-asan tsan}"
+status=0
+
+export TONVIK_SERVICES_DIR="${TONVIK_SERVICES_DIR:-$build_dir/test-services}"
+trap '"$root/devtools/services.sh" stop' EXIT
+eval "$("$root/devtools/services.sh" start)"
+
+if [[ " $parts " == *" asan "* ]]; then
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_TEST_TIMEOUT=900 \
@@ -25,12 +35,32 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_s
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 
-export TONVIK_SERVICES_DIR="${TONVIK_SERVICES_DIR:-$build_dir/test-services}"
-trap '"$root/devtools/services.sh" stop' EXIT
-eval "$("$root/devtools/services.sh" start)"
-
 # The allocation and lock check replaces malloc itself, which AddressSanitizer also does; the
 # benchmarks measure speed, which a sanitized build does not have. ctest knows the discovered
 # tests by their gtest names, not by executable, so the check is left out by its fixture name.
 ctest --test-dir "$build_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
-    -E '^AudioThreadSafetyTest\.' -LE bench "$@"
+    -E '^AudioThreadSafetyTest\.' -LE bench "$@" || status=1
+fi
+
+# ThreadSanitizer on the headless suites: the stores' background writers, the scanner, the
+# practice and jam libraries and the tools' worker threads, without the display's and JACK's own
+# threads (uninstrumented libraries there give reports nobody here can act on). JUCE is built
+# with it too, so its locks and threads are seen.
+if [[ " $parts " == *" tsan "* ]]; then
+    tsan_dir="${TONVIK_TSAN_BUILD_DIR:-$root/build-tsan}"
+    tsan_flags="-fsanitize=thread -fno-omit-frame-pointer"
+    cmake -S "$root" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_TEST_TIMEOUT=900 \
+        -DCMAKE_C_FLAGS="$tsan_flags" -DCMAKE_CXX_FLAGS="$tsan_flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+    # The engine's suite needs the application and the fixture plug-ins built as well.
+    targets="${TONVIK_TSAN_TARGETS:-tonvik_core_tests tonvik_platform_tests tonvik_storage_tests \
+        tonvik_practice_tests tonvik_jam_tests tonvik_tools_tests tonvik_engine_tests}"
+    # shellcheck disable=SC2086
+    cmake --build "$tsan_dir" -j "${TONVIK_TSAN_BUILD_JOBS:-3}" --target $targets
+    # A report fails its test. The headless suites not built here show as *_NOT_BUILT.
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+        ctest --test-dir "$tsan_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
+        -L '^headless$' -E '_NOT_BUILT$|^fx_lv2_bundle$' "$@" || status=1
+fi
+exit $status

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test with its services.
+# Installs what is missing, builds everything and runs every test with its services, once: a test
+# that fails is a fault to find, never run again until it passes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_BUILD_DIR:-$root/build}"
@@ -8,12 +9,19 @@ build_dir="${TONVIK_BUILD_DIR:-$root/build}"
 "$root/devtools/check-format.sh"
 "$root/devtools/check-includes.sh"
 TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" RelWithDebInfo
+# The Debug build keeps compiling (its code differs: JUCE's debug-only overloads and checks); it
+# is built, not run. TONVIK_DEBUG_BUILD=0 leaves it out of a local run.
+if [ "${TONVIK_DEBUG_BUILD:-1}" = 1 ]; then
+    TONVIK_BUILD_DIR="${TONVIK_DEBUG_BUILD_DIR:-$build_dir-debug}" "$root/devtools/build.sh" Debug
+fi
 
 export TONVIK_SERVICES_DIR="$build_dir/test-services"
 trap '"$root/devtools/services.sh" stop' EXIT
 eval "$("$root/devtools/services.sh" start)"
 
-# A test that fails is run once more: on a loaded machine a delete in the main window's preset bar
-# during a burst of FX saves, and a real click on the FX editor's power button, still fail now
-# and then. A second failure is a real one.
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --repeat until-pass:2
+# The headless tests first, all at once; then those on the display, the JACK server and the built
+# application (their RUN_SERIAL ones alone). Each part prints its time per label.
+status=0
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -L '^headless$' || status=1
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -LE '^headless$' || status=1
+exit $status

@@ -45,7 +45,9 @@ MainWindow::MainWindow()
     applyUiScale (1.0f, false);
     setContentOwned (content.release(), false);
 
-    addAndMakeVisible (scaleHandle);
+    // The grip sits beside the content on purpose: the window's own (debug) overload warns about
+    // children other than the content, so the base class's call says this one is meant.
+    Component::addAndMakeVisible (scaleHandle);
     scaleHandle.setAlwaysOnTop (true);
     scaleHandle.setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
 

@@ -1,6 +1,7 @@
 #include "main/AppModes.h"
 
 #include "core/Log.h"
+#include "core/ThreadContracts.h"
 #include "jam/BeatProject.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
@@ -100,6 +101,7 @@ juce::StringArray AppModes::presetNames() const
 
 bool AppModes::loadPresetNamed (const juce::String& name)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto& presets = main.presetManager;
     for (int i = 0; i < presets.getNumPresets(); ++i)
     {
@@ -125,6 +127,7 @@ std::unique_ptr<JamWindow> AppModes::createWindow (JamWindow::Role role)
 
 void AppModes::applyAppMode (AppMode mode)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (mode == AppMode::Practice && main.miniView)
         main.setMiniMode (false);
     CrashReporter::note (juce::String ("Mode: ") + modeName (mode));
@@ -309,6 +312,7 @@ void AppModes::placeCompactPractice (juce::Rectangle<int> card)
 
 void AppModes::openPracticeWindow (bool showManager)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     ensurePracticeComponent();
     if (practiceWindow == nullptr)
     {
@@ -356,6 +360,7 @@ void AppModes::closePracticeForProfileReload()
 
 void AppModes::reloadJamLibrary()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     jamLibrary.loadFromDisk();
     if (jamPage != nullptr)
     {
@@ -438,6 +443,7 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
 
 void AppModes::openJamManager()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!main.jamWindowVisible)
         applyAppMode (AppMode::Jam);
     if (jamPage != nullptr)
@@ -471,6 +477,7 @@ void AppModes::setRiffVisible (bool visible, bool reveal)
 
 void AppModes::openRiffMachineWindow (bool reveal)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     ensureJamPage();
     jamPage->openOnPreset (main.currentPresetName);
     bool wasVisible = false;
@@ -560,6 +567,7 @@ void AppModes::syncJamWindowMinimised (bool minimised)
 
 void AppModes::importPracticeRequest (const juce::String& text)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (text.startsWith ("tonvik://beats/"))
     {
         BeatProject beat;

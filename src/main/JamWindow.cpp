@@ -38,7 +38,7 @@ JamWindow::JamWindow (Role windowRole, Preferences preferences)
     setConstrainer (&constrainer);
     setOpaque (true);
     setBackgroundColour (CorvaleLookAndFeel::background);
-    addAndMakeVisible (scaleHandle);
+    Component::addAndMakeVisible (scaleHandle); // beside the content on purpose (see MainWindow)
     scaleHandle.setAlwaysOnTop (true);
     scaleHandle.setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
     setSize (scaledWidth(), scaledHeight());

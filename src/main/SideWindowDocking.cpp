@@ -1,5 +1,6 @@
 #include "main/SideWindowDocking.h"
 
+#include "core/ThreadContracts.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
 #include "platform/WindowManagerFrame.h"
@@ -77,6 +78,7 @@ juce::Point<int> SideWindowDocking::roomBesideMainWindow() const
 
 void SideWindowDocking::setInset (Which which, int inset, bool docked)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto value = docked ? std::optional<int> (inset) : std::nullopt;
     if (which == Which::jam)
     {
@@ -89,6 +91,7 @@ void SideWindowDocking::setInset (Which which, int inset, bool docked)
 
 void SideWindowDocking::position (Which which, bool chooseSide)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         auto* window = windowFor (which);
@@ -172,6 +175,7 @@ void SideWindowDocking::position (Which which, bool chooseSide)
 
 void SideWindowDocking::noteUserMove (Which which)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
     auto* window = windowFor (which);
     if (!state.positioning && state.placed && window != nullptr &&
@@ -184,6 +188,7 @@ void SideWindowDocking::noteUserMove (Which which)
 
 void SideWindowDocking::finishMove (Which which)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
     if (!state.pending || MainComponent::isMouseButtonHeld())
         return;
@@ -205,6 +210,7 @@ void SideWindowDocking::finishMove (Which which)
 
 void SideWindowDocking::syncPositions()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (main.jamWindowVisible)
         position (Which::jam, false);
     if (auto* window = modes.getPracticeWindow(); window != nullptr && window->isVisible())

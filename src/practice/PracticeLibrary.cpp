@@ -1,6 +1,7 @@
 #include "practice/PracticeLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "storage/SetlistManager.h"
 
@@ -165,6 +166,7 @@ juce::String PracticeLibrary::validate (const juce::XmlElement& root,
 
 void PracticeLibrary::reload()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     std::unique_ptr<juce::XmlElement> root;
     const auto result = XmlFile::read (file, maximumFileBytes, root);
     if (result == XmlFile::ReadResult::missing)
@@ -225,6 +227,7 @@ void PracticeLibrary::reload()
 
 bool PracticeLibrary::save()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (loadError.isNotEmpty())
         return false;
     for (const auto& song : songs)
@@ -250,6 +253,7 @@ bool PracticeLibrary::save()
 
 void PracticeLibrary::touchRecent (const juce::String& songId)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (songId.isEmpty())
         return;
     recent.removeString (songId);
@@ -260,6 +264,7 @@ void PracticeLibrary::touchRecent (const juce::String& songId)
 
 void PracticeLibrary::migrateSetlists (SetlistManager& setlistManager)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!setlistManager.prepareSharedLists())
     {
         loadError = setlistBackupText;
@@ -304,6 +309,7 @@ void PracticeLibrary::migrateSetlists (SetlistManager& setlistManager)
 
 void PracticeLibrary::syncSetlists (SetlistManager& setlistManager)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (loadError.isNotEmpty())
         return;
     if (!sharedListsMigrated)

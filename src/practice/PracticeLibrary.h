@@ -49,7 +49,7 @@ struct PracticeSong
 };
 
 // The practice library on practice.xml. A file that fails to read leaves loadError set, and
-// then nothing is ever written over it by this instance.
+// then nothing is ever written over it by this instance. Message thread only.
 class PracticeLibrary
 {
 public:

@@ -1,6 +1,7 @@
 #include "storage/PresetManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/UserProfileManager.h"
@@ -81,11 +82,13 @@ void PresetManager::rememberDiskStamp()
 
 void PresetManager::reloadFromDisk()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     loadFromDisk();
 }
 
 void PresetManager::loadFromDisk()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     rememberDiskStamp();
     const auto file = libraryFile();
 
@@ -329,6 +332,7 @@ void PresetManager::saveRecents()
 
 void PresetManager::addRecent (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     ++revision;
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return;
@@ -511,6 +515,7 @@ int PresetManager::savePreset (RigPreset preset)
 
 bool PresetManager::deletePreset (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     writeFailed = false;
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
@@ -524,6 +529,7 @@ bool PresetManager::deletePreset (int index)
 
 int PresetManager::renamePreset (int index, const juce::String& newName)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     writeFailed = false;
     const auto trimmed = newName.trim();
     if (!juce::isPositiveAndBelow (index, presets.size()) || trimmed.isEmpty())
@@ -544,6 +550,7 @@ int PresetManager::renamePreset (int index, const juce::String& newName)
 
 bool PresetManager::setPresetGroup (int index, const juce::String& group)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
     const auto trimmed = group.trim();
@@ -555,6 +562,7 @@ bool PresetManager::setPresetGroup (int index, const juce::String& group)
 
 bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String& name)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     writeFailed = false;
     if (!juce::isPositiveAndBelow (scene, 4) || !juce::isPositiveAndBelow (presetIndex, presets.size()))
         return false;
@@ -577,6 +585,7 @@ bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String
 
 int PresetManager::addGroup (const juce::String& name)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto trimmed = name.trim();
     if (trimmed.isEmpty() || groups.contains (trimmed) || trimmed.equalsIgnoreCase (ungroupedLabel))
         return -1;
@@ -587,6 +596,7 @@ int PresetManager::addGroup (const juce::String& name)
 
 int PresetManager::renameGroup (int index, const juce::String& newName)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!juce::isPositiveAndBelow (index, groups.size()))
         return -1;
     const auto trimmed = newName.trim();
@@ -607,6 +617,7 @@ int PresetManager::renameGroup (int index, const juce::String& newName)
 
 bool PresetManager::deleteGroup (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!juce::isPositiveAndBelow (index, groups.size()))
         return false;
     const auto name = groups[index];
@@ -620,6 +631,7 @@ bool PresetManager::deleteGroup (int index)
 
 bool PresetManager::setUngroupedLabel (const juce::String& label)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto trimmed = label.trim();
     if (trimmed.isEmpty() || groups.contains (trimmed))
         return false;
@@ -630,6 +642,7 @@ bool PresetManager::setUngroupedLabel (const juce::String& label)
 
 bool PresetManager::toggleFavorite (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     writeFailed = false;
     const auto name = getPresetName (index);
     if (name.isEmpty())

@@ -59,7 +59,8 @@ public:
     // change was undone in memory, so nothing seems saved that would be gone at the next start.
     bool lastWriteFailed() const { return writeFailed; }
 
-    // The index of the stored preset, or -1 (then presets and groups are as before).
+    // The index of the stored preset, or -1 (then presets and groups are as before). The one
+    // edit that a save snapshot also makes, on the thread that saves it.
     int savePreset (RigPreset preset);
     // False, with nothing changed, for an invalid index or when the library could not be written.
     bool deletePreset (int index);

@@ -2,6 +2,7 @@
 #include "storage/PresetManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
@@ -120,6 +121,7 @@ bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::St
 
 std::unique_ptr<PresetManager> PresetManager::createSaveSnapshot()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     auto snapshot = std::make_unique<PresetManager> (libraryFile().getParentDirectory(), false);
     snapshot->presets = presets;
     snapshot->groups = groups;
@@ -136,6 +138,7 @@ std::unique_ptr<PresetManager> PresetManager::createSaveSnapshot()
 
 void PresetManager::adoptSavedLibrary (PresetManager& snapshot)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     presets = std::move (snapshot.presets);
     snapshot.presets.clear();
     groups = snapshot.groups;

@@ -1,5 +1,7 @@
 #include "tools/BufferGuard.h"
 
+#include "core/ThreadContracts.h"
+
 bool BufferGuard::tryEnter() noexcept
 {
     if (mutating.load())
@@ -20,6 +22,7 @@ void BufferGuard::exit() noexcept
 
 bool BufferGuard::beginMutation (bool waitWithoutLimit)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     mutationLock.enter();
     if (mutationDepth >= 1)
     {

@@ -73,6 +73,7 @@ float Metronome::getLevelDb() const
 
 void Metronome::resetPosition()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     resetRequested.store (true);
     currentBeat.store (-1);
 }
@@ -182,6 +183,7 @@ void Metronome::silenceVoices() noexcept
 
 void Metronome::mixInto (float* const* channels, int numChannels, int numSamples, const Transport& transport)
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     if (channels == nullptr || numChannels < 1 || numSamples < 1 || sampleRate <= 0.0 || tableLength < 1 ||
         tables[click].accent.empty())
         return;

@@ -211,6 +211,7 @@ void SampledDrumKit::reset() noexcept
 
 void SampledDrumKit::trigger (Instrument instrument, int sampleOffset, float velocity, bool lowerTom) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     const auto i = (int)instrument;
     if (i < 0 || i >= numInstruments)
         return;
@@ -253,6 +254,7 @@ void SampledDrumKit::trigger (Instrument instrument, int sampleOffset, float vel
 void SampledDrumKit::mixInto (float* const* channels, int numChannels, int numSamples, float gain, float pan,
                               int startSample) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     for (auto& voice : voices)
     {
         if (voice.buffer == nullptr)

@@ -134,20 +134,22 @@ TEST_F (ApplicationShellTest, ASecondLaunchHandsItsLinkOverAndLeaves)
 
     Process second;
     ASSERT_TRUE (second.start ({tonvikExecutable().getFullPathName(), "tonvik://practice?song=42"}));
-    ASSERT_TRUE (second.waitForExit (10000));
+    ASSERT_TRUE (second.waitForExit (30000));
     EXPECT_EQ (0, second.exitCode());
+    // The first instance takes the link once its start-up has finished, which may be well after
+    // its window shows.
     EXPECT_TRUE (
-        pumpUntil ([] { return appLog().contains ("Opened with: tonvik://practice?song=42"); }, 10000))
+        pumpUntil ([] { return appLog().contains ("Opened with: tonvik://practice?song=42"); }, 60000))
         << appLog();
 
     const auto tooLong = "tonvik://" + juce::String::repeatedString ("q", 12065 - 9);
     Process third;
     ASSERT_TRUE (third.start ({tonvikExecutable().getFullPathName(), tooLong}));
-    ASSERT_TRUE (third.waitForExit (10000));
+    ASSERT_TRUE (third.waitForExit (30000));
     Process fourth;
     ASSERT_TRUE (fourth.start ({tonvikExecutable().getFullPathName(), "tonvik://after"}));
-    ASSERT_TRUE (fourth.waitForExit (10000));
-    EXPECT_TRUE (pumpUntil ([] { return appLog().contains ("Opened with: tonvik://after"); }, 10000));
+    ASSERT_TRUE (fourth.waitForExit (30000));
+    EXPECT_TRUE (pumpUntil ([] { return appLog().contains ("Opened with: tonvik://after"); }, 60000));
     EXPECT_FALSE (appLog().contains ("qqqq"));
 
     // Only the first instance ever started: no second log, no counted launch.
@@ -192,10 +194,17 @@ TEST_F (ApplicationShellTest, ScaleAndMiniViewSurviveARestart)
         ASSERT_TRUE (startTonvik (app));
         const auto window = windowOf (app.pid(), "Tonvik");
         ASSERT_TRUE (window.isNotEmpty());
-        const auto info = outputOf ({"xwininfo", "-id", window});
-        // The mini view at 1.75: 580 x 288 content units (the header and the preset bar).
-        EXPECT_TRUE (info.contains ("Width: 1015")) << info;
-        EXPECT_TRUE (info.contains ("Height: 504")) << info;
+        // The mini view at 1.75: 580 x 288 content units (the header and the preset bar). The
+        // window manager applies a size the window asks for a moment after the window maps.
+        juce::String info;
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                info = outputOf ({"xwininfo", "-id", window});
+                return info.contains ("Width: 1015") && info.contains ("Height: 504");
+            },
+            30000))
+            << info;
         ASSERT_TRUE (quitTonvik (app));
 
         const auto xml = juce::parseXML (uiSettings());

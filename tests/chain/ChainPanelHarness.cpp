@@ -29,7 +29,7 @@ void ChainPanelTest::TearDown()
     window.reset();
     pluginChain.reset();
     manager.reset();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     TempHomeTest::TearDown();
 }
@@ -102,7 +102,7 @@ void ChainPanelTest::closeDialogs()
     while (modal.getNumModalComponents() > 0)
     {
         modal.getModalComponent (0)->exitModalState (0);
-        tonvik::test::pumpMessages (20);
+        tonvik::test::drainMessages();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 // The panel in a real window on the test display, over a live chain and a plug-in manager in a
 // temporary profile, with real plug-ins known to it.

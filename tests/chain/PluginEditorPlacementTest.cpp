@@ -1,5 +1,6 @@
 #include "chain/PluginEditorPlacement.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using PluginEditorPlacement::placeOuter;
 using PluginEditorPlacement::Screen;
@@ -101,9 +102,9 @@ TEST (PluginEditorPlacementTest, RealWindowComesBackOntoTheDisplay)
     PlacedWindow window;
     window.setTopLeftPosition (area.getRight() - 100, area.getY() - 50);
     window.setVisible (true);
-    // The window manager frames the window some time after it is shown.
-    ASSERT_TRUE (tonvik::test::pumpUntil (
-        [&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }, 5000));
+    // The window manager frames and places the window some time after it is shown; placing it
+    // before would start from a position that the window manager's own then overtakes.
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
 
     PluginEditorPlacement::place (window);
     EXPECT_TRUE (tonvik::test::pumpUntil (
@@ -112,13 +113,13 @@ TEST (PluginEditorPlacementTest, RealWindowComesBackOntoTheDisplay)
             const auto outer = outerBounds (window);
             return area.contains (outer) && outer.getRight() == area.getRight();
         },
-        3000))
+        10000))
         << outerBounds (window).toString() << " not at the right edge of " << area.toString();
 
     const juce::Rectangle<int> anchor (area.getX(), area.getY(), 200, 200);
     PluginEditorPlacement::place (window, anchor);
     EXPECT_TRUE (tonvik::test::pumpUntil (
-        [&] { return std::abs (outerBounds (window).getCentreX() - area.getCentreX()) <= 1; }, 2000))
+        [&] { return std::abs (outerBounds (window).getCentreX() - area.getCentreX()) <= 1; }, 10000))
         << outerBounds (window).toString() << " not centred on " << area.toString();
 }
 } // namespace

@@ -24,7 +24,7 @@ TEST_F (ChainPanelTest, EditorWindowOpensHidesReopensAndGoesWithItsSlot)
     // A slot moved meanwhile: closing reports the new index.
     panel().movePlugin (1, 0);
     window->setTopLeftPosition (area.getX() + 20, area.getY() + 40);
-    tonvik::test::pumpMessages (50);
+    EXPECT_TRUE (tonvik::test::waitUntilSettled (*window));
     const auto place = window->getPosition();
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());

@@ -1,4 +1,5 @@
 #include "MidiTestRig.h"
+#include "support/Waits.h"
 #include "core/Log.h"
 
 using SM = ShortcutManager::Action;
@@ -164,7 +165,7 @@ TEST_F (MidiManagerTest, AHeldSwitchFiresItsHoldWhileStillHeldAndNothingOnReleas
     EXPECT_TRUE (rig.manager.getHoldLearnFeedback().contains ("waiting for CC 30 ch 1 low"));
     rig.send (pedal, cc (30, 0));
     ASSERT_FALSE (rig.manager.isLearning());
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     rig.fired.clear();
 
     const auto pressed = juce::Time::getMillisecondCounter();

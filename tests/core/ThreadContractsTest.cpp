@@ -39,3 +39,49 @@ TEST (ThreadContracts, WhileADeviceRunsOnlyItsCallbackIsTheAudioThread)
     ThreadContracts::setAudioDeviceRunning (false);
     EXPECT_TRUE (ThreadContracts::onAudioThread());
 }
+
+namespace
+{
+void storeOnlyOnTheMessageThread()
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+}
+
+void neverOnTheAudioThread()
+{
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
+}
+
+struct WriterThread : juce::Thread
+{
+    WriterThread() : juce::Thread ("Session writer") {}
+    void run() override { storeOnlyOnTheMessageThread(); }
+};
+} // namespace
+
+// The test build turns the contracts on: a breach stops the process in any build type, and its
+// message names the function, the contract and the thread it ran on.
+TEST (ThreadContractsDeathTest, ABreachStopsWithTheFunctionAndTheThread)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    storeOnlyOnTheMessageThread(); // kept: the right thread
+    EXPECT_DEATH (
+        {
+            WriterThread writer;
+            writer.startThread();
+            writer.waitForThreadToExit (60000);
+        },
+        "Thread contract broken: .*storeOnlyOnTheMessageThread.* runs on the message thread, but ran on "
+        "thread "
+        "\"Session writer\"");
+    EXPECT_DEATH ({ std::thread ([] { storeOnlyOnTheMessageThread(); }).join(); },
+                  "storeOnlyOnTheMessageThread.* but ran on thread 0x[0-9a-f]+ \\(not a juce::Thread, not "
+                  "the message thread\\)");
+    EXPECT_DEATH (
+        {
+            ThreadContracts::setAudioDeviceRunning (true);
+            const ThreadContracts::ScopedAudioCallback callback;
+            neverOnTheAudioThread();
+        },
+        "neverOnTheAudioThread.* never runs on the audio thread, but ran on the audio callback");
+}

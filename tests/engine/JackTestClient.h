@@ -122,22 +122,22 @@ public:
     }
     void setAmplitude (float amplitude) { level.store (amplitude); }
 
-    // Records from now on into the start of the buffer; answers once it is full or time is up.
+    // Records from now on into the start of the buffer; answers once it is full, or false when a
+    // stalled server has not filled it in a generous time.
     bool record (int milliseconds)
     {
         const auto wanted = (int)juce::jmin ((double)recorded[0].size(), sampleRate * milliseconds / 1000.0);
         recordLimit.store (wanted);
         recordedCount.store (0);
         recording.store (true);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds + 3000;
-        while (recordedCount.load() < wanted && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (10);
+        waitUntil ([&] { return recordedCount.load() >= wanted; }, milliseconds);
         recording.store (false);
         return recordedCount.load() >= wanted;
     }
 
     // Waits until this much audio has passed through the client: JACK's clock, not the wall's,
-    // which a loaded machine stretches. False when it has not within that time plus 3 s.
+    // which a loaded machine stretches. False only when a stalled server has not got there in a
+    // generous time.
     bool waitForAudio (int milliseconds)
     {
         const auto target = processedFrames.load() + (juce::int64) (sampleRate * milliseconds / 1000.0);
@@ -239,9 +239,11 @@ public:
     }
 
 private:
+    // The wall clock only bounds a stalled server: a loaded machine runs the dummy server's clock
+    // several times slower than the wall's.
     template <typename Condition> static bool waitUntil (Condition done, int milliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds + 3000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds * 4 + 20000;
         while (!done() && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (5);
         return done();

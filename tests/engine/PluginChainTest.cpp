@@ -179,7 +179,6 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
     // Re-preparing holds the chain's lock while the slow plug-in prepares for 300 ms.
     std::atomic<bool> preparing{true};
     std::atomic<int> dryBlocks{0}, wetBlocks{0}, latencyAnswers{0};
-    std::atomic<double> longestBlockMs{0.0};
     std::thread audio (
         [&]
         {
@@ -190,12 +189,9 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
                 buffer.clear();
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, block);
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 1.0f, block);
-                const auto start = juce::Time::getMillisecondCounterHiRes();
                 chain.process (buffer, midi, nullptr);
                 if (chain.getTotalLatencySamples() == 512)
                     ++latencyAnswers;
-                longestBlockMs =
-                    juce::jmax (longestBlockMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
                 if (buffer.getSample (0, 0) == 1.0f && buffer.getSample (1, block - 1) == 1.0f)
                     ++dryBlocks;
                 else
@@ -204,14 +200,16 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
             }
         });
 
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return dryBlocks.load() + wetBlocks.load() > 0; }, 10000));
+    const auto before = dryBlocks.load();
     chain.prepare (48000.0, block, 2);
+    // Blocks that finished while the slow prepare held the lock: processing never waited for it.
+    const auto duringPrepare = dryBlocks.load() - before;
     preparing = false;
     audio.join();
 
-    EXPECT_GT (dryBlocks.load(), 20);
+    EXPECT_GE (duringPrepare, 3) << "processing waited for the lock";
     EXPECT_EQ (latencyAnswers.load(), dryBlocks.load() + wetBlocks.load());
-    EXPECT_LT (longestBlockMs.load(), 250.0) << "processing waited for the lock";
     EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
 }
 

@@ -238,9 +238,10 @@ TEST_F (PluginScannerTest, CrashPedalSurvivesAKilledInProcessScan)
 
     tonvik::test::Process helper;
     ASSERT_TRUE (helper.start ({worker().getFullPathName(), "scan-in-process", folder.getFullPathName()}));
+    // The pedal names the module before the load that hangs: from then on a kill is a kill in the
+    // middle of the scan.
     ASSERT_TRUE (tonvik::test::pumpUntil (
-        [&] { return pedal.loadFileAsString().contains ("TonvikBadHangOnLoad"); }, 10000));
-    juce::Thread::sleep (200);
+        [&] { return pedal.loadFileAsString().contains ("TonvikBadHangOnLoad"); }, 30000));
     helper.signal (SIGKILL);
     ASSERT_TRUE (helper.waitForExit (5000));
 

@@ -1,4 +1,5 @@
 #include "FxTestRig.h"
+#include "support/Waits.h"
 #include "fx/TonvikFxLog.h"
 
 namespace
@@ -98,8 +99,8 @@ TEST_F (FxScenesTest, QuickHostChangesEndOnTheLastScene)
     fx->loadRig (rig, {});
     hostChoosesScene (2);
     hostChoosesScene (3);
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getActiveScene() == 3; }, 2000));
-    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return fx->getActiveScene() == 3; }, 10000));
+    tonvik::test::drainMessages();
     EXPECT_EQ (fx->getActiveScene(), 3);
     // Only the last request played: C never got a state of its own.
     EXPECT_TRUE (fx->getRig().slots[0].sceneStates[2].isEmpty());

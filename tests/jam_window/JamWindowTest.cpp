@@ -1,5 +1,6 @@
 // The Jam window's controls, tempo tools, part editing and scene pickers over a real looper.
 #include "JamWindowFixture.h"
+#include "support/Waits.h"
 
 using R = RiffRecorder;
 
@@ -175,7 +176,7 @@ TEST_F (JamWindowTest, DrumsCallOutLendsTheKitControlsAndTheKitMenuSetsTheKit)
     w.drumsButton.triggerClick();
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return w.drumsPopover != nullptr; }, 2000));
     window.reset();
-    tonvik::test::pumpMessages (100);
+    tonvik::test::drainMessages();
 }
 
 TEST_F (JamWindowTest, RecordKeyStartsACountInWithTheBorrowedClickAndStopKeyEndsIt)

@@ -1,6 +1,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "look/LookTestImages.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST (PopupMenus, ReplacingAMenuClosesTheOldOneAfterTheNewOneOpened)
     LF::raiseOpenMenuSoon();
 
     // Both stay up until the delay has passed, so the screen never shows no menu.
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_EQ (LF::openMenuWindows().size(), 2u);
     EXPECT_EQ (first.result, -1);
 
@@ -212,7 +213,7 @@ TEST (PopupMenus, ReplacingAMenuClosesTheOldOneAfterTheNewOneOpened)
     EXPECT_TRUE (second.window.isCurrentlyModal());
     EXPECT_EQ (second.result, -1);
     second.window.exitModalState (0);
-    tonvik::test::pumpMessages (10);
+    tonvik::test::drainMessages();
 }
 
 TEST (PopupMenus, ClosingSoonSkipsWindowsThatAreAlreadyGone)

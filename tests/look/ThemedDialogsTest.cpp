@@ -3,6 +3,7 @@
 #include "look/LookRenderProbe.h"
 #include "look/ThemedDialogs.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <cmath>
 
@@ -43,9 +44,9 @@ protected:
         while (modal.getNumModalComponents() > 0)
         {
             modal.getModalComponent (0)->exitModalState (-1);
-            tonvik::test::pumpMessages (20);
+            tonvik::test::drainMessages();
         }
-        tonvik::test::pumpMessages (20);
+        tonvik::test::drainMessages();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 

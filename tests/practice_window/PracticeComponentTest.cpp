@@ -135,7 +135,7 @@ TEST_F (PracticeWindowTest, DraggingOverTheWaveformLoopsAndDraggingAnEdgeTrimsIt
     // Dragging B far left of A leaves B 0.01 s after A.
     const double a = song.loopA;
     ASSERT_TRUE (dragFromTo (waveformPoint (song.loopB, y), waveformPoint (2.0, y)));
-    tonvik::test::pumpMessages (100);
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return std::abs (song.loopB - (a + 0.01)) <= 1e-9; }, 10000));
     EXPECT_NEAR (song.loopB, a + 0.01, 1e-9);
 
     // A press on both bars picks the nearer; at equal distance, A.
@@ -246,7 +246,7 @@ TEST_F (PracticeWindowTest, TempoAndKeyRenderOnceAfterTheLastChangeAndReturnToTh
     EXPECT_EQ (song.key, 2);
     EXPECT_DOUBLE_EQ (song.position, 3.0);
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !player.loading; }, 15000));
-    tonvik::test::pumpMessages (100);
+    tonvik::test::drainMessages();
     EXPECT_DOUBLE_EQ (player.seekSeconds.load(), 3.0);
     EXPECT_FALSE (player.playing.load());
 }
@@ -302,14 +302,14 @@ TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)
 
     panel().assignSetlist (first.id, "Gig", {});
     EXPECT_EQ (panel().statusLabel.getText(), "Added to Gig");
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     panel().titleEditor.setText ("First Light", true);
     panel().tuningEditor.setText ("Drop D", true);
     panel().presetBox.setSelectedId (3); // "Crunch"
     panel().progressStars->setRating (4, true);
-    tonvik::test::pumpMessages (100); // editors and boxes announce their changes asynchronously
+    tonvik::test::drainMessages(); // editors and boxes announce their changes asynchronously
     panel().lessonLinkEditor.setText ("  https://example.com/lesson", true);
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (panel().lessonLinkEditor.getText(), "  https://example.com/lesson");
     panel().save();
 
@@ -332,8 +332,7 @@ TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)
     panel().populate();
     EXPECT_EQ (panel().presetBox.getText(), "Crunch");
     panel().presetBox.setSelectedId (1);
-    tonvik::test::pumpMessages (50);
-    EXPECT_TRUE (selected().preset.isEmpty());
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return selected().preset.isEmpty(); }, 10000));
 }
 
 TEST_F (PracticeWindowTest, SetlistMembershipIsToggledCreatedAndMoved)

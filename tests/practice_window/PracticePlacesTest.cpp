@@ -43,7 +43,7 @@ TEST_F (PracticeWindowTest, TheCompactPanelAsksItsOwnerForTheFullWindowAndDoneRe
     EXPECT_TRUE (p.managerFromCompact);
     EXPECT_FALSE (p.compactMode);
     p.doneButton.triggerClick();
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (returned, 1);
     EXPECT_TRUE (p.compactMode);
     EXPECT_FALSE (p.managerShown);
@@ -56,7 +56,7 @@ TEST_F (PracticeWindowTest, TheCompactPanelAsksItsOwnerForTheFullWindowAndDoneRe
     EXPECT_TRUE (p.managerFromCompact);
     p.managerFromCompact = false;
     p.doneButton.triggerClick();
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (returned, 1);
     EXPECT_FALSE (p.managerShown);
     EXPECT_TRUE (p.waveform->isVisible());

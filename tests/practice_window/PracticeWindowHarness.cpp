@@ -21,7 +21,7 @@ void PracticeWindowTest::TearDown()
     window.reset();
     component = nullptr;
     setlists.reset();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     TempHomeTest::TearDown();
 }
@@ -126,7 +126,7 @@ void PracticeWindowTest::closeDialogs()
     for (int i = 0; i < 20 && modal.getNumModalComponents() > 0; ++i)
     {
         modal.getModalComponent (0)->exitModalState (0);
-        tonvik::test::pumpMessages (20);
+        tonvik::test::drainMessages();
     }
 }
 

@@ -66,14 +66,14 @@ TEST_F (PracticeWindowTest, SearchAndFiltersChooseTheRowsAndTheirOrder)
     // A setlist shows its songs in the setlist's order and follows a reorder.
     p.assignSetlist (songs[2].id, "Gig", {});
     p.assignSetlist (songs[0].id, "Gig", {});
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     p.refreshFilters();
     EXPECT_EQ (p.songFilter.getItemText (p.songFilter.indexOfItemId (10)), "Gig");
     p.songFilter.setSelectedId (10, juce::sendNotificationSync);
     EXPECT_EQ (titles(), juce::StringArray ({"Yellow", "Hello World"}));
     p.selectSong (2);
     p.moveSelectedSong (1);
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (titles(), juce::StringArray ({"Hello World", "Yellow"}));
     EXPECT_EQ (setlists->getSetlist (0)->songs.getReference (0).name, "Hello World");
     // "Up" on the first row does nothing.
@@ -83,13 +83,13 @@ TEST_F (PracticeWindowTest, SearchAndFiltersChooseTheRowsAndTheirOrder)
 
     // A setlist that got another name elsewhere falls back to All Songs.
     setlists->renameSetlist (0, "Friday");
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (p.songFilter.getSelectedId(), 1);
 
     // "+ Song" while a setlist is chosen puts the new song at that setlist's end.
     p.songFilter.setSelectedId (p.songFilter.getNumItems() >= 4 ? 10 : 1, juce::sendNotificationSync);
     p.addNewSong();
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (p.song()->title, "New song");
     EXPECT_EQ (setlists->memberships (p.song()->id), juce::StringArray ("Friday"));
     EXPECT_EQ (titles().strings.getLast(), "New song");

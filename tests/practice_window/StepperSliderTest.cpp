@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        tonvik::test::pumpMessages (50);
+        tonvik::test::drainMessages();
         window.reset();
         content.removeAllChildren();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -97,17 +97,17 @@ TEST_F (StepperSliderTest, ClicksStepOnceOpenPresetsAndSpareTheZonesFromDoubleCl
     // A double-click on a zone steps twice and never resets to 100.
     tempo.setValue (120.0, juce::dontSendNotification);
     ASSERT_TRUE (click ({100, 28}, 1, 2));
-    tonvik::test::pumpMessages (200);
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return tempo.getValue() == 110.0; }, 10000));
     EXPECT_EQ (tempo.getValue(), 110.0);
 
     // A plain click on the value opens the eleven presets; a right-click does not.
     ASSERT_TRUE (click ({30, 18}, 3));
-    tonvik::test::pumpMessages (300);
+    tonvik::test::drainMessages();
     EXPECT_EQ (openMenuItems(), -1);
     ASSERT_TRUE (click ({30, 18}));
     ASSERT_TRUE (tonvik::test::pumpUntil ([] { return openMenuItems() > 0; }, 2000));
     juce::PopupMenu::dismissAllActiveMenus();
-    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([] { return openMenuItems() < 0; }, 10000));
 
     // The menu's choice sets the value.
     tempo.showPresets();

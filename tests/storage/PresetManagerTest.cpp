@@ -511,7 +511,17 @@ TEST_F (PresetManagerTest, AWriterKilledWhileSavingLeavesAWholeDocument)
                 {tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(), mode, "0",
                  "kill", folder.getFullPathName()},
                 output));
-            juce::Thread::sleep (150 + random.nextInt (600));
+            // Killed once it has reported a chosen number of saves: somewhere in the save after.
+            const auto saves = 1 + random.nextInt (6);
+            ASSERT_TRUE (tonvik::test::pumpUntil (
+                [&]
+                {
+                    juce::StringArray lines;
+                    lines.addLines (output.loadFileAsString());
+                    lines.removeEmptyStrings();
+                    return lines.size() >= saves || !writer.isRunning();
+                },
+                60000));
             writer.signal (SIGKILL);
             ASSERT_TRUE (writer.waitForExit (5000));
 

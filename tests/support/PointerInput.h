@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -38,25 +39,23 @@ inline bool dragFromTo (juce::Point<int> from, juce::Point<int> to)
     return xdotool (args);
 }
 
-// Waits until the component's window has the focus and the window manager has stopped moving it
-// (framing a new window moves it once more after it shows), so the pointer finds the component.
+// Waits until the component's window has the focus and the window manager has framed and placed
+// it where JUCE has it (framing a new window moves it once more after it shows), so the pointer
+// finds the component.
 inline bool waitUntilUnderPointer (juce::Component& component)
 {
     auto* top = component.getTopLevelComponent();
-    juce::Rectangle<int> last;
-    int steady = 0;
+    if (!waitUntilSettled (*top))
+        return false;
     return pumpUntil (
         [&]
         {
-            pumpMessages (40);
-            const auto bounds = component.getScreenBounds();
-            steady = bounds == last ? steady + 1 : 0;
-            last = bounds;
-            auto* under = juce::Desktop::getInstance().findComponentAt (bounds.getCentre());
-            return steady >= 4 && top->getPeer() != nullptr && top->getPeer()->isFocused() &&
-                   under != nullptr && (under == &component || component.isParentOf (under));
+            auto* under =
+                juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
+            return top->getPeer() != nullptr && top->getPeer()->isFocused() && under != nullptr &&
+                   (under == &component || component.isParentOf (under));
         },
-        4000);
+        10000);
 }
 
 // Presses a key into the component's window until what it does shows (arrived). Other tests'

@@ -1,7 +1,9 @@
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
@@ -182,6 +184,13 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
     return true;
 }
 
+bool drainMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+    return pumpUntil ([delivered] { return delivered->load(); }, 60000);
+}
+
 bool xdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command ("xdotool");
@@ -193,6 +202,45 @@ bool xdotool (const juce::StringArray& arguments)
     const auto finished = pumpUntil ([&process] { return !process.isRunning(); }, 10000);
     pumpMessages (80);
     return finished && process.getExitCode() == 0;
+}
+
+namespace
+{
+// Where the X server has the window's client area, in physical pixels; empty when unknown.
+juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
+{
+    juce::ChildProcess process;
+    const auto id = juce::String ((juce::pointer_sized_int)peer.getNativeHandle());
+    if (!process.start (juce::StringArray{"xdotool", "getwindowgeometry", "--shell", id},
+                        juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (5000);
+    juce::StringPairArray values;
+    for (auto& line : juce::StringArray::fromLines (output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false),
+                    line.fromFirstOccurrenceOf ("=", false, false));
+    if (!values.containsKey ("WIDTH"))
+        return {};
+    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+            values["HEIGHT"].getIntValue()};
+}
+} // namespace
+
+bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
+{
+    return pumpUntil (
+        [&window]
+        {
+            auto* peer = window.getPeer();
+            if (peer == nullptr || !window.isShowing() || !peer->getFrameSizeIfPresent())
+                return false;
+            const auto known = peer->getBounds();
+            return window.getScreenBounds() == known &&
+                   serverBounds (*peer) ==
+                       juce::Desktop::getInstance().getDisplays().logicalToPhysical (known);
+        },
+        timeoutMilliseconds);
 }
 
 std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, bool owned,
@@ -208,16 +256,7 @@ std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, 
         window->setContentNonOwned (&content, true);
     window->setTopLeftPosition (position.x, position.y);
     window->setVisible (true);
-    pumpUntil ([&window] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
-
-    auto last = content.getScreenPosition();
-    for (int calm = 0, tries = 0; calm < 3 && tries < 40; ++tries)
-    {
-        pumpMessages (50);
-        const auto now = content.getScreenPosition();
-        calm = now == last ? calm + 1 : 0;
-        last = now;
-    }
+    waitUntilSettled (*window);
     return window;
 }
 

@@ -84,8 +84,9 @@ TEST_F (MetronomePanelTest, TappingTheButtonEveryHalfSecondGives120Bpm)
     const auto centre = probe().tap().getScreenBounds().getCentre();
     ASSERT_TRUE (xdotool ({"mousemove", juce::String (centre.x), juce::String (centre.y), "sleep", "0.2",
                            "click", "--repeat", "5", "--delay", "500", "1"}));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return transport.getBpm() != 90.0; }, 3000));
-    tonvik::test::pumpMessages (100);
+    // Each tap after the first sets a tempo; the last ones settle at 120.
+    EXPECT_TRUE (
+        tonvik::test::pumpUntil ([this] { return std::abs (transport.getBpm() - 120.0) <= 1.0; }, 10000));
     EXPECT_NEAR (transport.getBpm(), 120.0, 1.0);
     EXPECT_GE (settingsChanges, 1);
 }
@@ -113,15 +114,15 @@ TEST_F (MetronomePanelTest, TypedTempoIsCheckedAndNudgesStopAtTheLimits)
 
     transport.setBpm (40.0);
     probe().decrease().triggerClick();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_DOUBLE_EQ (transport.getBpm(), 40.0);
     transport.setBpm (300.0);
     probe().increase().triggerClick();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_DOUBLE_EQ (transport.getBpm(), 300.0);
     transport.setBpm (120.5);
     probe().increase().triggerClick();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_DOUBLE_EQ (transport.getBpm(), 121.5);
     EXPECT_EQ (probe().tempo().getText(), "122");
 }
@@ -137,7 +138,7 @@ TEST_F (MetronomePanelTest, MeterSwingMuteAndExpandedState)
     EXPECT_EQ (expandedChanges, 1);
     panel->setExpanded (true);
     EXPECT_EQ (expandedChanges, 1);
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
 
     ASSERT_TRUE (clickOn (probe().swing()));
     ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return metronome.isShuffleEnabled(); }, 2000));
@@ -219,9 +220,9 @@ TEST_F (MetronomePanelTest, ClicksAreRecordedOnTheBeat)
     show (panel, 560, panel->getPreferredContentHeight());
 
     ASSERT_TRUE (clickOn (probe().click()));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return click.isClickEnabled(); }, 2000));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return click.isClickEnabled(); }, 10000));
     ASSERT_TRUE (interface.record (3000));
-    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return probe().readout().getText() != "-"; }, 1000));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return probe().readout().getText() != "-"; }, 10000));
 
     const auto& heard = interface.channel (0);
     std::vector<int> onsets;

@@ -311,7 +311,7 @@ TEST_F (RecorderPanelTest, CtrlClickSelectsAndTheRightButtonDeletesTheSelectionT
     ASSERT_TRUE (
         tonvik::test::pumpUntil ([this, newer] { return panel->getCurrentTakeFile() == newer; }, 3000));
     ASSERT_TRUE (clickAt (probe().rowOnScreen (2), 1, "ctrl"));
-    tonvik::test::pumpMessages (200);
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return probe().list().isRowSelected (2); }, 10000));
     EXPECT_TRUE (probe().list().isRowSelected (1));
     EXPECT_TRUE (probe().list().isRowSelected (2));
     EXPECT_EQ (panel->getCurrentTakeFile(), newer);
@@ -548,11 +548,11 @@ TEST_F (RecorderPanelTest, WaitingAndCountInStates)
     panel->updateFromState();
     EXPECT_EQ (probe().countIn().getButtonText(), "2 BARS");
     probe().countIn().triggerClick();
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (engine.getMetronome().getCountInBars(), 0);
     EXPECT_EQ (probe().countIn().getButtonText(), "OFF");
     probe().countIn().triggerClick();
-    tonvik::test::pumpMessages (50);
+    tonvik::test::drainMessages();
     EXPECT_EQ (probe().countIn().getButtonText(), "1 BAR");
 
     panel->handleRecord();
@@ -563,8 +563,7 @@ TEST_F (RecorderPanelTest, WaitingAndCountInStates)
     EXPECT_FALSE (panel->saveFromShortcut());
     EXPECT_FALSE (panel->undoFromShortcut());
     panel->handleStop();
-    tonvik::test::pumpMessages (100);
-    EXPECT_FALSE (engine.getMetronome().isClickEnabled());
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return !engine.getMetronome().isClickEnabled(); }, 10000));
     EXPECT_FALSE (recorder().hasTake());
 }
 } // namespace

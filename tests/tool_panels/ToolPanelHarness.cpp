@@ -11,7 +11,7 @@ void ToolPanelTest::TearDown()
     closeDialogs();
     juce::PopupMenu::dismissAllActiveMenus();
     window.reset();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     TempHomeTest::TearDown();
 }
@@ -24,9 +24,8 @@ void ToolPanelTest::show (juce::Component* panel, int width, int height)
     window->setTopLeftPosition (100, 80);
     window->setSize (width, height);
     window->setVisible (true);
-    tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
     // The window manager places and maps the window; clicks land only after that.
-    tonvik::test::pumpMessages (200);
+    tonvik::test::waitUntilSettled (*window);
 }
 
 void ToolPanelTest::resizeWindow (int width, int height)
@@ -65,7 +64,7 @@ void ToolPanelTest::closeDialogs()
     for (int i = 0; i < 20 && modal.getNumModalComponents() > 0; ++i)
     {
         modal.getModalComponent (0)->exitModalState (0);
-        tonvik::test::pumpMessages (20);
+        tonvik::test::drainMessages();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

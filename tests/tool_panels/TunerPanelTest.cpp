@@ -182,10 +182,10 @@ TEST_F (TunerPanelTest, TuningsAndCalibrationEditing)
     EXPECT_EQ (tuner.getToneMidi(), 28);
     EXPECT_EQ (probe().toneNote(), "E1");
     probe().previous().triggerClick();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_EQ (probe().toneNote(), "G2");
     probe().next().triggerClick();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     EXPECT_EQ (probe().toneNote(), "E1");
     probe().tunings().setSelectedId (TunerComponent::chromatic, juce::sendNotificationSync);
     EXPECT_EQ (probe().toneMenuItems(), 41);

@@ -82,14 +82,17 @@ TEST_F (FxEditorTest, RowsShowSlotStateAndThePowerButtonBypasses)
     EXPECT_EQ (gone->editButton->getTooltip(), gone->detail);
 
     // The window manager may still move the new window: the pointer must find the button first.
-    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (live->powerButton));
-    ASSERT_TRUE (clickCentre (live->powerButton));
+    // Every change message of the processor builds the rows anew (one may still be queued from
+    // the load), so the row is looked up again rather than kept.
+    auto row = [this] { return dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0)); };
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (row()->powerButton));
+    fx().changes.dispatchPendingMessages();
+    ASSERT_TRUE (clickCentre (row()->powerButton));
     // The click reaches the window, then the processor's change message the rows: both take
     // their time on a loaded machine.
-    auto row = [this] { return dynamic_cast<TonvikFxEditor::SlotRow*> (&editor().getRow (0)); };
     EXPECT_TRUE (tonvik::test::pumpUntil (
         [&] { return fx().getSlotInfo (0).bypassed && row()->powerButton.getTooltip().endsWith (" on"); },
-        5000));
+        10000));
     EXPECT_FALSE (row()->powerButton.getToggleState());
     EXPECT_EQ (row()->powerButton.getTooltip(), "Switch Tonvik Test Fx on");
 }

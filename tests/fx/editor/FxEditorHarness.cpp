@@ -31,7 +31,7 @@ void FxEditorTest::TearDown()
     juce::PopupMenu::dismissAllActiveMenus();
     closeEditor();
     processor.reset();
-    tonvik::test::pumpMessages (20);
+    tonvik::test::drainMessages();
     TempHomeTest::TearDown();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FxTestRig.h"
+#include "support/Waits.h"
 #include "fx/TonvikFxEditor.h"
 #include "engine/rig/RigLibraryWriter.h"
 
@@ -33,7 +34,7 @@ protected:
     void settle()
     {
         processor->changes.dispatchPendingMessages();
-        tonvik::test::pumpMessages (60);
+        tonvik::test::drainMessages();
     }
     // Waits for the posted answer of a prompt, then for the change it caused.
     bool waitForNoPrompt();

@@ -120,7 +120,7 @@ TEST_F (FxEditorTest, ANewerPromptReplacesTheOldOneAndLateAnswersAreDropped)
     editor().confirm ("Third", "", "OK", [&] { ++firstRuns; });
     editor().getPrompt()->confirmButton.triggerClick();
     closeEditor();
-    tonvik::test::pumpMessages (100);
+    tonvik::test::drainMessages();
     EXPECT_EQ (firstRuns, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/rig/RigLibraryPaths.h"
 #include "engine/rig/RigLibraryWriter.h"
 #include "fx/FxTestRig.h"
+#include "support/Waits.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
         window.reset();
         editor.reset();
         fx.reset();
-        tonvik::test::pumpMessages (50);
+        tonvik::test::drainMessages();
         TempHomeTest::TearDown();
     }
 

@@ -82,7 +82,8 @@ TEST_F (RecorderOnJackTest, TakeHoldsWhatWasFedAndPlaysBackSixDecibelsDown)
     engine.setInputGain (-100.0f);
     recorder.setLooping (true);
     recorder.startPlayback();
-    tonvik::test::pumpMessages (100);
+    // The audio thread takes the start with its next cycle.
+    ASSERT_TRUE (interface.waitForAudio (100));
     ASSERT_TRUE (interface.record (300));
     EXPECT_NEAR (interface.peak (0, 2400), 0.25f * 0.50118721f, 0.003f);
     engine.shutdown();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+// Waits on what a test checks, never on a time: the limits only bound a wait that went wrong.
+namespace tonvik::test
+{
+// Runs the message loop until every message posted before the call has been delivered (a button's
+// triggerClick, an async update, a callAsync): a marker posted behind them must come out.
+bool drainMessages();
+
+// Waits until the window is framed by the window manager and the X server has it where JUCE
+// believes it is: a position read or set before that is overtaken by the window manager's own.
+bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds = 10000);
+} // namespace tonvik::test
