@@ -1,6 +1,6 @@
 # Warnings for the project's own code; JUCE headers come in as system includes.
 function(tonvik_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=unused-result)
 endfunction()
 
 # A library for one subsystem folder: every .cpp in the folder, include root src/.

@@ -11,6 +11,7 @@
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
 #include "practice/PracticeWebImport.h"
+#include "storage/StoreTemporaries.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 
@@ -99,6 +100,8 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
     CrashRecovery::install();
     CrashReporter::install ("Tonvik", getApplicationVersion());
     CrashReporter::installReports ("Tonvik", getApplicationVersion());
+    // Before any store saves, so that nothing of this run is mistaken for a leftover.
+    StoreTemporaries::removeStale();
     RigLibraryPaths::recordStandaloneExecutable (
         juce::File::getSpecialLocation (juce::File::currentExecutableFile));
     const auto launches = CrashRecovery::beginLaunch();

@@ -24,7 +24,7 @@ namespace ReportState
 {
 char reportsPath[pathBytes];
 char pendingPath[pathBytes];
-DoubleBuffer<contextBytes> context;
+ContextBuffer context;
 std::atomic<bool> reportInProgress{false};
 std::atomic<bool> hangInProgress{false};
 std::atomic<int> hangSeconds{0};
@@ -35,31 +35,6 @@ pid_t messageThreadId = 0;
 uintptr_t messageStackLow = 0;
 uintptr_t messageStackHigh = 0;
 long utcOffsetSeconds = 0;
-
-template <size_t capacity> bool DoubleBuffer<capacity>::publish (const char* text)
-{
-    auto current = flags.load();
-    if ((current & busyBits) != 0 || !flags.compare_exchange_strong (current, current | writerBusyBit))
-        return false;
-
-    auto length = std::strlen (text);
-    if (length > capacity - 1)
-    {
-        length = capacity - 1;
-        while (length > 0 && (static_cast<unsigned char> (text[length]) & 0xc0) == 0x80)
-            --length;
-    }
-    auto* target = buffers[(current & publishedIndexBit) ^ 1];
-    std::memcpy (target, text, length);
-    target[length] = 0;
-
-    auto busy = current | writerBusyBit;
-    if (!flags.compare_exchange_strong (busy, current ^ publishedIndexBit))
-        flags.fetch_and (~writerBusyBit);
-    return true;
-}
-
-template struct DoubleBuffer<contextBytes>;
 
 size_t appendText (char* target, size_t used, size_t capacity, const char* text)
 {
@@ -393,7 +368,8 @@ void putTime (Out& out, const CivilTime& time, const char* dateTimeSeparator, co
     out.decimal (time.second, 2);
 }
 
-void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, const char* text, bool hang)
+void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, const char* text, bool hang,
+                      const char* contextText)
 {
     out.line (hang ? "TONVIK HANG REPORT" : "TONVIK CRASH REPORT");
     out.put ("Time: ");
@@ -470,7 +446,7 @@ void writeReportBody (Out& out, const CivilTime& now, const CrashRecord* crash, 
     }
     out.line();
 
-    out.put (context.published());
+    out.put (contextText);
     out.line ("== LAST ACTIONS ==");
     visitLastActionsForCrash (
         [] (const char* entry, void* target) { static_cast<Out*> (target)->line (entry); }, &out);
@@ -489,8 +465,8 @@ void writeFromHandler (const void* record, const char* text)
         return;
 
     const bool hang = hangInProgress.load();
-    const auto readingBit = hang ? hangReadingBit : crashReadingBit;
-    context.flags.fetch_or (readingBit);
+    const auto reader = hang ? ContextBuffer::Reader::report : ContextBuffer::Reader::crash;
+    const char* contextText = context.beginRead (reader);
 
     const auto now = localNow();
     char name[64];
@@ -515,14 +491,14 @@ void writeFromHandler (const void* record, const char* text)
     {
         if (hang)
         {
-            context.flags.fetch_and (~readingBit);
+            context.endRead (reader);
             reportInProgress.store (false);
         }
         return;
     }
 
     Out out (fd);
-    writeReportBody (out, now, static_cast<const CrashRecord*> (record), text, hang);
+    writeReportBody (out, now, static_cast<const CrashRecord*> (record), text, hang, contextText);
     out.flush();
     ::close (fd);
 
@@ -541,7 +517,7 @@ void writeFromHandler (const void* record, const char* text)
 
     if (hang)
     {
-        context.flags.fetch_and (~readingBit);
+        context.endRead (reader);
         reportInProgress.store (false);
     }
 }
@@ -560,7 +536,7 @@ void installReports (const juce::String& applicationName, const juce::String& ve
 
     recordMessageThread();
     reportInProgress.store (false);
-    context.flags.fetch_and (~busyBits);
+    context.clearMarks();
 
     const auto now = std::time (nullptr);
     std::tm local{};
@@ -583,7 +559,7 @@ void shutdownReports()
 void setContext (Section section, const juce::String& text)
 {
     const auto index = static_cast<int> (section);
-    if (index < 0 || index > 3 || (context.flags.load() & crashReadingBit) != 0)
+    if (index < 0 || index > 3 || context.isBeingRead (ContextBuffer::Reader::crash))
         return;
     sections[index] = redactPaths (text.trim());
     context.publish (combinedContext().toRawUTF8());
@@ -591,9 +567,8 @@ void setContext (Section section, const juce::String& text)
 
 juce::String publishedContext()
 {
-    context.flags.fetch_or (hangReadingBit);
-    const auto text = juce::String::fromUTF8 (context.published());
-    context.flags.fetch_and (~hangReadingBit);
+    const auto text = juce::String::fromUTF8 (context.beginRead (ContextBuffer::Reader::report));
+    context.endRead (ContextBuffer::Reader::report);
     return text;
 }
 

@@ -9,67 +9,14 @@ namespace
 // The interface flags the main component keeps, by the names it asks for them.
 bool loadUiFlag (const juce::String& key, bool defaultValue)
 {
-    if (key == MainComponent::Flags::miniMode)
-        return UiScale::loadMiniMode();
-    if (key == MainComponent::Flags::headerAnalyzer)
-        return UiScale::loadHeaderAnalyzer();
-    if (key == MainComponent::Flags::setlistMode)
-        return UiScale::loadSetlistMode();
-    if (key == MainComponent::Flags::showPluginSceneLetters)
-        return UiScale::loadShowPluginSceneLetters();
-    if (key == MainComponent::Flags::keysRigEnabled)
-        return UiScale::loadKeysRigEnabled (defaultValue);
-    if (key == MainComponent::Flags::tunerVisible)
-        return UiScale::loadTunerVisible();
-    if (key == MainComponent::Flags::metronomeVisible)
-        return UiScale::loadMetronomeVisible();
-    if (key == MainComponent::Flags::recorderVisible)
-        return UiScale::loadRecorderVisible();
-    if (key == MainComponent::Flags::sceneGuideShown)
-        return UiScale::loadSceneGuideShown();
-    if (key == MainComponent::Flags::metronomeExpanded)
-        return UiScale::loadMetronomeExpanded();
-    if (key == MainComponent::Flags::tunerExpanded)
-        return UiScale::loadTunerExpanded();
-    if (key == MainComponent::Flags::recorderExpanded)
-        return UiScale::loadRecorderExpanded();
-    if (key == MainComponent::Flags::tunerMute)
-        return UiScale::loadTunerMute();
-    if (key == MainComponent::Flags::riffVisible)
-        return UiScale::loadRiffVisible();
-    return defaultValue;
+    const auto* flag = UiFlags::find (key);
+    return flag != nullptr ? UiScale::loadFlag (*flag, defaultValue) : defaultValue;
 }
 
 void saveUiFlag (const juce::String& key, bool value)
 {
-    if (key == MainComponent::Flags::miniMode)
-        UiScale::saveMiniMode (value);
-    else if (key == MainComponent::Flags::headerAnalyzer)
-        UiScale::saveHeaderAnalyzer (value);
-    else if (key == MainComponent::Flags::setlistMode)
-        UiScale::saveSetlistMode (value);
-    else if (key == MainComponent::Flags::keysRigEnabled)
-        UiScale::saveKeysRigEnabled (value);
-    else if (key == MainComponent::Flags::tunerVisible)
-        UiScale::saveTunerVisible (value);
-    else if (key == MainComponent::Flags::metronomeVisible)
-        UiScale::saveMetronomeVisible (value);
-    else if (key == MainComponent::Flags::recorderVisible)
-        UiScale::saveRecorderVisible (value);
-    else if (key == MainComponent::Flags::sceneGuideShown)
-        UiScale::saveSceneGuideShown (value);
-    else if (key == MainComponent::Flags::showPluginSceneLetters)
-        UiScale::saveShowPluginSceneLetters (value);
-    else if (key == MainComponent::Flags::metronomeExpanded)
-        UiScale::saveMetronomeExpanded (value);
-    else if (key == MainComponent::Flags::tunerExpanded)
-        UiScale::saveTunerExpanded (value);
-    else if (key == MainComponent::Flags::recorderExpanded)
-        UiScale::saveRecorderExpanded (value);
-    else if (key == MainComponent::Flags::tunerMute)
-        UiScale::saveTunerMute (value);
-    else if (key == MainComponent::Flags::riffVisible)
-        UiScale::saveRiffVisible (value);
+    if (const auto* flag = UiFlags::find (key))
+        UiScale::saveFlag (*flag, value);
 }
 
 // The side windows' sizes and factors per role, and the main window's factor.
@@ -122,6 +69,7 @@ JamWindow::Preferences sideWindowPreferences()
 std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWindow::ContentHooks& hooks)
 {
     juce::Component::SafePointer<MainWindow> owner (&window);
+    UiScale::installJamPreferences();
     MainComponent::ShellHooks shell;
     shell.loadFlag = [] (const char* key, bool defaultValue) { return loadUiFlag (key, defaultValue); };
     shell.saveFlag = [] (const char* key, bool value) { saveUiFlag (key, value); };

@@ -2,6 +2,7 @@
 
 #include "app/Onboarding.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowScaleGrip.h"
 #include "look/ThemedDialogs.h"
 #include "platform/MacWindowChrome.h"
 #include "platform/MicrophoneAccess.h"
@@ -360,9 +361,11 @@ void MainWindow::UiScaleHandle::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
-void MainWindow::UiScaleHandle::mouseDown (const juce::MouseEvent&)
+void MainWindow::UiScaleHandle::mouseDown (const juce::MouseEvent& event)
 {
     dragging = true;
+    dragStartScale = window.windowScale.scale;
+    dragStartPosition = event.getScreenPosition();
     repaint();
 }
 
@@ -370,13 +373,11 @@ void MainWindow::UiScaleHandle::mouseDrag (const juce::MouseEvent& event)
 {
     if (!dragging)
         return;
-    const auto offset = event.getScreenPosition() - window.getScreenPosition();
     const auto& scale = window.windowScale;
-    const auto horizontal =
-        static_cast<float> (juce::jmax (1, offset.x)) / static_cast<float> (juce::jmax (1, scale.baseWidth));
-    const auto vertical =
-        static_cast<float> (juce::jmax (1, offset.y)) / static_cast<float> (juce::jmax (1, scale.baseHeight));
-    window.applyUiScale ((horizontal + vertical) / 2.0f, false);
+    window.applyUiScale (WindowScaleGrip::factorAfterDrag (dragStartScale,
+                                                           event.getScreenPosition() - dragStartPosition,
+                                                           scale.baseWidth, scale.baseHeight),
+                         false);
     repaint();
 }
 

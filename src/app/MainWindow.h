@@ -82,6 +82,8 @@ private:
         MainWindow& window;
         bool hovered = false;
         bool dragging = false;
+        float dragStartScale = 1.0f;
+        juce::Point<int> dragStartPosition;
     };
 
     void updateScaledContentLayout();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SignalSafeDoubleBuffer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,30 +17,12 @@ constexpr int maxFrames = 48;
 constexpr size_t pathBytes = 2048;
 constexpr size_t contextBytes = 49152;
 
-// Flag word of a double buffer: bit 0 names the published buffer, bit 1 is set while a writer
-// copies, bit 2 while a crash report reads and bit 3 while a hang or diagnostic report reads.
-constexpr uint32_t publishedIndexBit = 1;
-constexpr uint32_t writerBusyBit = 2;
-constexpr uint32_t crashReadingBit = 4;
-constexpr uint32_t hangReadingBit = 8;
-constexpr uint32_t busyBits = writerBusyBit | crashReadingBit | hangReadingBit;
-
-// A text published through two buffers: a reader sets its bit first and then reads the buffer
-// bit 0 names, so a writer never copies over what a report is reading.
-template <size_t capacity> struct DoubleBuffer
-{
-    char buffers[2][capacity];
-    std::atomic<uint32_t> flags{0};
-
-    // False when a writer is busy or a report is reading; the text is then not published.
-    bool publish (const char* text);
-    const char* published() const { return buffers[flags.load() & publishedIndexBit]; }
-};
+using ContextBuffer = SignalSafeDoubleBuffer<contextBytes>;
 
 extern char reportsPath[pathBytes];
 extern char pendingPath[pathBytes];
 
-extern DoubleBuffer<contextBytes> context;
+extern ContextBuffer context;
 
 extern std::atomic<bool> reportInProgress;
 extern std::atomic<bool> hangInProgress;

@@ -1,8 +1,10 @@
 #include "app/UiScale.h"
 
 #include "core/AtomicFile.h"
+#include "core/Log.h"
 #include "core/XmlFile.h"
 #include "audio_bus/Transport.h"
+#include "jam/JamUiPreferences.h"
 #include "storage/UserProfileManager.h"
 #include "tools/Metronome.h"
 
@@ -32,7 +34,9 @@ void writeSettings (const juce::XmlElement& document)
         onDisk->isEquivalentTo (&document, false))
         return;
     file.getParentDirectory().createDirectory();
-    AtomicFile::replaceWithText (file, document.toString());
+    // A preference that could not be written is kept for this run only: worth a line, not a dialog.
+    if (!AtomicFile::replaceWithText (file, document.toString()))
+        CrashReporter::note ("Could not save the interface preferences to " + file.getFullPathName());
 }
 
 // Reads the document, lets change set attributes and writes it when anything differs.
@@ -191,24 +195,53 @@ void savePracticeWindowSize (int width, int height)
 
 bool loadKeysRigEnabled (bool defaultValue)
 {
-    return loadBool ("keysRigEnabled", defaultValue);
+    return loadFlag (UiFlags::KeysRigEnabled, defaultValue);
 }
 void saveKeysRigEnabled (bool enabled)
 {
-    saveBool ("keysRigEnabled", enabled);
+    saveFlag (UiFlags::KeysRigEnabled, enabled);
 }
 
-#define TONVIK_UI_BOOL(name, attribute, defaultValue)                                                        \
+bool loadFlag (const UiFlags::Flag& flag, bool fallback)
+{
+    return loadBool (flag.attribute, flag.defaultFromCaller ? fallback : flag.defaultValue);
+}
+void saveFlag (const UiFlags::Flag& flag, bool value)
+{
+    saveBool (flag.attribute, value);
+}
+
+void installJamPreferences()
+{
+    JamUiPreferences::Store store;
+    store.loadDrumFavorites = [] { return loadDrumFavorites(); };
+    store.saveDrumFavorites = [] (const juce::Array<int>& favourites) { saveDrumFavorites (favourites); };
+    store.loadFlag = [] (const juce::String& key, bool fallback)
+    {
+        const auto* flag = UiFlags::find (key);
+        return flag != nullptr ? loadFlag (*flag, fallback) : fallback;
+    };
+    store.saveFlag = [] (const juce::String& key, bool value)
+    {
+        if (const auto* flag = UiFlags::find (key))
+            saveFlag (*flag, value);
+    };
+    store.loadSidebarScale = [] { return loadJamSidebarScale(); };
+    store.saveSidebarScale = [] (float scale) { saveJamSidebarScale (scale); };
+    JamUiPreferences::install (std::move (store));
+}
+
+#define TONVIK_UI_FLAG(name, attribute, defaultValue)                                                        \
     bool load##name()                                                                                        \
     {                                                                                                        \
-        return loadBool (attribute, defaultValue);                                                           \
+        return loadFlag (UiFlags::name, defaultValue);                                                       \
     }                                                                                                        \
     void save##name (bool value)                                                                             \
     {                                                                                                        \
-        saveBool (attribute, value);                                                                         \
+        saveFlag (UiFlags::name, value);                                                                     \
     }
-#include "app/UiScaleBools.inc"
-#undef TONVIK_UI_BOOL
+#include "core/UiFlags.inc"
+#undef TONVIK_UI_FLAG
 
 void loadMetronomePreferences (Metronome& metronome, Transport& transport)
 {

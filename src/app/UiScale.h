@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UiFlags.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -60,12 +62,18 @@ void savePracticeWindowSize (int width, int height);
 bool loadKeysRigEnabled (bool defaultValue);
 void saveKeysRigEnabled (bool enabled);
 
-// Booleans with a fixed default, one load and one save each.
-#define TONVIK_UI_BOOL(name, attribute, defaultValue)                                                        \
+// Any flag of the table; fallback stands in for a default the caller decides.
+bool loadFlag (const UiFlags::Flag& flag, bool fallback);
+void saveFlag (const UiFlags::Flag& flag, bool value);
+// Connects the Jam window's preferences to this store (at start-up).
+void installJamPreferences();
+
+// The flags with a fixed default, one load and one save each.
+#define TONVIK_UI_FLAG(name, attribute, defaultValue)                                                        \
     bool load##name();                                                                                       \
     void save##name (bool value);
-#include "app/UiScaleBools.inc"
-#undef TONVIK_UI_BOOL
+#include "core/UiFlags.inc"
+#undef TONVIK_UI_FLAG
 
 void loadMetronomePreferences (Metronome& metronome, Transport& transport);
 void saveMetronomePreferences (const Metronome& metronome, const Transport& transport);

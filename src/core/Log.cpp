@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include "core/SettingsRoot.h"
+#include "core/SignalSafeDoubleBuffer.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,14 +13,6 @@ namespace
 constexpr int historySize = 40;
 constexpr size_t historyEntryBytes = 240;
 constexpr size_t activityBytes = 512;
-
-// Flag word of a double buffer: bit 0 names the published buffer, bit 1 is set while a writer
-// copies, bits 2 and 3 while a crash report or a hang/diagnostic report reads.
-constexpr uint32_t publishedIndexBit = 1;
-constexpr uint32_t writerBusyBit = 2;
-constexpr uint32_t crashReadingBit = 4;
-constexpr uint32_t reportReadingBit = 8;
-constexpr uint32_t busyBits = writerBusyBit | crashReadingBit | reportReadingBit;
 
 // Every line given to juce::Logger::writeToLog reaches note, so code that may not know the
 // application (the rig model, shared with the FX plug-in) still reaches the log.
@@ -41,40 +34,11 @@ char history[historySize][historyEntryBytes];
 std::atomic<uint32_t> historyCount{0};
 juce::CriticalSection historyLock;
 
-char activity[2][activityBytes];
-std::atomic<uint32_t> activityFlags{0};
+SignalSafeDoubleBuffer<activityBytes> activity;
 
 // The hang watchdog sets this while it runs; without one there is no heartbeat to keep.
 std::atomic<bool> watchdogRunning{false};
 std::atomic<uint32_t> messageThreadHeartbeat{0};
-
-// Copies UTF-8 into a NUL-terminated buffer, cut before any character that would not fit whole.
-void copyCut (const char* source, char* destination, size_t capacity)
-{
-    auto length = std::strlen (source);
-    if (length > capacity - 1)
-    {
-        length = capacity - 1;
-        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xc0) == 0x80)
-            --length;
-    }
-    std::memcpy (destination, source, length);
-    destination[length] = 0;
-}
-
-template <size_t capacity>
-void publish (char (&buffers)[2][capacity], std::atomic<uint32_t>& flags, const juce::String& text)
-{
-    auto current = flags.load();
-    if ((current & busyBits) != 0 || !flags.compare_exchange_strong (current, current | writerBusyBit))
-        return;
-
-    copyCut (text.toRawUTF8(), buffers[(current & publishedIndexBit) ^ 1], capacity);
-
-    auto busy = current | writerBusyBit;
-    if (!flags.compare_exchange_strong (busy, current ^ publishedIndexBit))
-        flags.fetch_and (~writerBusyBit);
-}
 
 juce::String now (const char* pattern)
 {
@@ -138,7 +102,7 @@ void note (const juce::String& text)
     {
         const juce::ScopedLock lock (historyLock);
         const auto count = historyCount.load();
-        copyCut (entry.toRawUTF8(), history[count % historySize], historyEntryBytes);
+        copyCutUtf8 (entry.toRawUTF8(), history[count % historySize], historyEntryBytes);
         historyCount.store (count + 1, std::memory_order_release);
     }
 
@@ -149,7 +113,7 @@ void note (const juce::String& text)
 
 void setActivity (const juce::String& text)
 {
-    publish (activity, activityFlags, redactPaths (text));
+    activity.publish (redactPaths (text).toRawUTF8());
 }
 
 void uiThreadWaiting()
@@ -180,9 +144,9 @@ juce::StringArray lastActions()
 
 juce::String currentActivity()
 {
-    const auto flags = activityFlags.fetch_or (reportReadingBit);
-    const auto text = juce::String::fromUTF8 (activity[flags & publishedIndexBit]);
-    activityFlags.fetch_and (~reportReadingBit);
+    using Reader = SignalSafeDoubleBuffer<activityBytes>::Reader;
+    const auto text = juce::String::fromUTF8 (activity.beginRead (Reader::report));
+    activity.endRead (Reader::report);
     return text;
 }
 
@@ -197,8 +161,8 @@ void copyActivityForCrash (char* destination, size_t capacity)
 {
     if (capacity == 0)
         return;
-    const auto flags = activityFlags.fetch_or (crashReadingBit);
-    copyCut (activity[flags & publishedIndexBit], destination, juce::jmin (capacity, activityBytes));
-    activityFlags.fetch_and (~crashReadingBit);
+    using Reader = SignalSafeDoubleBuffer<activityBytes>::Reader;
+    copyCutUtf8 (activity.beginRead (Reader::crash), destination, juce::jmin (capacity, activityBytes));
+    activity.endRead (Reader::crash);
 }
 } // namespace CrashReporter

@@ -556,12 +556,13 @@ void AudioEngine::saveAudioSettings()
 
     const auto file = getAudioSettingsFile();
     file.getParentDirectory().createDirectory();
-    AtomicFile::replace (file,
-                         [this] (juce::OutputStream& out)
-                         {
-                             chosenSetup->writeTo (out);
-                             return true;
-                         });
+    if (!AtomicFile::replace (file,
+                              [this] (juce::OutputStream& out)
+                              {
+                                  chosenSetup->writeTo (out);
+                                  return true;
+                              }))
+        CrashReporter::note ("Could not save the audio settings to " + file.getFullPathName());
 }
 
 std::unique_ptr<juce::XmlElement> AudioEngine::currentStateDocument() const

@@ -1,6 +1,7 @@
 #include "engine/PluginManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/Log.h"
 #include "core/SettingsRoot.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
@@ -14,16 +15,20 @@ const char* const scanPathKeyPrefix = "lastPluginScanPath_";
 // Plug-ins of this maker pop when their state changes under audio, so scene changes fade them.
 const char* const smoothingMaker = "Neural DSP";
 
-// Written to a temporary sibling and moved over the target; a failure leaves the target alone.
-void writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target)
+// Written to a temporary sibling and moved over the target; a failure leaves the target alone
+// and is logged, since the caller goes on with the list in memory.
+bool writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     target.getParentDirectory().createDirectory();
-    AtomicFile::replace (target,
-                         [&xml] (juce::OutputStream& out)
-                         {
-                             xml.writeTo (out);
-                             return true;
-                         });
+    if (AtomicFile::replace (target,
+                             [&xml] (juce::OutputStream& out)
+                             {
+                                 xml.writeTo (out);
+                                 return true;
+                             }))
+        return true;
+    CrashReporter::note ("Could not save " + target.getFullPathName());
+    return false;
 }
 
 // The document of a file of at most maxBytes; null when it is missing, too large or refused.
@@ -134,10 +139,11 @@ void PluginManager::loadPluginList()
     knownPlugins.recreateFromXml (*xml);
 }
 
-void PluginManager::savePluginList()
+bool PluginManager::savePluginList()
 {
     if (const auto xml = knownPlugins.createXml())
-        writeXmlReplacing (*xml, getPluginListFile());
+        return writeXmlReplacing (*xml, getPluginListFile());
+    return false;
 }
 
 void PluginManager::loadPluginPrefs()
@@ -197,7 +203,8 @@ void PluginManager::savePluginPrefs()
         element->setAttribute ("on", on ? "1" : "0");
         element->addTextElement (id);
     }
-    writeXmlReplacing (root, getPluginPrefsFile());
+    // A failure is logged; the preferences stay in memory and the next change tries again.
+    (void)writeXmlReplacing (root, getPluginPrefsFile());
 }
 
 void PluginManager::repairScanPath()
@@ -237,8 +244,12 @@ juce::StringArray PluginManager::takeScanCrash()
         return {};
 
     juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (knownPlugins, pedal);
-    savePluginList();
-    pedal.replaceWithText ({});
+    // The pedal is the only record of the crash until the blacklist is on disk: emptied before,
+    // a failed save would let the next scan load the crashing plug-in again.
+    if (!savePluginList())
+        CrashReporter::note ("The plugin blacklist could not be saved; the scan crash stays recorded");
+    else if (!AtomicFile::replaceWithText (pedal, {}))
+        CrashReporter::note ("Could not empty the plugin scan crash record " + pedal.getFullPathName());
     return lines;
 }
 

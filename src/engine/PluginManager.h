@@ -29,8 +29,9 @@ public:
     // Clears the list and the preferences and reads plugin_list.xml and plugin_prefs.xml of the
     // now active profile.
     void reloadPluginList();
-    // The files named in the crash pedal, now blacklisted; the pedal is emptied. Empty when the
-    // pedal holds nothing, in which case nothing is touched.
+    // The files named in the crash pedal, now blacklisted; the pedal is emptied once the list
+    // holding the blacklist was saved (else it stays for the next start). Empty when the pedal
+    // holds nothing, in which case nothing is touched.
     juce::StringArray takeScanCrash();
 
     bool isFavorite (const juce::PluginDescription& description) const;
@@ -59,7 +60,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void loadPluginList();
-    void savePluginList();
+    // False (logged) when the list could not be written.
+    bool savePluginList();
     void loadPluginPrefs();
     void savePluginPrefs();
     void repairScanPath();

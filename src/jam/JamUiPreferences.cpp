@@ -1,5 +1,7 @@
 #include "jam/JamUiPreferences.h"
 
+#include "core/UiFlags.h"
+
 #include <map>
 
 namespace JamUiPreferences
@@ -35,7 +37,7 @@ juce::Array<int> cleaned (const juce::Array<int>& values)
     return out;
 }
 
-constexpr const char* drumsKeys[2] = {"jamDrumsA", "jamDrumsB"};
+constexpr const UiFlags::Flag* drumsFlags[2] = {&UiFlags::JamDrumsA, &UiFlags::JamDrumsB};
 } // namespace
 
 void install (Store store)
@@ -64,45 +66,45 @@ void saveDrumFavorites (const juce::Array<int>& favourites)
         memory().favourites = cleaned (favourites);
 }
 
-static bool loadFlag (const juce::String& key, bool fallback)
+static bool loadFlag (const UiFlags::Flag& flag)
 {
     if (installed().loadFlag)
-        return installed().loadFlag (key, fallback);
-    const auto found = memory().flags.find (key);
-    return found != memory().flags.end() ? found->second : fallback;
+        return installed().loadFlag (flag.attribute, flag.defaultValue);
+    const auto found = memory().flags.find (flag.attribute);
+    return found != memory().flags.end() ? found->second : flag.defaultValue;
 }
 
-static void saveFlag (const juce::String& key, bool value)
+static void saveFlag (const UiFlags::Flag& flag, bool value)
 {
     if (installed().saveFlag)
-        installed().saveFlag (key, value);
+        installed().saveFlag (flag.attribute, value);
     else
-        memory().flags[key] = value;
+        memory().flags[flag.attribute] = value;
 }
 
 bool loadSectionBEnabled()
 {
-    return loadFlag ("jamSectionBEnabled", false);
+    return loadFlag (UiFlags::JamSectionBEnabled);
 }
 void saveSectionBEnabled (bool on)
 {
-    saveFlag ("jamSectionBEnabled", on);
+    saveFlag (UiFlags::JamSectionBEnabled, on);
 }
 bool loadDrumsEnabled (int section)
 {
-    return loadFlag (drumsKeys[section == 1 ? 1 : 0], true);
+    return loadFlag (*drumsFlags[section == 1 ? 1 : 0]);
 }
 void saveDrumsEnabled (int section, bool on)
 {
-    saveFlag (drumsKeys[section == 1 ? 1 : 0], on);
+    saveFlag (*drumsFlags[section == 1 ? 1 : 0], on);
 }
 bool loadDrumFills()
 {
-    return loadFlag ("jamDrumFills", true);
+    return loadFlag (UiFlags::JamDrumFills);
 }
 void saveDrumFills (bool on)
 {
-    saveFlag ("jamDrumFills", on);
+    saveFlag (UiFlags::JamDrumFills, on);
 }
 
 float loadSidebarScale()

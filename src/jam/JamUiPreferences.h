@@ -14,7 +14,7 @@ struct Store
 {
     std::function<juce::Array<int>()> loadDrumFavorites;
     std::function<void (const juce::Array<int>&)> saveDrumFavorites;
-    // Flags by their attribute name ("jamSectionBEnabled", "jamDrumsA", "jamDrumsB", "jamDrumFills").
+    // Flags by their attribute in the interface flag table (core/UiFlags.h), with their default.
     std::function<bool (const juce::String& key, bool fallback)> loadFlag;
     std::function<void (const juce::String& key, bool value)> saveFlag;
     std::function<float()> loadSidebarScale;

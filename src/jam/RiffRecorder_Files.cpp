@@ -1,4 +1,5 @@
 #include "audio_bus/Transport.h"
+#include "core/AtomicFile.h"
 #include "jam/RiffRecorder.h"
 #include "tools/AudioFileFormats.h"
 
@@ -14,16 +15,13 @@ juce::File withWavExtension (const juce::File& file)
     return file.withFileExtension (".wav");
 }
 
-// Writes through a temporary file beside the target that then replaces it, so a failed write
-// never damages an existing file.
+// Writes through a temporary file beside the target that then replaces it durably, so a failed
+// write or a crash never damages an existing file.
 bool replaceThroughTemporary (const juce::File& target, const std::function<bool (const juce::File&)>& write)
 {
     if (!target.getParentDirectory().createDirectory())
         return false;
-    juce::TemporaryFile temporary (target);
-    if (!write (temporary.getFile()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFile::replaceLargeFile (target, write);
 }
 
 bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)

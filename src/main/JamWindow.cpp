@@ -1,6 +1,7 @@
 #include "main/JamWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowScaleGrip.h"
 #include "platform/WindowManagerFrame.h"
 
 namespace
@@ -399,11 +400,9 @@ void JamWindow::UiScaleHandle::mouseDrag (const juce::MouseEvent& event)
 {
     if (!dragging)
         return;
-    // The drag projected on the window's diagonal: one base diagonal adds 1 to the factor.
-    const auto w = (float)juce::jmax (1, window.baseWidth);
-    const auto h = (float)juce::jmax (1, window.baseHeight);
-    const auto moved = (event.getScreenPosition() - dragStartPosition).toFloat();
-    window.applyUiScale (dragStartScale + (moved.x * w + moved.y * h) / juce::jmax (w * w + h * h, 1.0f),
+    window.applyUiScale (WindowScaleGrip::factorAfterDrag (dragStartScale,
+                                                           event.getScreenPosition() - dragStartPosition,
+                                                           window.baseWidth, window.baseHeight),
                          false);
     repaint();
 }

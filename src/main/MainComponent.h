@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UiFlags.h"
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
 #include "engine/rig/RigPreset.h"
@@ -129,20 +130,20 @@ public:
     // Preference keys of the shell's flags.
     struct Flags
     {
-        static constexpr const char* miniMode = "miniMode";
-        static constexpr const char* headerAnalyzer = "headerAnalyzer";
-        static constexpr const char* setlistMode = "setlistMode";
-        static constexpr const char* showPluginSceneLetters = "showPluginSceneLetters";
-        static constexpr const char* keysRigEnabled = "keysRigEnabled";
-        static constexpr const char* tunerVisible = "tunerVisible";
-        static constexpr const char* metronomeVisible = "metronomeVisible";
-        static constexpr const char* recorderVisible = "recorderVisible";
-        static constexpr const char* metronomeExpanded = "metronomeExpanded";
-        static constexpr const char* tunerExpanded = "tunerExpanded";
-        static constexpr const char* recorderExpanded = "recorderExpanded";
-        static constexpr const char* tunerMute = "tunerMute";
-        static constexpr const char* sceneGuideShown = "sceneGuideShown";
-        static constexpr const char* riffVisible = "riffVisible";
+        static constexpr const char* miniMode = UiFlags::MiniMode.attribute;
+        static constexpr const char* headerAnalyzer = UiFlags::HeaderAnalyzer.attribute;
+        static constexpr const char* setlistMode = UiFlags::SetlistMode.attribute;
+        static constexpr const char* showPluginSceneLetters = UiFlags::ShowPluginSceneLetters.attribute;
+        static constexpr const char* keysRigEnabled = UiFlags::KeysRigEnabled.attribute;
+        static constexpr const char* tunerVisible = UiFlags::TunerVisible.attribute;
+        static constexpr const char* metronomeVisible = UiFlags::MetronomeVisible.attribute;
+        static constexpr const char* recorderVisible = UiFlags::RecorderVisible.attribute;
+        static constexpr const char* metronomeExpanded = UiFlags::MetronomeExpanded.attribute;
+        static constexpr const char* tunerExpanded = UiFlags::TunerExpanded.attribute;
+        static constexpr const char* recorderExpanded = UiFlags::RecorderExpanded.attribute;
+        static constexpr const char* tunerMute = UiFlags::TunerMute.attribute;
+        static constexpr const char* sceneGuideShown = UiFlags::SceneGuideShown.attribute;
+        static constexpr const char* riffVisible = UiFlags::RiffVisible.attribute;
     };
 
     MainComponent (AudioEngine& engine, PluginManager& manager, bool startupPending, ShellHooks hooks = {});

@@ -17,8 +17,6 @@ const juce::String journalName = ".tonvik-layout-pending";
 const juce::String stagingName = ".tonvik-sessions-staging";
 const juce::String markerName = ".sessions-and-exports";
 
-constexpr int libraryLockTimeoutMs = 5000;
-
 struct Layout
 {
     explicit Layout (const juce::File& root)
@@ -49,7 +47,7 @@ struct StoreLimits
 
 constexpr juce::int64 defaultMaxBytes = 256LL * 1024 * 1024;
 const StoreLimits knownStores[] = {
-    {"presets.xml", 1024LL * 1024 * 1024, 2},
+    {RigLibraryFile::fileName, RigLibraryFile::maxFileBytes, RigLibraryFile::writtenVersion},
     {"setlists.xml", 16LL * 1024 * 1024, 2},
 };
 
@@ -208,9 +206,9 @@ bool rewriteProfiles (const Layout& layout, bool fresh)
 
         // The preset library is shared with the FX plug-in: read and replace it under its lock,
         // and keep the lock until a roll-back could no longer need to write it again.
-        if (file.getFileName() == "presets.xml" && libraryLock == nullptr)
+        if (file.getFileName() == RigLibraryFile::fileName && libraryLock == nullptr)
         {
-            libraryLock = std::make_unique<RigLibraryFile::ScopedLock> (libraryLockTimeoutMs);
+            libraryLock = std::make_unique<RigLibraryFile::ScopedLock>();
             if (!libraryLock->isLocked())
             {
                 rollBack (layout, changes);

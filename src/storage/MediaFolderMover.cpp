@@ -1,6 +1,7 @@
 #include "storage/MediaFolderMover.h"
 
 #include "core/AtomicFile.h"
+#include "core/Log.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
@@ -13,8 +14,6 @@ const char* const mediaFolders[] = {"Recordings", "Loops", "Jams", "Riffs"};
 const juce::String markerName = ".tonvik-move-incomplete";
 const juce::String layoutJournalName = ".tonvik-layout-pending";
 
-constexpr int libraryLockTimeoutMs = 5000;
-constexpr juce::int64 maxLibraryBytes = 1024LL * 1024 * 1024;
 constexpr juce::int64 maxProfileFileBytes = 256LL * 1024 * 1024;
 
 juce::Array<juce::File> filesIn (const juce::File& root)
@@ -100,14 +99,14 @@ juce::String rewriteMediaPaths (juce::String text, const juce::File& from, const
 
 void rewriteProfileFile (const juce::File& file, const juce::File& from, const juce::File& to)
 {
-    const bool isLibrary = file.getFileName() == "presets.xml";
-    const auto maxBytes = isLibrary ? maxLibraryBytes : maxProfileFileBytes;
+    const bool isLibrary = file.getFileName() == RigLibraryFile::fileName;
+    const auto maxBytes = isLibrary ? RigLibraryFile::maxFileBytes : maxProfileFileBytes;
 
     // The preset library is shared with the FX plug-in: read and replace it under its lock.
     std::unique_ptr<RigLibraryFile::ScopedLock> lock;
     if (isLibrary)
     {
-        lock = std::make_unique<RigLibraryFile::ScopedLock> (libraryLockTimeoutMs);
+        lock = std::make_unique<RigLibraryFile::ScopedLock>();
         if (!lock->isLocked())
             return;
     }
@@ -123,8 +122,9 @@ void rewriteProfileFile (const juce::File& file, const juce::File& from, const j
     const auto text = bytes.toString();
 
     const auto updated = rewriteMediaPaths (text, from, to);
-    if (updated != text)
-        AtomicFile::replaceWithText (file, updated);
+    // A file that cannot be rewritten keeps its old paths; the media move itself stands.
+    if (updated != text && !AtomicFile::replaceWithText (file, updated))
+        CrashReporter::note ("Could not point " + file.getFileName() + " at the moved media folder");
 }
 } // namespace
 

@@ -23,8 +23,7 @@ bool putBackupInPlace (const juce::File& target)
     const auto backup = MediaSaveTransaction::backupFor (target);
     if (!backup.existsAsFile())
         return false;
-    target.deleteFile();
-    return backup.moveFileTo (target);
+    return AtomicFile::moveDurably (backup, target);
 }
 } // namespace
 
@@ -89,14 +88,14 @@ bool MediaSaveTransaction::commitFiles()
     {
         if (entry.hadPrevious)
         {
-            if (!entry.target.moveFileTo (backupFor (entry.target)))
+            if (!AtomicFile::moveDurably (entry.target, backupFor (entry.target)))
             {
                 complete = false;
                 break;
             }
             entry.previousMoved = true;
         }
-        if (!entry.temporary->getFile().moveFileTo (entry.target))
+        if (!AtomicFile::moveDurably (entry.temporary->getFile(), entry.target))
         {
             complete = false;
             break;

@@ -53,12 +53,12 @@ juce::File PresetManager::folderForFiles() const
 
 juce::File PresetManager::libraryFile() const
 {
-    return folderForFiles().getChildFile ("presets.xml");
+    return folderForFiles().getChildFile (RigLibraryFile::fileName);
 }
 
 juce::File PresetManager::getPresetFile()
 {
-    return UserProfileManager::currentDirectory().getChildFile ("presets.xml");
+    return UserProfileManager::currentDirectory().getChildFile (RigLibraryFile::fileName);
 }
 
 juce::File PresetManager::recentsFile() const
@@ -93,27 +93,13 @@ void PresetManager::loadFromDisk()
     const auto file = libraryFile();
 
     std::unique_ptr<juce::XmlElement> root;
-    const auto result = XmlFile::read (file, maxFileBytes, root);
-    if (result == XmlFile::ReadResult::tooLarge)
+    const auto result = RigLibraryFile::read (file, root);
+    if (result != RigLibraryFile::ReadResult::ok && result != RigLibraryFile::ReadResult::missing)
     {
         writable = false;
         return;
     }
-    if (result != XmlFile::ReadResult::missing)
-    {
-        if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
-        {
-            writable = false;
-            return;
-        }
-        writable = root->getIntAttribute ("version", 1) < 3;
-        if (!writable)
-            return;
-    }
-    else
-    {
-        writable = true;
-    }
+    writable = true;
 
     juce::Array<RigPreset> read;
     if (root != nullptr)
@@ -168,8 +154,7 @@ void PresetManager::loadFromDisk()
 void PresetManager::mergeExternalPresets()
 {
     std::unique_ptr<juce::XmlElement> root;
-    if (XmlFile::read (libraryFile(), maxFileBytes, root) != XmlFile::ReadResult::ok ||
-        !root->hasTagName ("PRESETS") || root->getIntAttribute ("version", 1) > 2)
+    if (RigLibraryFile::read (libraryFile(), root) != RigLibraryFile::ReadResult::ok)
         return;
 
     for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
@@ -194,7 +179,7 @@ bool PresetManager::saveToDisk()
         return false;
 
     ++revision;
-    const RigLibraryFile::ScopedLock lock (lockTimeoutMs);
+    const RigLibraryFile::ScopedLock lock;
     if (!lock.isLocked())
         return false;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/rig/RigLibraryFile.h"
 #include "engine/rig/RigPreset.h"
 #include "storage/PresetTextCache.h"
 
@@ -16,10 +17,9 @@
 class PresetManager
 {
 public:
-    static constexpr int maxPresets = 1024;
-    static constexpr juce::int64 maxFileBytes = 1073741824;
+    static constexpr int maxPresets = RigLibraryFile::maxPresets;
+    static constexpr juce::int64 maxFileBytes = RigLibraryFile::maxFileBytes;
     static constexpr int maxRecents = 3;
-    static constexpr int lockTimeoutMs = 5000;
 
     // An empty folder means the active profile folder, looked up anew at every use.
     explicit PresetManager (const juce::File& folder);

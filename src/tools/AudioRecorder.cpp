@@ -1,5 +1,6 @@
 #include "tools/AudioRecorder.h"
 
+#include "core/AtomicFile.h"
 #include "core/ThreadContracts.h"
 
 #include "audio_bus/Transport.h"
@@ -810,21 +811,22 @@ bool AudioRecorder::writeTakeToFile (const juce::File& requested, SaveContent co
     const auto target = requested.hasFileExtension ("wav") ? requested : requested.withFileExtension ("wav");
     if (!target.getParentDirectory().createDirectory())
         return false;
-    {
-        juce::TemporaryFile temporary (target);
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
-        if (!stream->openedOk())
-            return false;
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.get(), rate, (unsigned int)buffer.getNumChannels(), 32, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        const auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        writer.reset();
-        if (!written || !temporary.overwriteTargetFileWithTemporary())
-            return false;
-    }
+    const auto replaced = AtomicFile::replaceLargeFile (
+        target,
+        [&buffer, rate] (const juce::File& temporary)
+        {
+            auto stream = std::make_unique<juce::FileOutputStream> (temporary, 16384);
+            if (!stream->openedOk())
+                return false;
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+                stream.get(), rate, (unsigned int)buffer.getNumChannels(), 32, {}, 0));
+            if (writer == nullptr)
+                return false;
+            stream.release();
+            return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        });
+    if (!replaced)
+        return false;
 
     BufferMutation mutation (*this, false);
     if (mutation.isEntered() && generation.load() == remembered)

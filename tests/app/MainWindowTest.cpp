@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
 
+#include "support/PointerInput.h"
 #include "support/TestSupport.h"
 
 // The real main window in this process, on the test display.
@@ -71,4 +72,26 @@ TEST_F (MainWindowTest, StartUpShowsTheWindowOnlyOnceItHasFinished)
     EXPECT_FALSE (window.isVisible());
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished; }, 20000));
     EXPECT_TRUE (window.isVisible());
+}
+
+TEST_F (MainWindowTest, TheCornerGripScalesAlongTheDiagonalAndSavesOnRelease)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished && window.isShowing(); }, 20000));
+    window.setTopLeftPosition (0, 0);
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*window.getContentComponent()));
+    const auto before = window.getUiScale();
+
+    // A tenth of the base diagonal inward takes 0.1 off the factor, as in the side windows.
+    const auto& scale = window.getWindowScale();
+    const auto grip = window.getScreenBounds().getBottomRight() - juce::Point<int> (10, 10);
+    ASSERT_TRUE (tonvik::test::dragFromTo (
+        grip, grip - juce::Point<int> (scale.baseWidth / 10, scale.baseHeight / 10)));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return std::abs (UiScale::load() - (before - 0.1f)) < 0.02f; }, 3000))
+        << "factor " << window.getUiScale() << ", saved " << UiScale::load() << ", before " << before;
+    EXPECT_FLOAT_EQ (UiScale::load(), window.getUiScale());
 }

@@ -1,4 +1,5 @@
 #include "app/UiScale.h"
+#include "jam/JamUiPreferences.h"
 #include "storage/UserProfileManager.h"
 
 #include "support/TestSupport.h"
@@ -107,6 +108,29 @@ TEST_F (UiScaleTest, NumbersWithoutDigitsOrBelowZeroReadAsZero)
     EXPECT_EQ (0, state.launches);
     EXPECT_TRUE (state.dontAsk);
     EXPECT_FALSE (state.answered);
+}
+
+TEST_F (UiScaleTest, TheJamWindowsPreferencesLiveInThisFileOnceInstalled)
+{
+    UiScale::installJamPreferences();
+    EXPECT_TRUE (JamUiPreferences::loadDrumFills()) << "the table's default";
+    JamUiPreferences::saveDrumFills (false);
+    JamUiPreferences::saveDrumsEnabled (1, false);
+    JamUiPreferences::saveSectionBEnabled (true);
+    JamUiPreferences::saveDrumFavorites ({4, 2});
+    JamUiPreferences::saveSidebarScale (1.25f);
+    JamUiPreferences::resetToMemory();
+
+    // What a new run reads back from the file.
+    EXPECT_FALSE (UiScale::loadJamDrumFills());
+    EXPECT_FALSE (UiScale::loadJamDrumsB());
+    EXPECT_TRUE (UiScale::loadJamDrumsA());
+    EXPECT_TRUE (UiScale::loadJamSectionBEnabled());
+    EXPECT_EQ (UiScale::loadDrumFavorites(), juce::Array<int> ({4, 2}));
+    UiScale::installJamPreferences();
+    EXPECT_FALSE (JamUiPreferences::loadDrumFills());
+    EXPECT_FLOAT_EQ (JamUiPreferences::loadSidebarScale(), 1.25f);
+    JamUiPreferences::resetToMemory();
 }
 
 TEST (UiScaleArithmetic, LargestFittingFactorAndScaledSizes)

@@ -52,3 +52,35 @@ TEST_F (AtomicFileTest, AFailedWriteLeavesTheTargetByteForByte)
     EXPECT_FALSE (AtomicFile::replaceWithText (missing, "x"));
     EXPECT_FALSE (missing.exists());
 }
+
+TEST_F (AtomicFileTest, ALargeFileIsWrittenByPathAndReplacesTheTargetOnlyWhenWhole)
+{
+    const auto target = folder().getChildFile ("take.wav");
+    ASSERT_TRUE (target.replaceWithText ("old take"));
+
+    const struct
+    {
+        const char* label;
+        std::function<bool (const juce::File&)> write;
+        bool replaced;
+    } cases[] = {
+        {"written", [] (const juce::File& f) { return f.replaceWithText ("new take"); }, true},
+        {"writer gives up", [] (const juce::File& f) { return f.replaceWithText ("half") && false; }, false},
+        {"nothing written", [] (const juce::File&) { return true; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (target.replaceWithText ("old take"));
+        EXPECT_EQ (AtomicFile::replaceLargeFile (target, c.write), c.replaced);
+        EXPECT_EQ (target.loadFileAsString(), c.replaced ? "new take" : "old take");
+        EXPECT_EQ (juce::StringArray ({"take.wav"}), namesInFolder());
+    }
+
+    const auto moved = folder().getChildFile ("take-2.wav");
+    EXPECT_TRUE (AtomicFile::moveDurably (target, moved));
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (moved.loadFileAsString(), "old take");
+    EXPECT_FALSE (AtomicFile::moveDurably (target, moved)) << "a missing source";
+    EXPECT_EQ (moved.loadFileAsString(), "old take");
+}

@@ -2,6 +2,8 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 
+#include "../storage/helpers/ScopedTmpfs.h"
+
 namespace
 {
 juce::PluginDescription plugin (const juce::String& name, const juce::String& maker = "Tonvik Tests")
@@ -241,6 +243,31 @@ TEST_F (PluginManagerTest, ScanCrashPedalBlacklistsItsFilesOnce)
         EXPECT_TRUE (manager.takeScanCrash().isEmpty());
     }
     EXPECT_TRUE (listFile().loadFileAsString().contains ("BLACKLISTED"));
+}
+
+TEST_F (PluginManagerTest, AScanCrashStaysRecordedUntilTheBlacklistIsOnDisk)
+{
+    const auto crashed = juce::String ("/plugins/Crashy.vst3");
+    {
+        // The profile folder on a file system that turns read-only: the list cannot be saved.
+        ScopedTmpfs profile (UserProfileManager::currentDirectory(), "1m");
+        TONVIK_REQUIRE_TMPFS (profile);
+        PluginManager manager;
+        ASSERT_TRUE (profile.makeReadOnly());
+        const auto pedal = manager.getDeadMansPedalFile();
+        ASSERT_TRUE (pedal.replaceWithText (crashed + "\n"));
+
+        EXPECT_EQ (manager.takeScanCrash(), juce::StringArray (crashed));
+        EXPECT_TRUE (manager.getKnownPluginList().getBlacklistedFiles().contains (crashed));
+        EXPECT_EQ (pedal.loadFileAsString().trim(), crashed)
+            << "emptied although the blacklist was not saved";
+    }
+
+    // The next start blacklists it again from the pedal, and this time the pedal is emptied.
+    PluginManager manager;
+    EXPECT_EQ (manager.takeScanCrash(), juce::StringArray (crashed));
+    EXPECT_TRUE (listFile().loadFileAsString().contains ("BLACKLISTED"));
+    EXPECT_EQ (manager.getDeadMansPedalFile().getSize(), 0);
 }
 
 TEST_F (PluginManagerTest, StoredVst3ScanPathGetsTheDefaultFoldersBack)

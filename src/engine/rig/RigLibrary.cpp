@@ -1,12 +1,7 @@
 #include "engine/rig/RigLibrary.h"
 
-#include "core/XmlFile.h"
+#include "engine/rig/RigLibraryFile.h"
 #include "engine/rig/RigLibraryPaths.h"
-
-namespace
-{
-constexpr juce::int64 maxLibraryBytes = 1073741824;
-} // namespace
 
 bool RigLibrary::refresh (bool force)
 {
@@ -27,12 +22,13 @@ bool RigLibrary::refresh (bool force)
     juce::String newProblem;
 
     std::unique_ptr<juce::XmlElement> root;
-    const auto result = XmlFile::read (current, maxLibraryBytes, root);
-    if (result == XmlFile::ReadResult::missing)
+    // The presets of a newer library are shown all the same; only writing into it is refused.
+    const auto result = RigLibraryFile::read (current, root);
+    if (result == RigLibraryFile::ReadResult::missing)
         newProblem = "No rig library yet. Save a preset in Tonvik first.";
-    else if (result == XmlFile::ReadResult::tooLarge)
+    else if (result == RigLibraryFile::ReadResult::tooLarge)
         newProblem = "The rig library is too large to read.";
-    else if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
+    else if (result != RigLibraryFile::ReadResult::ok && result != RigLibraryFile::ReadResult::newerVersion)
         newProblem = "The rig library could not be read.";
     else
     {
@@ -48,7 +44,7 @@ bool RigLibrary::refresh (bool force)
         for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
         {
             RigPreset preset;
-            if (newPresets.size() >= maxPresets || !RigPreset::readXml (*element, preset) ||
+            if (newPresets.size() >= RigLibraryFile::maxPresets || !RigPreset::readXml (*element, preset) ||
                 preset.name.trim().isEmpty())
             {
                 ++skipped;

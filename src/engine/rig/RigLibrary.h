@@ -14,8 +14,6 @@ public:
         juce::String group; // empty = ungrouped
     };
 
-    static constexpr int maxPresets = 1024;
-
     RigLibrary() = default;
 
     // Rereads when forced or when the file (path, time or size) changed; true when it reread.

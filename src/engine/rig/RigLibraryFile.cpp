@@ -1,6 +1,7 @@
 #include "engine/rig/RigLibraryFile.h"
 
 #include "core/SettingsRoot.h"
+#include "core/XmlFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,39 @@ std::timed_mutex& inProcessMutex()
 
 namespace RigLibraryFile
 {
+int versionOf (const juce::XmlElement& root)
+{
+    return root.getIntAttribute ("version", 1);
+}
+
+bool isNewerVersion (const juce::XmlElement& root)
+{
+    return versionOf (root) > writtenVersion;
+}
+
+ReadResult read (const juce::File& file, std::unique_ptr<juce::XmlElement>& root)
+{
+    root.reset();
+    switch (XmlFile::read (file, maxFileBytes, root))
+    {
+    case XmlFile::ReadResult::ok:
+        break;
+    case XmlFile::ReadResult::missing:
+        return ReadResult::missing;
+    case XmlFile::ReadResult::tooLarge:
+        return ReadResult::tooLarge;
+    default:
+        root.reset();
+        return ReadResult::unreadable;
+    }
+    if (root == nullptr || !root->hasTagName (rootTag))
+    {
+        root.reset();
+        return ReadResult::unreadable;
+    }
+    return isNewerVersion (*root) ? ReadResult::newerVersion : ReadResult::ok;
+}
+
 juce::File lockFile()
 {
     return SettingsRoot::folder().getChildFile (".TonvikPresetLibrary.lock");

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/SettingsRoot.h"
+#include "engine/rig/RigLibraryFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -65,7 +66,7 @@ juce::File activeProfileDirectory()
 
 juce::File presetLibraryFile()
 {
-    return activeProfileDirectory().getChildFile ("presets.xml");
+    return activeProfileDirectory().getChildFile (RigLibraryFile::fileName);
 }
 
 juce::File pluginListFile()

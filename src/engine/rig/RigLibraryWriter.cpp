@@ -1,16 +1,11 @@
 #include "engine/rig/RigLibraryWriter.h"
 
 #include "core/AtomicFile.h"
-#include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
 #include "engine/rig/RigLibraryPaths.h"
 
 namespace
 {
-constexpr juce::int64 maxLibraryBytes = 1073741824;
-constexpr int maxPresets = 1024;
-constexpr int lockTimeoutMs = 5000;
-
 juce::XmlElement* lastChildNamed (juce::XmlElement& root, const juce::String& tag)
 {
     juce::XmlElement* last = nullptr;
@@ -53,7 +48,7 @@ juce::String savePreset (const RigPreset& preset)
             return "This rig cannot be saved (a plugin's settings are too large or damaged).";
     }
 
-    const RigLibraryFile::ScopedLock lock (lockTimeoutMs);
+    const RigLibraryFile::ScopedLock lock;
     if (!lock.isLocked())
         return "Your Tonvik library is busy. Try again in a moment.";
 
@@ -61,18 +56,18 @@ juce::String savePreset (const RigPreset& preset)
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
     {
-        const auto result = XmlFile::read (file, maxLibraryBytes, root);
-        if (result == XmlFile::ReadResult::tooLarge)
+        const auto result = RigLibraryFile::read (file, root);
+        if (result == RigLibraryFile::ReadResult::tooLarge)
             return "Your Tonvik library is too large to update.";
-        if (result != XmlFile::ReadResult::ok || !root->hasTagName ("PRESETS"))
-            return "Your Tonvik library could not be read, so it was left unchanged.";
-        if (root->getIntAttribute ("version", 1) >= 3)
+        if (result == RigLibraryFile::ReadResult::newerVersion)
             return "Your Tonvik library was saved by a newer Tonvik. Update Tonvik FX to save into it.";
+        if (result != RigLibraryFile::ReadResult::ok)
+            return "Your Tonvik library could not be read, so it was left unchanged.";
     }
     else if (file.getParentDirectory().isDirectory())
     {
-        root = std::make_unique<juce::XmlElement> ("PRESETS");
-        root->setAttribute ("version", 2);
+        root = std::make_unique<juce::XmlElement> (RigLibraryFile::rootTag);
+        root->setAttribute ("version", RigLibraryFile::writtenVersion);
         root->setAttribute ("ungroupedLabel", "Ungrouped");
     }
     else
@@ -95,8 +90,8 @@ juce::String savePreset (const RigPreset& preset)
     }
     else
     {
-        if (presetCount >= maxPresets)
-            return "Your Tonvik library is full (" + juce::String (maxPresets) + " presets).";
+        if (presetCount >= RigLibraryFile::maxPresets)
+            return "Your Tonvik library is full (" + juce::String (RigLibraryFile::maxPresets) + " presets).";
         auto* after = lastChildNamed (*root, "PRESET");
         if (after == nullptr)
             after = lastChildNamed (*root, "GROUP");
@@ -118,7 +113,7 @@ juce::String savePreset (const RigPreset& preset)
     }
 
     const auto text = root->toString();
-    if ((juce::int64)text.getNumBytesAsUTF8() > maxLibraryBytes)
+    if ((juce::int64)text.getNumBytesAsUTF8() > RigLibraryFile::maxFileBytes)
         return "Your Tonvik library would become too large.";
 
     if (!AtomicFile::replaceWithText (file, text))
