@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one way a file from the settings or library folders is read whole: only a regular file (or
+// a link to one) is opened, so a FIFO or a device named like a settings file cannot block the
+// app, and nothing past the limit is read, even when the file grows meanwhile.
+namespace BoundedFileRead
+{
+enum class Result
+{
+    ok,
+    missing,
+    tooLarge,
+    notRegular,
+    unreadable
+};
+
+Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
+
+// The checks of read without reading: what read would refuse before opening the file.
+Result check (const juce::File& file, juce::int64 maxBytes);
+} // namespace BoundedFileRead
