@@ -1,6 +1,9 @@
 #include "core/BoundedFileRead.h"
 
+#include "core/StrictUtf8.h"
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,5 +97,17 @@ Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& ou
     data.flush();
     out.setSize ((size_t)total);
     return Result::ok;
+}
+
+Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out)
+{
+    out.clear();
+    juce::MemoryBlock bytes;
+    if (const auto result = read (file, maxBytes, bytes); result != Result::ok)
+        return result;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const size_t start = bytes.getSize() >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    return StrictUtf8::toString (data + start, bytes.getSize() - start, out) ? Result::ok
+                                                                             : Result::unreadable;
 }
 } // namespace BoundedFileRead

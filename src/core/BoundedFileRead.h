@@ -18,6 +18,10 @@ enum class Result
 
 Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
 
+// The same for a text file: its bytes must also be strict UTF-8 without NUL (else unreadable). A
+// byte-order mark at the start is dropped.
+Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out);
+
 // The checks of read without reading: what read would refuse before opening the file.
 Result check (const juce::File& file, juce::int64 maxBytes);
 } // namespace BoundedFileRead
