@@ -3,6 +3,7 @@
 #include "core/BoundedFileRead.h"
 #include "core/StrictUtf8.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -302,6 +303,13 @@ std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& block)
     // The framework skips a byte-order mark only when it reads a file itself.
     const size_t start = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
     return juce::parseXML (juce::String::fromUTF8 (bytes + start, (int)(size - start)));
+}
+
+double clampedDouble (const juce::XmlElement& element, const juce::StringRef name, double fallback,
+                      double low, double high)
+{
+    const auto value = element.getDoubleAttribute (name, fallback);
+    return std::isfinite (value) ? juce::jlimit (low, high, value) : fallback;
 }
 
 ReadResult read (const juce::File& file, juce::int64 maxBytes, std::unique_ptr<juce::XmlElement>& out)
