@@ -14,11 +14,19 @@ namespace
 // counted here is the depth it recurses to. Its own reading is more lenient (strings in single
 // quotes, any escape), and a looser walk that does not follow the same string rules would miss
 // brackets the parser sees.
+// A surrogate pair written as two escapes, and the character it stands for.
+struct Pair
+{
+    size_t start, end;
+    juce::juce_wchar character;
+};
+
 struct Scan
 {
     bool valid = false;
     int maxDepth = 0;
     bool duplicateKey = false;
+    std::vector<Pair> pairs;
 };
 
 // The framework's parser adds up the digits of an integer in 64 bits before it looks for a
@@ -89,18 +97,26 @@ private:
             const auto escaped = text[i++];
             if (escaped == 'u')
             {
+                const auto escapeStart = i - 2;
                 juce::juce_wchar code = 0;
-                for (int k = 0; k < 4; ++k, ++i)
-                {
-                    const auto digit =
-                        i < length ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar)text[i])
-                                   : -1;
-                    if (digit < 0)
-                        return false;
-                    code = (code << 4) | (juce::juce_wchar)digit;
-                }
-                if (code == 0) // the parser stops its string there
+                if (!hexCode (code) || code == 0) // the parser stops its string at a NUL
                     return false;
+                // The framework's parser would keep each half of a pair as a character of its
+                // own, which is not UTF-8; a pair is read as the character it stands for, and a
+                // half alone is refused.
+                if (code >= 0xdc00 && code <= 0xdfff)
+                    return false;
+                if (code >= 0xd800 && code <= 0xdbff)
+                {
+                    juce::juce_wchar low = 0;
+                    if (i + 1 >= length || text[i] != '\\' || text[i + 1] != 'u')
+                        return false;
+                    i += 2;
+                    if (!hexCode (low) || low < 0xdc00 || low > 0xdfff)
+                        return false;
+                    result.pairs.push_back (
+                        {escapeStart, i, 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00)});
+                }
             }
             else if (std::string ("\"\\/abfnrt").find ((char)escaped) == std::string::npos)
                 return false;
@@ -108,6 +124,21 @@ private:
         if (raw != nullptr)
             raw->assign (reinterpret_cast<const char*> (text + start), i - start);
         ++i;
+        return true;
+    }
+
+    // Four hex digits at i.
+    bool hexCode (juce::juce_wchar& code)
+    {
+        code = 0;
+        for (int k = 0; k < 4; ++k, ++i)
+        {
+            const auto digit =
+                i < length ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar)text[i]) : -1;
+            if (digit < 0)
+                return false;
+            code = (code << 4) | (juce::juce_wchar)digit;
+        }
         return true;
     }
 
@@ -245,6 +276,23 @@ Scan scan (const juce::String& text, int depthLimit, bool collectKeys)
         return {};
     return JsonCheck (utf8, size, depthLimit, collectKeys).run();
 }
+// The text with each escaped surrogate pair replaced by its character in UTF-8.
+juce::String withPairsJoined (const juce::String& text, const std::vector<Pair>& pairs)
+{
+    const auto* utf8 = text.toRawUTF8();
+    std::string joined;
+    size_t from = 0;
+    for (const auto& pair : pairs)
+    {
+        joined.append (utf8 + from, pair.start - from);
+        char encoded[8] = {};
+        juce::CharPointer_UTF8 (encoded).write (pair.character);
+        joined += encoded;
+        from = pair.end;
+    }
+    joined.append (utf8 + from);
+    return juce::String::fromUTF8 (joined.data(), (int)joined.size());
+}
 } // namespace
 
 namespace JsonText
@@ -264,7 +312,8 @@ bool parse (const juce::String& text, const Limits& limits, juce::var& out)
     if (!result.valid || result.maxDepth > limits.maxDepth || result.duplicateKey)
         return false;
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
+    if (juce::JSON::parse (result.pairs.empty() ? text : withPairsJoined (text, result.pairs), parsed)
+            .failed())
         return false;
     out = parsed;
     return true;

@@ -1,4 +1,5 @@
 #include "core/JsonText.h"
+#include "core/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ TEST (JsonTextTest, DepthAndFormAreCheckedWithTheParsersStringRules)
         {"raw control character in a string", "[\"a\tb\"]", false},
         {"unknown escape", "[\"\\q\"]", false},
         {"overlong UTF-8", "[\"\xc0\xaf\"]", false},
+        {"lone high surrogate", "[\"\\ud83c\"]", false},
+        {"lone low surrogate", "[\"\\udfb8x\"]", false},
+        {"high surrogate before another escape", "[\"\\ud83c\\u0041\"]", false},
         {"text after the value", "{} x", false},
         {"a bare value", "\"x\"", false},
         {"missing comma", "[1 2]", false},
@@ -59,7 +63,9 @@ TEST (JsonTextTest, DepthAndFormAreCheckedWithTheParsersStringRules)
 TEST (JsonTextTest, WhatTheFrameworkWritesReadsBack)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty ("text", "a \"q\" \\ / \a\b\f\n\r\t \x01 \xc3\xa9 \xe2\x82\xac");
+    const auto text =
+        juce::String::fromUTF8 ("a \"q\" \\ / \a\b\f\n\r\t \x01 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8");
+    object->setProperty ("text", text);
     object->setProperty ("number", 1.0e21);
     object->setProperty ("integer", (juce::int64)123456789012);
     object->setProperty ("list", juce::Array<juce::var>{1, 2.5, false, juce::var()});
@@ -67,9 +73,13 @@ TEST (JsonTextTest, WhatTheFrameworkWritesReadsBack)
 
     for (const bool oneLine : {true, false})
     {
-        const auto text = juce::JSON::toString (value, oneLine);
         juce::var out;
-        ASSERT_TRUE (JsonText::parse (text, {}, out)) << text;
-        EXPECT_EQ (text, juce::JSON::toString (out, oneLine));
+        const auto written = juce::JSON::toString (value, oneLine);
+        ASSERT_TRUE (JsonText::parse (written, {}, out)) << written;
+        EXPECT_EQ (written, juce::JSON::toString (out, oneLine));
+        // The framework writes the guitar as an escaped surrogate pair; it reads back as UTF-8.
+        EXPECT_EQ (text, out["text"].toString());
+        EXPECT_TRUE (StrictUtf8::isValid (out["text"].toString().toRawUTF8(),
+                                          out["text"].toString().getNumBytesAsUTF8()));
     }
 }
