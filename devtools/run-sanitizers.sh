@@ -34,3 +34,8 @@ eval "$("$root/devtools/services.sh" start)"
 # tests by their gtest names, not by executable, so the check is left out by its fixture name.
 ctest --test-dir "$build_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
     -E '^AudioThreadSafetyTest\.' -LE bench "$@"
+
+# The readers of outside input under libFuzzer for a short time each, where clang is installed.
+if command -v clang++ >/dev/null; then
+    TONVIK_FUZZ_SECONDS="${TONVIK_FUZZ_SECONDS:-60}" "$root/devtools/run-fuzzers.sh"
+fi
