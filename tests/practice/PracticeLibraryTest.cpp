@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -256,8 +257,11 @@ TEST_F (PracticeLibraryTest, LongListsLoadInLinearTime)
     ASSERT_LT (file.getSize(), PracticeLibrary::maximumFileBytes);
 
     auto loading = std::async (std::launch::async, [&] { return std::make_unique<PracticeLibrary> (file); });
-    ASSERT_EQ (std::future_status::ready, loading.wait_for (std::chrono::seconds (60)))
-        << "the load did not finish";
+    if (loading.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the load did not finish";
+        std::abort();
+    }
     const auto library = loading.get();
     ASSERT_EQ (library->loadError, "");
     EXPECT_EQ (library->recent, juce::StringArray ({"r0", "r1", "r2"}));
