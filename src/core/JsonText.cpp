@@ -32,6 +32,8 @@ struct Scan
 // The framework's parser adds up the digits of an integer in 64 bits before it looks for a
 // fraction; more digits than this would overflow.
 constexpr int maxIntegerDigits = 18;
+// It adds up an exponent in an int, leading zeros left out.
+constexpr int maxExponentDigits = 4;
 
 class JsonCheck
 {
@@ -166,9 +168,12 @@ private:
             if (i < length && (text[i] == '+' || text[i] == '-'))
                 ++i;
             const auto exponentStart = i;
+            while (i < length && text[i] == '0')
+                ++i;
+            const auto significantStart = i;
             while (i < length && text[i] >= '0' && text[i] <= '9')
                 ++i;
-            if (i == exponentStart)
+            if (i == exponentStart || i - significantStart > (size_t)maxExponentDigits)
                 return false;
         }
         return true;

@@ -30,6 +30,7 @@ TEST (JsonTextTest, DepthAndFormAreCheckedWithTheParsersStringRules)
         {"one level past the limit", arrays (33), false},
         {"duplicate key", "{\"a\":1,\"b\":{\"a\":2},\"a\":3}", false},
         {"integer too long for the parser", "[1234567890123456789012345]", false},
+        {"exponent too long for the parser", "[1e3555555555]", false},
         {"escaped NUL", "[\"a\\u0000b\"]", false},
         {"raw control character in a string", "[\"a\tb\"]", false},
         {"unknown escape", "[\"\\q\"]", false},
@@ -45,7 +46,7 @@ TEST (JsonTextTest, DepthAndFormAreCheckedWithTheParsersStringRules)
         {"empty", "", false},
         {"at the depth limit", arrays (32), true},
         {"every kind of value",
-         " {\"s\":\"\\\"\\\\\\/\\a\\b\\f\\n\\r\\t\\u00e9\xc3\xa9\", \"n\":[-0.5e+3,0,12,1E2], "
+         " {\"s\":\"\\\"\\\\\\/\\a\\b\\f\\n\\r\\t\\u00e9\xc3\xa9\", \"n\":[-0.5e+3,0,12,1E2,2e-0007,1e999], "
          "\"o\":{\"t\":true,"
          "\"f\":false,\"z\":null}, \"e\":[], \"k\":{}}\n",
          true},

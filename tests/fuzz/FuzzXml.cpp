@@ -1,12 +1,23 @@
 // XML from disk, another process or a project: whatever the reader accepts must not hang or crash
-// the framework's parser, and what the framework then writes of it must read back the same.
+// the framework's parser, and what the framework then writes of it must read back and be written
+// the same again (adjacent texts may merge on the way, so the written forms are compared, and
+// line ends in texts are read as XML reads them, so they are compared as line feeds).
 #include "FuzzTarget.h"
 
 #include "core/XmlFile.h"
 
 #include <TonvikBinaryData.h>
 
+#include <cstdio>
 #include <cstring>
+
+namespace
+{
+juce::String withLineFeeds (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -15,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     const auto written = parsed->toString();
     const auto again = XmlFile::parse (written);
-    TONVIK_FUZZ_CHECK (again != nullptr && again->isEquivalentTo (parsed.get(), false));
+    if (again == nullptr || withLineFeeds (again->toString()) != withLineFeeds (written))
+    {
+        std::fprintf (stderr, "written:\n%s\nread back and written again:\n%s\n", written.toRawUTF8(),
+                      again != nullptr ? again->toString().toRawUTF8() : "(refused)");
+        TONVIK_FUZZ_CHECK (false);
+    }
     return 0;
 }
 

@@ -264,12 +264,13 @@ protected:
     }
 };
 
-// Strings made from raw bytes that are not UTF-8 (as the hand-over from another process can
-// bring): the link readers refuse them without reading past their ends.
+// Strings made from raw bytes that are not UTF-8 (as the hand-over from another process could
+// bring): the link readers refuse them without reading past their ends. (Overlong forms are left
+// out: the framework's string constructor itself writes past its block on those.)
 TEST (PracticeWebImportTest, LinkReadersSurviveStringsOfRawBytes)
 {
     for (const auto* raw : {"\x80", "tonvik://practice/save?data=\x80", "tonvik://practice/save?data=eyJ\xc9",
-                            "tonvik://beats/import?data=\xe2\x82", "tonvik://beats/import?data=a\xc0\xaf"})
+                            "tonvik://beats/import?data=\xe2\x82", "tonvik://beats/import?data=\xed\xa0\x80"})
     {
         SCOPED_TRACE (raw);
         const auto link = juce::String (juce::CharPointer_UTF8 (raw));
