@@ -216,6 +216,31 @@ TEST_F (AudioFileFormatsTest, HeadersBeyondTheLimitsGiveNoReader)
     }
 }
 
+// An MP3's VBR tag may claim any number of frames; the length comes from the frames themselves.
+TEST_F (AudioFileFormatsTest, AnMp3TagClaimingFramesItHasNotIsNotBelieved)
+{
+    const auto honest = make ("tagged.mp3", 4800);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (honest.loadFileAsData (bytes));
+    auto tag = lying::find (bytes, "Info");
+    if (tag == std::string::npos)
+        tag = lying::find (bytes, "Xing");
+    ASSERT_NE (tag, std::string::npos);
+    ASSERT_NE (bytes[tag + 7] & 1, 0) << "the tag holds a frame count";
+    lying::putBig (bytes, tag + 8, 0x7fffffffu, 4);
+    const auto lying = folder().getChildFile ("lying.mp3");
+    ASSERT_TRUE (lying.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (honest));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (lying));
+    ASSERT_NE (expected, nullptr);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, expected->lengthInSamples);
+    EXPECT_LT (reader->lengthInSamples, 48000);
+}
+
 // An ADTS stream whose channel count changes between frames: the resampler made for the first
 // frame must not be used on the next.
 TEST_F (AudioFileFormatsTest, AStreamThatChangesItsChannelLayoutIsReadSafely)
