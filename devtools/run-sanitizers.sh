@@ -7,13 +7,14 @@
 # Too slow for every CI run: run it before landing changes to the engine, the stores and the
 # parsers.
 #   run-sanitizers.sh [ctest arguments, e.g. -R storage]
-# TONVIK_SANITIZERS=asan or =tsan runs one part only.
+# TONVIK_SANITIZERS=asan, =tsan or =fuzz runs one part only (fuzz: the readers under libFuzzer,
+# where clang is installed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_BUILD_DIR:-$root/build-asan}"
 jobs="${TONVIK_BUILD_JOBS:-4}"
 suppressions="$root/devtools/sanitizers"
-parts="${TONVIK_SANITIZERS:-asan tsan}"
+parts="${TONVIK_SANITIZERS:-asan tsan fuzz}"
 status=0
 
 export TONVIK_SERVICES_DIR="${TONVIK_SERVICES_DIR:-$build_dir/test-services}"
@@ -62,5 +63,10 @@ if [[ " $parts " == *" tsan "* ]]; then
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
         ctest --test-dir "$tsan_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
         -L '^headless$' -E '_NOT_BUILT$|^fx_lv2_bundle$' "$@" || status=1
+fi
+
+# The readers of outside input under libFuzzer for a short time each, where clang is installed.
+if [[ " $parts " == *" fuzz "* ]] && command -v clang++ >/dev/null; then
+    TONVIK_FUZZ_SECONDS="${TONVIK_FUZZ_SECONDS:-60}" "$root/devtools/run-fuzzers.sh" || status=1
 fi
 exit $status

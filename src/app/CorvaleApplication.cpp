@@ -186,7 +186,7 @@ void CorvaleApplication::processActivation (const juce::String& text)
         return;
 
     if (text.trim().isNotEmpty())
-        CrashReporter::note ("Opened with: " + text.trim());
+        CrashReporter::note ("Opened with: " + CrashReporter::oneLine (text.trim()));
     // A refused text (a damaged link, an unsafe path, too many arguments) leaves the window
     // where it is; links and files go to the mode that imports them.
     PracticeWebImport::handleActivation (

@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace UiScale
 {
 namespace
@@ -59,7 +61,7 @@ void saveBool (const char* attribute, bool value)
 
 float loadClamped (const char* attribute, float low, float high)
 {
-    return juce::jlimit (low, high, static_cast<float> (readSettings()->getDoubleAttribute (attribute, 1.0)));
+    return static_cast<float> (XmlFile::clampedDouble (*readSettings(), attribute, 1.0, low, high));
 }
 
 void saveClamped (const char* attribute, float value, float low, float high)
@@ -123,7 +125,7 @@ bool settingsFileExists()
 
 float clamp (float factor)
 {
-    return juce::jlimit (minFactor, maxFactor, factor);
+    return std::isfinite (factor) ? juce::jlimit (minFactor, maxFactor, factor) : 1.0f;
 }
 
 float maxFactorForArea (int baseWidth, int baseHeight, juce::Rectangle<int> userArea)
@@ -248,8 +250,10 @@ void loadMetronomePreferences (Metronome& metronome, Transport& transport)
     const auto xml = readSettings();
     metronome.setSound (
         static_cast<Metronome::Sound> (juce::jlimit (0, 4, xml->getIntAttribute ("metronomeSound", 1))));
-    metronome.setLevelDb (static_cast<float> (xml->getDoubleAttribute ("metronomeLevelDb", -12.0)));
-    transport.setBpm (xml->getDoubleAttribute ("metronomeBpm", 120.0));
+    metronome.setLevelDb (
+        static_cast<float> (XmlFile::clampedDouble (*xml, "metronomeLevelDb", -12.0, -40.0, 6.0)));
+    transport.setBpm (
+        XmlFile::clampedDouble (*xml, "metronomeBpm", 120.0, Transport::minimumBpm, Transport::maximumBpm));
 }
 
 void saveMetronomePreferences (const Metronome& metronome, const Transport& transport)

@@ -165,4 +165,26 @@ void copyActivityForCrash (char* destination, size_t capacity)
     copyCutUtf8 (activity.beginRead (Reader::crash), destination, juce::jmin (capacity, activityBytes));
     activity.endRead (Reader::crash);
 }
+juce::String oneLine (const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '\\')
+            out << "\\\\";
+        else if (c == '\n')
+            out << "\\n";
+        else if (c == '\r')
+            out << "\\r";
+        else if (c == '\t')
+            out << "\\t";
+        else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029)
+            out << "\\u" << juce::String::toHexString ((int)c).paddedLeft ('0', 4);
+        else
+            out << juce::String::charToString (c);
+    }
+    return out;
+}
 } // namespace CrashReporter

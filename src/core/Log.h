@@ -37,6 +37,10 @@ juce::String redactPaths (const juce::String& text);
 // or "/" leaves the text alone.
 juce::String redactHome (const juce::String& text, const juce::String& homePath);
 
+// Text from another process on one line for a note: control characters (line breaks too) and
+// backslashes written as escapes, so it cannot forge log lines or report entries.
+juce::String oneLine (const juce::String& text);
+
 // The ring's entries, oldest first (at most 40), for reports.
 juce::StringArray lastActions();
 // The published activity text, empty when idle, for reports.

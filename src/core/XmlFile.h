@@ -30,4 +30,9 @@ std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes);
 
 // True when the text passes the refusals above (it may still fail to parse).
 bool isSafeText (const juce::String& text);
+
+// A number attribute limited to low..high; missing, "nan" or "inf" give the fallback, so no
+// non-finite value reaches a gain, a scale or a cast to int.
+double clampedDouble (const juce::XmlElement& element, const juce::StringRef name, double fallback,
+                      double low, double high);
 } // namespace XmlFile

@@ -1,5 +1,6 @@
 #include "engine/PluginScanWorker.h"
 
+#include "core/StrictUtf8.h"
 #include "core/XmlFile.h"
 
 #include <csignal>
@@ -38,8 +39,7 @@ bool parseRequest (const juce::MemoryBlock& block, Request& request)
     const auto secondLength = size - firstLength - 2;
     if (std::memchr (firstEnd + 1, 0, secondLength) != nullptr)
         return false;
-    if (!juce::CharPointer_UTF8::isValidString (bytes, (int)firstLength) ||
-        !juce::CharPointer_UTF8::isValidString (firstEnd + 1, (int)secondLength))
+    if (!StrictUtf8::isValid (bytes, firstLength) || !StrictUtf8::isValid (firstEnd + 1, secondLength))
         return false;
 
     request.formatName = juce::String::fromUTF8 (bytes, (int)firstLength);

@@ -1,5 +1,6 @@
 #include "fx/TonvikFxProcessor.h"
 
+#include "core/StrictUtf8.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryWriter.h"
 
@@ -31,7 +32,7 @@ std::unique_ptr<juce::XmlElement> parseState (const juce::MemoryBlock& block, si
             length = i;
             break;
         }
-    if (length == 0 || !juce::CharPointer_UTF8::isValidString (bytes + 8, (int)length))
+    if (length == 0 || !StrictUtf8::isValid (bytes + 8, length))
         return {};
     return XmlFile::parse (juce::String::fromUTF8 (bytes + 8, (int)length));
 }

@@ -1,5 +1,6 @@
 #include "jam/BeatProject.h"
 #include "core/JsonText.h"
+#include "core/StrictUtf8.h"
 
 #include <cmath>
 
@@ -113,7 +114,9 @@ juce::Result BeatProject::parse (const juce::String& text, BeatProject& beat)
 
 bool BeatProject::parseLink (const juce::String& link, BeatProject& beat)
 {
-    if (link.getNumBytesAsUTF8() > (size_t)maxLinkBytes || !link.startsWith (linkPrefix))
+    // A string made from raw bytes would send the text operations below past its end.
+    if (!StrictUtf8::isValid (link.toRawUTF8(), strlen (link.toRawUTF8())) ||
+        link.getNumBytesAsUTF8() > (size_t)maxLinkBytes || !link.startsWith (linkPrefix))
         return false;
     const auto payload = link.substring ((int)strlen (linkPrefix));
     if (payload.isEmpty() || payload.length() % 4 == 1)
@@ -132,10 +135,7 @@ bool BeatProject::parseLink (const juce::String& link, BeatProject& beat)
 
     const auto* bytes = static_cast<const char*> (decoded.getData());
     const auto size = decoded.getDataSize();
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] == 0)
-            return false;
-    if (!juce::CharPointer_UTF8::isValidString (bytes, (int)size))
+    if (!StrictUtf8::isValid (bytes, size))
         return false;
 
     const auto canonical = juce::Base64::toBase64 (bytes, size)

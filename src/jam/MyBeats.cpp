@@ -1,8 +1,7 @@
 #include "jam/MyBeats.h"
 #include "core/AtomicFile.h"
+#include "core/BoundedFileRead.h"
 #include "core/JsonText.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -44,14 +43,11 @@ std::vector<MyBeats::Entry> MyBeats::readAll() const
         return entries;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.json"))
     {
-        // Only regular files count: a FIFO or device named *.json would block or never end.
-        struct stat info;
-        if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
-            continue;
-        if (file.getSize() > BeatProject::maxTextBytes)
+        juce::String text;
+        if (BoundedFileRead::readText (file, BeatProject::maxTextBytes, text) != BoundedFileRead::Result::ok)
             continue;
         Entry entry{file, {}};
-        if (BeatProject::parse (file.loadFileAsString(), entry.beat).wasOk())
+        if (BeatProject::parse (text, entry.beat).wasOk())
             entries.push_back (std::move (entry));
     }
     return entries;
@@ -101,9 +97,10 @@ juce::Result MyBeats::rename (const BeatProject& beat, const juce::String& newNa
     const auto file = path (beat);
     if (!file.existsAsFile())
         return juce::Result::fail ("This beat is no longer in My Beats.");
+    juce::String text;
     juce::var root;
-    if (!JsonText::parse (file.loadFileAsString(), JsonText::Limits{BeatProject::maxTextBytes, 32, false},
-                          root) ||
+    if (BoundedFileRead::readText (file, BeatProject::maxTextBytes, text) != BoundedFileRead::Result::ok ||
+        !JsonText::parse (text, JsonText::Limits{BeatProject::maxTextBytes, 32, false}, root) ||
         root.getDynamicObject() == nullptr)
         return juce::Result::fail ("The beat file could not be read.");
     root.getDynamicObject()->setProperty ("title", name);

@@ -155,7 +155,7 @@ void RiffManager::readFullSetup (const juce::XmlElement& e, Jam& jam)
     jam.beatA = e.getStringAttribute ("beatA");
     jam.beatB = e.getStringAttribute ("beatB");
     jam.fullSetup = e.getIntAttribute ("setupVersion", 0) > 0;
-    jam.bpm = juce::jlimit (40.0, 300.0, e.getDoubleAttribute ("bpm", 120.0));
+    jam.bpm = XmlFile::clampedDouble (e, "bpm", 120.0, 40.0, 300.0);
     jam.numerator = clampedInt (e, "numerator", 4, 1, 12);
     jam.denominator = e.getIntAttribute ("denominator", 4) == 8 ? 8 : 4;
     jam.fills = e.getBoolAttribute ("fills", true);
@@ -257,8 +257,8 @@ void RiffManager::loadJamsFromDisk()
         jam.looping = flag (*e, "looping", true);
         jam.armA = flag (*e, "armA", true);
         jam.armB = flag (*e, "armB", false);
-        jam.loopDb = (float)e->getDoubleAttribute ("loopDb", -8.0);
-        jam.drumDb = (float)e->getDoubleAttribute ("drumDb", -10.0);
+        jam.loopDb = (float)XmlFile::clampedDouble (*e, "loopDb", -8.0, -40.0, 6.0);
+        jam.drumDb = (float)XmlFile::clampedDouble (*e, "drumDb", -10.0, -40.0, 6.0);
         jam.countIn = clampedInt (*e, "countIn", 0, 0, 2);
         jam.activePart = e->getIntAttribute ("active", 0) > 0 ? 1 : 0;
 

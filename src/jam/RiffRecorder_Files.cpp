@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -269,41 +270,84 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
     registerAudioFileFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     auto& p = part (section);
-    if (reader == nullptr || reader->lengthInSamples < 1 || p.left == nullptr || capacity <= 0)
+    if (reader == nullptr || !AudioFileLimits::isPlausible (*reader) || reader->lengthInSamples < 1 ||
+        p.left == nullptr || capacity <= 0)
         return false;
 
+    // The file is read a block at a time: its header's length and rate may be lies, and only the
+    // part's capacity is ever kept.
     const auto r = sampleRate;
-    const auto f = reader->sampleRate > 0 ? reader->sampleRate : r;
+    const auto f = reader->sampleRate;
     const auto fileLength = reader->lengthInSamples;
-    int n;
-    if (std::abs (f - r) > 0.5)
+    float* outputs[2] = {p.left.get(), p.right != nullptr ? p.right.get() : nullptr};
+    constexpr int blockSamples = 32768;
+    juce::AudioBuffer<float> block (2, blockSamples);
+    auto readBlock = [&] (juce::int64 start, int count)
     {
-        const auto m = (int)juce::jmin ((juce::int64)std::ceil (f * capacity / r) + 8, fileLength);
-        juce::AudioBuffer<float> source (2, m);
-        if (!reader->read (&source, 0, m, 0, true, true))
+        block.clear();
+        if (!reader->read (&block, 0, count, start, true, true))
             return false;
         if (reader->numChannels == 1)
-            source.copyFrom (1, 0, source, 0, 0, m);
-        n = (int)juce::jmin ((double)capacity, std::ceil (r / f * m));
-        for (int c = 0; c < 2; ++c)
+            block.copyFrom (1, 0, block, 0, 0, count);
+        return true;
+    };
+
+    int n = 0;
+    if (std::abs (f - r) > 0.5)
+    {
+        // Input past what the part can hold reads as silence, as the interpolator expects.
+        const auto ratio = f / r;
+        const auto m = juce::jmin ((juce::int64)std::ceil (f * capacity / r) + 8, fileLength);
+        n = (int)juce::jmin ((double)capacity, std::ceil (r / f * (double)m));
+        juce::LagrangeInterpolator interpolators[2];
+        std::vector<float> pendingInput[2];
+        juce::int64 inputRead = 0;
+        constexpr int outputBlock = 4096;
+        for (int done = 0; done < n;)
         {
-            juce::LagrangeInterpolator interpolator;
-            float* out = c == 0 ? p.left.get() : (p.right != nullptr ? p.right.get() : nullptr);
-            if (out != nullptr)
-                interpolator.process (f / r, source.getReadPointer (c), out, n, m, 0);
+            const auto count = juce::jmin (outputBlock, n - done);
+            const auto needed = (size_t)std::ceil (ratio * count) + 8;
+            while (pendingInput[0].size() < needed)
+            {
+                const auto take =
+                    (int)juce::jmin ((juce::int64)blockSamples, juce::jmax ((juce::int64)0, m - inputRead));
+                if (take > 0 && !readBlock (inputRead, take))
+                    return false;
+                for (int c = 0; c < 2; ++c)
+                {
+                    if (take > 0)
+                        pendingInput[c].insert (pendingInput[c].end(), block.getReadPointer (c),
+                                                block.getReadPointer (c) + take);
+                    else
+                        pendingInput[c].resize (needed, 0.0f);
+                }
+                inputRead += take;
+            }
+            int used = 0;
+            for (int c = 0; c < 2; ++c)
+            {
+                float scratch[outputBlock];
+                used = interpolators[c].process (ratio, pendingInput[c].data(),
+                                                 outputs[c] != nullptr ? outputs[c] + done : scratch, count);
+            }
+            for (auto& input : pendingInput)
+                input.erase (input.begin(), input.begin() + used);
+            done += count;
         }
     }
     else
     {
         n = (int)juce::jmin (fileLength, (juce::int64)capacity);
-        juce::AudioBuffer<float> source (2, n);
-        if (!reader->read (&source, 0, n, 0, true, true))
-            return false;
-        if (reader->numChannels == 1)
-            source.copyFrom (1, 0, source, 0, 0, n);
-        std::copy (source.getReadPointer (0), source.getReadPointer (0) + n, p.left.get());
-        if (p.right != nullptr)
-            std::copy (source.getReadPointer (1), source.getReadPointer (1) + n, p.right.get());
+        for (int done = 0; done < n;)
+        {
+            const auto count = juce::jmin (blockSamples, n - done);
+            if (!readBlock (done, count))
+                return false;
+            for (int c = 0; c < 2; ++c)
+                if (outputs[c] != nullptr)
+                    std::copy (block.getReadPointer (c), block.getReadPointer (c) + count, outputs[c] + done);
+            done += count;
+        }
     }
 
     p.contentLength.store (n);

@@ -17,6 +17,7 @@ namespace
 constexpr const char* audioDemuxers =
     "mov,mp4,m4a,3gp,3g2,mj2,aac,caf,asf,matroska,webm,ogg,ac3,eac3,amr,wv,ape,tta,mpc,mpc8,"
     "w64,au,dts,truehd,mlp,flac,wav,aiff";
+constexpr const char* mp3Demuxers = "mp3";
 
 constexpr int ioBufferSize = 32768;
 constexpr int maximumChannels = 8;
@@ -52,7 +53,10 @@ int64_t seekStream (void* opaque, int64_t offset, int whence)
 class FfmpegReader : public juce::AudioFormatReader
 {
 public:
-    FfmpegReader (juce::InputStream* stream, const juce::String& name) : AudioFormatReader (stream, name) {}
+    FfmpegReader (juce::InputStream* stream, const juce::String& name, bool mp3Allowed)
+        : AudioFormatReader (stream, name), readsMp3 (mp3Allowed)
+    {
+    }
 
     ~FfmpegReader() override { close(); }
 
@@ -64,13 +68,15 @@ public:
         numChannels = (unsigned int)decoder->ch_layout.nb_channels;
         bitsPerSample = 32;
         usesFloatingPointData = true;
-        lengthInSamples = durationInSamples (container->streams[streamIndex]);
+        lengthInSamples = readsMp3 ? countMp3Samples() : durationInSamples (container->streams[streamIndex]);
         return lengthInSamples > 0;
     }
 
     void close()
     {
         swr_free (&resampler);
+        av_channel_layout_uninit (&inputLayout);
+        av_channel_layout_uninit (&outputLayout);
         av_frame_free (&frame);
         av_packet_free (&packet);
         avcodec_free_context (&decoder);
@@ -102,7 +108,7 @@ public:
         container->flags |= AVFMT_FLAG_CUSTOM_IO;
 
         AVDictionary* options = nullptr;
-        av_dict_set (&options, "format_whitelist", audioDemuxers, 0);
+        av_dict_set (&options, "format_whitelist", readsMp3 ? mp3Demuxers : audioDemuxers, 0);
         av_dict_set (&options, "protocol_whitelist", "none", 0);
         const auto opened = avformat_open_input (&container, nullptr, nullptr, &options);
         av_dict_free (&options);
@@ -111,16 +117,20 @@ public:
             container = nullptr; // freed by the failed open
             return false;
         }
-        if (juce::String (container->iformat->name).contains ("mp3") ||
+        if ((!readsMp3 && juce::String (container->iformat->name).contains ("mp3")) ||
             avformat_find_stream_info (container, nullptr) < 0)
             return false;
 
         const AVCodec* codec = nullptr;
         streamIndex = av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (streamIndex < 0 || codec == nullptr || codec->id == AV_CODEC_ID_MP3)
+        if (streamIndex < 0 || codec == nullptr || (!readsMp3 && codec->id == AV_CODEC_ID_MP3))
             return false;
         auto* stream = container->streams[streamIndex];
         decoder = avcodec_alloc_context3 (codec);
+        // MP3 comes out whole, its encoder and decoder delay included, as the framework's own MP3
+        // reader gave it: the format above trims the decoder delay itself.
+        if (decoder != nullptr && readsMp3)
+            decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
         if (decoder == nullptr || avcodec_parameters_to_context (decoder, stream->codecpar) < 0 ||
             avcodec_open2 (decoder, codec, nullptr) < 0)
             return false;
@@ -190,7 +200,12 @@ private:
     SwrContext* resampler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    AVChannelLayout outputLayout{};
+    AVChannelLayout inputLayout{};
+    int inputFormat = -1;
+    int outputRate = 0;
     int streamIndex = -1;
+    bool readsMp3 = false;
     bool drained = false;
     bool flushing = false;
     juce::AudioBuffer<float> pending;
@@ -215,14 +230,62 @@ private:
         return 0;
     }
 
+    // An MP3 header's duration is an estimate (or a claim of its VBR tag); the frames say how
+    // long the file is. Counted without decoding, then the reader starts again from the top.
+    juce::int64 countMp3Samples()
+    {
+        const auto* stream = container->streams[streamIndex];
+        juce::int64 total = 0;
+        while (av_read_frame (container, packet) >= 0)
+        {
+            if (packet->stream_index == streamIndex)
+                total += packet->duration > 0 ? av_rescale_q (packet->duration, stream->time_base,
+                                                              AVRational{1, (int)sampleRate})
+                                              : (juce::int64)juce::jmax (0, stream->codecpar->frame_size);
+            av_packet_unref (packet);
+        }
+        return rewind() ? total : 0;
+    }
+
+    // Every frame comes out in the layout and rate the reader announced: a stream may change its
+    // channel layout or sample format between frames (ADTS AAC does), and a resampler set up for
+    // the first frame would then read channels the frame does not have.
     bool makeResampler()
     {
-        swr_free (&resampler);
-        if (swr_alloc_set_opts2 (&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLTP, decoder->sample_rate,
-                                 &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
-                                 nullptr) < 0)
+        av_channel_layout_uninit (&outputLayout);
+        outputRate = decoder->sample_rate;
+        if (av_channel_layout_copy (&outputLayout, &decoder->ch_layout) < 0)
             return false;
-        return swr_init (resampler) >= 0;
+        return makeResamplerFor (decoder->ch_layout, decoder->sample_fmt);
+    }
+
+    bool makeResamplerFor (AVChannelLayout& layout, int format)
+    {
+        swr_free (&resampler);
+        av_channel_layout_uninit (&inputLayout);
+        inputFormat = -1;
+        if (layout.nb_channels < 1 || layout.nb_channels > maximumChannels ||
+            swr_alloc_set_opts2 (&resampler, &outputLayout, AV_SAMPLE_FMT_FLTP, outputRate, &layout,
+                                 (AVSampleFormat)format, outputRate, 0, nullptr) < 0 ||
+            swr_init (resampler) < 0 || av_channel_layout_copy (&inputLayout, &layout) < 0)
+        {
+            swr_free (&resampler);
+            return false;
+        }
+        inputFormat = format;
+        return true;
+    }
+
+    // A frame at another rate ends the stream (the rest reads as silence); another layout or
+    // sample format gets a resampler of its own.
+    bool resamplerFits (AVFrame& decoded)
+    {
+        if (decoded.sample_rate != outputRate)
+            return false;
+        if (resampler != nullptr && decoded.format == inputFormat &&
+            av_channel_layout_compare (&decoded.ch_layout, &inputLayout) == 0)
+            return true;
+        return makeResamplerFor (decoded.ch_layout, decoded.format);
     }
 
     // Decoding starts again from the file's start: after a seek, codecs with overlapping frames
@@ -245,6 +308,12 @@ private:
             const auto received = avcodec_receive_frame (decoder, frame);
             if (received == 0)
             {
+                if (!resamplerFits (*frame))
+                {
+                    av_frame_unref (frame);
+                    drained = true;
+                    break;
+                }
                 const auto nextStart = pendingStart + pending.getNumSamples();
                 const auto count = frame->nb_samples;
                 pending.setSize ((int)numChannels, juce::jmax (0, count), false, false, true);
@@ -289,11 +358,15 @@ private:
 };
 } // namespace
 
-FfmpegAudioFormat::FfmpegAudioFormat()
-    : juce::AudioFormat ("FFmpeg supported file",
-                         juce::StringArray{".m4a", ".aac",  ".mp4", ".m4b",  ".3gp", ".caf", ".alac", ".wma",
-                                           ".asf", ".opus", ".mka", ".webm", ".ac3", ".amr", ".wv",   ".ape",
-                                           ".tta", ".mpc",  ".w64", ".au",   ".snd", ".mp3"})
+FfmpegAudioFormat::FfmpegAudioFormat (Mp3 mp3Files)
+    : juce::AudioFormat (mp3Files == Mp3::read ? "MP3 file" : "FFmpeg supported file",
+                         mp3Files == Mp3::read
+                             ? juce::StringArray{".mp3"}
+                             : juce::StringArray{".m4a",  ".aac", ".mp4", ".m4b",  ".3gp", ".caf",
+                                                 ".alac", ".wma", ".asf", ".opus", ".mka", ".webm",
+                                                 ".ac3",  ".amr", ".wv",  ".ape",  ".tta", ".mpc",
+                                                 ".w64",  ".au",  ".snd", ".mp3"}),
+      mp3 (mp3Files)
 {
     av_log_set_level (AV_LOG_QUIET);
 }
@@ -315,7 +388,7 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
 {
     if (sourceStream == nullptr)
         return nullptr;
-    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName());
+    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), mp3 == Mp3::read);
     if (reader->open())
         return reader.release();
     if (!deleteStreamIfOpeningFails)

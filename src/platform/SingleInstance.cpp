@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "core/StrictUtf8.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -224,7 +226,7 @@ bool SingleInstance::readMessage (int socket, juce::String& text, int timeoutMil
         if (data.getSize() > static_cast<size_t> (maxMessageBytes))
             return false;
     }
-    text =
-        juce::String::fromUTF8 (static_cast<const char*> (data.getData()), static_cast<int> (data.getSize()));
-    return true;
+    // The bytes become text only when they are strict UTF-8: the text operations that follow
+    // would read past the end of a cut or overlong sequence.
+    return StrictUtf8::toString (static_cast<const char*> (data.getData()), data.getSize(), text);
 }

@@ -41,7 +41,7 @@ public:
     // True when the peer of a connected Unix socket runs as the given user.
     static bool peerHasUid (int socket, uid_t uid);
     // Reads one message until the peer closes; false (and nothing in text) when it is longer than
-    // maxMessageBytes or the peer stalls for timeoutMilliseconds.
+    // maxMessageBytes, is not strict UTF-8 without NUL, or the peer stalls for timeoutMilliseconds.
     static bool readMessage (int socket, juce::String& text, int timeoutMilliseconds = 2000);
 
 private:

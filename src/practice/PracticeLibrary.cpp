@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace
 {
@@ -23,6 +24,9 @@ const juce::String invalidSectionsText{
     "The practice library contains invalid sections. Your saved file has been preserved."};
 const juce::String setlistBackupText{"Could not read or back up the existing setlists before migration."};
 const juce::String libraryBackupText{"Could not back up the practice library before migration."};
+
+// Far past any song; keeps positions finite when they are added to or multiplied.
+constexpr double maxSeconds = 1.0e9;
 
 bool finiteAttribute (const juce::XmlElement& element, const char* name)
 {
@@ -71,21 +75,23 @@ PracticeSong readSong (const juce::XmlElement& element)
     const int defaultRating = song.status == 2 ? 5 : song.status == 1 ? 3 : 0;
     song.rating = juce::jlimit (0, 5, element.getIntAttribute ("rating", defaultRating));
     song.key = juce::jlimit (-12, 12, element.getIntAttribute ("key", 0));
-    song.speed = juce::jlimit (0.5, 1.5, element.getDoubleAttribute ("speed", 1.0));
-    song.position = juce::jmax (0.0, element.getDoubleAttribute ("position", 0.0));
-    song.loopA = juce::jmax (0.0, element.getDoubleAttribute ("loopA", 0.0));
-    song.loopB = juce::jmax (song.loopA, element.getDoubleAttribute ("loopB", 0.0));
-    song.practicedSeconds = juce::jmax (0.0, element.getDoubleAttribute ("practicedSeconds", 0.0));
-    song.viewZoom = juce::jlimit (1.0, 64.0, element.getDoubleAttribute ("viewZoom", 1.0));
-    song.viewStart = juce::jmax (0.0, element.getDoubleAttribute ("viewStart", 0.0));
+    song.speed = XmlFile::clampedDouble (element, "speed", 1.0, 0.5, 1.5);
+    song.position = XmlFile::clampedDouble (element, "position", 0.0, 0.0, maxSeconds);
+    song.loopA = XmlFile::clampedDouble (element, "loopA", 0.0, 0.0, maxSeconds);
+    song.loopB = XmlFile::clampedDouble (element, "loopB", song.loopA, song.loopA, maxSeconds);
+    song.practicedSeconds = XmlFile::clampedDouble (element, "practicedSeconds", 0.0, 0.0, maxSeconds);
+    song.viewZoom = XmlFile::clampedDouble (element, "viewZoom", 1.0, 1.0, 64.0);
+    song.viewStart = XmlFile::clampedDouble (element, "viewStart", 0.0, 0.0, maxSeconds);
     song.looping = element.getBoolAttribute ("looping", false);
     song.favorite = element.getBoolAttribute ("favorite", false);
 
+    std::set<juce::String> seenSetlists;
     for (auto* child : element.getChildWithTagNameIterator ("Setlist"))
-        song.setlists.addIfNotAlreadyThere (child->getStringAttribute ("name"));
+        if (const auto name = child->getStringAttribute ("name"); seenSetlists.insert (name).second)
+            song.setlists.add (name);
     for (auto* child : element.getChildWithTagNameIterator ("Section"))
         song.sections.push_back ({child->getStringAttribute ("name", "Section"),
-                                  juce::jmax (0.0, child->getDoubleAttribute ("start", 0.0)),
+                                  XmlFile::clampedDouble (*child, "start", 0.0, 0.0, maxSeconds),
                                   juce::jlimit (-1, 3, child->getIntAttribute ("scene", -1))});
     std::stable_sort (song.sections.begin(), song.sections.end(),
                       [] (const auto& a, const auto& b) { return a.start < b.start; });
@@ -203,15 +209,16 @@ void PracticeLibrary::reload()
     selected = root->getStringAttribute ("selected");
     sharedListsMigrated = root->getBoolAttribute ("sharedListsMigrated", false);
     listCollapsed = root->getBoolAttribute ("listCollapsed", false);
-    sidebarScale = juce::jlimit (0.85, 1.5, root->getDoubleAttribute ("sidebarScale", 1.0));
+    sidebarScale = XmlFile::clampedDouble (*root, "sidebarScale", 1.0, 0.85, 1.5);
 
     auto songLoops = webLoops.begin();
     for (auto* child : root->getChildIterator())
     {
         if (child->hasTagName ("Recent"))
         {
+            // Only the first three are kept: looking further would make a long list quadratic.
             const auto id = child->getStringAttribute ("id");
-            if (id.isNotEmpty())
+            if (id.isNotEmpty() && recent.size() < 3)
                 recent.addIfNotAlreadyThere (id);
         }
         else if (child->hasTagName ("Song"))

@@ -245,10 +245,11 @@ int bestStart (const TrackWindow& y, int m, int d, int p, int previous, int h, S
 // One hop of output: zero, plus the earlier frame's falling half (when there is one), plus the
 // later frame's rising half, divided by the summed weights; eight samples at a time, each in
 // that order.
+// Inlined into the two entry points below: multiversioned functions cannot be templates (clang).
 template <bool withEarlier>
-TONVIK_WIDER_VECTORS void writeHop (float* out, const float* earlier, const float* later,
-                                    const float* falling, const float* rising, const float* divisor,
-                                    int count)
+inline __attribute__ ((always_inline)) void
+writeHopBody (float* out, const float* earlier, const float* later, const float* falling, const float* rising,
+              const float* divisor, int count)
 {
     using Vector = float __attribute__ ((vector_size (8 * sizeof (float))));
     int q = 0;
@@ -277,6 +278,19 @@ TONVIK_WIDER_VECTORS void writeHop (float* out, const float* earlier, const floa
                                       : 0.0f + rising[q] * later[q];
         out[q] = sum / divisor[q];
     }
+}
+
+TONVIK_WIDER_VECTORS void writeFirstHop (float* out, const float* later, const float* rising,
+                                         const float* divisor, int count)
+{
+    writeHopBody<false> (out, nullptr, later, nullptr, rising, divisor, count);
+}
+
+TONVIK_WIDER_VECTORS void writeHop (float* out, const float* earlier, const float* later,
+                                    const float* falling, const float* rising, const float* divisor,
+                                    int count)
+{
+    writeHopBody<true> (out, earlier, later, falling, rising, divisor, count);
 }
 
 // The stretch from the m samples of y to the t samples of out: frames of w samples every h output
@@ -357,15 +371,14 @@ Outcome stretch (TrackWindow& y, int m, juce::AudioBuffer<float>& out, const std
         if (frame == 0)
         {
             for (int ch = 0; ch < 2; ++ch)
-                writeHop<false> (out.getWritePointer (ch, o), nullptr, y.at (ch, p), nullptr, rising,
-                                 divisorFirst.data(), count);
+                writeFirstHop (out.getWritePointer (ch, o), y.at (ch, p), rising, divisorFirst.data(), count);
         }
         else
         {
             p = bestStart (y, m, d, p, previous, h, search);
             for (int ch = 0; ch < 2; ++ch)
-                writeHop<true> (out.getWritePointer (ch, o), y.at (ch, previous + h), y.at (ch, p), falling,
-                                rising, divisor.data(), count);
+                writeHop (out.getWritePointer (ch, o), y.at (ch, previous + h), y.at (ch, p), falling, rising,
+                          divisor.data(), count);
         }
         previous = p;
     }

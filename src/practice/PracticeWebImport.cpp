@@ -1,17 +1,15 @@
 #include "practice/PracticeWebImport.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/JsonText.h"
+#include "core/StrictUtf8.h"
 #include "jam/BeatProject.h"
 #include "platform/DesktopOpen.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -209,42 +207,6 @@ bool passesTextRule (const juce::String& text, bool isNotes)
 }
 
 // Well-formed UTF-8 in the strict sense: shortest forms, no surrogates, nothing past U+10FFFF.
-bool isStrictUtf8 (const unsigned char* bytes, size_t size)
-{
-    for (size_t i = 0; i < size;)
-    {
-        const unsigned char c = bytes[i];
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        juce::uint32 code = 0, minimum = 0;
-        if ((c & 0xe0) == 0xc0)
-            extra = 1, code = c & 0x1f, minimum = 0x80;
-        else if ((c & 0xf0) == 0xe0)
-            extra = 2, code = c & 0x0f, minimum = 0x800;
-        else if ((c & 0xf8) == 0xf0)
-            extra = 3, code = c & 0x07, minimum = 0x10000;
-        else
-            return false;
-        if (i + (size_t)extra >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const unsigned char next = bytes[i + (size_t)k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += (size_t)extra + 1;
-    }
-    return true;
-}
-
 bool isBase64UrlCharacter (juce::juce_wchar c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -268,11 +230,6 @@ juce::String encodeBase64Url (const juce::MemoryBlock& bytes)
         .replaceCharacter ('+', '-')
         .replaceCharacter ('/', '_')
         .removeCharacters ("=");
-}
-
-bool holdsZeroByte (const void* data, size_t size)
-{
-    return std::memchr (data, 0, size) != nullptr;
 }
 
 // Splits at blanks, keeping a double-quoted part (with its quotes) inside its token.
@@ -579,7 +536,9 @@ PracticeWebImport::handleActivation (const juce::String& text, const std::functi
 bool PracticeWebImport::parseLink (const juce::String& link, PracticeWebLoop& loop, juce::String& error)
 {
     error = linkError;
-    if (link.getNumBytesAsUTF8() > (size_t)maximumLinkBytes || !link.startsWith (linkPrefix))
+    // A string made from raw bytes would send the text operations below past its end.
+    if (!StrictUtf8::isValid (link.toRawUTF8(), std::strlen (link.toRawUTF8())) ||
+        link.getNumBytesAsUTF8() > (size_t)maximumLinkBytes || !link.startsWith (linkPrefix))
         return false;
     const auto payload = link.substring (linkPrefix.length());
     if (payload.isEmpty() || payload.length() % 4 == 1)
@@ -591,9 +550,7 @@ bool PracticeWebImport::parseLink (const juce::String& link, PracticeWebLoop& lo
         return false;
 
     const auto bytes = decodeBase64Url (payload);
-    if (!juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()),
-                                                (int)bytes.getSize()) ||
-        holdsZeroByte (bytes.getData(), bytes.getSize()))
+    if (!StrictUtf8::isValid (bytes))
         return false;
     if (encodeBase64Url (bytes) != payload)
         return false;
@@ -610,41 +567,14 @@ bool PracticeWebImport::parseFile (const juce::File& file, PracticeWebLoop& loop
     if (!isSafeFilePath (path))
         return false;
 
-    // Opened without blocking and then required to be a regular file: a FIFO or a device
-    // would otherwise hold the message thread.
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Only a regular file is read: a FIFO or a device would otherwise hold the message thread.
+    juce::MemoryBlock bytes;
+    if (BoundedFileRead::read (file, maximumJsonBytes, bytes) != BoundedFileRead::Result::ok ||
+        bytes.isEmpty() || !StrictUtf8::isValid (bytes))
         return false;
-    std::array<char, maximumJsonBytes + 1> buffer;
-    size_t size = 0;
-    bool readOk = false;
-    struct stat info
-    {
-    };
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
-    {
-        readOk = true;
-        while (size < buffer.size())
-        {
-            const auto got = ::read (fd, buffer.data() + size, buffer.size() - size);
-            if (got < 0)
-            {
-                readOk = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            size += (size_t)got;
-        }
-    }
-    ::close (fd);
-
-    if (!readOk || size < 1 || size > (size_t)maximumJsonBytes)
-        return false;
-    if (!isStrictUtf8 (reinterpret_cast<const unsigned char*> (buffer.data()), size) ||
-        holdsZeroByte (buffer.data(), size))
-        return false;
-    return parseJson (juce::String::fromUTF8 (buffer.data(), (int)size), loop, error);
+    return parseJson (
+        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize()), loop,
+        error);
 }
 
 bool PracticeWebImport::parseJson (const juce::String& json, PracticeWebLoop& loop, juce::String& error)

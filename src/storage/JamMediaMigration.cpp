@@ -1,6 +1,7 @@
 #include "storage/JamMediaMigration.h"
 
 #include "core/AtomicFile.h"
+#include "core/BoundedFileRead.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
@@ -181,7 +182,7 @@ void rollBack (const Layout& layout, const std::vector<ChangedProfile>& changes)
 std::unique_ptr<juce::XmlElement> readProfileFile (const juce::File& file, juce::int64 maxBytes,
                                                    juce::MemoryBlock& bytes)
 {
-    if (file.getSize() > maxBytes || !file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
+    if (BoundedFileRead::read (file, maxBytes, bytes) != BoundedFileRead::Result::ok)
         return {};
     return XmlFile::parse (bytes);
 }

@@ -1,6 +1,7 @@
 #include "storage/MediaFolderMover.h"
 
 #include "core/AtomicFile.h"
+#include "core/BoundedFileRead.h"
 #include "core/Log.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
@@ -111,10 +112,8 @@ void rewriteProfileFile (const juce::File& file, const juce::File& from, const j
             return;
     }
 
-    if (file.getSize() > maxBytes)
-        return;
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes) || (juce::int64)bytes.getSize() > maxBytes)
+    if (BoundedFileRead::read (file, maxBytes, bytes) != BoundedFileRead::Result::ok)
         return;
     // Only a document the readers accept is rewritten; any other stays byte for byte.
     if (XmlFile::parse (bytes) == nullptr)

@@ -1,5 +1,6 @@
 #include "storage/UserProfileBackups.h"
 
+#include "core/StrictUtf8.h"
 #include "storage/StorageFileOps.h"
 #include "storage/UserProfileManager.h"
 
@@ -59,12 +60,13 @@ bool isRefusedFileType (const juce::String& lowerCasePath)
     return false;
 }
 
-// Entry names come from the archive as raw bytes. One that is not UTF-8 would send every text
-// operation on it past its end, so it is checked before any of them.
+// Entry names come from the archive as raw bytes. One that is not strict UTF-8 would send every
+// text operation on it past its end, or (an overlong "/") change into a path with another folder
+// after the path check, so it is checked before any of them.
 bool hasUtf8Name (const juce::ZipFile::ZipEntry& entry)
 {
     const auto* raw = entry.filename.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString (raw, (int)std::strlen (raw));
+    return StrictUtf8::isValid (raw, std::strlen (raw));
 }
 
 bool validateEntries (juce::ZipFile& zip, juce::String& error)

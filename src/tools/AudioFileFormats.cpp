@@ -2,8 +2,29 @@
 
 #include "platform/FfmpegAudioFormat.h"
 
+#include <memory>
+
 namespace
 {
+// Every reader the application gets has a header within the caps: rate, channels and length.
+template <typename Format> class Capped : public Format
+{
+public:
+    using Format::Format;
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
+                                              bool deleteStreamIfOpeningFails) override
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            Format::createReaderFor (stream, deleteStreamIfOpeningFails));
+        if (reader == nullptr || AudioFileLimits::isPlausible (*reader))
+            return reader.release();
+        if (!deleteStreamIfOpeningFails)
+            reader->input = nullptr; // the caller keeps its stream
+        return nullptr;
+    }
+};
+
 class CoreAudioFormatExceptMp3 : public FfmpegAudioFormat
 {
 public:
@@ -26,30 +47,61 @@ public:
     }
 };
 
-// The MP3 decoder's delay: the first 528 samples of every MP3 are priming silence.
-class DelayTrimmedMp3Format : public juce::MP3AudioFormat
+// MP3 through FFmpeg's decoder, which gives the same samples as the framework's own MP3 reader
+// did (whose intensity-stereo code reads past its buffers on damaged frames), less the decoder's
+// delay: the first 528 samples of every MP3 are priming silence.
+class DelayTrimmedMp3Format : public juce::AudioFormat
 {
 public:
     static constexpr juce::int64 decoderDelay = 528;
 
+    DelayTrimmedMp3Format() : juce::AudioFormat ("MP3 file", ".mp3") {}
+
+    juce::Array<int> getPossibleSampleRates() override
+    {
+        return {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    }
+    juce::Array<int> getPossibleBitDepths() override { return {16}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return true; }
+
     juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
                                               bool deleteStreamIfOpeningFails) override
     {
-        auto* reader = juce::MP3AudioFormat::createReaderFor (stream, deleteStreamIfOpeningFails);
+        auto* reader = decoder.createReaderFor (stream, deleteStreamIfOpeningFails);
         if (reader == nullptr || reader->lengthInSamples <= decoderDelay)
             return reader;
         return new juce::AudioSubsectionReader (reader, decoderDelay, reader->lengthInSamples - decoderDelay,
                                                 true);
     }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+    using juce::AudioFormat::createWriterFor;
+
+private:
+    Capped<FfmpegAudioFormat> decoder{FfmpegAudioFormat::Mp3::read};
 };
 } // namespace
 
+bool AudioFileLimits::isPlausible (const juce::AudioFormatReader& reader)
+{
+    const auto rate = reader.sampleRate;
+    return rate >= minSampleRate && rate <= maxSampleRate && reader.numChannels >= 1 &&
+           reader.numChannels <= maxChannels && reader.lengthInSamples >= 0 &&
+           (double)reader.lengthInSamples <= maxSeconds * rate;
+}
+
 void registerAudioFileFormats (juce::AudioFormatManager& manager)
 {
-    manager.registerFormat (new juce::WavAudioFormat(), true);
-    manager.registerFormat (new juce::AiffAudioFormat(), false);
-    manager.registerFormat (new juce::FlacAudioFormat(), false);
-    manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
-    manager.registerFormat (new CoreAudioFormatExceptMp3(), false);
+    manager.registerFormat (new Capped<juce::WavAudioFormat>(), true);
+    manager.registerFormat (new Capped<juce::AiffAudioFormat>(), false);
+    manager.registerFormat (new Capped<juce::FlacAudioFormat>(), false);
+    manager.registerFormat (new Capped<juce::OggVorbisAudioFormat>(), false);
+    manager.registerFormat (new Capped<CoreAudioFormatExceptMp3>(), false);
     manager.registerFormat (new DelayTrimmedMp3Format(), false);
 }

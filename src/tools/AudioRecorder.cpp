@@ -36,6 +36,37 @@ void interpolateLinear (const float* source, int sourceLength, double fromRate, 
         out[i] = source[k] + (source[k2] - source[k]) * (float)(p - k);
     }
 }
+// Reads the file a block at a time while interpolating, so that only one block of it is ever in
+// memory: the length and rate in a header may be lies.
+bool readInterpolated (juce::AudioFormatReader& reader, double fromRate, double toRate,
+                       juce::AudioBuffer<float>& out)
+{
+    constexpr int blockSamples = 65536;
+    const auto length = reader.lengthInSamples;
+    juce::AudioBuffer<float> block (2, blockSamples);
+    juce::int64 blockStart = 0;
+    int blockLength = 0;
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        const auto p = fromRate * i / toRate;
+        const auto k = juce::jmin ((juce::int64)p, length - 1);
+        const auto k2 = juce::jmin (k + 1, length - 1);
+        if (k < blockStart || k2 >= blockStart + blockLength)
+        {
+            blockStart = k;
+            blockLength = (int)juce::jmin ((juce::int64)blockSamples, length - k);
+            if (!reader.read (&block, 0, blockLength, blockStart, true, true))
+                return false;
+        }
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto* source = block.getReadPointer (channel);
+            const auto a = source[k - blockStart], b = source[k2 - blockStart];
+            out.setSample (channel, i, a + (b - a) * (float)(p - (double)k));
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool buildRetainedAudio (juce::HeapBlock<float>& destination, const juce::HeapBlock<float>& source,
@@ -851,7 +882,7 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
         formats = &fallback;
     }
     std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
-    if (reader == nullptr)
+    if (reader == nullptr || !AudioFileLimits::isPlausible (*reader))
         return false;
 
     double r = 0.0;
@@ -871,18 +902,9 @@ bool AudioRecorder::loadFile (const juce::File& file, juce::AudioFormatManager* 
     const auto n = (int)juce::jmin ((double)c, wanted);
     if (n < 1)
         return false;
-    const auto toRead = juce::jmin ((juce::int64)std::ceil (f * (n - 1) / r) + 2, fileLength);
-    if (toRead > std::numeric_limits<int>::max())
-        return false;
-    const auto len = (int)toRead;
-    juce::AudioBuffer<float> source (2, len);
-    if (!reader->read (&source, 0, len, 0, true, true))
-        return false;
-
     juce::AudioBuffer<float> resampled (2, n);
-    for (int channel = 0; channel < 2; ++channel)
-        interpolateLinear (source.getReadPointer (channel), len, f, r, resampled.getWritePointer (channel),
-                           n);
+    if (!readInterpolated (*reader, f, r, resampled))
+        return false;
 
     BufferMutation mutation (*this, false);
     if (!mutation.isEntered() || sampleRate != r || capacity < n || blocks[playLeft] == nullptr ||

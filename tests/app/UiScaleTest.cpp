@@ -35,7 +35,8 @@ TEST_F (UiScaleTest, FactorsAreClampedWhenReadAndWhenWritten)
     {
         const char* stored;
         float scale, sidebar;
-    } cases[] = {{"2.0", 1.75f, 1.5f}, {"0.5", 0.75f, 0.85f}, {"3", 1.75f, 1.5f}, {"1.2", 1.2f, 1.2f}};
+    } cases[] = {{"2.0", 1.75f, 1.5f}, {"0.5", 0.75f, 0.85f}, {"3", 1.75f, 1.5f},   {"1.2", 1.2f, 1.2f},
+                 {"nan", 1.0f, 1.0f},  {"inf", 1.0f, 1.0f},   {"-inf", 1.0f, 1.0f}, {"1e300", 1.75f, 1.5f}};
     for (const auto& c : cases)
     {
         writeFile (juce::String ("<UiSettings scale=\"") + c.stored + "\" jamSidebarScale=\"" + c.stored +
@@ -46,6 +47,19 @@ TEST_F (UiScaleTest, FactorsAreClampedWhenReadAndWhenWritten)
 
     UiScale::save (2.0f);
     EXPECT_FLOAT_EQ (1.75f, static_cast<float> (juce::parseXML (file())->getDoubleAttribute ("scale")));
+}
+
+TEST_F (UiScaleTest, WhatASaveWritesReadsBack)
+{
+    // An element whose name is overlong UTF-8: the framework would write the name cut short, and
+    // the file it wrote would then be refused with every preference in it.
+    file().getParentDirectory().createDirectory();
+    file().replaceWithData ("<UiSettings miniMode=\"1\"><X\xc1\xba/></UiSettings>", 44);
+    UiScale::saveTunerMute (false);
+    EXPECT_FALSE (UiScale::loadTunerMute());
+    UiScale::saveMiniMode (true);
+    EXPECT_TRUE (UiScale::loadMiniMode());
+    EXPECT_FALSE (UiScale::loadTunerMute());
 }
 
 TEST_F (UiScaleTest, SavingAStoredValueLeavesTheFileUntouched)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -80,10 +81,30 @@ TEST_F (XmlFileTest, DamagedDocumentsAreRefusedBeforeTheParserSeesThem)
         {"white space only", " \n ", R::unreadable},
         {"NUL byte", std::string ("<T>a\0b</T>", 10), R::unreadable},
         {"gap after '<'", "<T>< <!-- c -->A></A></T>", R::unreadable},
+        {"tag left open in an attribute hides an instruction (parser loops)", "<T><a x \"><?x?>n\"/></T>",
+         R::unreadable},
+        {"tag left open in an attribute hides deep nesting", "<T><a x \">" + nested (30000) + "\"/></T>",
+         R::unreadable},
+        {"instruction inside a tag", "<T><a <?x?> b='1'/></T>", R::unreadable},
+        {"'<' inside an attribute", "<T a='<b>'/>", R::unreadable},
+        {"closing tag that does not match", "<T><a></b></T>", R::unreadable},
+        {"attribute without a space before it", "<T a='1'b='2'/>", R::unreadable},
+        {"text after the document", "<T/>junk", R::unreadable},
+        {"reference to NUL", "<T>&#0;</T>", R::unreadable},
+        {"reference past U+10FFFF", "<T>&#x110000;</T>", R::unreadable},
+        {"overlong UTF-8 in a name", "<T\xc1\xba/>", R::unreadable},
+        {"overlong '/' in text",
+         "<T>a\xc0\xaf"
+         "b</T>",
+         R::unreadable},
+        {"UTF-8 surrogate", "<T>\xed\xa0\x80</T>", R::unreadable},
+        {"code point past U+10FFFF", "<T>\xf4\x90\x80\x80</T>", R::unreadable},
         {"plain document",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<T a=\"1 &amp; &#233; &#x41;\">x &lt; y</T>", R::ok},
         {"byte-order mark, comment and CDATA", "\xef\xbb\xbf<T><!-- <?x?> --><![CDATA[<?y?>]]></T>", R::ok},
         {"nesting at the limit", nested (256), R::ok},
+        {"comments around the document, spaces in tags",
+         "<!-- a --><T  a = '1'\n b=\"&AMP;\" ><b/>\r\n</T >\n<!-- b -->\n", R::ok},
         {"non-ASCII text", "<Preset name='\xe2\x82\xac'>\xc3\xa9</Preset>", R::ok},
     };
 
@@ -120,6 +141,32 @@ TEST_F (XmlFileTest, SizeIsCheckedBeforeAnythingIsRead)
     EXPECT_EQ (XmlFile::ReadResult::ok, XmlFile::read (write ("<T>12345</T>"), 12, out));
     EXPECT_EQ (XmlFile::ReadResult::missing, XmlFile::read (home().getChildFile ("none.xml"), 100, out));
     EXPECT_EQ (nullptr, out);
+}
+
+TEST_F (XmlFileTest, OnlyRegularFilesAreOpened)
+{
+    const auto fifo = home().getChildFile ("jams.xml");
+    ASSERT_EQ (0, ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600));
+    const auto link = home().getChildFile ("link.xml");
+    ASSERT_TRUE (fifo.createSymbolicLink (link, true));
+    const auto device = home().getChildFile ("device.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+
+    for (const auto& file : {fifo, link, device})
+    {
+        SCOPED_TRACE (file.getFileName());
+        std::unique_ptr<juce::XmlElement> out;
+        EXPECT_EQ (XmlFile::ReadResult::unreadable, readWithin (file, 1024 * 1024, out));
+    }
+
+    // A link to a regular file is read through, a folder reads as no file.
+    const auto real = write ("<T/>");
+    const auto toReal = home().getChildFile ("toReal.xml");
+    ASSERT_TRUE (real.createSymbolicLink (toReal, true));
+    std::unique_ptr<juce::XmlElement> out;
+    EXPECT_EQ (XmlFile::ReadResult::ok, readWithin (toReal, 100, out));
+    ASSERT_TRUE (home().getChildFile ("folder.xml").createDirectory());
+    EXPECT_EQ (XmlFile::ReadResult::missing, readWithin (home().getChildFile ("folder.xml"), 100, out));
 }
 
 TEST_F (XmlFileTest, TextsFollowTheSameRules)

@@ -40,7 +40,7 @@ TEST_F (RiffManagerTest, ReadingClampsValuesAndKnowsTheOlderDefaults)
     writeJams ("<JAM name=' One ' barsA='0' barsB='40' styleB='-3' drumKit='4' active='7' sampledKit='1'/>"
                "<JAM name='Two' bpm='10' numerator='0' denominator='3' sceneA='9' setupVersion='1'"
                " partNames='Intro;;Solo;Outro' sampledKit='1' drums='0'/>"
-               "<JAM name='Three' partNames=';' sampledKit='0'/>"
+               "<JAM name='Three' partNames=';' sampledKit='0' bpm='nan' loopDb='inf' drumDb='nan'/>"
                "<JAM name='  '/>",
                " selected='1'");
     RiffManager library;
@@ -68,6 +68,9 @@ TEST_F (RiffManagerTest, ReadingClampsValuesAndKnowsTheOlderDefaults)
 
     EXPECT_EQ (library.getJam (2)->partNames.joinIntoString ("|"), "Verse|Chorus");
     EXPECT_EQ (library.getJam (2)->drumKit, 0);
+    EXPECT_DOUBLE_EQ (library.getJam (2)->bpm, 120.0) << "not a number reads as the default";
+    EXPECT_FLOAT_EQ (library.getJam (2)->loopDb, -8.0f);
+    EXPECT_FLOAT_EQ (library.getJam (2)->drumDb, -10.0f);
     EXPECT_EQ (library.getSelectedJamIndex(), 1);
     EXPECT_EQ (library.getLastLoadedJamIndex(), 1) << "files from before lastLoadedId";
 }

@@ -1,5 +1,6 @@
 // Part audio files and the mix render, read back through a real WAV reader.
 #include "practice/PracticeAudioFiles.h"
+#include "support/LyingAudioFiles.h"
 #include "support/TestSupport.h"
 
 #include "jam/RiffRecorder.h"
@@ -245,8 +246,12 @@ TEST_F (RiffRecorderFilesTest, DamagedFilesLeaveThePartsAsTheyWere)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (truncated.loadFileAsData (bytes));
     ASSERT_TRUE (truncated.replaceWithData (bytes.getData(), 30)); // cut inside the header
+    // A header claiming 655350 Hz and 2^32 samples: nothing may be sized from it.
+    const auto lyingRate = home().getChildFile ("lying.flac");
+    const auto lyingBytes = tonvik::test::lying::flac (655350, 1ull << 32);
+    ASSERT_TRUE (lyingRate.replaceWithData (lyingBytes.getData(), lyingBytes.getSize()));
 
-    for (const auto& file : {missing, text, headerOnly, truncated})
+    for (const auto& file : {missing, text, headerOnly, truncated, lyingRate})
     {
         SCOPED_TRACE (file.getFileName());
         Looper looper;

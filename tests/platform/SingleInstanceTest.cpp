@@ -2,8 +2,11 @@
 
 #include "support/TestSupport.h"
 
+#include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 class SingleInstanceTest : public TempHomeTest
@@ -48,6 +51,54 @@ TEST_F (SingleInstanceTest, ASecondInstanceHandsItsCommandLineToTheFirst)
         ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return received.contains ("probe"); }, 5000));
         EXPECT_EQ (c.delivered, received.contains (c.text)) << c.text.length();
         EXPECT_EQ (c.delivered ? 2 : 1, received.size());
+    }
+}
+
+TEST_F (SingleInstanceTest, HostileBytesAreNeverHandedOnAsText)
+{
+    SingleInstance first (folder());
+    ASSERT_EQ (SingleInstance::Role::primary, first.acquire());
+    juce::StringArray received;
+    ASSERT_TRUE (first.startListening ([&] (const juce::String& text) { received.add (text); }));
+
+    // Raw bytes straight onto the socket, as another program could send them.
+    const auto sendRaw = [&] (const std::string& bytes)
+    {
+        const int connection = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const auto path = first.socketFile().getFullPathName().toStdString();
+        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+        ASSERT_EQ (0, ::connect (connection, reinterpret_cast<const sockaddr*> (&address), sizeof (address)));
+        ASSERT_EQ ((ssize_t)bytes.size(), ::write (connection, bytes.data(), bytes.size()));
+        ::close (connection);
+    };
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool delivered;
+    } cases[] = {
+        {"a lone lead byte", "\xc9", false},
+        {"a cut sequence after a link", "tonvik://practice?x=\xe2\x82", false},
+        {"an overlong '/'", "/tmp/a\xc0\xafx.tonvikloop", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"a NUL inside", std::string ("a\0b", 3), false},
+        {"plain UTF-8", "/tmp/\xc3\xa9t\xc3\xa9.tonvikloop", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        received.clear();
+        sendRaw (c.bytes);
+        sendRaw ("probe");
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return received.contains ("probe"); }, 5000));
+        EXPECT_EQ (c.delivered ? 2 : 1, received.size());
+        if (c.delivered)
+        {
+            EXPECT_EQ (juce::String::fromUTF8 (c.bytes.data(), (int)c.bytes.size()), received[0]);
+        }
     }
 }
 

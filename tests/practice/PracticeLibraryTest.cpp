@@ -5,6 +5,12 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+
 namespace
 {
 class PracticeLibraryTest : public TempHomeTest
@@ -221,6 +227,47 @@ TEST_F (PracticeLibraryTest, SizeAndCountLimitsAreInclusive)
     ASSERT_TRUE (file.appendText (" "));
     EXPECT_EQ (PracticeLibrary (file).loadError,
                "The practice library is too large to read. Your saved file has been preserved.");
+}
+
+TEST_F (PracticeLibraryTest, NonFiniteViewValuesReadAsTheirDefaults)
+{
+    write (R"(<Song viewZoom="nan" viewStart="inf"/><Song viewZoom="-inf" viewStart="nan"/>)",
+           "version=\"6\" sidebarScale=\"1.2\"");
+    PracticeLibrary library (libraryFile());
+    ASSERT_EQ (library.loadError, "");
+    for (const auto& song : library.songs)
+    {
+        EXPECT_EQ (song.viewZoom, 1.0);
+        EXPECT_EQ (song.viewStart, 0.0);
+    }
+}
+
+// Long lists within the size limit load in time that grows with their length: on a thread, so that
+// a quadratic load fails the test instead of stalling the suite for hours.
+TEST_F (PracticeLibraryTest, LongListsLoadInLinearTime)
+{
+    std::string recents, setlists;
+    for (int i = 0; i < 400000; ++i)
+    {
+        recents += "<Recent id=\"r" + std::to_string (i) + "\"/>";
+        setlists += "<Setlist name=\"s" + std::to_string (i % 200000) + "\"/>";
+    }
+    const auto file =
+        write (juce::String (recents) + "<Song id=\"a\">" + juce::String (setlists) + "</Song>");
+    ASSERT_LT (file.getSize(), PracticeLibrary::maximumFileBytes);
+
+    auto loading = std::async (std::launch::async, [&] { return std::make_unique<PracticeLibrary> (file); });
+    if (loading.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the load did not finish";
+        std::abort();
+    }
+    const auto library = loading.get();
+    ASSERT_EQ (library->loadError, "");
+    EXPECT_EQ (library->recent, juce::StringArray ({"r0", "r1", "r2"}));
+    ASSERT_EQ (library->songs.size(), 1u);
+    EXPECT_EQ (library->songs[0].setlists.size(), 200000);
+    EXPECT_EQ (library->songs[0].setlists[199999], "s199999");
 }
 
 TEST_F (PracticeLibraryTest, RecentSongsMoveToTheFront)

@@ -1,5 +1,6 @@
 // The strict readers of web loops: JSON, links, files and activation texts, each with the
 // sentence the user sees, and the web looper address of a stored loop.
+#include "jam/BeatProject.h"
 #include "practice/PracticeWebImport.h"
 #include "support/TestSupport.h"
 
@@ -262,6 +263,24 @@ protected:
         return file;
     }
 };
+
+// Strings made from raw bytes that are not UTF-8 (as the hand-over from another process could
+// bring): the link readers refuse them without reading past their ends. (Overlong forms are left
+// out: the framework's string constructor itself writes past its block on those.)
+TEST (PracticeWebImportTest, LinkReadersSurviveStringsOfRawBytes)
+{
+    for (const auto* raw : {"\x80", "tonvik://practice/save?data=\x80", "tonvik://practice/save?data=eyJ\xc9",
+                            "tonvik://beats/import?data=\xe2\x82", "tonvik://beats/import?data=\xed\xa0\x80"})
+    {
+        SCOPED_TRACE (raw);
+        const auto link = juce::String (juce::CharPointer_UTF8 (raw));
+        PracticeWebLoop loop;
+        juce::String error;
+        EXPECT_FALSE (PracticeWebImport::parseLink (link, loop, error));
+        BeatProject beat;
+        EXPECT_FALSE (BeatProject::parseLink (link, beat));
+    }
+}
 
 TEST_F (PracticeWebFileTest, FilesAreSmallRegularUtf8WithTheExtension)
 {

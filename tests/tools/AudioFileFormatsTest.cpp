@@ -2,6 +2,8 @@
 #include "support/TestSupport.h"
 #include "tools/AudioFileFormats.h"
 
+#include "support/LyingAudioFiles.h"
+
 #include <cmath>
 
 using namespace tonvik::test;
@@ -128,8 +130,9 @@ TEST_F (AudioFileFormatsTest, Mp3LosesItsDecoderDelay)
         ASSERT_EQ (reader->lengthInSamples, untrimmed->lengthInSamples - 528);
         juce::AudioBuffer<float> trimmed (1, (int)reader->lengthInSamples);
         reader->read (&trimmed, 0, trimmed.getNumSamples(), 0, true, false);
+        // FFmpeg's decoder gives the framework's samples, to rounding.
         for (const auto i : {0, 100, 471})
-            EXPECT_EQ (trimmed.getSample (0, i), raw.getSample (0, i + 528)) << i;
+            EXPECT_NEAR (trimmed.getSample (0, i), raw.getSample (0, i + 528), 1.0e-5f) << i;
     }
 }
 
@@ -179,6 +182,139 @@ TEST_F (AudioFileFormatsTest, SystemDecoderReadsAnywhereInTheFile)
             EXPECT_EQ (part.getMagnitude (0, 500, 500), 0.0f); // past the end
         }
     }
+}
+
+TEST_F (AudioFileFormatsTest, HeadersBeyondTheLimitsGiveNoReader)
+{
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"rate.wav", lying::wav (4000000000u, 2)},
+        {"channels.wav", lying::wav (48000, 64)},
+        {"rate.aiff", lying::aiff (1.0e9, 4800)},
+        {"length.aiff", lying::aiff (8000.0, 0xffffffffu)},
+        {"rate.flac", lying::flac (655350, 1ull << 32)},
+        {"length.flac", lying::flac (48000, 0xffffffffull)},
+        {"rate.ogg", lying::ogg (2000000)},
+    };
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    folder().createDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        EXPECT_EQ (reader, nullptr) << (reader != nullptr
+                                            ? juce::String (reader->sampleRate) + " Hz, " +
+                                                  juce::String (reader->numChannels) + " channels, " +
+                                                  juce::String (reader->lengthInSamples) + " samples"
+                                            : juce::String());
+    }
+}
+
+// An MP3's VBR tag may claim any number of frames; the length comes from the frames themselves.
+TEST_F (AudioFileFormatsTest, AnMp3TagClaimingFramesItHasNotIsNotBelieved)
+{
+    const auto honest = make ("tagged.mp3", 4800);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (honest.loadFileAsData (bytes));
+    auto tag = lying::find (bytes, "Info");
+    if (tag == std::string::npos)
+        tag = lying::find (bytes, "Xing");
+    ASSERT_NE (tag, std::string::npos);
+    ASSERT_NE (bytes[tag + 7] & 1, 0) << "the tag holds a frame count";
+    lying::putBig (bytes, tag + 8, 0x7fffffffu, 4);
+    const auto lying = folder().getChildFile ("lying.mp3");
+    ASSERT_TRUE (lying.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (honest));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (lying));
+    ASSERT_NE (expected, nullptr);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, expected->lengthInSamples);
+    EXPECT_LT (reader->lengthInSamples, 48000);
+}
+
+// An ADTS stream whose channel count changes between frames: the resampler made for the first
+// frame must not be used on the next.
+TEST_F (AudioFileFormatsTest, AStreamThatChangesItsChannelLayoutIsReadSafely)
+{
+    folder().createDirectory();
+    const auto stereo = folder().getChildFile ("stereo.aac"), mono = folder().getChildFile ("mono.aac");
+    for (const auto& [file, channels] : {std::pair{stereo, "2"}, std::pair{mono, "1"}})
+        ASSERT_TRUE (runTool ({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=48000:duration=0.2", "-ac", channels, "-c:a",
+                               "aac", "-f", "adts", file.getFullPathName()}));
+    juce::MemoryBlock joined, part;
+    for (const auto& file : {stereo, mono, stereo})
+    {
+        ASSERT_TRUE (file.loadFileAsData (part));
+        joined.append (part.getData(), part.getSize());
+    }
+    const auto file = folder().getChildFile ("changing.aac");
+    ASSERT_TRUE (file.replaceWithData (joined.getData(), joined.getSize()));
+
+    double rate = 0.0;
+    const auto read = readWithAppFormats (file, &rate);
+    ASSERT_GT (read.getNumSamples(), 9600);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (read.getNumChannels(), 2);
+    EXPECT_GT (read.getMagnitude (1, 12000, 4800), 0.05f) << "the mono part is read into both channels";
+}
+
+// The framework's MP3 decoder reads past its buffers on damaged intensity-stereo frames, so MP3 is
+// decoded by FFmpeg. The fixture is a real joint-stereo MP3 with intensity stereo switched on in
+// every frame header, so each frame's side information is read under rules it was not written
+// for (the framework's decoder then indexes past its 576-sample rows).
+TEST_F (AudioFileFormatsTest, DamagedIntensityStereoMp3IsReadWithinItsBuffers)
+{
+    folder().createDirectory();
+    juce::AudioBuffer<float> source (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        source.setSample (0, i, 0.5f * (float)std::sin (i * 0.05));
+        source.setSample (1, i, 0.3f * (float)std::sin (i * 0.031));
+    }
+    const auto wav = folder().getChildFile ("stereo.wav"), mp3 = folder().getChildFile ("stereo.mp3");
+    ASSERT_TRUE (writeWavFloat (wav, source, 48000.0));
+    ASSERT_TRUE (runTool (
+        {"lame", "--quiet", "-m", "j", "-b", "128", "--cbr", wav.getFullPathName(), mp3.getFullPathName()}));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (mp3.loadFileAsData (bytes));
+    auto* b = static_cast<unsigned char*> (bytes.getData());
+    int frames = 0;
+    for (size_t i = 0; i + 4 <= bytes.getSize();)
+    {
+        // MPEG-1 Layer III at 48 kHz, 128 kbit/s: 384 bytes a frame, plus one when padded.
+        if (b[i] == 0xff && (b[i + 1] & 0xfe) == 0xfa)
+        {
+            b[i + 3] = (unsigned char)((b[i + 3] & 0x0f) | 0x50);
+            ++frames;
+            i += 384 + ((b[i + 2] >> 1) & 1);
+        }
+        else
+            ++i;
+    }
+    ASSERT_GT (frames, 30);
+    const auto damaged = folder().getChildFile ("intensity.mp3");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    EXPECT_EQ (dynamic_cast<juce::MP3AudioFormat*> (formats.getKnownFormat (5)), nullptr)
+        << "the framework's MP3 decoder is not used";
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (damaged));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->getFormatName(), "MP3 file");
+    juce::AudioBuffer<float> read (2, 4096);
+    for (juce::int64 start = 0; start < reader->lengthInSamples; start += 4096)
+        ASSERT_TRUE (reader->read (&read, 0, 4096, start, true, true));
 }
 
 TEST_F (AudioFileFormatsTest, DamagedFilesGiveNoReaderOrAReadableOne)

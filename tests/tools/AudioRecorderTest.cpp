@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "tools/AudioRecorder.h"
 
+#include "support/LyingAudioFiles.h"
+
 #include <cmath>
 #include <thread>
 
@@ -328,6 +330,39 @@ TEST (AudioRecorderTest, LoadsFilesAtTheRecorderRate)
         EXPECT_EQ (rig.recorder.getTakeLabel(), "cd") << d.name;
     }
     EXPECT_FALSE (rig.recorder.loadFile (folder.getChildFile ("missing.wav"), nullptr));
+}
+
+// A header that claims more than any real file is refused before anything is sized from it; one
+// within the limits is read a block at a time, however long it claims to be.
+TEST (AudioRecorderTest, LyingHeadersAreRefusedOrReadInBlocks)
+{
+    TempHome home;
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    } cases[] = {
+        {"rate.flac", lying::flac (655350, 1ull << 32), false},
+        {"length.flac", lying::flac (48000, 0xffffffffull), false},
+        {"rate.wav", lying::wav (4000000000u, 2), false},
+        {"long.flac", lying::flac (48000, 48000ull * 3600 * 11), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        RecorderRig rig;
+        EXPECT_EQ (c.loads, rig.recorder.loadFile (file, nullptr));
+        if (c.loads)
+        {
+            const auto take = rig.recorder.copyTake();
+            EXPECT_GT (take.getMagnitude (0, 0, 4800), 0.2f);
+            EXPECT_EQ (take.getMagnitude (0, 10000, take.getNumSamples() - 10000), 0.0f);
+        }
+    }
 }
 
 TEST (AudioRecorderTest, CommandsGiveUpWhileTheAudioThreadStaysInside)

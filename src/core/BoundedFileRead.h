@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one way a file from the settings or library folders is read whole: only a regular file (or
+// a link to one) is opened, so a FIFO or a device named like a settings file cannot block the
+// app, and nothing past the limit is read, even when the file grows meanwhile.
+namespace BoundedFileRead
+{
+enum class Result
+{
+    ok,
+    missing,
+    tooLarge,
+    notRegular,
+    unreadable
+};
+
+Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
+
+// The same for a text file: its bytes must also be strict UTF-8 without NUL (else unreadable). A
+// byte-order mark at the start is dropped.
+Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out);
+
+// The checks of read without reading: what read would refuse before opening the file.
+Result check (const juce::File& file, juce::int64 maxBytes);
+} // namespace BoundedFileRead
