@@ -1,4 +1,5 @@
 #include "jam/JamUiPreferences.h"
+#include "core/ThreadContracts.h"
 
 #include <map>
 
@@ -40,6 +41,7 @@ constexpr const char* drumsKeys[2] = {"jamDrumsA", "jamDrumsB"};
 
 void install (Store store)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     installed() = std::move (store);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Log.h"
+#include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "jam/JamLibraryFile.h"
 #include "storage/MediaSaveTransaction.h"
@@ -118,6 +119,7 @@ RiffManager::RiffManager (const juce::File& base) : baseFolder (base)
 
 void RiffManager::loadFromDisk()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     loadRiffsFromDisk();
     loadJamsFromDisk();
 }
@@ -332,6 +334,7 @@ void RiffManager::loadRiffsFromDisk()
 
 bool RiffManager::saveJamsToDisk()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!jamsWritable)
         return false;
     juce::XmlElement root (JamLibraryFile::rootTag());
@@ -379,6 +382,7 @@ bool RiffManager::saveJamsToDisk()
 
 bool RiffManager::saveRiffsToDisk()
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!riffsWritable)
         return false;
     juce::XmlElement root ("RIFFS");
@@ -452,18 +456,21 @@ int RiffManager::findRiffIndex (const juce::String& name) const
 
 bool RiffManager::setSelectedJamIndex (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     selectedJam = (unsigned)index < jams.size() ? index : -1;
     return saveJamsToDisk();
 }
 
 bool RiffManager::setSelectedRiffIndex (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     selectedRiff = (unsigned)index < riffs.size() ? index : -1;
     return saveRiffsToDisk();
 }
 
 bool RiffManager::setLastLoadedJamIndex (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (const auto* jam = getJam (index))
     {
         lastLoadedJamId = jam->storageId;

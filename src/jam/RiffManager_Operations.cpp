@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/ThreadContracts.h"
 #include "jam/JamLibraryFile.h"
 #include "jam/RiffManager.h"
 
@@ -20,6 +21,7 @@ juce::File trashPathIn (const juce::File& root)
 
 int RiffManager::addJam (const juce::String& givenName, const juce::String& group)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = givenName.trim();
     if (!jamsWritable || name.isEmpty() || findJamIndex (name) >= 0 || (int)jams.size() >= maxEntries)
         return -1;
@@ -43,6 +45,7 @@ int RiffManager::addJam (const juce::String& givenName, const juce::String& grou
 
 int RiffManager::addRiff (const juce::String& givenName)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = givenName.trim();
     if (!riffsWritable || name.isEmpty() || findRiffIndex (name) >= 0 || (int)riffs.size() >= maxEntries)
         return -1;
@@ -64,6 +67,7 @@ int RiffManager::addRiff (const juce::String& givenName)
 
 int RiffManager::renameJam (int index, const juce::String& newName)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = newName.trim();
     if ((unsigned)index >= jams.size() || !jamsWritable || name.isEmpty())
         return -1;
@@ -89,6 +93,7 @@ int RiffManager::renameJam (int index, const juce::String& newName)
 
 int RiffManager::renameRiff (int index, const juce::String& newName)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = newName.trim();
     if ((unsigned)index >= riffs.size() || !riffsWritable || name.isEmpty())
         return -1;
@@ -114,6 +119,7 @@ int RiffManager::renameRiff (int index, const juce::String& newName)
 
 int RiffManager::duplicateJam (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!jamsWritable || (unsigned)index >= jams.size())
         return -1;
     const auto copy = jams[(size_t)index];
@@ -176,6 +182,7 @@ bool RiffManager::removeEntryFolder (const juce::File& root, const juce::File& f
 
 bool RiffManager::deleteJam (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if ((unsigned)index >= jams.size() || !jamsWritable)
         return false;
     const auto savedJams = jams;
@@ -200,6 +207,7 @@ bool RiffManager::deleteJam (int index)
 
 bool RiffManager::deleteRiff (int index)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if ((unsigned)index >= riffs.size() || !riffsWritable)
         return false;
     const auto savedRiffs = riffs;
@@ -224,6 +232,7 @@ bool RiffManager::deleteRiff (int index)
 
 bool RiffManager::setJamGroup (int index, const juce::String& givenGroup)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     if (!jamsWritable || (unsigned)index >= jams.size())
         return false;
     auto group = givenGroup.trim();
