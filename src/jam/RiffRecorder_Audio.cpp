@@ -24,13 +24,9 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
     SectionBufferAccess access (*this);
     if (!access.isEntered())
         return;
-    noteAudioBlock();
+    // Commands are taken here, before the take or dub of this block; mixInto publishes the
+    // block's state at its end.
     applyQueuedCommands (false);
-    struct PublishAtEnd
-    {
-        RiffRecorder& r;
-        ~PublishAtEnd() { r.publish(); }
-    } publishAtEnd{*this};
 
     if (transport != nullptr)
     {
