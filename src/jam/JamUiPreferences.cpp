@@ -1,4 +1,5 @@
 #include "jam/JamUiPreferences.h"
+#include "core/ThreadContracts.h"
 
 #include "core/UiFlags.h"
 
@@ -42,6 +43,7 @@ constexpr const UiFlags::Flag* drumsFlags[2] = {&UiFlags::JamDrumsA, &UiFlags::J
 
 void install (Store store)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
     installed() = std::move (store);
 }
 

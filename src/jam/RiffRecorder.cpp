@@ -1,4 +1,5 @@
 #include "jam/RiffRecorder.h"
+#include "core/ThreadContracts.h"
 #include "tools/AudioRecorder.h"
 
 #include <cmath>
@@ -44,11 +45,8 @@ RiffRecorder::RiffRecorder()
             bin.store (0.0f);
     parts[0].style.store (0);
     parts[1].style.store (1);
-    parts[0].armed.store (true);
-    dubList[0].store (-1);
-    dubList[1].store (-1);
-    recordQueue[0].store (-1);
-    recordQueue[1].store (-1);
+    state.parts[0].armed = true;
+    published.publish (state);
 }
 
 RiffRecorder::~RiffRecorder() = default;
@@ -77,12 +75,14 @@ void RiffRecorder::endSectionBufferMutation()
 //==============================================================================
 void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newNumChannels)
 {
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
     SectionBufferMutation mutation (*this, true);
+    applyQueuedCommands (true);
 
     const bool wasPrepared = capacity > 0;
     const auto oldRate = sampleRate;
     if (wasPrepared)
-        stop();
+        stepStop (true);
 
     const auto newRate = juce::jmax (newSampleRate, 8000.0);
     const auto capacityValue = std::floor (newRate * 60.0);
@@ -95,12 +95,13 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
     for (int p = 0; p < 2 && ok; ++p)
     {
         auto& src = parts[p];
-        const auto length = juce::jmax (src.loopLength.load(), src.contentLength.load());
+        const auto& srcS = state.parts[p];
+        const auto length = juce::jmax (srcS.loopLength, srcS.contentLength);
         ok = buildRetainedAudio (newBuffers[p][0], src.left, length, oldRate, newRate, newCapacity) &&
              buildRetainedAudio (newBuffers[p][1], src.right, length, oldRate, newRate, newCapacity) &&
-             buildRetainedAudio (newBuffers[p][2], src.undoLeft, src.undoLength, oldRate, newRate,
+             buildRetainedAudio (newBuffers[p][2], src.undoLeft, srcS.undoLength, oldRate, newRate,
                                  newCapacity) &&
-             buildRetainedAudio (newBuffers[p][3], src.undoRight, src.undoLength, oldRate, newRate,
+             buildRetainedAudio (newBuffers[p][3], src.undoRight, srcS.undoLength, oldRate, newRate,
                                  newCapacity);
     }
     if (ok)
@@ -116,34 +117,38 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
         // prepare succeeds.
         unprepared.store (true);
         prepareFailed.store (true);
-        mode.store (stopped);
+        state.mode = stopped;
+        publish();
         return;
     }
 
     sampleRate = newRate;
     numChannels = juce::jlimit (1, 2, newNumChannels);
     capacity = newCapacity;
+    state.sampleRate = newRate;
+    state.capacity = newCapacity;
     scratchCapacity = scratchSize;
     std::swap (scratchLeft, newScratchLeft);
     std::swap (scratchRight, newScratchRight);
     for (int p = 0; p < 2; ++p)
     {
         auto& dst = parts[p];
+        auto& dstS = state.parts[p];
         std::swap (dst.left, newBuffers[p][0]);
         std::swap (dst.right, newBuffers[p][1]);
         std::swap (dst.undoLeft, newBuffers[p][2]);
         std::swap (dst.undoRight, newBuffers[p][3]);
-        dst.loopLength.store (rescaleLength (dst.loopLength.load(), oldRate, newRate, newCapacity));
-        dst.contentLength.store (rescaleLength (dst.contentLength.load(), oldRate, newRate, newCapacity));
-        dst.undoLength = rescaleLength (dst.undoLength, oldRate, newRate, newCapacity);
+        dstS.loopLength = rescaleLength (dstS.loopLength, oldRate, newRate, newCapacity);
+        dstS.contentLength = rescaleLength (dstS.contentLength, oldRate, newRate, newCapacity);
+        dstS.undoLength = rescaleLength (dstS.undoLength, oldRate, newRate, newCapacity);
     }
 
     if (!firstPrepareDone)
     {
         parts[0].style.store (0);
-        parts[0].armed.store (true);
+        state.parts[0].armed = true;
         parts[1].style.store (1);
-        parts[1].armed.store (false);
+        state.parts[1].armed = false;
     }
 
     resetRecordingPeaks (sectionA);
@@ -151,44 +156,45 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
     buildDrumTables();
     resetDrumVoices();
 
-    mode.store (stopped);
-    writePosition.store (0);
-    playPosition.store (0);
-    dubIndex.store (0);
-    formBar.store (0);
-    recordQueueCount.store (0);
-    captureRemaining.store (0);
+    state.mode = stopped;
+    state.writePosition = 0;
+    state.playPosition = 0;
+    state.dubIndex = 0;
+    state.formBar = 0;
+    state.recordQueueCount = 0;
+    state.captureRemaining = 0;
     loopStartOffset = 0;
-    overdubPending.store (false);
-    drumsOnly.store (false);
-    overdubCountIn.store (false);
-    playingSection.store (activeSection.load());
+    state.overdubPending = false;
+    state.drumsOnly = false;
+    state.overdubCountIn = false;
+    state.playingSection = state.activeSection;
     if (!firstPrepareDone)
     {
-        dubCount.store (0);
+        state.dubCount = 0;
         unsavedMask.store (0);
     }
     if (wasPrepared && oldRate != newRate)
         contentGeneration.fetch_add (1);
 
     firstPrepareDone = true;
+    publish();
     prepareFailed.store (false);
     unprepared.store (false);
 }
 
 //==============================================================================
-double RiffRecorder::barSeconds() const
+double RiffRecorder::State::barSeconds() const
 {
-    return 60.0 / juce::jmax (bpm.load(), 1.0) * juce::jmax (quarterNotesPerBar.load(), 1);
+    return 60.0 / juce::jmax (bpm, 1.0) * juce::jmax (quarterNotesPerBar, 1);
 }
 
-int RiffRecorder::barSamples() const
+int RiffRecorder::State::barSamples() const
 {
     const auto bar = (double)(int64_t)(sampleRate * barSeconds());
     return (int)juce::jlimit (1.0, (double)juce::jmax (capacity, 1), bar);
 }
 
-int RiffRecorder::samplesForBars (int bars) const
+int RiffRecorder::State::samplesForBars (int bars) const
 {
     const auto n = std::trunc (sampleRate * barSeconds() * juce::jlimit (1, 12, bars));
     if (n < 1.0)
@@ -196,7 +202,7 @@ int RiffRecorder::samplesForBars (int bars) const
     return (int)juce::jmin (n, (double)juce::jmax (capacity, 1));
 }
 
-int RiffRecorder::computeBarsForSamples (int samples) const
+int RiffRecorder::State::computeBarsForSamples (int samples) const
 {
     if (samples <= 0 || sampleRate <= 0)
         return 1;
@@ -204,95 +210,88 @@ int RiffRecorder::computeBarsForSamples (int samples) const
     return (int)juce::jlimit (1.0, 12.0, bars);
 }
 
-int RiffRecorder::captureSamplesFor (int section) const
+int RiffRecorder::State::captureSamplesFor (int section) const
 {
-    if (freeMode.load())
+    if (freeMode)
         return juce::jmax (capacity, 1);
-    return samplesForBars (part (section > 0 ? sectionB : sectionA).bars.load());
+    return samplesForBars (part (section > 0 ? sectionB : sectionA).bars);
 }
 
-int RiffRecorder::effectiveSectionLength (int section) const
+int RiffRecorder::State::effectiveSectionLength (int section) const
 {
     if (!isPart (section))
         return 1;
     const auto& p = part (section);
-    if (p.loopLength.load() > 0)
-        return p.loopLength.load();
-    return samplesForBars (p.bars.load());
+    if (p.loopLength > 0)
+        return p.loopLength;
+    return samplesForBars (p.bars);
 }
 
 void RiffRecorder::realignPlayLengthToBars (Section section)
 {
-    auto& p = part (section);
-    if (p.contentLength.load() <= 0 || p.left == nullptr)
+    auto& p = state.part (section);
+    if (p.contentLength <= 0 || part (section).left == nullptr)
         return;
-    p.loopLength.store (freeMode.load() ? p.contentLength.load() : samplesForBars (p.bars.load()));
+    p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
 }
 
-double RiffRecorder::getContentSeconds (int section) const
+bool RiffRecorder::State::hasAudio (int section) const
 {
-    if (sampleRate <= 0 || !isPart (section))
-        return 0.0;
-    return part (section).contentLength.load() / sampleRate;
+    return isPart (section) && part (section).loopLength > 0;
 }
 
-bool RiffRecorder::hasAudio (int section) const
-{
-    return isPart (section) && part (section).loopLength.load() > 0;
-}
-
-int RiffRecorder::audioBits() const
+int RiffRecorder::State::audioBits() const
 {
     return (hasAudio (0) ? 1 : 0) | (hasAudio (1) ? 2 : 0);
 }
 
-bool RiffRecorder::busy() const
+bool RiffRecorder::State::busy() const
 {
-    const auto m = mode.load();
+    const auto m = mode;
     return m == countingIn || m == waitingForInput || m == recording || m == overdubbing;
 }
 
-int RiffRecorder::successorOf (int section) const
+int RiffRecorder::State::successorOf (int section) const
 {
-    const auto pm = playMode.load();
-    if (!sectionBEnabled.load() || pm == onlyA)
+    const auto pm = playMode;
+    if (!sectionBEnabled || pm == onlyA)
         return sectionA;
     if (pm == onlyB)
         return sectionB;
     return 1 - (section == sectionB ? 1 : 0);
 }
 
-int RiffRecorder::formStartSection() const
+int RiffRecorder::State::formStartSection() const
 {
-    if (sectionBEnabled.load())
+    if (sectionBEnabled)
     {
-        const auto pm = playMode.load();
+        const auto pm = playMode;
         if (pm == onlyB)
             return sectionB;
-        if (pm == aThenB && freeMode.load() && !hasAudio (0) && hasAudio (1))
+        if (pm == aThenB && freeMode && !hasAudio (0) && hasAudio (1))
             return sectionB;
     }
     return sectionA;
 }
 
-bool RiffRecorder::formHasAudio() const
+bool RiffRecorder::State::formHasAudio() const
 {
-    const auto pm = playMode.load();
+    const auto pm = playMode;
     if (pm == aThenB)
         return hasAudio (0) || hasAudio (1);
-    if (pm == onlyB && sectionBEnabled.load())
+    if (pm == onlyB && sectionBEnabled)
         return hasAudio (1);
     return hasAudio (0);
 }
 
-int RiffRecorder::resolveNextPlaySection (int section, bool wrap) const
+int RiffRecorder::State::resolveNextPlaySection (int section, bool wrap) const
 {
-    const auto pm = playMode.load();
-    if (!sectionBEnabled.load() || pm == onlyA)
+    const auto pm = playMode;
+    if (!sectionBEnabled || pm == onlyA)
         return wrap ? sectionA : -1;
     if (pm == onlyB)
         return wrap ? sectionB : -1;
-    if (!freeMode.load())
+    if (!freeMode)
     {
         if (section != sectionB)
             return sectionB;
@@ -306,21 +305,83 @@ int RiffRecorder::resolveNextPlaySection (int section, bool wrap) const
     return -1;
 }
 
+int RiffRecorder::State::pendingCaptureSection() const
+{
+    if (overdubPending)
+        return pendingDubSection;
+    if (mode == recording && leadIn)
+        return recordingSection;
+    return -1;
+}
+
+bool RiffRecorder::State::canUndo() const
+{
+    return undoValid && (parts[0].undoLength >= 1 || parts[1].undoLength >= 1) &&
+           (mode == stopped || mode == playing || mode == paused);
+}
+
+//==============================================================================
+// Bar arithmetic for the window, on the published state.
+int RiffRecorder::samplesForBars (int bars) const
+{
+    return snapshot().samplesForBars (bars);
+}
+
+int RiffRecorder::computeBarsForSamples (int samples) const
+{
+    return snapshot().computeBarsForSamples (samples);
+}
+
+int RiffRecorder::captureSamplesFor (int section) const
+{
+    return snapshot().captureSamplesFor (section);
+}
+
+int RiffRecorder::effectiveSectionLength (int section) const
+{
+    return snapshot().effectiveSectionLength (section);
+}
+
+int RiffRecorder::resolveNextPlaySection (int section, bool wrap) const
+{
+    return snapshot().resolveNextPlaySection (section, wrap);
+}
+
+double RiffRecorder::getContentSeconds (int section) const
+{
+    const auto s = snapshot();
+    if (s.sampleRate <= 0 || !isPart (section))
+        return 0.0;
+    return s.part (section).contentLength / s.sampleRate;
+}
+
+int RiffRecorder::getCapacity() const
+{
+    return snapshot().capacity;
+}
+
+double RiffRecorder::getSampleRate() const
+{
+    return snapshot().sampleRate;
+}
+
 int RiffRecorder::getUpcomingSectionChange (double& secondsOut) const
 {
     secondsOut = 0.0;
+    const auto state = snapshot();
+    const auto sampleRate = state.sampleRate;
     if (sampleRate <= 0)
         return -1;
-    const auto m = mode.load();
-    if (m == recording && !leadIn.load())
+    const auto m = state.mode;
+    if (m == recording && !state.leadIn)
     {
-        const auto index = recordQueueIndex.load();
-        if (index + 1 < recordQueueCount.load() && index + 1 < 2)
+        const auto index = state.recordQueueIndex;
+        if (index + 1 < state.recordQueueCount && index + 1 < 2)
         {
-            const auto entry = recordQueue[index + 1].load();
-            if (entry != recordingSection.load())
+            const auto entry = state.recordQueue[index + 1];
+            if (entry != state.recordingSection)
             {
-                secondsOut = juce::jmax (captureRemaining.load(), 0) / sampleRate;
+                secondsOut = juce::jmax (state.captureRemaining, 0) / sampleRate;
                 return entry;
             }
         }
@@ -328,21 +389,22 @@ int RiffRecorder::getUpcomingSectionChange (double& secondsOut) const
     }
     if (m == playing)
     {
-        const auto p = playingSection.load();
+        const auto p = state.playingSection;
         if (!isPart (p))
             return -1;
-        const auto next = resolveNextPlaySection (p, looping.load());
+        const auto next = state.resolveNextPlaySection (p, state.looping);
         if (next >= 0 && next != p)
         {
-            if (drumsOnly.load())
+            if (state.drumsOnly)
             {
-                const auto bars = juce::jmax (1, part (p).bars.load());
-                secondsOut = juce::jmax (bars - formBar.load() - formBarFraction.load(), 0.0f) *
-                             barSamples() / sampleRate;
+                const auto bars = juce::jmax (1, state.part (p).bars);
+                secondsOut = juce::jmax (bars - state.formBar - state.formBarFraction, 0.0f) *
+                             state.barSamples() / sampleRate;
             }
             else
             {
-                secondsOut = juce::jmax (effectiveSectionLength (p) - playPosition.load(), 0) / sampleRate;
+                secondsOut =
+                    juce::jmax (state.effectiveSectionLength (p) - state.playPosition, 0) / sampleRate;
             }
             return next;
         }

@@ -2,6 +2,8 @@
 
 #include "audio_bus/AuxSource.h"
 #include "jam/BeatProject.h"
+#include "jam/LatestState.h"
+#include "jam/LooperCommandQueue.h"
 #include "tools/BufferGuard.h"
 #include "tools/SampledDrumKit.h"
 
@@ -22,6 +24,10 @@ class Transport;
 // source (mixInto); every other call runs on the message thread. The part buffers are entered
 // by the audio thread only through the guard below and rewritten by the message thread only
 // inside a mutation, so the audio thread never waits and never sees half-changed audio.
+// The transport state has one writer: commands are posted to a queue and applied as whole steps
+// by the audio thread at the start of a block, or by the message thread itself while a mutation
+// keeps the audio thread out (no device running, or a step that rewrites part audio). Queries
+// read the snapshot the writer publishes after every step and every block.
 class RiffRecorder : public AuxSource
 {
 public:
@@ -143,8 +149,8 @@ public:
     double getContentSeconds (int section) const;
     int resolveNextPlaySection (int section, bool wrap) const;
     int getUpcomingSectionChange (double& secondsOut) const;
-    int getCapacity() const { return capacity; }
-    double getSampleRate() const { return sampleRate; }
+    int getCapacity() const;
+    double getSampleRate() const;
 
     void resetRecordingPeaks (int section);
     void accumulateRecordingPeaks (int section, int start, const float* left, const float* right, int count,
@@ -175,7 +181,7 @@ public:
     void setSectionArmed (Section section, bool on);
     void setBars (Section section, int bars);
     void setCountInBars (int bars);
-    void setLooping (bool on) { looping.store (on); }
+    void setLooping (bool on);
     void setFillsEnabled (bool on) { fillsEnabled.store (on); }
     void setDrumsEnabled (Section section, bool on);
     void setLoopLevelDb (float db);
@@ -189,43 +195,43 @@ public:
     void setDrumKit (int kit);
     int getDrumKit() const { return drumKit.load(); }
 
-    // Queries (atomics only; polled by the window).
-    int getMode() const { return mode.load(); }
+    // Queries (the published snapshot; polled by the window).
+    int getMode() const;
     bool isRecording() const;
-    bool isOverdubbing() const { return mode.load() == overdubbing; }
-    bool isCountingIn() const { return mode.load() == countingIn; }
-    bool isWaitingForInput() const { return mode.load() == waitingForInput; }
-    bool isOverdubPending() const { return overdubPending.load(); }
+    bool isOverdubbing() const;
+    bool isCountingIn() const;
+    bool isWaitingForInput() const;
+    bool isOverdubPending() const;
     bool isPlaying() const;
-    bool isPaused() const { return mode.load() == paused; }
+    bool isPaused() const;
     bool isRecordLeadIn() const;
     bool isOverdubCountIn() const;
-    bool isDrumsOnly() const { return drumsOnly.load(); }
-    PlayMode getPlayMode() const { return (PlayMode)playMode.load(); }
-    Section getActiveSection() const { return (Section)activeSection.load(); }
-    Section getPlayingSection() const { return (Section)playingSection.load(); }
+    bool isDrumsOnly() const;
+    PlayMode getPlayMode() const;
+    Section getActiveSection() const;
+    Section getPlayingSection() const;
     Section getRecordingSection() const;
     Style getStyle (Section section) const;
     int getBars (Section section) const;
     bool isSectionArmed (Section section) const;
-    bool isSectionBEnabled() const { return sectionBEnabled.load(); }
-    bool isLooping() const { return looping.load(); }
+    bool isSectionBEnabled() const;
+    bool isLooping() const;
     bool isFillsEnabled() const { return fillsEnabled.load(); }
     bool isDrumsEnabled (Section section) const;
     int getCountInBars() const { return countInBars.load(); }
-    int getCountInBeatsLeft() const { return countInBeatsLeft.load(); }
+    int getCountInBeatsLeft() const;
     bool hasSection (Section section) const;
     float getContentWidthRatio (Section section) const;
     bool hasUnsavedLoop() const;
     bool canStartPlayback() const;
     float getSectionBarProgress (Section section) const;
     juce::File getLoopsDirectory() const;
-    int getPlayPosition() const { return playPosition.load(); }
-    int getWritePosition() const { return writePosition.load(); }
+    int getPlayPosition() const;
+    int getWritePosition() const;
     int getContentSamples (Section section) const;
     int getLoopLength (Section section) const;
-    int getFormBar() const { return formBar.load(); }
-    float getFormBarFraction() const { return formBarFraction.load(); }
+    int getFormBar() const;
+    float getFormBarFraction() const;
 
     //==============================================================================
     // Part audio files, mix render and what the window draws (message thread).
@@ -287,14 +293,14 @@ public:
     std::atomic<int> contentGeneration{0};
 
 private:
+    // Part audio and what only the message thread changes (style, drums switch, label).
     struct Part
     {
         juce::HeapBlock<float> left, right;
-        std::atomic<int> loopLength{0}, contentLength{0}, bars{4}, style{0};
-        std::atomic<bool> armed{false}, drumsEnabled{true};
+        std::atomic<int> style{0};
+        std::atomic<bool> drumsEnabled{true};
         std::unique_ptr<BeatProject> customBeat;
         juce::HeapBlock<float> undoLeft, undoRight;
-        int undoLength = 0;
         std::atomic<float> peaks[peakBins];
         juce::String label;
     };
@@ -307,17 +313,120 @@ private:
         float gain = 0.0f;
     };
 
+public:
+    // The looper's transport and form as one plain value: written only by the one writer,
+    // published whole after every step, and answered from by the queries.
+    struct State
+    {
+        struct PartState
+        {
+            int loopLength = 0, contentLength = 0, bars = 4, undoLength = 0;
+            bool armed = false;
+        };
+
+        double sampleRate = 48000.0;
+        int capacity = 0;
+        double bpm = 120.0;
+        int quarterNotesPerBar = 4, beatsPerBar = 4;
+        bool freeMode = false;
+
+        PartState parts[2];
+        int activeSection = sectionA, playMode = onlyA, playingSection = sectionA;
+        bool sectionBEnabled = true, looping = true;
+        bool undoValid = false;
+
+        int mode = stopped;
+        int countInBeatsLeft = 0;
+        bool countInDone = false, countInAnchorPending = false, overdubCountIn = false;
+        int writePosition = 0, playPosition = 0, dubRemaining = 0;
+        bool overdubPending = false;
+        int pendingDubSection = 0;
+        int dubList[2] = {-1, -1};
+        int dubCount = 0, dubIndex = 0;
+        int recordQueue[2] = {-1, -1};
+        int recordQueueCount = 0, recordQueueIndex = 0, captureRemaining = 0;
+        int recordingSection = sectionA;
+        bool leadIn = false, capturePending = false, followOn = false;
+        bool drumsOnly = false;
+        int formBar = 0;
+        float formBarFraction = 0.0f;
+
+        // Requests to the drum machine, taken by the next block.
+        bool drumsOnlyReanchor = false, drumsOnlyResetPending = false, drumVoicesResetPending = false;
+
+        PartState& part (int section) { return parts[section == sectionB ? 1 : 0]; }
+        const PartState& part (int section) const { return parts[section == sectionB ? 1 : 0]; }
+        bool busy() const;
+        bool hasAudio (int section) const;
+        int audioBits() const;
+        double barSeconds() const;
+        int barSamples() const;
+        int samplesForBars (int bars) const;
+        int computeBarsForSamples (int samples) const;
+        int captureSamplesFor (int section) const;
+        int effectiveSectionLength (int section) const;
+        int successorOf (int section) const;
+        int formStartSection() const;
+        bool formHasAudio() const;
+        int resolveNextPlaySection (int section, bool wrap) const;
+        int pendingCaptureSection() const;
+        bool canUndo() const;
+    };
+
+    // The newest published state (any thread but the audio thread).
+    State snapshot() const;
+
+private:
     Part& part (int section) { return parts[section == sectionB ? 1 : 0]; }
     const Part& part (int section) const { return parts[section == sectionB ? 1 : 0]; }
     static bool isPart (int section) { return section == 0 || section == 1; }
-    double barSeconds() const;
-    int barSamples() const;
-    bool hasAudio (int section) const;
-    int audioBits() const;
-    bool busy() const;
-    int successorOf (int section) const;
-    int formStartSection() const;
-    bool formHasAudio() const;
+
+    // The one writer. Commands go through submit: applied by the audio thread at its next block,
+    // or here under a mutation when no audio runs or the step rewrites part audio. A step that
+    // needs the part audio rewritten answers deferred when the audio thread meets it.
+    static constexpr int deferred = -1000;
+    int submit (LooperCommand command);
+    template <typename Step> bool writeUnderMutation (Step&& step)
+    {
+        SectionBufferMutation mutation (*this);
+        if (!mutation.isHeld())
+            return false;
+        applyQueuedCommands (true);
+        step();
+        publish();
+        return true;
+    }
+    void announceSectionStart (int section);
+    int applyCommand (const LooperCommand& command, bool buffersHeld);
+    void applyQueuedCommands (bool buffersHeld) noexcept;
+    void publish() noexcept;
+    bool audioThreadLive() const;
+    void noteAudioBlock() noexcept;
+
+    // Steps of the transport, each one whole (the mode table lives in these).
+    int stepStartRecording();
+    int stepBeginOverdub (bool buffersHeld);
+    int stepCaptureWhenReached (int section, bool buffersHeld);
+    int stepCancelPendingCapture();
+    int stepSpaceAction (bool buffersHeld);
+    int stepPlay();
+    int stepStop (bool buffersHeld);
+    int stepUndoLastDub (bool buffersHeld);
+    int stepClearSection (int section);
+    int stepClearAllSections();
+    int stepSetPlayMode (int playMode);
+    int stepSetActiveSection (int section);
+    int stepSetSectionBEnabled (bool on);
+    int stepSetSectionArmed (int section, bool on);
+    int stepSetBars (int section, int bars);
+    int stepSeek (int section, float position);
+    bool stepSetFreeMode (bool free, double newBpm);
+    void dropPendingOverdub();
+    bool endLeadIn();
+    void startCountInOrWait();
+    void enterOverdub (int section, int remaining);
+    void settlePlayModeAfterTake();
+
     void clearUndo();
     void clearCountInState();
     void snapshotForUndo (int section);
@@ -333,6 +442,10 @@ private:
     void finishRecording();
     bool advanceOverdubSection();
     bool enterFollowOnRecordFromAudioThread();
+    void takeBeginsAfterLeadIn();
+    void formEnds (int section);
+    void drumsOnlyFormEnds (int section);
+    void pendingOverdubStarts (int section);
     void runCountIn (const Transport& transport, int numSamples) noexcept;
     void recordTake (const float* inLeft, const float* inRight, int numSamples) noexcept;
     void addDub (const float* inLeft, const float* inRight, int numSamples) noexcept;
@@ -369,7 +482,6 @@ private:
     int numChannels = 2;
     int capacity = 0;
     Part parts[2];
-    std::atomic<bool> undoValid{false};
 
     SampledDrumKit drumVoice;
     std::atomic<int> drumKit{1};
@@ -383,49 +495,35 @@ private:
     bool gridOriginValid = false;
     double drumsOnlyOrigin = 0.0;
     bool drumsOnlyOriginSet = false;
-    std::atomic<bool> drumsOnlyReanchor{false};
-    std::atomic<bool> drumsOnlyResetPending{false};
 
-    std::atomic<int> activeSection{sectionA}, playMode{onlyA}, playingSection{sectionA};
+    // Settings only the message thread writes.
     std::atomic<int> countInBars{0};
-    std::atomic<bool> sectionBEnabled{true}, fillsEnabled{true}, looping{true};
+    std::atomic<bool> fillsEnabled{true};
     std::atomic<float> loopGain{0.3981072f}, drumGain{0.3162278f};
 
-    std::atomic<int> mode{stopped};
-    std::atomic<int> countInBeatsLeft{0};
-    std::atomic<bool> countInDone{false}, countInAnchorPending{false};
+    // Written by the one writer only.
+    State state;
     double countInAnchorPpq = 0.0;
-    std::atomic<bool> overdubCountIn{false};
-
-    std::atomic<int> quarterNotesPerBar{4}, beatsPerBar{4};
     int loopStartOffset = 0;
-    std::atomic<double> bpm{120.0};
+    int leadInEndOffset = -1;
 
-    std::atomic<int> writePosition{0}, playPosition{0}, dubRemaining{0};
-    std::atomic<bool> overdubPending{false};
-    std::atomic<int> pendingDubSection{0};
-    std::atomic<int> dubList[2];
-    std::atomic<int> dubCount{0}, dubIndex{0};
+    LooperCommandQueue commands;
+    juce::CriticalSection submitLock;
+    uint32_t lastCommandId = 0;
+    std::atomic<uint32_t> appliedCommandId{0};
+    std::atomic<int> appliedCommandResult{0};
+    std::atomic<uint32_t> lastBlockMs{0};
+    std::atomic<juce::Thread::ThreadID> lastBlockThread{nullptr};
+
+    mutable LatestState<State> published;
+    juce::CriticalSection snapshotLock;
 
     BufferGuard guard;
     std::atomic<bool> unprepared{true}, prepareFailed{false};
-    std::atomic<bool> drumVoicesResetPending{false};
 
     juce::HeapBlock<float> scratchLeft, scratchRight;
     int scratchCapacity = 0;
     int scratchCount = 0;
-
-    std::atomic<int> recordQueue[2];
-    std::atomic<int> recordQueueCount{0}, recordQueueIndex{0}, captureRemaining{0};
-    std::atomic<int> recordingSection{sectionA};
-
-    std::atomic<bool> leadIn{false}, capturePending{false};
-    int leadInEndOffset = -1;
-    std::atomic<bool> followOn{false};
-
-    std::atomic<bool> drumsOnly{false};
-    std::atomic<int> formBar{0};
-    std::atomic<float> formBarFraction{0.0f};
 
     juce::CriticalSection labelLock;
 

@@ -1,4 +1,5 @@
 #include "audio_bus/Transport.h"
+#include "core/ThreadContracts.h"
 #include "jam/RiffRecorder.h"
 
 #include <cmath>
@@ -6,6 +7,7 @@
 void RiffRecorder::pushSamples (const float* const* channels, int numInputChannels, int numSamples,
                                 const Transport* transport) noexcept
 {
+    TONVIK_ASSERT_AUDIO_THREAD();
     loopStartOffset = 0;
     leadInEndOffset = -1;
     scratchCount = 0;
@@ -22,17 +24,20 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
     SectionBufferAccess access (*this);
     if (!access.isEntered())
         return;
+    // Commands are taken here, before the take or dub of this block; mixInto publishes the
+    // block's state at its end.
+    applyQueuedCommands (false);
 
     if (transport != nullptr)
     {
-        bpm.store (transport->getBpm());
-        quarterNotesPerBar.store (transport->getQuarterNotesPerBar());
-        beatsPerBar.store (transport->getBeatsPerBar());
-        if (mode.load() == countingIn)
+        state.bpm = transport->getBpm();
+        state.quarterNotesPerBar = transport->getQuarterNotesPerBar();
+        state.beatsPerBar = transport->getBeatsPerBar();
+        if (state.mode == countingIn)
             runCountIn (*transport, numSamples);
     }
 
-    if (mode.load() == waitingForInput)
+    if (state.mode == waitingForInput)
     {
         int first = -1;
         for (int i = 0; i < numSamples; ++i)
@@ -44,28 +49,28 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
         if (first < 0)
             return;
         beginRecordingFromAudioThread();
-        if (mode.load() == recording)
+        if (state.mode == recording)
             loopStartOffset = first;
-        else if (mode.load() != overdubbing)
+        else if (state.mode != overdubbing)
             return;
     }
 
-    if (mode.load() == overdubbing)
+    if (state.mode == overdubbing)
         addDub (inLeft, inRight, numSamples);
-    if (mode.load() == recording)
+    if (state.mode == recording)
         recordTake (inLeft, inRight, numSamples);
 }
 
 void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexcept
 {
     const auto ppq = transport.getPpqPosition();
-    if (countInAnchorPending.exchange (false))
+    if (std::exchange (state.countInAnchorPending, false))
     {
         countInAnchorPpq = ppq;
         countInStarted = true;
     }
     const auto rel = ppq - countInAnchorPpq;
-    const auto perSample = bpm.load() / (sampleRate * 60.0);
+    const auto perSample = state.bpm / (sampleRate * 60.0);
     const auto beat = transport.getPpqPerBeat();
     const auto n = transport.getBeatsPerBar();
     countInOffset = numSamples;
@@ -75,17 +80,17 @@ void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexc
     const auto end = rel + perSample * numSamples;
     for (auto j = beat * std::ceil (rel / beat - 1e-9); j < end; j += beat)
     {
-        if (mode.load() != countingIn)
+        if (state.mode != countingIn)
             break;
         const auto k = (int64_t)std::llround (j / beat);
         const auto beatInBar = n == 0 ? 0 : (int)(((k % n) + n) % n);
-        if (countInDone.load())
+        if (state.countInDone)
         {
             if (beatInBar == 0)
             {
-                countInDone.store (false);
+                state.countInDone = false;
                 beginRecordingFromAudioThread();
-                const auto m = mode.load();
+                const auto m = state.mode;
                 if (m == recording || m == overdubbing)
                 {
                     loopStartOffset = juce::jlimit (0, numSamples, (int)std::llround ((j - rel) / perSample));
@@ -93,10 +98,10 @@ void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexc
                 }
             }
         }
-        else if (countInBeatsLeft.load() > 0)
+        else if (state.countInBeatsLeft > 0)
         {
-            if (countInBeatsLeft.fetch_sub (1) - 1 == 0)
-                countInDone.store (true);
+            if (--state.countInBeatsLeft == 0)
+                state.countInDone = true;
         }
     }
 }
@@ -104,57 +109,56 @@ void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexc
 void RiffRecorder::recordTake (const float* inLeft, const float* inRight, int numSamples) noexcept
 {
     int i = loopStartOffset;
-    if (leadIn.load())
+    if (state.leadIn)
     {
-        const auto p = playingSection.load();
-        const auto remaining = effectiveSectionLength (p) - playPosition.load();
+        const auto p = state.playingSection;
+        const auto remaining = state.effectiveSectionLength (p) - state.playPosition;
         if (numSamples <= remaining)
             return;
-        if (successorOf (p) != recordingSection.load())
+        if (state.successorOf (p) != state.recordingSection)
             return;
-        leadIn.store (false);
+        takeBeginsAfterLeadIn();
         leadInEndOffset = juce::jmax (remaining, 0);
-        writePosition.store (0);
-        captureRemaining.store (captureSamplesFor (recordingSection.load()));
         i = juce::jmax (remaining, 0);
     }
 
     while (i < numSamples)
     {
-        const auto s = recordingSection.load();
+        const auto s = state.recordingSection;
         auto& p = part (s);
         if (p.left == nullptr)
             return;
-        if (captureRemaining.load() <= 0)
+        if (state.captureRemaining <= 0)
         {
             advanceOrFinishRecording();
-            if (mode.load() != recording)
+            if (state.mode != recording)
             {
                 loopStartOffset = i;
                 return;
             }
             continue;
         }
-        if (writePosition.load() >= capacity)
+        if (state.writePosition >= capacity)
         {
-            captureRemaining.store (0);
+            state.captureRemaining = 0;
             advanceOrFinishRecording();
             loopStartOffset = i;
             return;
         }
-        const auto w = writePosition.load();
-        const auto m = juce::jmin (captureRemaining.load(), numSamples - i, capacity - w);
+        const auto w = state.writePosition;
+        const auto m = juce::jmin (state.captureRemaining, numSamples - i, capacity - w);
         std::copy (inLeft + i, inLeft + i + m, p.left.get() + w);
         if (p.right != nullptr)
             std::copy (inRight + i, inRight + i + m, p.right.get() + w);
-        const auto takeLength = freeMode.load() ? juce::jmax (capacity, 1) : samplesForBars (p.bars.load());
+        const auto takeLength =
+            state.freeMode ? juce::jmax (capacity, 1) : state.samplesForBars (state.part (s).bars);
         accumulateRecordingPeaks (s, w, inLeft + i, inRight + i, m, takeLength);
-        writePosition.store (w + m);
+        state.writePosition = w + m;
         i += m;
-        if (captureRemaining.fetch_sub (m) - m == 0)
+        if ((state.captureRemaining -= m) == 0)
         {
             advanceOrFinishRecording();
-            if (mode.load() != recording)
+            if (state.mode != recording)
             {
                 loopStartOffset = i;
                 return;
@@ -166,24 +170,24 @@ void RiffRecorder::recordTake (const float* inLeft, const float* inRight, int nu
 void RiffRecorder::addDub (const float* inLeft, const float* inRight, int numSamples) noexcept
 {
     const auto start = loopStartOffset;
-    const bool free = freeMode.load();
+    const bool free = state.freeMode;
 
     // Walks the dub parts from the current position; the first pass copies what the dub is
     // about to change, the second adds the input.
     auto walk = [&] (bool add)
     {
         int c = start;
-        int section = activeSection.load();
-        int position = playPosition.load();
-        int remaining = dubRemaining.load();
-        int index = dubIndex.load();
+        int section = state.activeSection;
+        int position = state.playPosition;
+        int remaining = state.dubRemaining;
+        int index = state.dubIndex;
         const auto limit = add ? numSamples : scratchCount;
         while (c < limit && remaining > 0)
         {
             if (!isPart (section))
                 return;
             auto& p = part (section);
-            const auto length = p.loopLength.load();
+            const auto length = state.part (section).loopLength;
             if (length <= 0 || p.left == nullptr)
                 return;
             if (free && position >= length)
@@ -201,7 +205,7 @@ void RiffRecorder::addDub (const float* inLeft, const float* inRight, int numSam
             }
             else
             {
-                const auto content = p.contentLength.load();
+                const auto content = state.part (section).contentLength;
                 for (int j = 0; j < m; ++j)
                 {
                     const auto k = position + j;
@@ -216,13 +220,13 @@ void RiffRecorder::addDub (const float* inLeft, const float* inRight, int numSam
             c += m;
             if (remaining == 0)
             {
-                if (index + 1 < juce::jmin (dubCount.load(), 2))
+                if (index + 1 < juce::jmin (state.dubCount, 2))
                 {
                     ++index;
-                    section = dubList[index].load();
+                    section = state.dubList[index];
                     if (!isPart (section))
                         return;
-                    remaining = part (section).loopLength.load();
+                    remaining = state.part (section).loopLength;
                     position = 0;
                 }
                 else
@@ -248,24 +252,26 @@ void RiffRecorder::mixInto (float* const* channels, int numOutputChannels, int n
     SectionBufferAccess access (*this);
     if (!access.isEntered())
         return;
-    if (drumVoicesResetPending.exchange (false))
+    noteAudioBlock();
+    applyQueuedCommands (false);
+    if (std::exchange (state.drumVoicesResetPending, false))
         resetDrumVoices();
     mixDrums (channels, numOutputChannels, numSamples, transport);
     mixLoop (channels, numOutputChannels, numSamples);
     scratchCount = 0;
     leadInEndOffset = -1;
-    const auto m = mode.load();
+    const auto m = state.mode;
     if (m == countingIn || m == recording || m == playing || m == paused || m == overdubbing)
-        updateFormProgressFromPlayhead (transport.getPpqPosition(),
-                                        juce::jmax (quarterNotesPerBar.load(), 1));
+        updateFormProgressFromPlayhead (transport.getPpqPosition(), juce::jmax (state.quarterNotesPerBar, 1));
+    publish();
 }
 
 void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int numSamples) noexcept
 {
-    if (drumsOnly.load())
+    if (state.drumsOnly)
         return;
-    const auto m0 = mode.load();
-    const bool leadInSwitch = (m0 == recording && leadIn.load()) || leadInEndOffset >= 0;
+    const auto m0 = state.mode;
+    const bool leadInSwitch = (m0 == recording && state.leadIn) || leadInEndOffset >= 0;
     if (channels == nullptr || channels[0] == nullptr || numOutputChannels < 1)
         return;
     if (!(m0 == playing || m0 == overdubbing || leadInSwitch))
@@ -275,23 +281,23 @@ void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int n
         return;
 
     bool dubbing = m0 == overdubbing;
-    int d = dubbing ? activeSection.load() : playingSection.load();
+    int d = dubbing ? state.activeSection : state.playingSection;
     if (!isPart (d))
-        d = activeSection.load();
+        d = state.activeSection;
     int length;
     if (dubbing)
     {
-        length = part (d).loopLength.load();
+        length = state.part (d).loopLength;
         if (length <= 0 || part (d).left == nullptr)
             return;
     }
     else
     {
-        length = effectiveSectionLength (d);
+        length = state.effectiveSectionLength (d);
     }
 
-    int pos = playPosition.load();
-    int dubLeft = dubbing ? dubRemaining.load() : 0;
+    int pos = state.playPosition;
+    int dubLeft = dubbing ? state.dubRemaining : 0;
     const auto end = leadInEndOffset >= 0 ? juce::jmin (leadInEndOffset, numSamples) : numSamples;
     const auto gain = loopGain.load();
     float* outL = channels[0];
@@ -302,51 +308,40 @@ void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int n
     {
         if (pos >= length)
         {
-            if (leadInSwitch && !dubbing && mode.load() == recording)
+            if (leadInSwitch && !dubbing && state.mode == recording)
             {
-                const auto next = successorOf (d);
-                if (next == recordingSection.load())
+                const auto next = state.successorOf (d);
+                if (next == state.recordingSection)
                 {
-                    leadIn.store (false);
-                    playingSection.store (next);
-                    writePosition.store (0);
-                    captureRemaining.store (captureSamplesFor (next));
-                    playPosition.store (0);
+                    takeBeginsAfterLeadIn();
+                    state.playingSection = next;
+                    state.playPosition = 0;
                     return;
                 }
-                playingSection.store (next);
+                state.playingSection = next;
                 d = next;
-                length = effectiveSectionLength (d);
+                length = state.effectiveSectionLength (d);
                 pos = 0;
             }
             else if (!dubbing)
             {
-                const auto next = resolveNextPlaySection (d, looping.load());
+                const auto next = state.resolveNextPlaySection (d, state.looping);
                 if (next < 0)
                 {
-                    mode.store (paused);
-                    playPosition.store (0);
-                    overdubPending.store (false);
-                    playingSection.store (d);
+                    formEnds (d);
                     return;
                 }
-                playingSection.store (next);
+                state.playingSection = next;
                 d = next;
-                length = effectiveSectionLength (d);
+                length = state.effectiveSectionLength (d);
                 pos = 0;
-                if (overdubPending.load() && next == pendingDubSection.load() &&
-                    part (next).loopLength.load() > 0 && part (next).left != nullptr)
+                if (state.overdubPending && next == state.pendingDubSection &&
+                    state.part (next).loopLength > 0 && part (next).left != nullptr)
                 {
-                    activeSection.store (next);
-                    playingSection.store (next);
-                    playPosition.store (0);
-                    overdubPending.store (false);
-                    dubRemaining.store (freeMode.load() ? unboundedDub
-                                                        : juce::jmax (part (next).loopLength.load(), 1));
-                    mode.store (overdubbing);
+                    pendingOverdubStarts (next);
                     dubbing = true;
-                    dubLeft = dubRemaining.load();
-                    length = part (next).loopLength.load();
+                    dubLeft = state.dubRemaining;
+                    length = state.part (next).loopLength;
                 }
             }
             else
@@ -356,7 +351,7 @@ void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int n
         }
 
         const auto& p = part (d);
-        const auto audible = dubbing ? length : p.contentLength.load();
+        const auto audible = dubbing ? length : state.part (d).contentLength;
         if (pos < audible && p.left != nullptr)
         {
             float l, r;
@@ -378,283 +373,65 @@ void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int n
 
         if (dubbing && dubLeft > 0 && --dubLeft == 0)
         {
-            dubRemaining.store (0);
-            playPosition.store (pos < length ? pos : 0);
-            playingSection.store (d);
+            state.dubRemaining = 0;
+            state.playPosition = pos < length ? pos : 0;
+            state.playingSection = d;
             if (advanceOverdubSection())
             {
-                d = activeSection.load();
-                length = part (d).loopLength.load();
-                dubLeft = dubRemaining.load();
+                d = state.activeSection;
+                length = state.part (d).loopLength;
+                dubLeft = state.dubRemaining;
                 pos = 0;
             }
-            else if (mode.load() == recording)
+            else if (state.mode == recording)
             {
-                playPosition.store (0);
-                playingSection.store (recordingSection.load());
+                state.playPosition = 0;
+                state.playingSection = state.recordingSection;
                 return;
             }
             else
             {
                 dubbing = false;
-                length = effectiveSectionLength (d);
-                pos = playPosition.load();
+                length = state.effectiveSectionLength (d);
+                pos = state.playPosition;
             }
         }
     }
 
     if (!leadInEnds)
     {
-        playPosition.store (pos);
-        playingSection.store (d);
+        state.playPosition = pos;
+        state.playingSection = d;
         if (dubbing)
-            dubRemaining.store (dubLeft);
+            state.dubRemaining = dubLeft;
     }
     else
     {
-        playPosition.store (0);
-        playingSection.store (recordingSection.load());
+        state.playPosition = 0;
+        state.playingSection = state.recordingSection;
     }
 }
 
 //==============================================================================
-void RiffRecorder::beginRecordingFromAudioThread()
-{
-    drumsOnly.store (false);
-    if (overdubCountIn.exchange (false))
-    {
-        const auto first = dubList[0].load();
-        if (dubCount.load() <= 0 || !isPart (first))
-        {
-            mode.store (stopped);
-            return;
-        }
-        activeSection.store (first);
-        playingSection.store (first);
-        playPosition.store (0);
-        overdubPending.store (false);
-        dubRemaining.store (freeMode.load() ? unboundedDub : juce::jmax (part (first).loopLength.load(), 1));
-        mode.store (overdubbing);
-        return;
-    }
-    if (recordQueueCount.load() <= 0)
-    {
-        countInDone.store (false);
-        mode.store (stopped);
-        return;
-    }
-    recordingSection.store (recordQueue[0].load());
-    recordQueueIndex.store (0);
-    writePosition.store (0);
-    countInDone.store (false);
-    if (leadIn.load())
-    {
-        playingSection.store (sectionA);
-        playPosition.store (0);
-        captureRemaining.store (0);
-    }
-    else
-    {
-        captureRemaining.store (captureSamplesFor (recordQueue[0].load()));
-    }
-    mode.store (recording);
-}
-
-void RiffRecorder::advanceOrFinishRecording()
-{
-    finalizeSectionAfterCapture (recordingSection.load(), juce::jmin (capacity, writePosition.load()), true);
-    const auto index = recordQueueIndex.load();
-    if (index + 1 >= recordQueueCount.load() || index + 1 >= 2)
-    {
-        finishRecording();
-        return;
-    }
-    recordQueueIndex.store (index + 1);
-    recordingSection.store (recordQueue[index + 1].load());
-    writePosition.store (0);
-    captureRemaining.store (captureSamplesFor (recordingSection.load()));
-}
-
-void RiffRecorder::finalizeSectionAfterCapture (int section, int captured, bool autoBars)
-{
-    if (!isPart (section))
-        return;
-    auto& p = part (section);
-    captured = juce::jlimit (0, juce::jmax (capacity, 0), captured);
-    if (captured == 0)
-    {
-        p.contentLength.store (0);
-        p.loopLength.store (0);
-        return;
-    }
-    p.contentLength.store (captured);
-    if (freeMode.load())
-    {
-        p.loopLength.store (captured);
-        return;
-    }
-    if (autoBars)
-    {
-        p.bars.store (sampleRate <= 0 ? 1 : computeBarsForSamples (captured));
-        if (p.left != nullptr)
-            p.loopLength.store (samplesForBars (p.bars.load()));
-        return;
-    }
-    const auto length = juce::jmin (capacity, juce::jmax (samplesForBars (p.bars.load()), captured));
-    if (p.left != nullptr && length > captured)
-    {
-        std::fill (p.left.get() + captured, p.left.get() + length, 0.0f);
-        if (p.right != nullptr)
-            std::fill (p.right.get() + captured, p.right.get() + length, 0.0f);
-    }
-    p.loopLength.store (length);
-}
-
-void RiffRecorder::finishRecording()
-{
-    const auto wasCapture = capturePending.exchange (false);
-    const auto s = recordingSection.load();
-    leadIn.store (false);
-    playPosition.store (0);
-    writePosition.store (0);
-    looping.store (true);
-    unsavedMask.fetch_or (audioBits());
-    contentGeneration.fetch_add (1);
-    recordQueueCount.store (0);
-    captureRemaining.store (0);
-
-    if (!freeMode.load())
-    {
-        if (sectionBEnabled.load() && hasAudio (0) && hasAudio (1))
-            playMode.store (aThenB);
-        else if (sectionBEnabled.load() && hasAudio (1))
-            playMode.store (onlyB);
-        else if (hasAudio (0))
-            playMode.store (onlyA);
-    }
-
-    if (wasCapture)
-    {
-        if (!sectionBEnabled.load())
-        {
-            playingSection.store (sectionA);
-        }
-        else
-        {
-            const auto pm = playMode.load();
-            if (pm == onlyA || pm == onlyB)
-                playingSection.store (pm == onlyB ? sectionB : sectionA);
-            else if (freeMode.load() && !hasAudio (1 - s))
-                playingSection.store (hasAudio (s) ? s : formStartSection());
-            else
-                playingSection.store (1 - s);
-        }
-    }
-    else
-    {
-        playingSection.store (formStartSection());
-    }
-    drumsOnly.store (false);
-    formBar.store (0);
-    mode.store (playing);
-}
-
-void RiffRecorder::commitDubbedParts()
-{
-    bool anyUndo = false;
-    for (int i = 0; i < juce::jmin (dubCount.load(), 2); ++i)
-    {
-        const auto d = dubList[i].load();
-        if (!isPart (d))
-            continue;
-        if (part (d).loopLength.load() > 0)
-            part (d).contentLength.store (part (d).loopLength.load());
-        anyUndo = anyUndo || part (d).undoLength > 0;
-    }
-    unsavedMask.fetch_or (audioBits());
-    contentGeneration.fetch_add (1);
-    undoValid.store (anyUndo);
-}
-
-void RiffRecorder::finishDub()
-{
-    followOn.store (false);
-    recordQueueCount.store (0);
-    dubRemaining.store (0);
-    looping.store (true);
-    commitDubbedParts();
-    mode.store (playing);
-}
-
-bool RiffRecorder::advanceOverdubSection()
-{
-    const auto current = activeSection.load();
-    if (isPart (current) && part (current).loopLength.load() > 0)
-        part (current).contentLength.store (part (current).loopLength.load());
-
-    const auto index = dubIndex.load();
-    if (index + 1 < juce::jmin (dubCount.load(), 2))
-    {
-        dubIndex.store (index + 1);
-        const auto next = dubList[index + 1].load();
-        if (isPart (next))
-        {
-            activeSection.store (next);
-            playingSection.store (next);
-        }
-        playPosition.store (0);
-        overdubPending.store (false);
-        const auto target = activeSection.load();
-        dubRemaining.store (freeMode.load() ? unboundedDub : juce::jmax (part (target).loopLength.load(), 1));
-        contentGeneration.fetch_add (1);
-        return true;
-    }
-    if (enterFollowOnRecordFromAudioThread())
-        return false;
-    finishDub();
-    return false;
-}
-
-bool RiffRecorder::enterFollowOnRecordFromAudioThread()
-{
-    if (!followOn.exchange (false))
-        return false;
-    const auto s = recordQueue[0].load();
-    if (recordQueueCount.load() <= 0 || !isPart (s))
-        return false;
-    dubRemaining.store (0);
-    commitDubbedParts();
-    recordingSection.store (s);
-    recordQueueIndex.store (0);
-    writePosition.store (0);
-    leadIn.store (false);
-    captureRemaining.store (captureSamplesFor (s));
-    activeSection.store (s);
-    playingSection.store (s);
-    playPosition.store (0);
-    mode.store (recording);
-    return true;
-}
-
 void RiffRecorder::updateFormProgressFromPlayhead (double ppq, int qnPerBar) noexcept
 {
-    const auto m = mode.load();
+    const auto m = state.mode;
     double x;
     int b;
-    if (m == countingIn || (m == recording && !leadIn.load()))
+    if (m == countingIn || (m == recording && !state.leadIn))
     {
-        b = juce::jmax (1, part (recordingSection.load()).bars.load());
-        const auto len = juce::jmax (1, samplesForBars (b));
-        const auto done = m == recording ? writePosition.load() : 0;
+        b = juce::jmax (1, state.part (state.recordingSection).bars);
+        const auto len = juce::jmax (1, state.samplesForBars (b));
+        const auto done = m == recording ? state.writePosition : 0;
         x = (double)done * b / len;
     }
-    else if ((m == recording && leadIn.load()) ||
-             ((m == playing || m == paused || m == overdubbing) && !drumsOnly.load()))
+    else if ((m == recording && state.leadIn) ||
+             ((m == playing || m == paused || m == overdubbing) && !state.drumsOnly))
     {
-        const auto p = playingSection.load();
-        b = juce::jmax (1, part (p).bars.load());
-        const auto len = juce::jmax (1, effectiveSectionLength (p));
-        x = (double)b * juce::jlimit (0, len, playPosition.load()) / len;
+        const auto p = state.playingSection;
+        b = juce::jmax (1, state.part (p).bars);
+        const auto len = juce::jmax (1, state.effectiveSectionLength (p));
+        x = (double)b * juce::jlimit (0, len, state.playPosition) / len;
     }
     else if (m == playing || m == paused || m == overdubbing)
     {
@@ -666,6 +443,6 @@ void RiffRecorder::updateFormProgressFromPlayhead (double ppq, int qnPerBar) noe
         return;
     }
     const auto bar = juce::jlimit (0, b - 1, (int)std::floor (x));
-    formBar.store (bar);
-    formBarFraction.store ((float)juce::jlimit (0.0, 0.999, x - bar));
+    state.formBar = bar;
+    state.formBarFraction = (float)juce::jlimit (0.0, 0.999, x - bar);
 }

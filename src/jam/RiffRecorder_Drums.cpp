@@ -268,13 +268,13 @@ bool RiffRecorder::isFillStyleNeverInOneBar (int section) const noexcept
 
 int RiffRecorder::sectionAtHit (int w, int sampleOffset, int qnPerBar, double position) const noexcept
 {
-    const auto m = mode.load();
-    if (drumsOnly.load() && drumsOnlyOriginSet && m == playing)
+    const auto m = state.mode;
+    if (state.drumsOnly && drumsOnlyOriginSet && m == playing)
     {
-        if (sectionBEnabled.load() && playMode.load() == aThenB)
+        if (state.sectionBEnabled && state.playMode == aThenB)
         {
-            const auto barsA = juce::jmax (part (0).bars.load(), 1);
-            const auto barsB = juce::jmax (part (1).bars.load(), 1);
+            const auto barsA = juce::jmax (state.part (0).bars, 1);
+            const auto barsB = juce::jmax (state.part (1).bars, 1);
             const auto n =
                 (int64_t)std::floor (juce::jmax (position - drumsOnlyOrigin, 0.0) / qnPerBar + 1e-9);
             return (n % (barsA + barsB)) >= barsA ? sectionB : sectionA;
@@ -282,11 +282,11 @@ int RiffRecorder::sectionAtHit (int w, int sampleOffset, int qnPerBar, double po
         return w;
     }
     if ((m == playing || m == overdubbing) &&
-        sampleOffset + playPosition.load() >= effectiveSectionLength (w))
+        sampleOffset + state.playPosition >= state.effectiveSectionLength (w))
     {
-        if (!sectionBEnabled.load())
+        if (!state.sectionBEnabled)
             return sectionA;
-        const auto pm = playMode.load();
+        const auto pm = state.playMode;
         if (pm == onlyA)
             return sectionA;
         if (pm == onlyB)
@@ -299,17 +299,17 @@ int RiffRecorder::sectionAtHit (int w, int sampleOffset, int qnPerBar, double po
 int RiffRecorder::barInSectionAtHit (int section, int sampleOffset, int qnPerBar,
                                      double position) const noexcept
 {
-    const auto bars = juce::jmax (part (section).bars.load(), 1);
+    const auto bars = juce::jmax (state.part (section).bars, 1);
     int bar;
-    const auto m = mode.load();
-    if (drumsOnly.load() && drumsOnlyOriginSet && m == playing)
+    const auto m = state.mode;
+    if (state.drumsOnly && drumsOnlyOriginSet && m == playing)
     {
-        const auto barsA = juce::jmax (part (0).bars.load(), 1);
-        const auto barsB = juce::jmax (part (1).bars.load(), 1);
-        const auto pm = playMode.load();
+        const auto barsA = juce::jmax (state.part (0).bars, 1);
+        const auto barsB = juce::jmax (state.part (1).bars, 1);
+        const auto pm = state.playMode;
         int formLength;
         bool aThenBForm = false;
-        if (!sectionBEnabled.load() || pm == onlyA)
+        if (!state.sectionBEnabled || pm == onlyA)
             formLength = barsA;
         else if (pm == onlyB)
             formLength = barsB;
@@ -320,16 +320,16 @@ int RiffRecorder::barInSectionAtHit (int section, int sampleOffset, int qnPerBar
                   formLength);
         bar = (aThenBForm && section == sectionB) ? n - barsA : n;
     }
-    else if (m == recording && !leadIn.load())
+    else if (m == recording && !state.leadIn)
     {
-        const auto length = samplesForBars (part (section).bars.load());
-        const auto t = juce::jmax (sampleOffset + writePosition.load(), 0);
-        bar = sampleOffset + writePosition.load() >= length ? 0 : (int)((int64_t)bars * t / length);
+        const auto length = state.samplesForBars (state.part (section).bars);
+        const auto t = juce::jmax (sampleOffset + state.writePosition, 0);
+        bar = sampleOffset + state.writePosition >= length ? 0 : (int)((int64_t)bars * t / length);
     }
     else
     {
-        const auto length = effectiveSectionLength (section);
-        const auto t = juce::jmax (sampleOffset + playPosition.load(), 0);
+        const auto length = state.effectiveSectionLength (section);
+        const auto t = juce::jmax (sampleOffset + state.playPosition, 0);
         bar = t >= length ? 0 : (int)((int64_t)bars * t / length);
     }
     return juce::jlimit (0, bars - 1, bar);
@@ -339,25 +339,25 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
                              const Transport& transport) noexcept
 {
     const auto ppq = transport.getPpqPosition();
-    bpm.store (transport.getBpm());
+    state.bpm = transport.getBpm();
     const auto B = juce::jmax (1, transport.getQuarterNotesPerBar());
-    quarterNotesPerBar.store (B);
-    beatsPerBar.store (transport.getBeatsPerBar());
-    if (freeMode.load())
+    state.quarterNotesPerBar = B;
+    state.beatsPerBar = transport.getBeatsPerBar();
+    if (state.freeMode)
         return;
 
-    const auto m = mode.load();
+    const auto m = state.mode;
     int w;
     if (m == playing || m == overdubbing)
-        w = playingSection.load();
+        w = state.playingSection;
     else if (m == recording)
-        w = leadIn.load() ? playingSection.load() : recordingSection.load();
+        w = state.leadIn ? state.playingSection : state.recordingSection;
     else
-        w = activeSection.load();
+        w = state.activeSection;
     if (!isPart (w))
         w = sectionA;
 
-    const bool run = channels != nullptr && (w == sectionA || sectionBEnabled.load()) &&
+    const bool run = channels != nullptr && (w == sectionA || state.sectionBEnabled) &&
                      part (w).drumsEnabled.load() && kickLength > 0 &&
                      (m == recording || m == playing || m == overdubbing);
     const auto kit = drumKit.load();
@@ -371,7 +371,7 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
     }
     lastKitSeen = kit;
 
-    if (drumsOnlyResetPending.exchange (false))
+    if (std::exchange (state.drumsOnlyResetPending, false))
     {
         drumsOnlyOriginSet = false;
         drumsOnlyOrigin = 0.0;
@@ -379,7 +379,7 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
 
     if (!(m == countingIn || m == recording || m == playing || m == paused || m == overdubbing))
         return;
-    const auto q = bpm.load() / (sampleRate * 60.0);
+    const auto q = state.bpm / (sampleRate * 60.0);
     if (q <= 0)
         return;
     const auto end = ppq + q * numSamples;
@@ -390,14 +390,14 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
     }
 
     double origin;
-    if (drumsOnly.load() && drumsOnlyOriginSet)
+    if (state.drumsOnly && drumsOnlyOriginSet)
         origin = drumsOnlyOrigin;
-    else if (drumsOnly.load())
+    else if (state.drumsOnly)
         origin = ppq + q * loopStartOffset;
-    else if (m == recording && !leadIn.load())
-        origin = ppq + q * (numSamples - writePosition.load());
+    else if (m == recording && !state.leadIn)
+        origin = ppq + q * (numSamples - state.writePosition);
     else
-        origin = ppq + q * (loopStartOffset - playPosition.load());
+        origin = ppq + q * (loopStartOffset - state.playPosition);
     if (gridOriginValid)
     {
         const auto d = origin - gridOrigin;
@@ -447,15 +447,15 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
 
         bool fill = false;
         int d = 0;
-        if (P == w || drumsOnly.load())
+        if (P == w || state.drumsOnly)
         {
             int F = P;
-            if (drumsOnly.load() && m == playing && drumsOnlyOriginSet && sectionBEnabled.load() &&
-                playMode.load() == aThenB)
+            if (state.drumsOnly && m == playing && drumsOnlyOriginSet && state.sectionBEnabled &&
+                state.playMode == aThenB)
                 F = sectionAtHit (w, e, B, origin + n);
             if (fills && fillMode)
             {
-                const auto barsF = part (F).bars.load();
+                const auto barsF = state.part (F).bars;
                 if (barsF > 1)
                     fill = barInSectionAtHit (F, e, B, origin + n) >= barsF - 1;
                 else
@@ -468,7 +468,7 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
         if (S == 0 && beat == 0 && d == 0)
         {
             if (P == lastCrashSection)
-                crash = fills && !(part (P).bars.load() <= 1 && isFillStyleNeverInOneBar (P));
+                crash = fills && !(state.part (P).bars <= 1 && isFillStyleNeverInOneBar (P));
             else
                 crash = true;
             lastCrashSection = P;
@@ -497,11 +497,11 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
 
 void RiffRecorder::updateDrumsOnlyFormProgress (double position, int qnPerBar) noexcept
 {
-    if (!drumsOnly.load() || mode.load() != playing)
+    if (!state.drumsOnly || state.mode != playing)
         return;
     const auto Bq = (double)juce::jmax (1, qnPerBar);
-    if (drumsOnlyReanchor.exchange (false) && drumsOnlyOriginSet)
-        drumsOnlyOrigin = position - (formBar.load() + formBarFraction.load()) * Bq;
+    if (std::exchange (state.drumsOnlyReanchor, false) && drumsOnlyOriginSet)
+        drumsOnlyOrigin = position - (state.formBar + state.formBarFraction) * Bq;
     if (!drumsOnlyOriginSet)
     {
         drumsOnlyOrigin = position;
@@ -510,16 +510,16 @@ void RiffRecorder::updateDrumsOnlyFormProgress (double position, int qnPerBar) n
     if (position - drumsOnlyOrigin < -1e-6)
         drumsOnlyOrigin = position;
 
-    const auto barsA = juce::jmax (part (0).bars.load(), 1);
-    const auto barsB = juce::jmax (part (1).bars.load(), 1);
-    const auto pm = playMode.load();
-    const bool b = sectionBEnabled.load();
+    const auto barsA = juce::jmax (state.part (0).bars, 1);
+    const auto barsB = juce::jmax (state.part (1).bars, 1);
+    const auto pm = state.playMode;
+    const bool b = state.sectionBEnabled;
     const int formLength = !b ? barsA : pm == onlyB ? barsB : pm == aThenB ? barsA + barsB : barsA;
     const auto elapsed = (position - drumsOnlyOrigin) / Bq;
     const auto n = (int64_t)std::floor (elapsed + 1e-9);
     const auto fraction = (float)juce::jlimit (0.0, 0.999, elapsed - (double)n);
 
-    if (looping.load() || n < formLength)
+    if (state.looping || n < formLength)
     {
         auto bar = (int)(n % formLength);
         int section = sectionA;
@@ -530,14 +530,10 @@ void RiffRecorder::updateDrumsOnlyFormProgress (double position, int qnPerBar) n
             section = sectionB;
             bar -= barsA;
         }
-        playingSection.store (section);
-        formBar.store (bar);
-        formBarFraction.store (fraction);
+        state.playingSection = section;
+        state.formBar = bar;
+        state.formBarFraction = fraction;
         return;
     }
-    const auto section = (b && (pm == onlyB || pm == aThenB)) ? sectionB : sectionA;
-    playingSection.store (section);
-    formBar.store (juce::jmax (part (section).bars.load(), 1) - 1);
-    formBarFraction.store (0.999f);
-    mode.store (paused);
+    drumsOnlyFormEnds ((b && (pm == onlyB || pm == aThenB)) ? sectionB : sectionA);
 }

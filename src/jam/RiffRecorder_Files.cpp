@@ -1,5 +1,6 @@
 #include "audio_bus/Transport.h"
 #include "core/AtomicFile.h"
+#include "core/ThreadContracts.h"
 #include "jam/RiffRecorder.h"
 #include "tools/AudioFileFormats.h"
 
@@ -68,11 +69,14 @@ bool RiffRecorder::writeSectionToFile (Section section, const juce::File& file, 
 
 bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, bool wholeContent)
 {
-    if (busy() || overdubPending.load())
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto state = snapshot();
+    if (state.busy() || state.overdubPending)
         return false;
     const auto& p = part (section);
-    const auto content = p.contentLength.load();
-    const auto loop = p.loopLength.load();
+    const auto& pS = state.part (section);
+    const auto content = pS.contentLength;
+    const auto loop = pS.loopLength;
     auto n = content;
     if (content < 1 || (!wholeContent && loop < content))
         n = loop;
@@ -96,12 +100,14 @@ void RiffRecorder::markSectionSaved (Section section, const juce::File& file, bo
 bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& left,
                                        juce::HeapBlock<float>& right, int& samples, int& bars)
 {
-    bars = part (section).bars.load();
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto state = snapshot();
+    bars = state.part (section).bars;
     samples = 0;
-    if (busy() || overdubPending.load())
+    if (state.busy() || state.overdubPending)
         return false;
     const auto& p = part (section);
-    const auto n = p.contentLength.load();
+    const auto n = state.part (section).contentLength;
     left.free();
     right.free();
     if (n <= 0 || p.left == nullptr)
@@ -124,42 +130,49 @@ bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& 
 bool RiffRecorder::restoreSectionContent (Section section, const float* left, const float* right, int samples,
                                           int bars)
 {
-    const auto m = mode.load();
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto m = snapshot().mode;
     if (m != stopped && m != paused)
         return false;
     auto& p = part (section);
-    if (left == nullptr || samples <= 0)
-    {
-        p.loopLength.store (0);
-        p.contentLength.store (0);
-        resetRecordingPeaks (section);
-        contentGeneration.fetch_add (1);
-        return true;
-    }
-    if (p.left == nullptr || samples > capacity)
+    if (left != nullptr && samples > 0 && (p.left == nullptr || samples > capacity))
         return false;
-    SectionBufferMutation mutation (*this);
-    if (!mutation.isHeld())
-        return false;
-    std::copy (left, left + samples, p.left.get());
-    if (p.right != nullptr)
-        std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + samples,
-                   p.right.get());
-    p.contentLength.store (samples);
-    p.bars.store (juce::jlimit (1, 12, bars));
-    p.loopLength.store (freeMode.load() ? samples : juce::jmax (1, samplesForBars (p.bars.load())));
-    unsavedMask.fetch_or (audioBits());
-    resetRecordingPeaks (section);
-    contentGeneration.fetch_add (1);
-    playPosition.store (0);
-    return true;
+    bool restored = false;
+    const auto held = writeUnderMutation (
+        [&]
+        {
+            if (state.mode != stopped && state.mode != paused)
+                return;
+            restored = true;
+            auto& pS = state.part (section);
+            resetRecordingPeaks (section);
+            contentGeneration.fetch_add (1);
+            if (left == nullptr || samples <= 0)
+            {
+                pS.loopLength = 0;
+                pS.contentLength = 0;
+                return;
+            }
+            std::copy (left, left + samples, p.left.get());
+            if (p.right != nullptr)
+                std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + samples,
+                           p.right.get());
+            pS.contentLength = samples;
+            pS.bars = juce::jlimit (1, 12, bars);
+            pS.loopLength = state.freeMode ? samples : juce::jmax (1, state.samplesForBars (pS.bars));
+            unsavedMask.fetch_or (state.audioBits());
+            state.playPosition = 0;
+        });
+    return held && restored;
 }
 
 //==============================================================================
 bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int beatsPerBarValue,
                                    int denominator)
 {
-    if (busy() || overdubPending.load() || sampleRate <= 0 || capacity <= 0)
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto state = snapshot();
+    if (state.busy() || state.overdubPending || sampleRate <= 0 || capacity <= 0)
         return false;
 
     constexpr int blockSize = 256;
@@ -173,35 +186,38 @@ bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int 
     render->prepare (sampleRate, blockSize, 2);
     if (render->unprepared.load())
         return false;
-    render->bpm.store (transport.getBpm());
-    render->quarterNotesPerBar.store (transport.getQuarterNotesPerBar());
-    render->beatsPerBar.store (transport.getBeatsPerBar());
-    render->freeMode.store (freeMode.load());
+    render->state.bpm = transport.getBpm();
+    render->state.quarterNotesPerBar = transport.getQuarterNotesPerBar();
+    render->state.beatsPerBar = transport.getBeatsPerBar();
+    render->state.freeMode = state.freeMode;
+    render->freeMode.store (state.freeMode);
+    render->publish();
 
     bool rendered[2] = {false, false};
     for (int s = 0; s < 2; ++s)
     {
-        if (s == 1 && !sectionBEnabled.load())
+        if (s == 1 && !state.sectionBEnabled)
             break;
         const auto section = (Section)s;
         juce::HeapBlock<float> left, right;
         int samples = 0, bars = 4;
         const bool copied = copySectionContent (section, left, right, samples, bars);
-        if (!copied && part (s).loopLength.load() >= 1)
+        if (!copied && state.part (s).loopLength >= 1)
             return false;
         if (copied && !render->restoreSectionContent (section, left.get(), right.get(), samples, bars))
             return false;
-        render->setBars (section, part (s).bars.load());
+        render->setBars (section, state.part (s).bars);
         render->setStyle (section, part (s).style.load());
         if (render->setCustomBeat (section, getCustomBeatJson (section)).failed())
             return false;
         render->setDrumsEnabled (section, part (s).drumsEnabled.load());
-        rendered[s] = render->hasAudio (s) || (!freeMode.load() && part (s).drumsEnabled.load());
+        rendered[s] = render->hasSection (section) || (!state.freeMode && part (s).drumsEnabled.load());
     }
     if (!rendered[0] && !rendered[1])
         return false;
 
-    render->sectionBEnabled.store (rendered[1]);
+    render->state.sectionBEnabled = rendered[1];
+    render->publish();
     render->setDrumKit (drumKit.load());
     render->setLoopLevelDb (getLoopLevelDb());
     render->setDrumLevelDb (getDrumLevelDb());
@@ -246,20 +262,23 @@ bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int 
 void RiffRecorder::prepareTemporary (RiffRecorder& temp, bool copyMeter, double bpmValue,
                                      int beatsPerBarValue, int denominator) const
 {
+    const auto state = snapshot();
     temp.prepare (sampleRate, 0, numChannels);
-    temp.freeMode.store (freeMode.load());
-    temp.bpm.store (bpmValue > 0 ? bpmValue : bpm.load());
+    temp.state.freeMode = state.freeMode;
+    temp.freeMode.store (state.freeMode);
+    temp.state.bpm = bpmValue > 0 ? bpmValue : state.bpm;
     if (copyMeter && beatsPerBarValue > 0)
     {
-        temp.quarterNotesPerBar.store (denominator == 0 ? 1
-                                                        : juce::jmax (beatsPerBarValue * 4 / denominator, 1));
-        temp.beatsPerBar.store (beatsPerBarValue);
+        temp.state.quarterNotesPerBar =
+            denominator == 0 ? 1 : juce::jmax (1, beatsPerBarValue * 4 / denominator);
+        temp.state.beatsPerBar = beatsPerBarValue;
     }
     else
     {
-        temp.quarterNotesPerBar.store (quarterNotesPerBar.load());
-        temp.beatsPerBar.store (beatsPerBar.load());
+        temp.state.quarterNotesPerBar = state.quarterNotesPerBar;
+        temp.state.beatsPerBar = state.beatsPerBar;
     }
+    temp.publish();
 }
 
 bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
@@ -350,8 +369,8 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
         }
     }
 
-    p.contentLength.store (n);
-    p.bars.store (computeBarsForSamples (n));
+    state.part (section).contentLength = n;
+    state.part (section).bars = state.computeBarsForSamples (n);
     realignPlayLengthToBars (section);
     setLabel (section, file.getFileNameWithoutExtension());
     if (markUnsaved)
@@ -359,14 +378,16 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
     else
         unsavedMask.fetch_and (~(section == sectionB ? 2 : 1));
     contentGeneration.fetch_add (1);
-    playPosition.store (0);
+    state.playPosition = 0;
+    publish();
     return true;
 }
 
 bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA,
                                           bool loadB, double bpmValue, int beatsPerBarValue, int denominator)
 {
-    if (busy() || overdubPending.load())
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (snapshot().busy() || snapshot().overdubPending)
         return false;
     auto temp = std::make_unique<RiffRecorder>();
     prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
@@ -378,32 +399,36 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
         return false;
 
     stop();
-    SectionBufferMutation mutation (*this);
-    if (!mutation.isHeld())
-        return false;
-    clearAllSections();
-    bpm.store (temp->bpm.load());
-    quarterNotesPerBar.store (temp->quarterNotesPerBar.load());
-    beatsPerBar.store (temp->beatsPerBar.load());
-    for (int s = 0; s < 2; ++s)
-    {
-        auto& live = parts[s];
-        auto& loaded = temp->parts[s];
-        std::swap (live.left, loaded.left);
-        std::swap (live.right, loaded.right);
-        live.loopLength.store (loaded.loopLength.load());
-        live.contentLength.store (loaded.contentLength.load());
-        live.bars.store (loaded.bars.load());
-        const juce::ScopedLock lock (labelLock);
-        live.label = loaded.label;
-    }
-    contentGeneration.fetch_add (1);
-    return true;
+    const auto swapped = writeUnderMutation (
+        [&]
+        {
+            stepClearAllSections();
+            state.bpm = temp->state.bpm;
+            state.quarterNotesPerBar = temp->state.quarterNotesPerBar;
+            state.beatsPerBar = temp->state.beatsPerBar;
+            for (int s = 0; s < 2; ++s)
+            {
+                auto& live = parts[s];
+                auto& loaded = temp->parts[s];
+                std::swap (live.left, loaded.left);
+                std::swap (live.right, loaded.right);
+                auto& liveS = state.parts[s];
+                const auto& loadedS = temp->state.parts[s];
+                liveS.loopLength = loadedS.loopLength;
+                liveS.contentLength = loadedS.contentLength;
+                liveS.bars = loadedS.bars;
+                const juce::ScopedLock lock (labelLock);
+                live.label = loaded.label;
+            }
+            contentGeneration.fetch_add (1);
+        });
+    return swapped;
 }
 
 bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
 {
-    if (busy() || overdubPending.load())
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (snapshot().busy() || snapshot().overdubPending)
         return false;
     auto temp = std::make_unique<RiffRecorder>();
     prepareTemporary (*temp, false, 0.0, 0, 0);
@@ -411,15 +436,20 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
         return false;
 
     SectionBufferMutation mutation (*this);
-    if (!mutation.isHeld() || busy() || overdubPending.load())
+    if (!mutation.isHeld())
+        return false;
+    applyQueuedCommands (true);
+    if (state.busy() || state.overdubPending)
         return false;
     auto& live = part (section);
     auto& loaded = temp->part (section);
+    auto& liveS = state.part (section);
+    const auto& loadedS = temp->state.part (section);
     std::swap (live.left, loaded.left);
     std::swap (live.right, loaded.right);
-    live.loopLength.store (loaded.loopLength.load());
-    live.contentLength.store (loaded.contentLength.load());
-    live.bars.store (loaded.bars.load());
+    liveS.loopLength = loadedS.loopLength;
+    liveS.contentLength = loadedS.contentLength;
+    liveS.bars = loadedS.bars;
     setLabel (section, temp->getLoopLabel (section) == (section == sectionB ? "Loop B" : "Loop A")
                            ? juce::String()
                            : temp->getLoopLabel (section));
@@ -430,7 +460,8 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
     clearUndo();
     resetRecordingPeaks (section);
     contentGeneration.fetch_add (1);
-    playPosition.store (0);
+    state.playPosition = 0;
+    publish();
     return true;
 }
 
@@ -457,46 +488,51 @@ void RiffRecorder::fillWavePeaksFromBuffers (const float* left, const float* rig
 
 bool RiffRecorder::fillContentWavePeaks (Section section, float* peaks, int count)
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto state = snapshot();
     if (peaks == nullptr || count <= 0)
         return false;
-    const auto m = mode.load();
+    const auto m = state.mode;
     const auto& p = part (section);
-    if (m == recording && recordingSection.load() == section)
+    const auto& pS = state.part (section);
+    if (m == recording && state.recordingSection == section)
     {
         std::fill (peaks, peaks + count, 0.0f);
         return false;
     }
-    if (m == overdubbing && activeSection.load() == section && p.undoLength > 0)
+    if (m == overdubbing && state.activeSection == section && pS.undoLength > 0)
         fillWavePeaksFromBuffers (p.undoLeft.get(), p.undoRight.get(),
-                                  juce::jmin (p.loopLength.load(), p.undoLength), peaks, count);
+                                  juce::jmin (pS.loopLength, pS.undoLength), peaks, count);
     else
-        fillWavePeaksFromBuffers (p.left.get(), p.right.get(),
-                                  juce::jmin (p.loopLength.load(), p.contentLength.load()), peaks, count);
+        fillWavePeaksFromBuffers (p.left.get(), p.right.get(), juce::jmin (pS.loopLength, pS.contentLength),
+                                  peaks, count);
     return true;
 }
 
 bool RiffRecorder::fillRecordingWavePeaks (Section section, float* peaks, int count) const
 {
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto state = snapshot();
     if (peaks == nullptr || count <= 0)
         return false;
     std::fill (peaks, peaks + count, 0.0f);
-    const auto m = mode.load();
+    const auto m = state.mode;
     const auto& bins = part (section).peaks;
     if (m == overdubbing)
     {
-        for (int i = 0; i < juce::jmin (dubCount.load(), 2); ++i)
-            if (dubList[i].load() == section &&
-                (i < dubIndex.load() || (i == dubIndex.load() && playPosition.load() > 0)))
+        for (int i = 0; i < juce::jmin (state.dubCount, 2); ++i)
+            if (state.dubList[i] == section &&
+                (i < state.dubIndex || (i == state.dubIndex && state.playPosition > 0)))
                 return copyRecordingPeaks (section, peaks, count);
         return false;
     }
-    if (m == recording && recordingSection.load() == section && !leadIn.load())
+    if (m == recording && state.recordingSection == section && !state.leadIn)
     {
-        const auto target = freeMode.load() ? capacity : samplesForBars (part (section).bars.load());
-        const auto w = juce::jlimit (0, juce::jmax (target, 0), writePosition.load());
+        const auto target = state.freeMode ? capacity : samplesForBars (state.part (section).bars);
+        const auto w = juce::jlimit (0, juce::jmax (target, 0), state.writePosition);
         if (w <= 0 || target <= 0)
             return false;
-        if (!freeMode.load())
+        if (!state.freeMode)
             return copyRecordingPeaks (section, peaks, count);
         const auto filled = juce::jlimit (1, peakBins, (int)std::ceil ((double)w * peakBins / target));
         for (int j = 0; j < count; ++j)
@@ -509,58 +545,35 @@ bool RiffRecorder::fillRecordingWavePeaks (Section section, float* peaks, int co
 
 float RiffRecorder::getContentPlayhead (Section section) const
 {
-    const auto m = mode.load();
-    const bool lead = m == recording && leadIn.load();
-    if (!(m == playing || m == paused || m == overdubbing || lead) || drumsOnly.load())
+    const auto state = snapshot();
+    const auto m = state.mode;
+    const bool lead = m == recording && state.leadIn;
+    if (!(m == playing || m == paused || m == overdubbing || lead) || state.drumsOnly)
         return -1.0f;
-    const auto current = m == overdubbing ? activeSection.load() : playingSection.load();
+    const auto current = m == overdubbing ? state.activeSection : state.playingSection;
     if (current != section)
         return -1.0f;
-    const auto length = lead ? effectiveSectionLength (section) : part (section).loopLength.load();
+    const auto length = lead ? effectiveSectionLength (section) : state.part (section).loopLength;
     if (length <= 0)
         return -1.0f;
-    return juce::jlimit (0.0f, 1.0f, (float)playPosition.load() / (float)length);
+    return juce::jlimit (0.0f, 1.0f, (float)state.playPosition / (float)length);
 }
 
 float RiffRecorder::getRecordingPlayhead (Section section) const
 {
-    const auto m = mode.load();
-    if (m == overdubbing && activeSection.load() == section)
+    const auto state = snapshot();
+    const auto m = state.mode;
+    if (m == overdubbing && state.activeSection == section)
     {
-        const auto length = part (section).loopLength.load();
-        return length > 0 ? juce::jlimit (0.0f, 1.0f, (float)playPosition.load() / (float)length) : -1.0f;
+        const auto length = state.part (section).loopLength;
+        return length > 0 ? juce::jlimit (0.0f, 1.0f, (float)state.playPosition / (float)length) : -1.0f;
     }
-    if (m == recording && recordingSection.load() == section && !leadIn.load())
+    if (m == recording && state.recordingSection == section && !state.leadIn)
     {
-        if (freeMode.load())
+        if (state.freeMode)
             return 1.0f;
-        return juce::jlimit (
-            0.0f, 1.0f, (float)writePosition.load() / (float)samplesForBars (part (section).bars.load()));
+        return juce::jlimit (0.0f, 1.0f,
+                             (float)state.writePosition / (float)samplesForBars (state.part (section).bars));
     }
     return -1.0f;
-}
-
-void RiffRecorder::seekToNormalized (Section section, float x)
-{
-    const auto m = mode.load();
-    if (m == countingIn || m == waitingForInput || m == recording || m == overdubbing)
-        return;
-    const auto length = part (section).loopLength.load();
-    if (length < 1 || (section == sectionB && !sectionBEnabled.load()))
-        return;
-    if (section == sectionB && playMode.load() == onlyA)
-        playMode.store (onlyB);
-    else if (section == sectionA && playMode.load() == onlyB)
-        playMode.store (onlyA);
-    activeSection.store (section);
-    playingSection.store (section);
-    drumsOnly.store (false);
-    playPosition.store (
-        juce::jlimit (0, length - 1, (int)std::floor (juce::jlimit (0.0f, 0.9999f, x) * length)));
-    const auto bars = juce::jmax (1, part (section).bars.load());
-    const auto bar = juce::jlimit (0, bars - 1, (int)std::floor (x * bars));
-    formBar.store (bar);
-    formBarFraction.store (juce::jlimit (0.0f, 0.999f, x * bars - bar));
-    if (m == stopped || m == paused)
-        mode.store (paused);
 }
