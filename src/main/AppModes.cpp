@@ -195,8 +195,8 @@ void AppModes::ensurePracticeComponent()
 void AppModes::wirePracticePage (PracticeComponent& page)
 {
     page.getPresetNames = [this] { return presetNames(); };
-    page.getHostSceneNames = [this] { return main.sceneNames; };
-    page.getCurrentHostScene = [this] { return main.activeScene; };
+    page.getHostSceneNames = [this] { return main.getSceneNames(); };
+    page.getCurrentHostScene = [this] { return main.getActiveScene(); };
     page.bindSetlists (main.setlistManager);
     page.getSetlists = [this]
     {
@@ -416,8 +416,8 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
             main.metronomeTool->syncFromEngine();
     };
     page.onPreferredSizeChanged = [this] { syncRiffMachineWindowSize(); };
-    page.getHostSceneNames = [this] { return main.sceneNames; };
-    page.getCurrentHostScene = [this] { return main.activeScene; };
+    page.getHostSceneNames = [this] { return main.getSceneNames(); };
+    page.getCurrentHostScene = [this] { return main.getActiveScene(); };
     page.onSwitchHostScene = [this] (int scene) { main.switchToScene (scene); };
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };

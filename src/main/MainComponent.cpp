@@ -36,6 +36,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
       startupPending (startsPending), guitarChainPanel (engine.getPluginChain(), manager),
       keysChainPanel (engine.keysChain, manager)
 {
+    wireSceneTracker();
     audioEngine.getDeviceManager().addChangeListener (this);
     setOpaque (true);
     setWantsKeyboardFocus (true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "engine/LiveSceneTracker.h"
 #include "engine/PluginManager.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
@@ -62,30 +63,7 @@ public:
     };
 
     // The scene snapshots of one guitar slot, kept beside the live chain in slot order.
-    struct LiveSlotScenes
-    {
-        bool followsScenes = true;
-        bool scenesDiverged = false;
-        bool editedInScene = false;
-        bool scenesDivergedAtWatchStart = false;
-        bool dirtyAtWatchStart = false;
-        bool watchBaselineTaken = false;
-        juce::uint64 captureStamp = 0;
-        juce::uint32 watchStartMs = 0;
-        juce::uint32 editGraceUntilMs = 0;
-        bool watchBaselineBypass = false;
-        bool watchSceneBypass = false;
-        juce::MemoryBlock watchBaselineState;
-        juce::MemoryBlock watchStartFingerprint;
-        juce::MemoryBlock watchSceneState;
-        juce::Array<float> watchBaselineParams;
-        juce::Array<float> watchSceneParams;
-        std::array<juce::MemoryBlock, 4> sceneState;
-        std::array<std::shared_ptr<juce::MemoryBlock>, 4> digestSource;
-        std::array<juce::uint64, 4> sceneDigest{};
-        std::array<bool, 4> sceneBypassed{};
-        std::array<juce::Array<float>, 4> sceneParams;
-    };
+    using LiveSlotScenes = LiveSceneTracker::SlotScenes;
 
     // The header's tool panels; each keeps an empty card until its panel is given.
     enum class ToolPanel
@@ -229,10 +207,6 @@ public:
     void beginWatchingSlotEditor (int slot);
     void finishWatchingSlotEditor (int slot);
     void markUserEditIfChanged (int slot, bool compareState);
-    bool editorSessionUnchanged (int slot);
-    void markSlotUserEdited (int slot, const juce::MemoryBlock* state, const juce::Array<float>& params,
-                             bool bypass);
-    void pollLiveSceneChanges();
     void beginChainMutation();
     void flushPendingChainWork();
 
@@ -277,15 +251,15 @@ public:
     ShortcutDispatch& getShortcutDispatch() { return shortcutDispatch; }
     int getCurrentPresetIndex() const { return currentPresetIndex; }
     juce::String getCurrentPresetName() const { return currentPresetName; }
-    int getActiveScene() const { return activeScene; }
-    juce::StringArray getSceneNames() const { return sceneNames; }
-    bool isPresetDirty() const { return presetDirty; }
+    int getActiveScene() const { return sceneTracker.activeScene(); }
+    juce::StringArray getSceneNames() const { return sceneTracker.sceneNames(); }
+    bool isPresetDirty() const { return sceneTracker.isDirty(); }
     // After a load or save the dirty comparison waits while the plug-ins settle.
-    bool isDirtyTrackingSettling() const { return settleTicks > 0 || tunerSettleTicks > 0; }
+    bool isDirtyTrackingSettling() const { return sceneTracker.isSettling(); }
     bool isLoadingPreset() const { return loadingPreset; }
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }
-    const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return liveSlotScenes; }
+    const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return sceneTracker.slots(); }
     bool isSessionWriteHeld() const { return sessionFileProtected; }
     juce::Slider& getInputGainKnob() { return inputGainKnob; }
     juce::Slider& getOutputGainKnob() { return outputGainKnob; }
@@ -381,6 +355,7 @@ private:
     void setupControlLabel (juce::Label& label, const juce::String& text);
     void setupSectionLabel (juce::Label& label, const juce::String& text);
     void setupRotaryKnob (juce::Slider& slider);
+    void wireSceneTracker();
     void wireGuitarChainPanel();
     void wireKeysChainPanel();
     // The real tool panels in their cards, and the actions of keys and MIDI commands.
@@ -419,15 +394,16 @@ private:
     void requestAlignmentReset();
 
     // Scenes and dirty helpers
-    bool scenesDiffer (const LiveSlotScenes& record, int a, int b) const;
-    void seedEquivalentSceneParameters (LiveSlotScenes& record);
-    void copyPluginParameters (int slot, juce::Array<float>& out) const;
-    bool readLiveSlot (int slot, juce::MemoryBlock& state, juce::Array<float>& params, bool& bypass,
-                       bool withState);
-    void appendSceneFingerprint (juce::MemoryOutputStream& stream, int slot, int scene);
+    void copyPluginParameters (int slot, juce::Array<float>& out) const
+    {
+        sceneTracker.copyPluginParameters (slot, out);
+    }
     void persistSceneSelection();
-    bool isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const;
-    LiveSlotScenes* recordFor (int slot);
+    bool isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const
+    {
+        return sceneTracker.isSlotUnderEdit (record, slot, now);
+    }
+    LiveSlotScenes* recordFor (int slot) { return sceneTracker.recordFor (slot); }
     PluginChain& guitarChain() { return audioEngine.getPluginChain(); }
     PluginChain& keysChain() { return audioEngine.keysChain; }
     bool loadFlag (const char* key, bool defaultValue) const;
@@ -508,21 +484,11 @@ private:
     int currentSetlistIndex = -1, currentSongIndex = -1;
     int currentPresetIndex = -1;
     juce::String currentPresetName;
-    bool loadingPreset = false, presetDirty = false, editLatched = false;
-    int settleTicks = 0, tunerSettleTicks = 0, dirtyRefreshPause = 0;
-    juce::MemoryBlock baselineFingerprint;
-    int chainMutationTicks = 0;
+    bool loadingPreset = false;
     bool sessionPersistPending = false, fitPending = false;
     juce::uint32 sessionWriteDeadline = 0;
-    std::atomic<juce::uint64> paramChangeCounter{0};
-    std::atomic<bool> liveParamChanged{false};
-    std::atomic<int> listenerMute{0};
-    juce::uint32 pollNotBeforeMs = 0;
     bool sceneFadeActive = false;
-    std::vector<LiveSlotScenes> liveSlotScenes;
-    juce::StringArray sceneNames;
-    int activeScene = 0;
-    int sceneRevision = 0;
+    LiveSceneTracker sceneTracker{audioEngine.getPluginChain(), audioEngine.keysChain};
     juce::Label logoLabel;
     juce::Image logoImage;
     juce::TextButton statusButton;

@@ -121,7 +121,7 @@ void MainComponent::parentHierarchyChanged()
 
 void MainComponent::resized()
 {
-    dirtyRefreshPause = 10;
+    sceneTracker.pauseDirtyRefresh (10);
     const int width = getWidth();
     const int height = getHeight();
     headerBounds = {
@@ -529,9 +529,9 @@ void MainComponent::timerCallback()
         reloadPresetLibraryIfChangedOnDisk();
     }
 
-    if (chainMutationTicks > 0)
+    if (sceneTracker.isChainMutating())
     {
-        if (--chainMutationTicks == 0)
+        if (sceneTracker.tickChainMutation())
             flushPendingChainWork();
         return;
     }
@@ -545,22 +545,9 @@ void MainComponent::timerCallback()
         return;
     }
 
-    for (size_t slot = 0; slot < liveSlotScenes.size() && (int)slot < guitarChain().getNumPlugins(); ++slot)
-    {
-        const auto& record = liveSlotScenes[slot];
-        if (!record.followsScenes)
-            continue;
-        bool empty = true;
-        for (int s = 0; s < 4; ++s)
-            empty =
-                empty && record.sceneState[(size_t)s].isEmpty() && record.sceneParams[(size_t)s].isEmpty();
-        if (empty)
-        {
-            ensureNamedSceneSnapshots();
-            break;
-        }
-    }
-    pollLiveSceneChanges();
+    if (sceneTracker.anyFollowingSlotWithoutSnapshots())
+        ensureNamedSceneSnapshots();
+    sceneTracker.pollLiveSceneChanges();
     updateStatusLabel (false);
 
     const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;

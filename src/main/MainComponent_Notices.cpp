@@ -212,11 +212,12 @@ juce::String MainComponent::crashContextSession()
     const bool known = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets());
     lines.add (
         "Preset: " + (known ? presetManager.getPresetName (currentPresetIndex) : juce::String ("(none)")) +
-        (known && presetDirty ? " (unsaved changes)" : ""));
-    const auto sceneName = sceneNames[activeScene];
-    lines.add ("Scene: " + (sceneName.isNotEmpty()
-                                ? sceneName
-                                : juce::String::charToString ((juce::juce_wchar) ('A' + activeScene))));
+        (known && sceneTracker.isDirty() ? " (unsaved changes)" : ""));
+    const auto sceneName = sceneTracker.sceneNames()[sceneTracker.activeScene()];
+    lines.add ("Scene: " +
+               (sceneName.isNotEmpty()
+                    ? sceneName
+                    : juce::String::charToString ((juce::juce_wchar) ('A' + sceneTracker.activeScene()))));
     lines.add ("Setlist mode: " + onOff (setlistMode));
     lines.add ("Guitar path: " + onOff (guitarPathOn) + ", keys path: " + onOff (keysPathOn));
     lines.add ("Output muted: " + yesNo (audioEngine.isOutputMuted()));

@@ -208,7 +208,7 @@ void MainComponent::stepPresetOrSong (int delta)
 void MainComponent::loadCurrentSongPresetIfClean()
 {
     const auto* song = songAt (setlistManager, currentSetlistIndex, currentSongIndex);
-    if (song == nullptr || presetDirty)
+    if (song == nullptr || sceneTracker.isDirty())
         return;
     const auto linked = song->preset.trim();
     if (linked.isEmpty() || linked == currentPresetName)
@@ -219,11 +219,11 @@ void MainComponent::loadCurrentSongPresetIfClean()
 
 void MainComponent::resetSceneBank()
 {
-    liveSlotScenes.clear();
-    activeScene = 0;
-    sceneNames.clear();
-    RigPreset::ensureSceneNameList (sceneNames);
-    ++sceneRevision;
+    sceneTracker.slots().clear();
+    sceneTracker.setActiveScene (0);
+    sceneTracker.sceneNames().clear();
+    RigPreset::ensureSceneNameList (sceneTracker.sceneNames());
+    sceneTracker.setRevision (sceneTracker.revision() + 1);
 }
 
 void MainComponent::setSetlistMode (bool on)

@@ -20,8 +20,9 @@ void MainComponent::showLibraryWriteFailure (const juce::String& title)
 
 bool MainComponent::rigHasUnsavedChanges()
 {
-    return presetDirty || (!juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets()) &&
-                           fingerprintCurrentState (-1) != baselineFingerprint);
+    return sceneTracker.isDirty() ||
+           (!juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets()) &&
+            sceneTracker.differsFromBaseline());
 }
 
 void MainComponent::revertCurrentPreset()
@@ -151,8 +152,7 @@ void MainComponent::promptToDeletePreset()
                                    if (self->currentPresetName == name)
                                    {
                                        self->setCurrentPresetIndex (-1);
-                                       self->presetDirty = false;
-                                       self->baselineFingerprint.reset();
+                                       self->sceneTracker.forgetBaseline();
                                        self->updateSaveGlow();
                                    }
                                    else

@@ -99,19 +99,19 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
 
     PluginChain incoming;
     incoming.configureLike (guitarChain());
-    liveSlotScenes.clear();
+    sceneTracker.slots().clear();
     chainUndoOrder.clear();
-    activeScene = juce::jlimit (0, 3, preset.activeScene);
-    sceneNames = preset.sceneNames;
-    RigPreset::ensureSceneNameList (sceneNames);
-    sceneRevision = 0;
+    sceneTracker.setActiveScene (juce::jlimit (0, 3, preset.activeScene));
+    sceneTracker.sceneNames() = preset.sceneNames;
+    RigPreset::ensureSceneNameList (sceneTracker.sceneNames());
+    sceneTracker.setRevision (0);
 
     for (const auto& slot : preset.slots)
     {
         const ScopedActivity activity ("Loading plugin " + pluginLabel (slot.description));
-        const auto result =
-            RigChainLoader::appendSlot (incoming, formats, slot, slot.stateForScene (activeScene),
-                                        slot.bypassedForScene (activeScene), options);
+        const auto result = RigChainLoader::appendSlot (
+            incoming, formats, slot, slot.stateForScene (sceneTracker.activeScene()),
+            slot.bypassedForScene (sceneTracker.activeScene()), options);
         if (result.message.isNotEmpty())
             unavailable.add (result.message);
 
@@ -127,7 +127,7 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
                 if (!record.sceneState[a].isEmpty() && !record.sceneState[b].isEmpty() &&
                     record.sceneState[a] != record.sceneState[b])
                     record.scenesDiverged = true;
-        liveSlotScenes.push_back (std::move (record));
+        sceneTracker.slots().push_back (std::move (record));
     }
     guitarChain().swapSlotsWith (incoming);
     incoming.clear();
@@ -449,26 +449,18 @@ void MainComponent::reloadPresetLibraryIfChangedOnDisk()
 
 void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
-    if (listenerMute.load() > 0)
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    sceneTracker.noteLiveChange();
 }
 
 void MainComponent::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (listenerMute.load() > 0 || !(details.programChanged || details.nonParameterStateChanged))
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    if (details.programChanged || details.nonParameterStateChanged)
+        sceneTracker.noteLiveChange();
 }
 
 void MainComponent::parameterValueChanged (int, float)
 {
-    if (listenerMute.load() > 0)
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    sceneTracker.noteLiveChange();
 }
 
 void MainComponent::parameterGestureChanged (int, bool)

@@ -94,7 +94,7 @@ void MainComponent::saveCurrentPresetInBackground()
     auto task = std::make_unique<PresetWriteTask> (std::move (rig), presetManager.createSaveSnapshot(),
                                                    sessionWriter);
     const auto fingerprint = fingerprintCurrentState (-1);
-    const auto counter = paramChangeCounter.load();
+    const auto counter = sceneTracker.changeCount();
     const auto revision = presetManager.getRevision();
     juce::Component::SafePointer<MainComponent> weak (this);
     task->onFinished = [weak, fingerprint, counter, revision] (PresetWriteTask& finished)
@@ -114,15 +114,13 @@ void MainComponent::saveCurrentPresetInBackground()
         if (stored >= 0)
         {
             self->setCurrentPresetIndex (stored);
-            if (self->paramChangeCounter.load() == counter &&
+            if (self->sceneTracker.changeCount() == counter &&
                 self->fingerprintCurrentState (-1) == fingerprint)
                 self->markCleanFromCurrentState();
             else
             {
                 // The rig changed after the save began: what was written is the new baseline.
-                self->baselineFingerprint = fingerprint;
-                self->settleTicks = 0;
-                self->presetDirty = true;
+                self->sceneTracker.markDirtyAgainst (fingerprint);
                 self->updateSaveGlow();
             }
         }
@@ -302,7 +300,7 @@ void MainComponent::promptSetlistSave()
     const auto pending = getPendingSongPresetName();
     if (pending.isNotEmpty())
     {
-        const bool edited = presetDirty;
+        const bool edited = sceneTracker.isDirty();
         auto* window = PresetBarDialogs::form (
             "Save",
             edited

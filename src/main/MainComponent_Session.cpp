@@ -17,11 +17,11 @@ RigPreset MainComponent::captureSession() const
     rig.instrumentEnabled = keysPathOn;
     rig.instrumentDevice = keysMidiInput;
     rig.instrumentChannel = keysMidiChannel;
-    rig.sceneNames = sceneNames;
-    rig.activeScene = activeScene;
+    rig.sceneNames = sceneTracker.sceneNames();
+    rig.activeScene = sceneTracker.activeScene();
     RigPreset::ensureSceneNames (rig);
     const bool named = RigPreset::hasPopulatedSceneNames (rig);
-    const bool settled = chainMutationTicks == 0;
+    const bool settled = !sceneTracker.isChainMutating();
     // What every slot keeps of its chain slot; false for a slot without a description.
     auto describe = [] (PluginChain& chain, int index, RigPreset::Slot& slot)
     {
@@ -42,9 +42,9 @@ RigPreset MainComponent::captureSession() const
         juce::MemoryBlock live;
         if (settled)
             guitar.getPluginState (i, live);
-        if (juce::isPositiveAndBelow (i, (int)liveSlotScenes.size()))
+        if (juce::isPositiveAndBelow (i, (int)sceneTracker.slots().size()))
         {
-            const auto& record = liveSlotScenes[(size_t)i];
+            const auto& record = sceneTracker.slots()[(size_t)i];
             slot.scenesEnabled = record.followsScenes;
             if (named)
             {

@@ -145,7 +145,7 @@ void MainComponent::stepScene (int direction)
 {
     for (int step = 1; step < 4; ++step)
     {
-        const auto scene = ((activeScene + direction * step) % 4 + 4) % 4;
+        const auto scene = ((sceneTracker.activeScene() + direction * step) % 4 + 4) % 4;
         if (isSceneShownOnMainUi (scene))
         {
             switchToScene (scene);
