@@ -329,7 +329,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createToolPanels();
     wireShortcuts();
     wirePresetBar();
-    appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
+    createAppModes();
     applySavedPanelStates();
 
     startTimerHz (timerHz);

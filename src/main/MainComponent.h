@@ -601,9 +601,8 @@ private:
     bool isPinnedOnTop() const;
     // The tool panels and the Jam window as the interface preferences say (construction, profile reload).
     void applySavedPanelStates();
-    // The modes and side windows: built last, gone first, they reach into the members above.
-    friend class AppModes;
-    friend class SideWindowDocking;
+    // The modes and side windows: built last, gone first, they use the members above.
+    void createAppModes();
     std::unique_ptr<AppModes> appModes;
 
 public:

@@ -2,6 +2,8 @@
 #include "main/MainComponent.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "main/AppModes.h"
+#include "tools/MetronomeComponent.h"
 
 void MainComponent::wireSceneTracker()
 {
@@ -160,4 +162,32 @@ void MainComponent::wireKeysChainPanel()
         fitToChainContent();
     };
     panel.onEditorTouched = [this] (int) { markDirty(); };
+}
+
+void MainComponent::createAppModes()
+{
+    AppModes::Host host;
+    host.setMode = [this] (AppMode mode) { appMode = mode; };
+    host.setJamShown = [this] (bool shown) { jamWindowVisible = shown; };
+    host.setSongSelection = [this] (int setlist, int song)
+    {
+        currentSetlistIndex = setlist;
+        currentSongIndex = song;
+    };
+    host.syncMetronomePanel = [this]
+    {
+        if (metronomeTool != nullptr)
+            metronomeTool->syncFromEngine();
+    };
+    host.updateMetronomeButton = [this] { updateMetronomeButton(); };
+    host.mainWindowScale = shell.mainWindowScale;
+    host.isPinnedOnTop = [this] { return shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(); };
+    host.loadFlag = [this] (const char* key, bool defaultValue) { return loadFlag (key, defaultValue); };
+    host.saveFlag = [this] (const char* key, bool value) { saveFlag (key, value); };
+    host.repaintModeStrip = [this] { repaint (modeStripBounds); };
+    host.setLayoutBatch = [this] (bool batch) { return std::exchange (layoutBatch, batch); };
+    host.docking.isJamShown = [this] { return jamWindowVisible; };
+    host.docking.headerTopOnScreen = [this]
+    { return localPointToGlobal (juce::Point<int> (0, headerBounds.getY())).y; };
+    appModes = std::make_unique<AppModes> (*this, std::move (host), shell.sideWindowPreferences);
 }
