@@ -332,6 +332,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createAppModes();
     applySavedPanelStates();
 
+    scheduleTimerWork();
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))
         setMiniMode (true);

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/LiveSceneTracker.h"
 #include "engine/PluginManager.h"
+#include "engine/TickSchedule.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
 #include "controls/ShortcutDispatch.h"
@@ -501,8 +502,11 @@ private:
     int windowButtonsRight = 0;
     bool headerDragActive = false;
     std::unique_ptr<juce::Component> welcomeWindow;
-    int statusTicks = 0, keyHintTicks = 0, crashContextTicks = 0, libraryCheckTicks = 0;
-    int windowSettleTicks = 0;
+    int keyHintTicks = 0;
+    // The timer's periodic work; a window move or resize holds the live polling for a while.
+    TickSchedule timerWork;
+    static constexpr const char* windowSettleWait = "window settle";
+    void scheduleTimerWork();
     bool nativeInteractionActive = false;
     // A session file that could not be read, or that a newer version wrote, stays as it is.
     bool sessionFileProtected = false;

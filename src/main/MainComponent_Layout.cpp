@@ -398,7 +398,7 @@ void MainComponent::setWindowButtonsRight (int x)
 
 void MainComponent::noteWindowInteraction()
 {
-    windowSettleTicks = 8;
+    timerWork.startWait (windowSettleWait, 8);
     nativeInteractionActive = true;
     syncSideWindowsWithMainWindow();
 }
@@ -487,76 +487,83 @@ bool MainComponent::leaveMiniModeForTool()
 
 void MainComponent::timerCallback()
 {
-    guitarChain().releaseFinishedOutgoing();
-    keysChain().releaseFinishedOutgoing();
-    if (startupPending)
-        return;
-    if (appModes != nullptr)
-    {
-        appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
-        appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
-    }
+    timerWork.tick();
+}
 
-    if (sessionWriteDeadline != 0 &&
-        (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)
-        persistSession();
+void MainComponent::scheduleTimerWork()
+{
+    auto& work = timerWork;
+    work.every ("release outgoing rigs", 1,
+                [this]
+                {
+                    guitarChain().releaseFinishedOutgoing();
+                    keysChain().releaseFinishedOutgoing();
+                });
+    work.stopWhen ("start-up pending", [this] { return startupPending; });
+    work.every ("side-window docking", 1,
+                [this]
+                {
+                    if (appModes == nullptr)
+                        return;
+                    appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
+                    appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
+                });
+    work.every ("deferred session write", 1,
+                [this]
+                {
+                    if (sessionWriteDeadline != 0 &&
+                        (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)
+                        persistSession();
+                });
+    work.every ("plug-in crash notices", 1, [this] { showPluginCrashNotices(); });
+    work.every ("status line and interface", 60,
+                [this]
+                {
+                    updateStatusLabel (true);
+                    reopenChosenDeviceIfBack();
+                });
+    work.every ("meters", 1,
+                [this]
+                {
+                    levelMeters[0].setLevel (audioEngine.getInputLevel (0));
+                    levelMeters[1].setLevel (audioEngine.getInputLevel (1));
+                    levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
+                    levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
+                });
+    work.stopWhen ("background preset save", [this] { return presetWriteTask != nullptr; });
+    work.every ("crash context", 60, [this] { updateCrashReportContext(); });
+    work.every ("preset library reload", 30, [this] { reloadPresetLibraryIfChangedOnDisk(); });
+    work.stopWhen ("chain edit settling",
+                   [this]
+                   {
+                       if (!sceneTracker.isChainMutating())
+                           return false;
+                       if (sceneTracker.tickChainMutation())
+                           flushPendingChainWork();
+                       return true;
+                   });
+    work.waitStep (windowSettleWait,
+                   [this]
+                   {
+                       guitarChainPanel.setHeavyUpdatesSuspended (false);
+                       nativeInteractionActive = false;
+                   });
+    work.every ("live scenes, channels and dirty state", 1,
+                [this]
+                {
+                    if (sceneTracker.anyFollowingSlotWithoutSnapshots())
+                        ensureNamedSceneSnapshots();
+                    sceneTracker.pollLiveSceneChanges();
+                    updateStatusLabel (false);
 
-    showPluginCrashNotices();
-    if (++statusTicks >= 60)
-    {
-        statusTicks = 0;
-        updateStatusLabel (true);
-        reopenChosenDeviceIfBack();
-    }
-
-    levelMeters[0].setLevel (audioEngine.getInputLevel (0));
-    levelMeters[1].setLevel (audioEngine.getInputLevel (1));
-    levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
-    levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
-
-    if (presetWriteTask != nullptr)
-        return;
-
-    if (++crashContextTicks >= 60)
-    {
-        crashContextTicks = 0;
-        updateCrashReportContext();
-    }
-
-    if (++libraryCheckTicks >= 30)
-    {
-        libraryCheckTicks = 0;
-        reloadPresetLibraryIfChangedOnDisk();
-    }
-
-    if (sceneTracker.isChainMutating())
-    {
-        if (sceneTracker.tickChainMutation())
-            flushPendingChainWork();
-        return;
-    }
-    if (windowSettleTicks > 0)
-    {
-        if (--windowSettleTicks == 0)
-        {
-            guitarChainPanel.setHeavyUpdatesSuspended (false);
-            nativeInteractionActive = false;
-        }
-        return;
-    }
-
-    if (sceneTracker.anyFollowingSlotWithoutSnapshots())
-        ensureNamedSceneSnapshots();
-    sceneTracker.pollLiveSceneChanges();
-    updateStatusLabel (false);
-
-    const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;
-    const bool rightOut = audioEngine.getActiveOutputChannelCount() > 1;
-    if (rightIn != levelMeters[1].isVisible() || rightOut != levelMeters[3].isVisible())
-    {
-        levelMeters[1].setVisible (rightIn);
-        levelMeters[3].setVisible (rightOut);
-        resized();
-    }
-    refreshDirtyState();
+                    const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;
+                    const bool rightOut = audioEngine.getActiveOutputChannelCount() > 1;
+                    if (rightIn != levelMeters[1].isVisible() || rightOut != levelMeters[3].isVisible())
+                    {
+                        levelMeters[1].setVisible (rightIn);
+                        levelMeters[3].setVisible (rightOut);
+                        resized();
+                    }
+                    refreshDirtyState();
+                });
 }
