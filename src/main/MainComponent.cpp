@@ -307,8 +307,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     {
         audioEngine.setInstrumentGain ((float)instrumentLevelKnob.getValue());
         markDirty();
-        const auto deadline = juce::Time::getMillisecondCounter() + 500;
-        sessionWriteDeadline = deadline <= 1 ? 1 : deadline;
+        presetSession.deferSessionWrite (juce::Time::getMillisecondCounter());
     };
     addChildComponent (instrumentLevelKnob);
 
@@ -351,11 +350,7 @@ MainComponent::~MainComponent()
     appModes.reset();
     audioEngine.midiManager.onCommand = nullptr;
     setlistSongList.setModel (nullptr);
-    if (presetWriteTask != nullptr)
-    {
-        presetWriteTask->waitForThreadToExit (-1);
-        presetWriteTask.reset();
-    }
+    presetSession.waitForSave();
     audioEngine.getDeviceManager().removeChangeListener (this);
     feedbackWindow.reset();
     if (startupRestoring && shell.endRestore)

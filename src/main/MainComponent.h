@@ -11,9 +11,7 @@
 #include "look/SpectrumView.h"
 #include "main/JamWindow.h"
 #include "main/PanelPlace.h"
-#include "storage/PresetManager.h"
-#include "storage/SessionWriter.h"
-#include "storage/SetlistManager.h"
+#include "main/PresetSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -245,8 +243,8 @@ public:
 
     // For the shell, the tools and tests.
     AudioEngine& getAudioEngine() { return audioEngine; }
-    PresetManager& getPresetManager() { return presetManager; }
-    SessionWriter& getSessionWriter() { return sessionWriter; }
+    PresetManager& getPresetManager() { return presetSession.presets(); }
+    SessionWriter& getSessionWriter() { return presetSession.writer(); }
     PluginChainComponent& getGuitarChainPanel() { return guitarChainPanel; }
     PluginChainComponent& getKeysChainPanel() { return keysChainPanel; }
     ShortcutDispatch& getShortcutDispatch() { return shortcutDispatch; }
@@ -261,7 +259,7 @@ public:
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }
     const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return sceneTracker.slots(); }
-    bool isSessionWriteHeld() const { return sessionFileProtected; }
+    bool isSessionWriteHeld() const { return presetSession.isSessionFileProtected(); }
     juce::Slider& getInputGainKnob() { return inputGainKnob; }
     juce::Slider& getOutputGainKnob() { return outputGainKnob; }
     juce::Slider& getInstrumentLevelKnob() { return instrumentLevelKnob; }
@@ -279,7 +277,7 @@ public:
     bool saveCurrentChainAsPreset (const juce::String& name);
     bool saveCurrentChainAsPreset (const juce::String& name, const juce::String& group);
     bool createEmptyPreset (const juce::String& name, const juce::String& group);
-    bool isBackgroundSaveRunning() const { return presetWriteTask != nullptr; }
+    bool isBackgroundSaveRunning() const { return presetSession.isSaving(); }
     void revertCurrentPreset();
     void linkPresetToCurrentSong (const juce::String& presetName);
     void promptToRenamePreset();
@@ -314,7 +312,7 @@ public:
     void setSetlistExpanded (bool expanded);
     void refreshSetlistSongBox();
     juce::String getPendingSongPresetName() const;
-    SetlistManager& getSetlistManager() { return setlistManager; }
+    SetlistManager& getSetlistManager() { return presetSession.setlists(); }
     bool isSetlistMode() const { return setlistMode; }
     bool isSetlistExpanded() const { return setlistExpanded; }
     int getSelectedSetlist() const { return currentSetlistIndex; }
@@ -432,12 +430,9 @@ private:
     int pendingScene = -1;
     juce::StringArray backgroundLoadFailures;
     juce::String backgroundPresetName;
-    PresetManager presetManager{juce::File()};
-    SessionWriter sessionWriter{false};
-    std::unique_ptr<juce::Thread> presetWriteTask;
+    PresetSession presetSession;
     juce::String deferredLoadName;
     bool deferredLoadInBackground = false;
-    SetlistManager setlistManager;
     juce::Slider inputGainKnob, outputGainKnob;
     std::array<LevelMeter, 4> levelMeters;
     juce::TextButton settingsButton, pinButton;
@@ -486,8 +481,7 @@ private:
     int currentPresetIndex = -1;
     juce::String currentPresetName;
     bool loadingPreset = false;
-    bool sessionPersistPending = false, fitPending = false;
-    juce::uint32 sessionWriteDeadline = 0;
+    bool fitPending = false;
     bool sceneFadeActive = false;
     LiveSceneTracker sceneTracker{audioEngine.getPluginChain(), audioEngine.keysChain};
     juce::Label logoLabel;
@@ -508,10 +502,6 @@ private:
     static constexpr const char* windowSettleWait = "window settle";
     void scheduleTimerWork();
     bool nativeInteractionActive = false;
-    // A session file that could not be read, or that a newer version wrote, stays as it is.
-    bool sessionFileProtected = false;
-    // After a safe-mode start the previous session stays until the user builds or loads a rig.
-    bool safeModeHold = false;
     // Processors this component listens to, so it can stop listening to exactly those.
     juce::Array<juce::AudioProcessor*> listenedProcessors;
     // Owned by their cards; set once by createToolPanels.

@@ -43,7 +43,7 @@ void MainComponent::refreshDirtyState()
 
 void MainComponent::updateSaveGlow()
 {
-    const bool glow = presetWriteTask == nullptr && sceneTracker.isDirty();
+    const bool glow = !presetSession.isSaving() && sceneTracker.isDirty();
     setGlow (savePresetButton, glow);
     setGlow (revertPresetButton, glow);
     auto text = presetNameButton.getButtonText();
@@ -57,12 +57,12 @@ void MainComponent::updateSaveGlow()
 
 void MainComponent::updatePresetNameButton()
 {
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     juce::String name;
     const SetlistManager::Song* song = nullptr;
     if (!setlistMode)
-        name = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets())
-                   ? presetManager.getPresetName (currentPresetIndex)
+        name = juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets())
+                   ? presetSession.presets().getPresetName (currentPresetIndex)
                    : juce::String ("No Preset");
     else if (setlist != nullptr && juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
     {
@@ -100,7 +100,7 @@ void MainComponent::updatePresetNameButton()
     presetNameButton.repaint();
 
     revertPresetButton.setEnabled (
-        juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets()));
+        juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()));
     savePresetButton.setTooltip (setlistMode              ? "Save preset for this song"
                                  : currentPresetIndex < 0 ? "Save as new preset"
                                                           : "Save to current preset");
@@ -153,7 +153,7 @@ void MainComponent::flushPendingChainWork()
     attachPluginParamListeners();
     ensureNamedSceneSnapshots();
     guitarChainPanel.refreshSceneUi();
-    if (std::exchange (sessionPersistPending, false))
+    if (presetSession.takeWriteAfterChainSettles())
         persistSession();
     if (std::exchange (fitPending, false))
         fitToChainContent();

@@ -59,7 +59,7 @@ int MainComponent::getPresetsPanelHeight() const
 {
     if (!(setlistMode && setlistExpanded))
         return 96;
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     const auto songs = setlist != nullptr ? setlist->songs.size() : 0;
     return 106 + 30 * juce::jmax (1, songs);
 }
@@ -79,7 +79,7 @@ int MainComponent::getPreferredContentHeight() const
 {
     const bool expandedSetlist = setlistMode && setlistExpanded;
     int songs = 1;
-    if (const auto* setlist = setlistManager.getSetlist (currentSetlistIndex))
+    if (const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex))
         songs = juce::jmax (1, setlist->songs.size());
     if (miniView)
         return expandedSetlist ? 298 + 30 * songs : 288;
@@ -511,8 +511,7 @@ void MainComponent::scheduleTimerWork()
     work.every ("deferred session write", 1,
                 [this]
                 {
-                    if (sessionWriteDeadline != 0 &&
-                        (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)
+                    if (presetSession.isSessionWriteDue (juce::Time::getMillisecondCounter()))
                         persistSession();
                 });
     work.every ("plug-in crash notices", 1, [this] { showPluginCrashNotices(); });
@@ -530,7 +529,7 @@ void MainComponent::scheduleTimerWork()
                     levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
                     levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
                 });
-    work.stopWhen ("background preset save", [this] { return presetWriteTask != nullptr; });
+    work.stopWhen ("background preset save", [this] { return presetSession.isSaving(); });
     work.every ("crash context", 60, [this] { updateCrashReportContext(); });
     work.every ("preset library reload", 30, [this] { reloadPresetLibraryIfChangedOnDisk(); });
     work.stopWhen ("chain edit settling",

@@ -149,12 +149,12 @@ void MainComponent::showCrashReportOffer (const juce::File& report)
 juce::StringArray MainComponent::unreadableDataFiles() const
 {
     juce::StringArray files;
-    if (!presetManager.isWritable())
-        files.add (presetManager.libraryFile().getFileName());
+    if (!presetSession.presets().isWritable())
+        files.add (presetSession.presets().libraryFile().getFileName());
     if (appModes != nullptr)
         for (const auto& path : appModes->getJamLibrary().getUnreadableIndexFiles())
             files.add (juce::File (path).getFileName());
-    if (!setlistManager.isWritable())
+    if (!presetSession.setlists().isWritable())
         files.add (SetlistManager::getSetlistFile().getFileName());
     if (!audioEngine.midiManager.isWritable())
         files.add (MidiManager::settingsFile().getFileName());
@@ -209,9 +209,10 @@ juce::String MainComponent::crashContextSession()
     lines.add ("Mode: " + juce::String (appMode == AppMode::Play       ? "Play"
                                         : appMode == AppMode::Practice ? "Practice"
                                                                        : "Jam"));
-    const bool known = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets());
+    const bool known = juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets());
     lines.add (
-        "Preset: " + (known ? presetManager.getPresetName (currentPresetIndex) : juce::String ("(none)")) +
+        "Preset: " +
+        (known ? presetSession.presets().getPresetName (currentPresetIndex) : juce::String ("(none)")) +
         (known && sceneTracker.isDirty() ? " (unsaved changes)" : ""));
     const auto sceneName = sceneTracker.sceneNames()[sceneTracker.activeScene()];
     lines.add ("Scene: " +

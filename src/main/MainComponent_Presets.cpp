@@ -25,23 +25,23 @@ struct ScopedActivity
 
 bool MainComponent::presetIndexStillNames (int index, const juce::String& name) const
 {
-    return juce::isPositiveAndBelow (index, presetManager.getNumPresets()) && name.isNotEmpty() &&
-           presetManager.getPresetName (index) == name;
+    return juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets()) && name.isNotEmpty() &&
+           presetSession.presets().getPresetName (index) == name;
 }
 
 void MainComponent::loadPreset (int index)
 {
-    if (presetWriteTask != nullptr)
+    if (presetSession.isSaving())
     {
-        deferredLoadName = juce::isPositiveAndBelow (index, presetManager.getNumPresets())
-                               ? presetManager.getPresetName (index)
+        deferredLoadName = juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets())
+                               ? presetSession.presets().getPresetName (index)
                                : juce::String();
         deferredLoadInBackground = backgroundLoadRequested;
         return;
     }
     if (loadingPreset)
         return;
-    const auto* preset = presetManager.getPreset (index);
+    const auto* preset = presetSession.presets().getPreset (index);
     if (preset == nullptr)
         return;
     const RigPreset copy = *preset;
@@ -60,7 +60,7 @@ void MainComponent::loadPreset (int index)
     markCleanFromCurrentState();
     persistSession();
     fitToChainContent();
-    presetManager.addRecent (index);
+    presetSession.presets().addRecent (index);
     if (!unavailable.isEmpty())
         showUnavailableBox (unavailable);
 }
@@ -186,7 +186,7 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
 
 void MainComponent::loadPresetInBackground (int index)
 {
-    if (startupPending || presetManager.getPreset (index) == nullptr)
+    if (startupPending || presetSession.presets().getPreset (index) == nullptr)
     {
         loadPreset (index);
         return;
@@ -406,10 +406,10 @@ void MainComponent::detachPluginParamListeners()
 
 void MainComponent::setCurrentPresetIndex (int index)
 {
-    if (juce::isPositiveAndBelow (index, presetManager.getNumPresets()))
+    if (juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets()))
     {
         currentPresetIndex = index;
-        currentPresetName = presetManager.getPresetName (index);
+        currentPresetName = presetSession.presets().getPresetName (index);
     }
     else
     {
@@ -426,8 +426,8 @@ void MainComponent::reconcileCurrentPresetSelection()
         setCurrentPresetIndex (-1);
         return;
     }
-    for (int i = 0; i < presetManager.getNumPresets(); ++i)
-        if (presetManager.getPresetName (i) == currentPresetName)
+    for (int i = 0; i < presetSession.presets().getNumPresets(); ++i)
+        if (presetSession.presets().getPresetName (i) == currentPresetName)
         {
             currentPresetIndex = i;
             updatePresetNameButton();
@@ -438,11 +438,11 @@ void MainComponent::reconcileCurrentPresetSelection()
 
 void MainComponent::reloadPresetLibraryIfChangedOnDisk()
 {
-    if (!presetManager.changedOnDisk())
+    if (!presetSession.presets().changedOnDisk())
         return;
     if (libraryManagerWindow != nullptr && libraryManagerWindow->isVisible())
         return;
-    presetManager.reloadFromDisk();
+    presetSession.presets().reloadFromDisk();
     reconcileCurrentPresetSelection();
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }

@@ -71,16 +71,16 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
 
 void MainComponent::restoreLastSession()
 {
-    const auto file = presetManager.sessionFile();
+    const auto file = presetSession.presets().sessionFile();
     RigPreset rig;
     bool muted = true;
     juce::String selected;
-    if (!presetManager.loadLastSession (rig, muted, selected))
+    if (!presetSession.presets().loadLastSession (rig, muted, selected))
     {
         if (file.existsAsFile())
         {
             // Damaged, or written by a newer version: this run never replaces it.
-            sessionFileProtected = true;
+            presetSession.protectSessionFile();
             CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
             sessionMute = true;
             firstLaunchMute = false;
@@ -94,7 +94,7 @@ void MainComponent::restoreLastSession()
         }
         sessionMute = firstLaunchMute = !audioEngine.hasChosenInstrumentInput();
         setOutputMute (sessionMute || startupPending);
-        if (presetManager.getNumPresets() > 0)
+        if (presetSession.presets().getNumPresets() > 0)
             loadPreset (0);
         return;
     }
@@ -121,7 +121,7 @@ void MainComponent::restoreLastSession()
         // session, so the rig that crashed is still there for the next start.
         if (!keepCopy (file, "last_session_before_crash.xml"))
         {
-            sessionFileProtected = true;
+            presetSession.protectSessionFile();
             CrashReporter::note (
                 "The interrupted session could not be copied; it is kept and not overwritten.");
         }
@@ -162,8 +162,8 @@ void MainComponent::restoreLastSession()
     setOutputMute (startupPending || sessionMute);
 
     int current = -1;
-    for (int i = 0; i < presetManager.getNumPresets() && current < 0; ++i)
-        if (selected.isNotEmpty() && presetManager.getPresetName (i) == selected)
+    for (int i = 0; i < presetSession.presets().getNumPresets() && current < 0; ++i)
+        if (selected.isNotEmpty() && presetSession.presets().getPresetName (i) == selected)
             current = i;
     setCurrentPresetIndex (current);
     loadingPreset = false;
@@ -203,8 +203,8 @@ void MainComponent::restoreLastSession()
 
 void MainComponent::startInSafeMode()
 {
-    safeModeHold = true;
-    const auto file = presetManager.sessionFile();
+    presetSession.holdSessionForSafeMode();
+    const auto file = presetSession.presets().sessionFile();
     const bool hasSession = file.existsAsFile();
     sessionMute = firstLaunchMute = !hasSession && !audioEngine.hasChosenInstrumentInput();
     setOutputMute (sessionMute || startupPending);
@@ -287,10 +287,10 @@ void MainComponent::loadKeysRigSetting()
 
 void MainComponent::loadSetlistSelection()
 {
-    currentSetlistIndex = setlistManager.getSelectedSetlist();
-    currentSongIndex = setlistManager.getSelectedSong();
-    setlistMode =
-        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
+    currentSetlistIndex = presetSession.setlists().getSelectedSetlist();
+    currentSongIndex = presetSession.setlists().getSelectedSong();
+    setlistMode = loadFlag (Flags::setlistMode, false) &&
+                  presetSession.setlists().getSetlist (currentSetlistIndex) != nullptr;
     updateModeButtons();
     updatePresetNameButton();
 }
@@ -304,8 +304,8 @@ void MainComponent::reloadActiveProfile()
             window->setVisible (false);
 
     pluginManager.reloadPluginList();
-    presetManager.reloadFromDisk();
-    setlistManager.reloadFromDisk();
+    presetSession.presets().reloadFromDisk();
+    presetSession.setlists().reloadFromDisk();
     if (appModes != nullptr)
         appModes->reloadJamLibrary();
     ShortcutManager::load();

@@ -76,7 +76,7 @@ void MainComponent::updateSceneButtons()
 juce::String MainComponent::nameScenes (int presetIndex,
                                         const std::vector<std::pair<int, juce::String>>& names)
 {
-    const auto* preset = presetManager.getPreset (presetIndex);
+    const auto* preset = presetSession.presets().getPreset (presetIndex);
     if (preset == nullptr)
         return "The preset is no longer in the library.";
     auto list = preset->sceneNames;
@@ -93,8 +93,8 @@ juce::String MainComponent::nameScenes (int presetIndex,
             if (list[a].trim().isNotEmpty() && list[a].trim().equalsIgnoreCase (list[b].trim()))
                 return "Two scenes can't share the name \"" + list[a].trim() + "\".";
     for (const auto& [scene, name] : names)
-        if (!presetManager.setSceneName (presetIndex, scene, name.trim()))
-            return presetManager.lastWriteFailed()
+        if (!presetSession.presets().setSceneName (presetIndex, scene, name.trim()))
+            return presetSession.presets().lastWriteFailed()
                        ? juce::String ("The preset library could not be written, so the name was not saved.")
                        : juce::String ("Another scene already has that name.");
     return {};
@@ -102,7 +102,7 @@ juce::String MainComponent::nameScenes (int presetIndex,
 
 void MainComponent::applySceneNamesChanged (int scene)
 {
-    const auto* preset = presetManager.getPreset (currentPresetIndex);
+    const auto* preset = presetSession.presets().getPreset (currentPresetIndex);
     if (preset == nullptr)
         return;
     sceneTracker.sceneNames() = preset->sceneNames;
@@ -399,7 +399,7 @@ juce::String MainComponent::copySceneTo (int from, int to)
 
 bool MainComponent::jamSceneHasUnsavedChanges (int scene) const
 {
-    const auto* preset = presetManager.getPreset (currentPresetIndex);
+    const auto* preset = presetSession.presets().getPreset (currentPresetIndex);
     if (preset == nullptr || !juce::isPositiveAndBelow (scene, 4))
         return true;
     if (paddedName (sceneTracker.sceneNames(), scene) != paddedName (preset->sceneNames, scene))

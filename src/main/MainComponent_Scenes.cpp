@@ -231,21 +231,15 @@ void MainComponent::persistSceneSelection()
         persistSession();
         return;
     }
-    if (sessionFileProtected)
-        return;
-    const auto scene = sceneTracker.activeScene();
     juce::WeakReference<MainComponent> weak (this);
-    auto* store = &presetManager;
-    sessionWriter.writeSceneSelection (
-        [store, scene, weak]
-        {
-            if (store->saveLastSceneSelection (scene))
-                return;
-            juce::MessageManager::callAsync (
-                [weak]
-                {
-                    if (weak != nullptr)
-                        weak->persistSession();
-                });
-        });
+    presetSession.writeSceneSelection (sceneTracker.activeScene(),
+                                       [weak]
+                                       {
+                                           juce::MessageManager::callAsync (
+                                               [weak]
+                                               {
+                                                   if (weak != nullptr)
+                                                       weak->persistSession();
+                                               });
+                                       });
 }

@@ -83,27 +83,12 @@ RigPreset MainComponent::captureSession() const
 
 void MainComponent::persistSession()
 {
-    sessionWriteDeadline = 0;
-    if (presetWriteTask != nullptr || startupPending || loadingPreset || sessionFileProtected)
+    const bool rigEmpty =
+        audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0;
+    if (!presetSession.claimSessionWrite (startupPending || loadingPreset, rigEmpty))
         return;
-    if (safeModeHold)
-    {
-        if (audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0)
-            return;
-        safeModeHold = false;
-    }
-    const auto selected = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets())
-                              ? presetManager.getPresetName (currentPresetIndex)
-                              : juce::String();
-    auto rig = captureSession();
     const bool muted = usingFallbackDevice && fallbackMute ? muteBeforeFallback : audioEngine.isOutputMuted();
-    auto* store = &presetManager;
-    sessionWriter.writeSession (
-        [store, rig = std::move (rig), muted, selected]
-        {
-            if (!store->saveLastSession (rig, muted, selected))
-                CrashReporter::note ("The last session could not be written.");
-        });
+    presetSession.writeSession (captureSession(), muted, presetSession.presetNameAt (currentPresetIndex));
 }
 
 void MainComponent::persistActiveProfile()
@@ -111,5 +96,5 @@ void MainComponent::persistActiveProfile()
     persistSession();
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
-    setlistManager.saveToDisk();
+    presetSession.setlists().saveToDisk();
 }

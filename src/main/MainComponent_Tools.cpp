@@ -135,7 +135,7 @@ juce::String MainComponent::currentSongTitle() const
 {
     if (!setlistMode)
         return {};
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     if (setlist == nullptr || !juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
         return {};
     return SetlistManager::formatSongTitle (setlist->songs.getReference (currentSongIndex));

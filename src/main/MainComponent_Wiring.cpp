@@ -33,7 +33,7 @@ void MainComponent::wireGuitarChainPanel()
     panel.onChainChanged = [this]
     {
         requestAlignmentReset();
-        sessionPersistPending = true;
+        presetSession.writeSessionAfterChainSettles();
         fitPending = true;
         beginChainMutation();
         sceneTracker.reassessAfterChainChange();
