@@ -27,6 +27,18 @@ const char* modeName (MainComponent::AppMode mode)
     }
     return "Play";
 }
+// Layout changes made in its scope are batched into one.
+struct LayoutBatch
+{
+    explicit LayoutBatch (const AppModes::Host& modesHost)
+        : host (modesHost), previous (host.setLayoutBatch (true))
+    {
+    }
+    ~LayoutBatch() { host.setLayoutBatch (previous); }
+    const AppModes::Host& host;
+    const bool previous;
+};
+
 void revealWithFocus (JamWindow* window, juce::Component* page)
 {
     if (window == nullptr)
@@ -37,13 +49,14 @@ void revealWithFocus (JamWindow* window, juce::Component* page)
 }
 } // namespace
 
-AppModes::AppModes (MainComponent& owner, JamWindow::Preferences preferences)
-    : main (owner), prefs (std::move (preferences)), docking (owner, *this)
+AppModes::AppModes (MainComponent& owner, Host hooks, JamWindow::Preferences preferences)
+    : main (owner), host (std::move (hooks)), prefs (std::move (preferences)),
+      docking (owner, *this, host.docking)
 {
     for (auto& [button, mode] : modeButtons())
         button->onClick = [this, mode = mode] { applyAppMode (mode); };
 
-    auto& actions = main.shortcutDispatch.actions;
+    auto& actions = main.getShortcutDispatch().actions;
     actions[(size_t)ShortcutManager::showPlay] = [this]
     {
         applyAppMode (AppMode::Play);
@@ -51,20 +64,20 @@ AppModes::AppModes (MainComponent& owner, JamWindow::Preferences preferences)
     };
     actions[(size_t)ShortcutManager::togglePractice] = [this]
     {
-        applyAppMode (main.appMode == AppMode::Practice ? AppMode::Play : AppMode::Practice);
+        applyAppMode (main.getAppMode() == AppMode::Practice ? AppMode::Play : AppMode::Practice);
         return true;
     };
     actions[(size_t)ShortcutManager::toggleJam] = [this]
     {
-        applyAppMode (main.appMode == AppMode::Jam ? AppMode::Play : AppMode::Jam);
+        applyAppMode (main.getAppMode() == AppMode::Jam ? AppMode::Play : AppMode::Jam);
         return true;
     };
 
     // The Jam window reopens in JAM when it was open at the last quit.
-    if (main.loadFlag (MainComponent::Flags::riffVisible, false))
+    if (host.loadFlag (MainComponent::Flags::riffVisible, false))
     {
-        main.appMode = AppMode::Jam;
-        main.jamWindowVisible = true;
+        host.setMode (AppMode::Jam);
+        host.setJamShown (true);
     }
     updateAppModeButtons();
 }
@@ -85,16 +98,16 @@ AppModes::~AppModes()
 
 float AppModes::mainScale() const
 {
-    if (main.shell.mainWindowScale)
-        return main.shell.mainWindowScale();
+    if (host.mainWindowScale)
+        return host.mainWindowScale();
     return prefs.loadMainScale ? prefs.loadMainScale() : 1.0f;
 }
 
 juce::StringArray AppModes::presetNames() const
 {
     juce::StringArray names;
-    for (int i = 0; i < main.presetManager.getNumPresets(); ++i)
-        if (const auto* preset = main.presetManager.getPreset (i))
+    for (int i = 0; i < main.getPresetManager().getNumPresets(); ++i)
+        if (const auto* preset = main.getPresetManager().getPreset (i))
             names.add (preset->name);
     return names;
 }
@@ -102,13 +115,13 @@ juce::StringArray AppModes::presetNames() const
 bool AppModes::loadPresetNamed (const juce::String& name)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    auto& presets = main.presetManager;
+    auto& presets = main.getPresetManager();
     for (int i = 0; i < presets.getNumPresets(); ++i)
     {
         const auto* preset = presets.getPreset (i);
         if (preset == nullptr || preset->name != name)
             continue;
-        if (main.currentPresetName != name)
+        if (main.getCurrentPresetName() != name)
             main.loadPresetInBackground (i);
         return true;
     }
@@ -120,7 +133,7 @@ std::unique_ptr<JamWindow> AppModes::createWindow (JamWindow::Role role)
     auto window = std::make_unique<JamWindow> (role, prefs);
     window->mainWindowScale = [this] { return mainScale(); };
     window->availableSpace = [this] { return docking.roomBesideMainWindow(); };
-    if (main.shell.isPinnedOnTop != nullptr && main.shell.isPinnedOnTop())
+    if (host.isPinnedOnTop())
         window->setAlwaysOnTop (true);
     return window;
 }
@@ -128,17 +141,17 @@ std::unique_ptr<JamWindow> AppModes::createWindow (JamWindow::Role role)
 void AppModes::applyAppMode (AppMode mode)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    if (mode == AppMode::Practice && main.miniView)
+    if (mode == AppMode::Practice && main.isMiniMode())
         main.setMiniMode (false);
     CrashReporter::note (juce::String ("Mode: ") + modeName (mode));
-    const auto previous = main.appMode;
-    main.appMode = mode;
+    const auto previous = main.getAppMode();
+    host.setMode (mode);
 
     const bool songLinksPreset = practiceComponent != nullptr && practiceComponent->loadedSongHasPresetLink();
     if (mode != AppMode::Practice && previous == AppMode::Practice)
-        practicePresetName = songLinksPreset ? main.currentPresetName : juce::String();
+        practicePresetName = songLinksPreset ? main.getCurrentPresetName() : juce::String();
     if (mode == AppMode::Practice && previous != AppMode::Practice && songLinksPreset &&
-        practicePresetName.isNotEmpty() && practicePresetName != main.currentPresetName)
+        practicePresetName.isNotEmpty() && practicePresetName != main.getCurrentPresetName())
         loadPresetNamed (practicePresetName);
 
     if (mode == AppMode::Practice)
@@ -152,15 +165,15 @@ void AppModes::applyAppMode (AppMode mode)
     }
     else if (practiceComponent != nullptr)
     {
-        main.audioEngine.practicePlayer.playing.store (false);
+        main.getAudioEngine().practicePlayer.playing.store (false);
         if (practiceWindow != nullptr && practiceWindow->isVisible())
             returnPracticeToMain();
         practiceComponent->setVisible (false);
     }
 
-    const juce::ScopedValueSetter<bool> batch (main.layoutBatch, true);
+    const LayoutBatch batch{host};
     setRiffVisible (mode == AppMode::Jam, false);
-    if (main.jamWindowVisible && jamWindow != nullptr)
+    if (host.docking.isJamShown() && jamWindow != nullptr)
         revealRiffMachineWindow();
     updateAppModeButtons();
     main.fitToChainContent();
@@ -168,23 +181,23 @@ void AppModes::applyAppMode (AppMode mode)
 
 std::array<std::pair<juce::TextButton*, AppModes::AppMode>, 3> AppModes::modeButtons() const
 {
-    return {{{&main.playModeButton, AppMode::Play},
-             {&main.practiceModeButton, AppMode::Practice},
-             {&main.jamModeButton, AppMode::Jam}}};
+    return {{{&main.getModeButton (AppMode::Play), AppMode::Play},
+             {&main.getModeButton (AppMode::Practice), AppMode::Practice},
+             {&main.getModeButton (AppMode::Jam), AppMode::Jam}}};
 }
 
 void AppModes::updateAppModeButtons()
 {
-    main.repaint (main.modeStripBounds);
+    host.repaintModeStrip();
     for (auto& [button, mode] : modeButtons())
-        MainComponent::showChoiceState (*button, main.appMode == mode);
+        MainComponent::showChoiceState (*button, main.getAppMode() == mode);
 }
 
 void AppModes::ensurePracticeComponent()
 {
     if (practiceComponent != nullptr)
         return;
-    auto page = std::make_unique<PracticeComponent> (main.audioEngine.practicePlayer);
+    auto page = std::make_unique<PracticeComponent> (main.getAudioEngine().practicePlayer);
     wirePracticePage (*page);
     page->setCompactMode (true);
     page->initialise();
@@ -202,14 +215,14 @@ void AppModes::ensurePracticeComponent()
 void AppModes::wirePracticePage (PracticeComponent& page)
 {
     page.getPresetNames = [this] { return presetNames(); };
-    page.getHostSceneNames = [this] { return main.sceneNames; };
-    page.getCurrentHostScene = [this] { return main.activeScene; };
-    page.bindSetlists (main.setlistManager);
+    page.getHostSceneNames = [this] { return main.getSceneNames(); };
+    page.getCurrentHostScene = [this] { return main.getActiveScene(); };
+    page.bindSetlists (main.getSetlistManager());
     page.getSetlists = [this]
     {
         std::vector<SetlistManager::Setlist> lists;
-        for (int i = 0; i < main.setlistManager.getNumSetlists(); ++i)
-            if (const auto* setlist = main.setlistManager.getSetlist (i))
+        for (int i = 0; i < main.getSetlistManager().getNumSetlists(); ++i)
+            if (const auto* setlist = main.getSetlistManager().getSetlist (i))
                 lists.push_back (*setlist);
         return lists;
     };
@@ -242,35 +255,33 @@ void AppModes::wirePracticePage (PracticeComponent& page)
         if (action == ShortcutManager::play || action == ShortcutManager::stop ||
             !juce::isPositiveAndBelow (action, ShortcutManager::numActions))
             return false;
-        return main.shortcutDispatch.performShortcut ((ShortcutManager::Action)action);
+        return main.getShortcutDispatch().performShortcut ((ShortcutManager::Action)action);
     };
     page.onSetClickEnabled = [this] (bool on)
     {
-        auto& metronome = main.audioEngine.getMetronome();
+        auto& metronome = main.getAudioEngine().getMetronome();
         if ((jamPage != nullptr && jamPage->locksMetronomePlay()) || metronome.isClickEnabled() == on)
             return false;
         metronome.setClickEnabled (on, on);
-        if (main.metronomeTool != nullptr)
-            main.metronomeTool->syncFromEngine();
-        main.updateMetronomeButton();
+        host.syncMetronomePanel();
+        host.updateMetronomeButton();
         return true;
     };
     page.onSetTempoAndMeter = [this] (int bpm, int numerator, int denominator)
     {
         if (jamPage != nullptr && jamPage->locksMetronomePlay())
             return;
-        auto& transport = main.audioEngine.getTransport();
+        auto& transport = main.getAudioEngine().getTransport();
         transport.setBpm (juce::jlimit (40, 300, bpm));
         transport.setTimeSignature (numerator, denominator);
-        if (main.metronomeTool != nullptr)
-            main.metronomeTool->syncFromEngine();
+        host.syncMetronomePanel();
     };
-    page.onTimerChime = [this] { main.audioEngine.timerChime.ring(); };
+    page.onTimerChime = [this] { main.getAudioEngine().timerChime.ring(); };
 }
 
 void AppModes::onLoadedSongChanged (const juce::String& songId)
 {
-    auto& setlists = main.setlistManager;
+    auto& setlists = main.getSetlistManager();
     auto find = [&] (int index)
     {
         if (const auto* setlist = setlists.getSetlist (index))
@@ -279,25 +290,24 @@ void AppModes::onLoadedSongChanged (const juce::String& songId)
                     return song;
         return -1;
     };
-    int setlistIndex = main.currentSetlistIndex;
+    int setlistIndex = main.getSelectedSetlist();
     int songIndex = find (setlistIndex);
     for (int i = 0; songIndex < 0 && i < setlists.getNumSetlists(); ++i)
         if ((songIndex = find (i)) >= 0)
             setlistIndex = i;
-    if (songIndex < 0 || (setlistIndex == main.currentSetlistIndex && songIndex == main.currentSongIndex))
+    if (songIndex < 0 || (setlistIndex == main.getSelectedSetlist() && songIndex == main.getSelectedSong()))
         return;
-    main.currentSetlistIndex = setlistIndex;
-    main.currentSongIndex = songIndex;
+    host.setSongSelection (setlistIndex, songIndex);
     setlists.setSelection (setlistIndex, songIndex);
-    main.setlistSongList.updateContent();
-    main.setlistSongList.selectRow (songIndex);
+    main.getSetlistSongList().updateContent();
+    main.getSetlistSongList().selectRow (songIndex);
     main.repaint();
     main.updatePresetNameButton();
 }
 
 int AppModes::expectedCompactHeight() const
 {
-    if (practiceComponent == nullptr || main.miniView || main.appMode != AppMode::Practice ||
+    if (practiceComponent == nullptr || main.isMiniMode() || main.getAppMode() != AppMode::Practice ||
         (practiceWindow != nullptr && practiceWindow->isVisible()))
         return 0;
     return practiceComponent->hasBackingTrack() ? compactCardHeightWithTrack : compactCardHeight;
@@ -352,7 +362,7 @@ void AppModes::closePracticeForProfileReload()
     }
     practiceWindow.reset();
     if (practiceComponent != nullptr)
-        main.audioEngine.practicePlayer.playing.store (false);
+        main.getAudioEngine().practicePlayer.playing.store (false);
     practiceComponent.reset();
     practicePresetName.clear();
     practiceHiddenByMinimise = false;
@@ -371,10 +381,10 @@ void AppModes::reloadJamLibrary()
 
 void AppModes::restoreModeAfterProfileReload()
 {
-    if (main.jamWindowVisible)
+    if (host.docking.isJamShown())
         applyAppMode (AppMode::Jam);
     else
-        applyAppMode (main.appMode == AppMode::Practice ? AppMode::Practice : AppMode::Play);
+        applyAppMode (main.getAppMode() == AppMode::Practice ? AppMode::Practice : AppMode::Play);
 }
 
 void AppModes::returnPracticeToMain()
@@ -389,7 +399,7 @@ void AppModes::returnPracticeToMain()
     main.addChildComponent (*practiceComponent);
     practiceComponent->toFront (false);
     practiceComponent->setCompactMode (true);
-    practiceComponent->setVisible (main.appMode == AppMode::Practice);
+    practiceComponent->setVisible (main.getAppMode() == AppMode::Practice);
     main.fitToChainContent();
 }
 
@@ -407,7 +417,7 @@ void AppModes::ensureJamPage()
 {
     if (jamPage != nullptr)
         return;
-    auto& engine = main.audioEngine;
+    auto& engine = main.getAudioEngine();
     jamPage = std::make_unique<RiffRecorderComponent> (engine.getRiffRecorder(), engine.getTransport(),
                                                        engine.getMetronome());
     wireJamPage (*jamPage);
@@ -419,32 +429,28 @@ void AppModes::ensureJamPage()
 void AppModes::wireJamPage (RiffRecorderComponent& page)
 {
     page.onOpenJamManager = [this] { openJamManager(); };
-    page.onMetronomeClickChanged = [this]
-    {
-        if (main.metronomeTool != nullptr)
-            main.metronomeTool->syncFromEngine();
-    };
+    page.onMetronomeClickChanged = [this] { host.syncMetronomePanel(); };
     page.onPreferredSizeChanged = [this] { syncRiffMachineWindowSize(); };
-    page.getHostSceneNames = [this] { return main.sceneNames; };
-    page.getCurrentHostScene = [this] { return main.activeScene; };
+    page.getHostSceneNames = [this] { return main.getSceneNames(); };
+    page.getCurrentHostScene = [this] { return main.getActiveScene(); };
     page.onSwitchHostScene = [this] (int scene) { main.switchToScene (scene); };
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
-    page.getCurrentPresetName = [this] { return main.currentPresetName; };
+    page.getCurrentPresetName = [this] { return main.getCurrentPresetName(); };
     // Play, stop and record are the page's own; a key of one that reaches here is not the rig's.
     page.onShortcut = [this] (int action)
     {
         if (action <= ShortcutManager::record ||
             !juce::isPositiveAndBelow (action, ShortcutManager::numActions))
             return false;
-        return main.shortcutDispatch.performShortcut ((ShortcutManager::Action)action);
+        return main.getShortcutDispatch().performShortcut ((ShortcutManager::Action)action);
     };
 }
 
 void AppModes::openJamManager()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    if (!main.jamWindowVisible)
+    if (!host.docking.isJamShown())
         applyAppMode (AppMode::Jam);
     if (jamPage != nullptr)
         jamPage->showManager (true);
@@ -454,8 +460,8 @@ void AppModes::openJamManager()
 
 void AppModes::setRiffVisible (bool visible, bool reveal)
 {
-    main.jamWindowVisible = visible;
-    main.saveFlag (MainComponent::Flags::riffVisible, visible);
+    host.setJamShown (visible);
+    host.saveFlag (MainComponent::Flags::riffVisible, visible);
     if (visible)
     {
         openRiffMachineWindow (reveal);
@@ -467,7 +473,7 @@ void AppModes::setRiffVisible (bool visible, bool reveal)
         {
             jamPage->showManager (false);
             jamPage->handleStop();
-            jamPage->noteJamLeft (main.currentPresetName);
+            jamPage->noteJamLeft (main.getCurrentPresetName());
         }
         jamWindow->cancelRevealAnimation();
         jamWindow->setAlpha (1.0f);
@@ -479,7 +485,7 @@ void AppModes::openRiffMachineWindow (bool reveal)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     ensureJamPage();
-    jamPage->openOnPreset (main.currentPresetName);
+    jamPage->openOnPreset (main.getCurrentPresetName());
     bool wasVisible = false;
     if (jamWindow != nullptr)
         wasVisible = jamWindow->isVisible();
@@ -490,10 +496,10 @@ void AppModes::openRiffMachineWindow (bool reveal)
         {
             if (jamPage != nullptr)
                 jamPage->handleStop();
-            if (main.appMode == AppMode::Jam)
+            if (main.getAppMode() == AppMode::Jam)
             {
-                main.jamWindowVisible = false;
-                main.saveFlag (MainComponent::Flags::riffVisible, false);
+                host.setJamShown (false);
+                host.saveFlag (MainComponent::Flags::riffVisible, false);
                 applyAppMode (AppMode::Play);
             }
         };
@@ -532,7 +538,7 @@ void AppModes::syncRiffMachineWindowSize()
 
 void AppModes::dockAndRevealJamIfVisible()
 {
-    if (!main.jamWindowVisible)
+    if (!host.docking.isJamShown())
         return;
     if (jamWindow == nullptr)
         openRiffMachineWindow (false);
@@ -561,8 +567,8 @@ void AppModes::syncJamWindowMinimised (bool minimised)
                 window->setVisible (true);
         }
     };
-    sync (jamWindow.get(), jamHiddenByMinimise, main.jamWindowVisible);
-    sync (practiceWindow.get(), practiceHiddenByMinimise, main.appMode == AppMode::Practice);
+    sync (jamWindow.get(), jamHiddenByMinimise, host.docking.isJamShown());
+    sync (practiceWindow.get(), practiceHiddenByMinimise, main.getAppMode() == AppMode::Practice);
 }
 
 void AppModes::importPracticeRequest (const juce::String& text)

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,7 +27,27 @@ public:
     static constexpr int compactCardHeight = 146;
     static constexpr int compactCardHeightWithTrack = 254;
 
-    AppModes (MainComponent& owner, JamWindow::Preferences preferences);
+    // What the modes ask of the main window beyond its public operations; set once by it.
+    struct Host
+    {
+        std::function<void (AppMode)> setMode;
+        std::function<void (bool shown)> setJamShown;
+        // The preset bar's setlist and song, without loading anything.
+        std::function<void (int setlist, int song)> setSongSelection;
+        // A page changed the metronome: its panel and header button follow.
+        std::function<void()> syncMetronomePanel;
+        std::function<void()> updateMetronomeButton;
+        std::function<float()> mainWindowScale; // empty: the side windows' saved scale
+        std::function<bool()> isPinnedOnTop;
+        std::function<bool (const char* key, bool defaultValue)> loadFlag;
+        std::function<void (const char* key, bool value)> saveFlag;
+        std::function<void()> repaintModeStrip;
+        // Batches the layout changes until set back; answers the previous setting.
+        std::function<bool (bool batch)> setLayoutBatch;
+        SideWindowDocking::Host docking;
+    };
+
+    AppModes (MainComponent& owner, Host host, JamWindow::Preferences preferences);
     ~AppModes();
 
     void applyAppMode (AppMode mode);
@@ -79,6 +100,7 @@ private:
     std::unique_ptr<JamWindow> createWindow (JamWindow::Role role);
 
     MainComponent& main;
+    Host host;
     JamWindow::Preferences prefs;
     RiffManager jamLibrary;
     std::unique_ptr<RiffRecorderComponent> jamPage;

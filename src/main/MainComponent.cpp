@@ -37,6 +37,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
       startupPending (startsPending), guitarChainPanel (engine.getPluginChain(), manager),
       keysChainPanel (engine.keysChain, manager)
 {
+    wireSceneTracker();
     audioEngine.getDeviceManager().addChangeListener (this);
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -307,8 +308,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     {
         audioEngine.setInstrumentGain ((float)instrumentLevelKnob.getValue());
         markDirty();
-        const auto deadline = juce::Time::getMillisecondCounter() + 500;
-        sessionWriteDeadline = deadline <= 1 ? 1 : deadline;
+        presetSession.deferSessionWrite (juce::Time::getMillisecondCounter());
     };
     addChildComponent (instrumentLevelKnob);
 
@@ -329,9 +329,10 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createToolPanels();
     wireShortcuts();
     wirePresetBar();
-    appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
+    createAppModes();
     applySavedPanelStates();
 
+    scheduleTimerWork();
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))
         setMiniMode (true);
@@ -350,11 +351,7 @@ MainComponent::~MainComponent()
     appModes.reset();
     audioEngine.midiManager.onCommand = nullptr;
     setlistSongList.setModel (nullptr);
-    if (presetWriteTask != nullptr)
-    {
-        presetWriteTask->waitForThreadToExit (-1);
-        presetWriteTask.reset();
-    }
+    presetSession.waitForSave();
     audioEngine.getDeviceManager().removeChangeListener (this);
     feedbackWindow.reset();
     if (startupRestoring && shell.endRestore)

@@ -2,7 +2,9 @@
 
 #include "core/UiFlags.h"
 #include "engine/AudioEngine.h"
+#include "engine/LiveSceneTracker.h"
 #include "engine/PluginManager.h"
+#include "engine/TickSchedule.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
 #include "controls_window/ShortcutDispatch.h"
@@ -10,9 +12,7 @@
 #include "look/SpectrumView.h"
 #include "main/JamWindow.h"
 #include "main/PanelPlace.h"
-#include "storage/PresetManager.h"
-#include "storage/SessionWriter.h"
-#include "storage/SetlistManager.h"
+#include "main/PresetSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -63,30 +63,7 @@ public:
     };
 
     // The scene snapshots of one guitar slot, kept beside the live chain in slot order.
-    struct LiveSlotScenes
-    {
-        bool followsScenes = true;
-        bool scenesDiverged = false;
-        bool editedInScene = false;
-        bool scenesDivergedAtWatchStart = false;
-        bool dirtyAtWatchStart = false;
-        bool watchBaselineTaken = false;
-        juce::uint64 captureStamp = 0;
-        juce::uint32 watchStartMs = 0;
-        juce::uint32 editGraceUntilMs = 0;
-        bool watchBaselineBypass = false;
-        bool watchSceneBypass = false;
-        juce::MemoryBlock watchBaselineState;
-        juce::MemoryBlock watchStartFingerprint;
-        juce::MemoryBlock watchSceneState;
-        juce::Array<float> watchBaselineParams;
-        juce::Array<float> watchSceneParams;
-        std::array<juce::MemoryBlock, 4> sceneState;
-        std::array<std::shared_ptr<juce::MemoryBlock>, 4> digestSource;
-        std::array<juce::uint64, 4> sceneDigest{};
-        std::array<bool, 4> sceneBypassed{};
-        std::array<juce::Array<float>, 4> sceneParams;
-    };
+    using LiveSlotScenes = LiveSceneTracker::SlotScenes;
 
     // The header's tool panels; each keeps an empty card until its panel is given.
     enum class ToolPanel
@@ -230,10 +207,6 @@ public:
     void beginWatchingSlotEditor (int slot);
     void finishWatchingSlotEditor (int slot);
     void markUserEditIfChanged (int slot, bool compareState);
-    bool editorSessionUnchanged (int slot);
-    void markSlotUserEdited (int slot, const juce::MemoryBlock* state, const juce::Array<float>& params,
-                             bool bypass);
-    void pollLiveSceneChanges();
     void beginChainMutation();
     void flushPendingChainWork();
 
@@ -271,23 +244,23 @@ public:
 
     // For the shell, the tools and tests.
     AudioEngine& getAudioEngine() { return audioEngine; }
-    PresetManager& getPresetManager() { return presetManager; }
-    SessionWriter& getSessionWriter() { return sessionWriter; }
+    PresetManager& getPresetManager() { return presetSession.presets(); }
+    SessionWriter& getSessionWriter() { return presetSession.writer(); }
     PluginChainComponent& getGuitarChainPanel() { return guitarChainPanel; }
     PluginChainComponent& getKeysChainPanel() { return keysChainPanel; }
     ShortcutDispatch& getShortcutDispatch() { return shortcutDispatch; }
     int getCurrentPresetIndex() const { return currentPresetIndex; }
     juce::String getCurrentPresetName() const { return currentPresetName; }
-    int getActiveScene() const { return activeScene; }
-    juce::StringArray getSceneNames() const { return sceneNames; }
-    bool isPresetDirty() const { return presetDirty; }
+    int getActiveScene() const { return sceneTracker.activeScene(); }
+    juce::StringArray getSceneNames() const { return sceneTracker.sceneNames(); }
+    bool isPresetDirty() const { return sceneTracker.isDirty(); }
     // After a load or save the dirty comparison waits while the plug-ins settle.
-    bool isDirtyTrackingSettling() const { return settleTicks > 0 || tunerSettleTicks > 0; }
+    bool isDirtyTrackingSettling() const { return sceneTracker.isSettling(); }
     bool isLoadingPreset() const { return loadingPreset; }
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }
-    const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return liveSlotScenes; }
-    bool isSessionWriteHeld() const { return sessionFileProtected; }
+    const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return sceneTracker.slots(); }
+    bool isSessionWriteHeld() const { return presetSession.isSessionFileProtected(); }
     juce::Slider& getInputGainKnob() { return inputGainKnob; }
     juce::Slider& getOutputGainKnob() { return outputGainKnob; }
     juce::Slider& getInstrumentLevelKnob() { return instrumentLevelKnob; }
@@ -305,7 +278,7 @@ public:
     bool saveCurrentChainAsPreset (const juce::String& name);
     bool saveCurrentChainAsPreset (const juce::String& name, const juce::String& group);
     bool createEmptyPreset (const juce::String& name, const juce::String& group);
-    bool isBackgroundSaveRunning() const { return presetWriteTask != nullptr; }
+    bool isBackgroundSaveRunning() const { return presetSession.isSaving(); }
     void revertCurrentPreset();
     void linkPresetToCurrentSong (const juce::String& presetName);
     void promptToRenamePreset();
@@ -340,7 +313,7 @@ public:
     void setSetlistExpanded (bool expanded);
     void refreshSetlistSongBox();
     juce::String getPendingSongPresetName() const;
-    SetlistManager& getSetlistManager() { return setlistManager; }
+    SetlistManager& getSetlistManager() { return presetSession.setlists(); }
     bool isSetlistMode() const { return setlistMode; }
     bool isSetlistExpanded() const { return setlistExpanded; }
     int getSelectedSetlist() const { return currentSetlistIndex; }
@@ -382,6 +355,7 @@ private:
     void setupControlLabel (juce::Label& label, const juce::String& text);
     void setupSectionLabel (juce::Label& label, const juce::String& text);
     void setupRotaryKnob (juce::Slider& slider);
+    void wireSceneTracker();
     void wireGuitarChainPanel();
     void wireKeysChainPanel();
     // The real tool panels in their cards, and the actions of keys and MIDI commands.
@@ -420,15 +394,16 @@ private:
     void requestAlignmentReset();
 
     // Scenes and dirty helpers
-    bool scenesDiffer (const LiveSlotScenes& record, int a, int b) const;
-    void seedEquivalentSceneParameters (LiveSlotScenes& record);
-    void copyPluginParameters (int slot, juce::Array<float>& out) const;
-    bool readLiveSlot (int slot, juce::MemoryBlock& state, juce::Array<float>& params, bool& bypass,
-                       bool withState);
-    void appendSceneFingerprint (juce::MemoryOutputStream& stream, int slot, int scene);
+    void copyPluginParameters (int slot, juce::Array<float>& out) const
+    {
+        sceneTracker.copyPluginParameters (slot, out);
+    }
     void persistSceneSelection();
-    bool isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const;
-    LiveSlotScenes* recordFor (int slot);
+    bool isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const
+    {
+        return sceneTracker.isSlotUnderEdit (record, slot, now);
+    }
+    LiveSlotScenes* recordFor (int slot) { return sceneTracker.recordFor (slot); }
     PluginChain& guitarChain() { return audioEngine.getPluginChain(); }
     PluginChain& keysChain() { return audioEngine.keysChain; }
     bool loadFlag (const char* key, bool defaultValue) const;
@@ -456,12 +431,9 @@ private:
     int pendingScene = -1;
     juce::StringArray backgroundLoadFailures;
     juce::String backgroundPresetName;
-    PresetManager presetManager{juce::File()};
-    SessionWriter sessionWriter{false};
-    std::unique_ptr<juce::Thread> presetWriteTask;
+    PresetSession presetSession;
     juce::String deferredLoadName;
     bool deferredLoadInBackground = false;
-    SetlistManager setlistManager;
     juce::Slider inputGainKnob, outputGainKnob;
     std::array<LevelMeter, 4> levelMeters;
     juce::TextButton settingsButton, pinButton;
@@ -509,21 +481,10 @@ private:
     int currentSetlistIndex = -1, currentSongIndex = -1;
     int currentPresetIndex = -1;
     juce::String currentPresetName;
-    bool loadingPreset = false, presetDirty = false, editLatched = false;
-    int settleTicks = 0, tunerSettleTicks = 0, dirtyRefreshPause = 0;
-    juce::MemoryBlock baselineFingerprint;
-    int chainMutationTicks = 0;
-    bool sessionPersistPending = false, fitPending = false;
-    juce::uint32 sessionWriteDeadline = 0;
-    std::atomic<juce::uint64> paramChangeCounter{0};
-    std::atomic<bool> liveParamChanged{false};
-    std::atomic<int> listenerMute{0};
-    juce::uint32 pollNotBeforeMs = 0;
+    bool loadingPreset = false;
+    bool fitPending = false;
     bool sceneFadeActive = false;
-    std::vector<LiveSlotScenes> liveSlotScenes;
-    juce::StringArray sceneNames;
-    int activeScene = 0;
-    int sceneRevision = 0;
+    LiveSceneTracker sceneTracker{audioEngine.getPluginChain(), audioEngine.keysChain};
     juce::Label logoLabel;
     juce::Image logoImage;
     juce::TextButton statusButton;
@@ -536,13 +497,12 @@ private:
     int windowButtonsRight = 0;
     bool headerDragActive = false;
     std::unique_ptr<juce::Component> welcomeWindow;
-    int statusTicks = 0, keyHintTicks = 0, crashContextTicks = 0, libraryCheckTicks = 0;
-    int windowSettleTicks = 0;
+    int keyHintTicks = 0;
+    // The timer's periodic work; a window move or resize holds the live polling for a while.
+    TickSchedule timerWork;
+    static constexpr const char* windowSettleWait = "window settle";
+    void scheduleTimerWork();
     bool nativeInteractionActive = false;
-    // A session file that could not be read, or that a newer version wrote, stays as it is.
-    bool sessionFileProtected = false;
-    // After a safe-mode start the previous session stays until the user builds or loads a rig.
-    bool safeModeHold = false;
     // Processors this component listens to, so it can stop listening to exactly those.
     juce::Array<juce::AudioProcessor*> listenedProcessors;
     // Owned by their cards; set once by createToolPanels.
@@ -636,9 +596,8 @@ private:
     bool isPinnedOnTop() const;
     // The tool panels and the Jam window as the interface preferences say (construction, profile reload).
     void applySavedPanelStates();
-    // The modes and side windows: built last, gone first, they reach into the members above.
-    friend class AppModes;
-    friend class SideWindowDocking;
+    // The modes and side windows: built last, gone first, they use the members above.
+    void createAppModes();
     std::unique_ptr<AppModes> appModes;
 
 public:

@@ -25,9 +25,10 @@ void MainComponent::showPresetBrowser (juce::Component* target)
 
     auto addRow = [&] (int index)
     {
-        const auto name = presetManager.getPresetName (index);
+        const auto name = presetSession.presets().getPresetName (index);
         names.add (name);
-        auto item = std::make_unique<PresetStarMenuItem> (presetManager, name, index == currentPresetIndex);
+        auto item =
+            std::make_unique<PresetStarMenuItem> (presetSession.presets(), name, index == currentPresetIndex);
         item->onFavoriteChanged = [weak, weakTarget, hadTarget = target != nullptr]
         {
             juce::MessageManager::callAsync (
@@ -51,9 +52,9 @@ void MainComponent::showPresetBrowser (juce::Component* target)
     auto addHeader = [&menu] (const juce::String& text, bool active)
     { menu.addCustomItem (disabledId, std::make_unique<BrowserMenuHeader> (text, active), nullptr, text); };
 
-    if (presetManager.getNumPresets() > 0)
+    if (presetSession.presets().getNumPresets() > 0)
     {
-        const auto favourites = presetManager.getFavoriteIndexes();
+        const auto favourites = presetSession.presets().getFavoriteIndexes();
         if (!favourites.isEmpty())
         {
             addHeader ("FAVORITES", false);
@@ -61,7 +62,7 @@ void MainComponent::showPresetBrowser (juce::Component* target)
                 addRow (index);
         }
         juce::Array<int> recent;
-        for (auto index : presetManager.getRecentIndexes())
+        for (auto index : presetSession.presets().getRecentIndexes())
             if (!favourites.contains (index))
                 recent.add (index);
         if (!recent.isEmpty())
@@ -70,20 +71,20 @@ void MainComponent::showPresetBrowser (juce::Component* target)
             for (auto index : recent)
                 addRow (index);
         }
-        for (int g = 0; g < presetManager.getNumGroups(); ++g)
+        for (int g = 0; g < presetSession.presets().getNumGroups(); ++g)
         {
-            const auto group = presetManager.getGroupName (g);
-            const auto members = presetManager.getPresetIndexesInGroup (group);
+            const auto group = presetSession.presets().getGroupName (g);
+            const auto members = presetSession.presets().getPresetIndexesInGroup (group);
             if (members.isEmpty())
                 continue;
             addHeader (group, false);
             for (auto index : members)
                 addRow (index);
         }
-        const auto ungrouped = presetManager.getPresetIndexesInGroup ({});
+        const auto ungrouped = presetSession.presets().getPresetIndexesInGroup ({});
         if (!ungrouped.isEmpty())
         {
-            addHeader (presetManager.getUngroupedLabel(), false);
+            addHeader (presetSession.presets().getUngroupedLabel(), false);
             for (auto index : ungrouped)
                 addRow (index);
         }
@@ -108,7 +109,8 @@ void MainComponent::showPresetBrowser (juce::Component* target)
                                 return;
                             if (juce::isPositiveAndNotGreaterThan (result, names.size()) && result > 0)
                             {
-                                if (const auto index = self->presetManager.findPreset (names[result - 1]);
+                                if (const auto index =
+                                        self->presetSession.presets().findPreset (names[result - 1]);
                                     index >= 0)
                                     self->loadPreset (index);
                             }
@@ -127,11 +129,11 @@ void MainComponent::showSetlistBrowser()
     };
     std::vector<SongChoice> choices;
     juce::PopupMenu menu;
-    if (setlistManager.getNumSetlists() == 0)
+    if (presetSession.setlists().getNumSetlists() == 0)
         menu.addItem (disabledId, "No setlists", false);
-    for (int s = 0; s < setlistManager.getNumSetlists(); ++s)
+    for (int s = 0; s < presetSession.setlists().getNumSetlists(); ++s)
     {
-        const auto* setlist = setlistManager.getSetlist (s);
+        const auto* setlist = presetSession.setlists().getSetlist (s);
         menu.addCustomItem (disabledId,
                             std::make_unique<BrowserMenuHeader> (setlist->name, s == currentSetlistIndex),
                             nullptr, setlist->name);
@@ -178,7 +180,7 @@ void MainComponent::showPresetSelectorContextMenu()
     const bool loaded = presetIndexStillNames (currentPresetIndex, currentPresetName);
     juce::String songTitle;
     bool linked = false;
-    if (const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    if (const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
         setlist != nullptr && juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
     {
         const auto& song = setlist->songs.getReference (currentSongIndex);

@@ -59,7 +59,7 @@ int MainComponent::getPresetsPanelHeight() const
 {
     if (!(setlistMode && setlistExpanded))
         return 96;
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     const auto songs = setlist != nullptr ? setlist->songs.size() : 0;
     return 106 + 30 * juce::jmax (1, songs);
 }
@@ -79,7 +79,7 @@ int MainComponent::getPreferredContentHeight() const
 {
     const bool expandedSetlist = setlistMode && setlistExpanded;
     int songs = 1;
-    if (const auto* setlist = setlistManager.getSetlist (currentSetlistIndex))
+    if (const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex))
         songs = juce::jmax (1, setlist->songs.size());
     if (miniView)
         return expandedSetlist ? 298 + 30 * songs : 288;
@@ -121,7 +121,7 @@ void MainComponent::parentHierarchyChanged()
 
 void MainComponent::resized()
 {
-    dirtyRefreshPause = 10;
+    sceneTracker.pauseDirtyRefresh (10);
     const int width = getWidth();
     const int height = getHeight();
     headerBounds = {
@@ -398,7 +398,7 @@ void MainComponent::setWindowButtonsRight (int x)
 
 void MainComponent::noteWindowInteraction()
 {
-    windowSettleTicks = 8;
+    timerWork.startWait (windowSettleWait, 8);
     nativeInteractionActive = true;
     syncSideWindowsWithMainWindow();
 }
@@ -487,89 +487,82 @@ bool MainComponent::leaveMiniModeForTool()
 
 void MainComponent::timerCallback()
 {
-    guitarChain().releaseFinishedOutgoing();
-    keysChain().releaseFinishedOutgoing();
-    if (startupPending)
-        return;
-    if (appModes != nullptr)
-    {
-        appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
-        appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
-    }
+    timerWork.tick();
+}
 
-    if (sessionWriteDeadline != 0 &&
-        (juce::int32) (juce::Time::getMillisecondCounter() - sessionWriteDeadline) >= 0)
-        persistSession();
+void MainComponent::scheduleTimerWork()
+{
+    auto& work = timerWork;
+    work.every ("release outgoing rigs", 1,
+                [this]
+                {
+                    guitarChain().releaseFinishedOutgoing();
+                    keysChain().releaseFinishedOutgoing();
+                });
+    work.stopWhen ("start-up pending", [this] { return startupPending; });
+    work.every ("side-window docking", 1,
+                [this]
+                {
+                    if (appModes == nullptr)
+                        return;
+                    appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
+                    appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
+                });
+    work.every ("deferred session write", 1,
+                [this]
+                {
+                    if (presetSession.isSessionWriteDue (juce::Time::getMillisecondCounter()))
+                        persistSession();
+                });
+    work.every ("plug-in crash notices", 1, [this] { showPluginCrashNotices(); });
+    work.every ("status line and interface", 60,
+                [this]
+                {
+                    updateStatusLabel (true);
+                    reopenChosenDeviceIfBack();
+                });
+    work.every ("meters", 1,
+                [this]
+                {
+                    levelMeters[0].setLevel (audioEngine.getInputLevel (0));
+                    levelMeters[1].setLevel (audioEngine.getInputLevel (1));
+                    levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
+                    levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
+                });
+    work.stopWhen ("background preset save", [this] { return presetSession.isSaving(); });
+    work.every ("crash context", 60, [this] { updateCrashReportContext(); });
+    work.every ("preset library reload", 30, [this] { reloadPresetLibraryIfChangedOnDisk(); });
+    work.stopWhen ("chain edit settling",
+                   [this]
+                   {
+                       if (!sceneTracker.isChainMutating())
+                           return false;
+                       if (sceneTracker.tickChainMutation())
+                           flushPendingChainWork();
+                       return true;
+                   });
+    work.waitStep (windowSettleWait,
+                   [this]
+                   {
+                       guitarChainPanel.setHeavyUpdatesSuspended (false);
+                       nativeInteractionActive = false;
+                   });
+    work.every ("live scenes, channels and dirty state", 1,
+                [this]
+                {
+                    if (sceneTracker.anyFollowingSlotWithoutSnapshots())
+                        ensureNamedSceneSnapshots();
+                    sceneTracker.pollLiveSceneChanges();
+                    updateStatusLabel (false);
 
-    showPluginCrashNotices();
-    if (++statusTicks >= 60)
-    {
-        statusTicks = 0;
-        updateStatusLabel (true);
-        reopenChosenDeviceIfBack();
-    }
-
-    levelMeters[0].setLevel (audioEngine.getInputLevel (0));
-    levelMeters[1].setLevel (audioEngine.getInputLevel (1));
-    levelMeters[2].setLevel (audioEngine.getOutputLevel (0));
-    levelMeters[3].setLevel (audioEngine.getOutputLevel (1));
-
-    if (presetWriteTask != nullptr)
-        return;
-
-    if (++crashContextTicks >= 60)
-    {
-        crashContextTicks = 0;
-        updateCrashReportContext();
-    }
-
-    if (++libraryCheckTicks >= 30)
-    {
-        libraryCheckTicks = 0;
-        reloadPresetLibraryIfChangedOnDisk();
-    }
-
-    if (chainMutationTicks > 0)
-    {
-        if (--chainMutationTicks == 0)
-            flushPendingChainWork();
-        return;
-    }
-    if (windowSettleTicks > 0)
-    {
-        if (--windowSettleTicks == 0)
-        {
-            guitarChainPanel.setHeavyUpdatesSuspended (false);
-            nativeInteractionActive = false;
-        }
-        return;
-    }
-
-    for (size_t slot = 0; slot < liveSlotScenes.size() && (int)slot < guitarChain().getNumPlugins(); ++slot)
-    {
-        const auto& record = liveSlotScenes[slot];
-        if (!record.followsScenes)
-            continue;
-        bool empty = true;
-        for (int s = 0; s < 4; ++s)
-            empty =
-                empty && record.sceneState[(size_t)s].isEmpty() && record.sceneParams[(size_t)s].isEmpty();
-        if (empty)
-        {
-            ensureNamedSceneSnapshots();
-            break;
-        }
-    }
-    pollLiveSceneChanges();
-    updateStatusLabel (false);
-
-    const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;
-    const bool rightOut = audioEngine.getActiveOutputChannelCount() > 1;
-    if (rightIn != levelMeters[1].isVisible() || rightOut != levelMeters[3].isVisible())
-    {
-        levelMeters[1].setVisible (rightIn);
-        levelMeters[3].setVisible (rightOut);
-        resized();
-    }
-    refreshDirtyState();
+                    const bool rightIn = audioEngine.getActiveInputChannelCount() > 1;
+                    const bool rightOut = audioEngine.getActiveOutputChannelCount() > 1;
+                    if (rightIn != levelMeters[1].isVisible() || rightOut != levelMeters[3].isVisible())
+                    {
+                        levelMeters[1].setVisible (rightIn);
+                        levelMeters[3].setVisible (rightOut);
+                        resized();
+                    }
+                    refreshDirtyState();
+                });
 }

@@ -150,12 +150,12 @@ void MainComponent::showCrashReportOffer (const juce::File& report)
 juce::StringArray MainComponent::unreadableDataFiles() const
 {
     juce::StringArray files;
-    if (!presetManager.isWritable())
-        files.add (presetManager.libraryFile().getFileName());
+    if (!presetSession.presets().isWritable())
+        files.add (presetSession.presets().libraryFile().getFileName());
     if (appModes != nullptr)
         for (const auto& path : appModes->getJamLibrary().getUnreadableIndexFiles())
             files.add (juce::File (path).getFileName());
-    if (!setlistManager.isWritable())
+    if (!presetSession.setlists().isWritable())
         files.add (SetlistManager::getSetlistFile().getFileName());
     if (!audioEngine.midiManager.isWritable())
         files.add (MidiManager::settingsFile().getFileName());
@@ -210,14 +210,16 @@ juce::String MainComponent::crashContextSession()
     lines.add ("Mode: " + juce::String (appMode == AppMode::Play       ? "Play"
                                         : appMode == AppMode::Practice ? "Practice"
                                                                        : "Jam"));
-    const bool known = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets());
+    const bool known = juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets());
     lines.add (
-        "Preset: " + (known ? presetManager.getPresetName (currentPresetIndex) : juce::String ("(none)")) +
-        (known && presetDirty ? " (unsaved changes)" : ""));
-    const auto sceneName = sceneNames[activeScene];
-    lines.add ("Scene: " + (sceneName.isNotEmpty()
-                                ? sceneName
-                                : juce::String::charToString ((juce::juce_wchar) ('A' + activeScene))));
+        "Preset: " +
+        (known ? presetSession.presets().getPresetName (currentPresetIndex) : juce::String ("(none)")) +
+        (known && sceneTracker.isDirty() ? " (unsaved changes)" : ""));
+    const auto sceneName = sceneTracker.sceneNames()[sceneTracker.activeScene()];
+    lines.add ("Scene: " +
+               (sceneName.isNotEmpty()
+                    ? sceneName
+                    : juce::String::charToString ((juce::juce_wchar) ('A' + sceneTracker.activeScene()))));
     lines.add ("Setlist mode: " + onOff (setlistMode));
     lines.add ("Guitar path: " + onOff (guitarPathOn) + ", keys path: " + onOff (keysPathOn));
     lines.add ("Output muted: " + yesNo (audioEngine.isOutputMuted()));

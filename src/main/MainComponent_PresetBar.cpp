@@ -63,13 +63,13 @@ public:
 
     int getNumRows() override
     {
-        const auto* setlist = main.setlistManager.getSetlist (main.currentSetlistIndex);
+        const auto* setlist = main.presetSession.setlists().getSetlist (main.currentSetlistIndex);
         return setlist != nullptr ? setlist->songs.size() : 0;
     }
 
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override
     {
-        const auto* song = songAt (main.setlistManager, main.currentSetlistIndex, row);
+        const auto* song = songAt (main.presetSession.setlists(), main.currentSetlistIndex, row);
         if (song == nullptr)
             return;
         auto title = SetlistManager::formatSongTitle (*song);
@@ -95,17 +95,17 @@ private:
 
 void MainComponent::loadSong (int setlist, int song)
 {
-    const auto* chosen = songAt (setlistManager, setlist, song);
+    const auto* chosen = songAt (presetSession.setlists(), setlist, song);
     if (chosen == nullptr)
         return;
     const auto songName = chosen->name;
     const auto linked = chosen->preset;
     currentSetlistIndex = setlist;
     currentSongIndex = song;
-    setlistManager.setSelection (setlist, song);
+    presetSession.setlists().setSelection (setlist, song);
     // The Practice window joins the main window with its own issue; it selects the song then.
 
-    const auto index = presetManager.findPreset (linked);
+    const auto index = presetSession.presets().findPreset (linked);
     updatePresetNameButton();
     refreshSetlistSongBox();
     if (linked.isNotEmpty() && index >= 0)
@@ -135,7 +135,7 @@ void MainComponent::loadSong (int setlist, int song)
 
 void MainComponent::emptyGuitarChainForSong()
 {
-    if (loadingPreset || presetWriteTask != nullptr)
+    if (loadingPreset || presetSession.isSaving())
         return;
     loadingPreset = true;
     guitarChainPanel.closeAllEditors();
@@ -153,9 +153,9 @@ void MainComponent::emptyGuitarChainForSong()
 
 bool MainComponent::loadSongById (const juce::String& setlistName, const juce::String& songId)
 {
-    for (int s = 0; s < setlistManager.getNumSetlists(); ++s)
+    for (int s = 0; s < presetSession.setlists().getNumSetlists(); ++s)
     {
-        const auto* setlist = setlistManager.getSetlist (s);
+        const auto* setlist = presetSession.setlists().getSetlist (s);
         if (setlist->name != setlistName)
             continue;
         for (int i = 0; i < setlist->songs.size(); ++i)
@@ -170,7 +170,7 @@ bool MainComponent::loadSongById (const juce::String& setlistName, const juce::S
 
 void MainComponent::selectSetlist (int setlist)
 {
-    const auto* list = setlistManager.getSetlist (setlist);
+    const auto* list = presetSession.setlists().getSetlist (setlist);
     if (list == nullptr)
         return;
     currentSetlistIndex = setlist;
@@ -180,13 +180,13 @@ void MainComponent::selectSetlist (int setlist)
         return;
     }
     currentSongIndex = -1;
-    setlistManager.setSelection (setlist, -1);
+    presetSession.setlists().setSelection (setlist, -1);
     updatePresetNameButton();
 }
 
 void MainComponent::stepSong (int delta)
 {
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     if (setlist == nullptr || setlist->songs.isEmpty())
         return;
     loadSong (currentSetlistIndex, stepIndex (currentSongIndex, delta, setlist->songs.size()));
@@ -199,7 +199,7 @@ void MainComponent::stepPresetOrSong (int delta)
         stepSong (delta);
         return;
     }
-    const auto n = presetManager.getNumPresets();
+    const auto n = presetSession.presets().getNumPresets();
     if (n > 0)
         loadPreset (
             stepIndex (juce::isPositiveAndBelow (currentPresetIndex, n) ? currentPresetIndex : -1, delta, n));
@@ -207,23 +207,23 @@ void MainComponent::stepPresetOrSong (int delta)
 
 void MainComponent::loadCurrentSongPresetIfClean()
 {
-    const auto* song = songAt (setlistManager, currentSetlistIndex, currentSongIndex);
-    if (song == nullptr || presetDirty)
+    const auto* song = songAt (presetSession.setlists(), currentSetlistIndex, currentSongIndex);
+    if (song == nullptr || sceneTracker.isDirty())
         return;
     const auto linked = song->preset.trim();
     if (linked.isEmpty() || linked == currentPresetName)
         return;
-    if (const auto index = presetManager.findPreset (linked); index >= 0)
+    if (const auto index = presetSession.presets().findPreset (linked); index >= 0)
         loadPreset (index);
 }
 
 void MainComponent::resetSceneBank()
 {
-    liveSlotScenes.clear();
-    activeScene = 0;
-    sceneNames.clear();
-    RigPreset::ensureSceneNameList (sceneNames);
-    ++sceneRevision;
+    sceneTracker.slots().clear();
+    sceneTracker.setActiveScene (0);
+    sceneTracker.sceneNames().clear();
+    RigPreset::ensureSceneNameList (sceneTracker.sceneNames());
+    sceneTracker.setRevision (sceneTracker.revision() + 1);
 }
 
 void MainComponent::setSetlistMode (bool on)
@@ -258,7 +258,7 @@ void MainComponent::refreshSetlistSongBox()
 
 juce::String MainComponent::getPendingSongPresetName() const
 {
-    const auto* song = songAt (setlistManager, currentSetlistIndex, currentSongIndex);
+    const auto* song = songAt (presetSession.setlists(), currentSetlistIndex, currentSongIndex);
     if (!setlistMode || currentPresetName.isEmpty() || song == nullptr)
         return {};
     return currentPresetName != song->preset.trim() ? currentPresetName : juce::String();
@@ -335,7 +335,7 @@ void MainComponent::wirePresetShortcuts()
          });
     shortcutDispatch.loadPresetNamed = [this] (const juce::String& name)
     {
-        if (const auto index = presetManager.findPreset (name); index >= 0)
+        if (const auto index = presetSession.presets().findPreset (name); index >= 0)
             loadPreset (index);
     };
 }

@@ -10,7 +10,7 @@ void MainComponent::showLibraryWriteFailure (const juce::String& title)
 {
     PresetBarDialogs::warn (
         title,
-        presetManager.isWritable()
+        presetSession.presets().isWritable()
             ? "The preset library could not be written (the disk may be full or read-only). "
               "Nothing was changed."
             : "The preset library was written by a newer version of Tonvik or could not be "
@@ -20,8 +20,9 @@ void MainComponent::showLibraryWriteFailure (const juce::String& title)
 
 bool MainComponent::rigHasUnsavedChanges()
 {
-    return presetDirty || (!juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets()) &&
-                           fingerprintCurrentState (-1) != baselineFingerprint);
+    return sceneTracker.isDirty() ||
+           (!juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()) &&
+            sceneTracker.differsFromBaseline());
 }
 
 void MainComponent::revertCurrentPreset()
@@ -37,13 +38,13 @@ void MainComponent::revertCurrentPreset()
 void MainComponent::linkPresetToCurrentSong (const juce::String& presetName)
 {
     const auto name = presetName.trim();
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     if (name.isEmpty() || setlist == nullptr ||
         !juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
         return;
     auto songs = setlist->songs;
     songs.getReference (currentSongIndex).preset = name;
-    setlistManager.setSongs (currentSetlistIndex, songs);
+    presetSession.setlists().setSongs (currentSetlistIndex, songs);
     updatePresetNameButton();
     refreshSetlistSongBox();
 }
@@ -65,7 +66,7 @@ void MainComponent::promptToRenamePreset()
                                 auto* self = weak.getComponent();
                                 if (result != 1 || self == nullptr)
                                     return;
-                                auto& library = self->presetManager;
+                                auto& library = self->presetSession.presets();
                                 const auto index = library.findPreset (oldName);
                                 if (index < 0)
                                     return;
@@ -80,7 +81,7 @@ void MainComponent::promptToRenamePreset()
                                                                 "Enter a unique non-empty name.", self);
                                     return;
                                 }
-                                self->setlistManager.rewritePresetLinks (oldName, newName);
+                                self->presetSession.setlists().rewritePresetLinks (oldName, newName);
                                 self->rewritePracticePresetLinks (oldName, newName);
                                 if (self->currentPresetName == oldName)
                                     self->setCurrentPresetIndex (renamed);
@@ -99,7 +100,7 @@ void MainComponent::duplicateCurrentPreset()
         return;
     }
     auto proposal = currentPresetName + " copy";
-    for (int n = 2; presetManager.findPreset (proposal) >= 0; ++n)
+    for (int n = 2; presetSession.presets().findPreset (proposal) >= 0; ++n)
         proposal = currentPresetName + " copy " + juce::String (n);
 
     auto* window =
@@ -108,14 +109,14 @@ void MainComponent::duplicateCurrentPreset()
     window->getTextEditor ("name")->selectAll();
     juce::Component::SafePointer<MainComponent> weak (this);
     PresetBarDialogs::show (window, {"Duplicate"},
-                            [weak, group = presetManager.getPresetGroup (currentPresetIndex)] (
+                            [weak, group = presetSession.presets().getPresetGroup (currentPresetIndex)] (
                                 int result, juce::AlertWindow& form)
                             {
                                 auto* self = weak.getComponent();
                                 if (result != 1 || self == nullptr)
                                     return;
                                 const auto name = form.getTextEditorContents ("name").trim();
-                                if (name.isEmpty() || self->presetManager.findPreset (name) >= 0)
+                                if (name.isEmpty() || self->presetSession.presets().findPreset (name) >= 0)
                                 {
                                     PresetBarDialogs::warn ("Could not duplicate preset",
                                                             "Enter a unique non-empty name.", self);
@@ -140,10 +141,10 @@ void MainComponent::promptToDeletePreset()
                                    auto* self = weak.getComponent();
                                    if (self == nullptr)
                                        return;
-                                   const auto index = self->presetManager.findPreset (name);
+                                   const auto index = self->presetSession.presets().findPreset (name);
                                    if (index < 0)
                                        return;
-                                   if (!self->presetManager.deletePreset (index))
+                                   if (!self->presetSession.presets().deletePreset (index))
                                    {
                                        self->showLibraryWriteFailure ("Could not delete preset");
                                        return;
@@ -151,8 +152,7 @@ void MainComponent::promptToDeletePreset()
                                    if (self->currentPresetName == name)
                                    {
                                        self->setCurrentPresetIndex (-1);
-                                       self->presetDirty = false;
-                                       self->baselineFingerprint.reset();
+                                       self->sceneTracker.forgetBaseline();
                                        self->updateSaveGlow();
                                    }
                                    else
@@ -163,7 +163,7 @@ void MainComponent::promptToDeletePreset()
 
 void MainComponent::requestEmptyRig()
 {
-    if (startupPending || presetWriteTask != nullptr || loadingPreset)
+    if (startupPending || presetSession.isSaving() || loadingPreset)
         return;
     if (!rigHasUnsavedChanges())
     {

@@ -25,23 +25,23 @@ struct ScopedActivity
 
 bool MainComponent::presetIndexStillNames (int index, const juce::String& name) const
 {
-    return juce::isPositiveAndBelow (index, presetManager.getNumPresets()) && name.isNotEmpty() &&
-           presetManager.getPresetName (index) == name;
+    return juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets()) && name.isNotEmpty() &&
+           presetSession.presets().getPresetName (index) == name;
 }
 
 void MainComponent::loadPreset (int index)
 {
-    if (presetWriteTask != nullptr)
+    if (presetSession.isSaving())
     {
-        deferredLoadName = juce::isPositiveAndBelow (index, presetManager.getNumPresets())
-                               ? presetManager.getPresetName (index)
+        deferredLoadName = juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets())
+                               ? presetSession.presets().getPresetName (index)
                                : juce::String();
         deferredLoadInBackground = backgroundLoadRequested;
         return;
     }
     if (loadingPreset)
         return;
-    const auto* preset = presetManager.getPreset (index);
+    const auto* preset = presetSession.presets().getPreset (index);
     if (preset == nullptr)
         return;
     const RigPreset copy = *preset;
@@ -60,7 +60,7 @@ void MainComponent::loadPreset (int index)
     markCleanFromCurrentState();
     persistSession();
     fitToChainContent();
-    presetManager.addRecent (index);
+    presetSession.presets().addRecent (index);
     if (!unavailable.isEmpty())
         showUnavailableBox (unavailable);
 }
@@ -99,19 +99,19 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
 
     PluginChain incoming;
     incoming.configureLike (guitarChain());
-    liveSlotScenes.clear();
+    sceneTracker.slots().clear();
     chainUndoOrder.clear();
-    activeScene = juce::jlimit (0, 3, preset.activeScene);
-    sceneNames = preset.sceneNames;
-    RigPreset::ensureSceneNameList (sceneNames);
-    sceneRevision = 0;
+    sceneTracker.setActiveScene (juce::jlimit (0, 3, preset.activeScene));
+    sceneTracker.sceneNames() = preset.sceneNames;
+    RigPreset::ensureSceneNameList (sceneTracker.sceneNames());
+    sceneTracker.setRevision (0);
 
     for (const auto& slot : preset.slots)
     {
         const ScopedActivity activity ("Loading plugin " + pluginLabel (slot.description));
-        const auto result =
-            RigChainLoader::appendSlot (incoming, formats, slot, slot.stateForScene (activeScene),
-                                        slot.bypassedForScene (activeScene), options);
+        const auto result = RigChainLoader::appendSlot (
+            incoming, formats, slot, slot.stateForScene (sceneTracker.activeScene()),
+            slot.bypassedForScene (sceneTracker.activeScene()), options);
         if (result.message.isNotEmpty())
             unavailable.add (result.message);
 
@@ -127,7 +127,7 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
                 if (!record.sceneState[a].isEmpty() && !record.sceneState[b].isEmpty() &&
                     record.sceneState[a] != record.sceneState[b])
                     record.scenesDiverged = true;
-        liveSlotScenes.push_back (std::move (record));
+        sceneTracker.slots().push_back (std::move (record));
     }
     guitarChain().swapSlotsWith (incoming);
     incoming.clear();
@@ -186,7 +186,7 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
 
 void MainComponent::loadPresetInBackground (int index)
 {
-    if (startupPending || presetManager.getPreset (index) == nullptr)
+    if (startupPending || presetSession.presets().getPreset (index) == nullptr)
     {
         loadPreset (index);
         return;
@@ -406,10 +406,10 @@ void MainComponent::detachPluginParamListeners()
 
 void MainComponent::setCurrentPresetIndex (int index)
 {
-    if (juce::isPositiveAndBelow (index, presetManager.getNumPresets()))
+    if (juce::isPositiveAndBelow (index, presetSession.presets().getNumPresets()))
     {
         currentPresetIndex = index;
-        currentPresetName = presetManager.getPresetName (index);
+        currentPresetName = presetSession.presets().getPresetName (index);
     }
     else
     {
@@ -426,8 +426,8 @@ void MainComponent::reconcileCurrentPresetSelection()
         setCurrentPresetIndex (-1);
         return;
     }
-    for (int i = 0; i < presetManager.getNumPresets(); ++i)
-        if (presetManager.getPresetName (i) == currentPresetName)
+    for (int i = 0; i < presetSession.presets().getNumPresets(); ++i)
+        if (presetSession.presets().getPresetName (i) == currentPresetName)
         {
             currentPresetIndex = i;
             updatePresetNameButton();
@@ -438,37 +438,29 @@ void MainComponent::reconcileCurrentPresetSelection()
 
 void MainComponent::reloadPresetLibraryIfChangedOnDisk()
 {
-    if (!presetManager.changedOnDisk())
+    if (!presetSession.presets().changedOnDisk())
         return;
     if (libraryManagerWindow != nullptr && libraryManagerWindow->isVisible())
         return;
-    presetManager.reloadFromDisk();
+    presetSession.presets().reloadFromDisk();
     reconcileCurrentPresetSelection();
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }
 
 void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
-    if (listenerMute.load() > 0)
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    sceneTracker.noteLiveChange();
 }
 
 void MainComponent::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (listenerMute.load() > 0 || !(details.programChanged || details.nonParameterStateChanged))
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    if (details.programChanged || details.nonParameterStateChanged)
+        sceneTracker.noteLiveChange();
 }
 
 void MainComponent::parameterValueChanged (int, float)
 {
-    if (listenerMute.load() > 0)
-        return;
-    ++paramChangeCounter;
-    liveParamChanged = true;
+    sceneTracker.noteLiveChange();
 }
 
 void MainComponent::parameterGestureChanged (int, bool)

@@ -9,19 +9,7 @@
 #include "look/ThemedDialogs.h"
 #include "main/AppModes.h"
 #include "main/OnScreen.h"
-
-namespace
-{
-// Copies the session file beside itself; false when the copy could not be written whole.
-bool keepCopy (const juce::File& session, const juce::String& copyName)
-{
-    juce::MemoryBlock bytes;
-    if (!session.loadFileAsData (bytes))
-        return false;
-    return AtomicFile::replace (session.getSiblingFile (copyName), [&bytes] (juce::OutputStream& out)
-                                { return out.write (bytes.getData(), bytes.getSize()); });
-}
-} // namespace
+#include "main/StartupRestore.h"
 
 void showOnceOnScreen (juce::Component* component, std::function<void()> function, int retries)
 {
@@ -72,64 +60,48 @@ void MainComponent::restoreStartupSession (std::function<void()> done)
 
 void MainComponent::restoreLastSession()
 {
-    const auto file = presetManager.sessionFile();
-    RigPreset rig;
-    bool muted = true;
-    juce::String selected;
-    if (!presetManager.loadLastSession (rig, muted, selected))
+    StartupRestore::Hooks hooks;
+    hooks.takeCrashedModule = shell.takeCrashedModule;
+    hooks.moduleBelongsToPlugin = shell.moduleBelongsToPlugin;
+    hooks.restoreWasInterrupted = shell.restoreWasInterrupted;
+    hooks.disablePlugin = [this] (const juce::PluginDescription& description)
+    { pluginManager.setDisabled (description, true); };
+    auto plan = StartupRestore::plan (presetSession.presets(), hooks);
+    if (plan.protectSessionFile)
+        presetSession.protectSessionFile();
+    // A crash in the last run that came from a plug-in of this session disabled it first.
+    if (plan.outcome == StartupRestore::Outcome::interrupted ||
+        plan.outcome == StartupRestore::Outcome::restore)
+        crashDisabled = plan.crashDisabled;
+
+    switch (plan.outcome)
     {
-        if (file.existsAsFile())
-        {
-            // Damaged, or written by a newer version: this run never replaces it.
-            sessionFileProtected = true;
-            CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
-            sessionMute = true;
-            firstLaunchMute = false;
-            setOutputMute (true);
-            ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon,
-                                        "Saved session could not be loaded",
-                                        "The saved session is unreadable. Output remains muted. Your session "
-                                        "file has not been changed; open a preset when ready.",
-                                        this, nullptr);
-            return;
-        }
+    case StartupRestore::Outcome::unreadable:
+        // Damaged, or written by a newer version: this run never replaces it.
+        CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
+        sessionMute = true;
+        firstLaunchMute = false;
+        setOutputMute (true);
+        ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon,
+                                    "Saved session could not be loaded",
+                                    "The saved session is unreadable. Output remains muted. Your session "
+                                    "file has not been changed; open a preset when ready.",
+                                    this, nullptr);
+        return;
+    case StartupRestore::Outcome::noSession:
         sessionMute = firstLaunchMute = !audioEngine.hasChosenInstrumentInput();
         setOutputMute (sessionMute || startupPending);
-        if (presetManager.getNumPresets() > 0)
+        if (presetSession.presets().getNumPresets() > 0)
             loadPreset (0);
         return;
-    }
-
-    // A crash in the last run that came from a plug-in of this session disables it first.
-    crashDisabled.clear();
-    juce::String crashedModule;
-    if (shell.takeCrashedModule != nullptr && shell.moduleBelongsToPlugin != nullptr &&
-        shell.takeCrashedModule (crashedModule) && crashedModule.isNotEmpty())
-    {
-        for (auto* slots : {&rig.slots, &rig.instrumentSlots})
-            for (const auto& slot : *slots)
-                if (shell.moduleBelongsToPlugin (crashedModule, slot.description))
-                {
-                    pluginManager.setDisabled (slot.description, true);
-                    crashDisabled.addIfNotAlreadyThere (
-                        slot.displayName.isNotEmpty() ? slot.displayName : slot.description.name);
-                }
-    }
-
-    if (shell.restoreWasInterrupted != nullptr && shell.restoreWasInterrupted() && crashDisabled.isEmpty())
-    {
-        // The copy comes before the marker goes: should it fail, this run never writes the
-        // session, so the rig that crashed is still there for the next start.
-        if (!keepCopy (file, "last_session_before_crash.xml"))
-        {
-            sessionFileProtected = true;
+    case StartupRestore::Outcome::interrupted:
+        if (plan.protectSessionFile)
             CrashReporter::note (
                 "The interrupted session could not be copied; it is kept and not overwritten.");
-        }
         if (shell.endRestore)
             shell.endRestore();
         CrashReporter::note ("The last session restore did not finish: started with an empty rig");
-        sessionMute = muted;
+        sessionMute = plan.outputMuted;
         ThemedDialogs::showMessage (
             juce::MessageBoxIconType::WarningIcon, "Started with an empty rig",
             "Tonvik closed while loading your last session, so it has started with an "
@@ -137,8 +109,13 @@ void MainComponent::restoreLastSession()
             "previous session was kept as last_session_before_crash.xml.",
             this, nullptr);
         return;
+    case StartupRestore::Outcome::restore:
+        break;
     }
 
+    auto& rig = plan.rig;
+    const auto muted = plan.outputMuted;
+    const auto& selected = plan.selectedPreset;
     if (shell.endRestore)
         shell.endRestore();
     loadingPreset = true;
@@ -163,8 +140,8 @@ void MainComponent::restoreLastSession()
     setOutputMute (startupPending || sessionMute);
 
     int current = -1;
-    for (int i = 0; i < presetManager.getNumPresets() && current < 0; ++i)
-        if (selected.isNotEmpty() && presetManager.getPresetName (i) == selected)
+    for (int i = 0; i < presetSession.presets().getNumPresets() && current < 0; ++i)
+        if (selected.isNotEmpty() && presetSession.presets().getPresetName (i) == selected)
             current = i;
     setCurrentPresetIndex (current);
     loadingPreset = false;
@@ -204,12 +181,12 @@ void MainComponent::restoreLastSession()
 
 void MainComponent::startInSafeMode()
 {
-    safeModeHold = true;
-    const auto file = presetManager.sessionFile();
+    presetSession.holdSessionForSafeMode();
+    const auto file = presetSession.presets().sessionFile();
     const bool hasSession = file.existsAsFile();
     sessionMute = firstLaunchMute = !hasSession && !audioEngine.hasChosenInstrumentInput();
     setOutputMute (sessionMute || startupPending);
-    if (hasSession && !keepCopy (file, "last_session_before_safe_mode.xml"))
+    if (hasSession && !StartupRestore::keepCopy (file, StartupRestore::copyBeforeSafeMode))
         CrashReporter::note ("The session could not be copied before safe mode.");
 
     const bool afterFailures =
@@ -288,10 +265,10 @@ void MainComponent::loadKeysRigSetting()
 
 void MainComponent::loadSetlistSelection()
 {
-    currentSetlistIndex = setlistManager.getSelectedSetlist();
-    currentSongIndex = setlistManager.getSelectedSong();
-    setlistMode =
-        loadFlag (Flags::setlistMode, false) && setlistManager.getSetlist (currentSetlistIndex) != nullptr;
+    currentSetlistIndex = presetSession.setlists().getSelectedSetlist();
+    currentSongIndex = presetSession.setlists().getSelectedSong();
+    setlistMode = loadFlag (Flags::setlistMode, false) &&
+                  presetSession.setlists().getSetlist (currentSetlistIndex) != nullptr;
     updateModeButtons();
     updatePresetNameButton();
 }
@@ -305,8 +282,8 @@ void MainComponent::reloadActiveProfile()
             window->setVisible (false);
 
     pluginManager.reloadPluginList();
-    presetManager.reloadFromDisk();
-    setlistManager.reloadFromDisk();
+    presetSession.presets().reloadFromDisk();
+    presetSession.setlists().reloadFromDisk();
     if (appModes != nullptr)
         appModes->reloadJamLibrary();
     ShortcutManager::load();

@@ -73,7 +73,7 @@ void MainComponent::saveToCurrentPreset()
 {
     if (setlistMode)
         promptSetlistSave();
-    else if (juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets()))
+    else if (juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()))
         saveCurrentPresetInBackground();
     else
         promptToSaveAsNew (false, false);
@@ -81,7 +81,7 @@ void MainComponent::saveToCurrentPreset()
 
 void MainComponent::saveCurrentPresetInBackground()
 {
-    if (presetWriteTask != nullptr || startupPending || backgroundLoading || loadingPreset ||
+    if (presetSession.isSaving() || startupPending || backgroundLoading || loadingPreset ||
         !presetIndexStillNames (currentPresetIndex, currentPresetName))
         return;
 
@@ -89,20 +89,20 @@ void MainComponent::saveCurrentPresetInBackground()
     ensureNamedSceneSnapshots();
     auto rig = captureSession();
     rig.name = currentPresetName;
-    rig.group = presetManager.getPresetGroup (currentPresetIndex);
+    rig.group = presetSession.presets().getPresetGroup (currentPresetIndex);
 
-    auto task = std::make_unique<PresetWriteTask> (std::move (rig), presetManager.createSaveSnapshot(),
-                                                   sessionWriter);
+    auto task = std::make_unique<PresetWriteTask> (
+        std::move (rig), presetSession.presets().createSaveSnapshot(), presetSession.writer());
     const auto fingerprint = fingerprintCurrentState (-1);
-    const auto counter = paramChangeCounter.load();
-    const auto revision = presetManager.getRevision();
+    const auto counter = sceneTracker.changeCount();
+    const auto revision = presetSession.presets().getRevision();
     juce::Component::SafePointer<MainComponent> weak (this);
     task->onFinished = [weak, fingerprint, counter, revision] (PresetWriteTask& finished)
     {
         auto* self = weak.getComponent();
         if (self == nullptr)
             return;
-        auto& library = self->presetManager;
+        auto& library = self->presetSession.presets();
         int stored = finished.result;
         if (stored >= 0)
         {
@@ -114,20 +114,18 @@ void MainComponent::saveCurrentPresetInBackground()
         if (stored >= 0)
         {
             self->setCurrentPresetIndex (stored);
-            if (self->paramChangeCounter.load() == counter &&
+            if (self->sceneTracker.changeCount() == counter &&
                 self->fingerprintCurrentState (-1) == fingerprint)
                 self->markCleanFromCurrentState();
             else
             {
                 // The rig changed after the save began: what was written is the new baseline.
-                self->baselineFingerprint = fingerprint;
-                self->settleTicks = 0;
-                self->presetDirty = true;
+                self->sceneTracker.markDirtyAgainst (fingerprint);
                 self->updateSaveGlow();
             }
         }
 
-        self->presetWriteTask.reset();
+        self->presetSession.endSave();
         self->savePresetButton.setEnabled (true);
         self->updateSaveGlow();
         if (stored >= 0)
@@ -153,7 +151,7 @@ void MainComponent::saveCurrentPresetInBackground()
     };
 
     auto* started = task.get();
-    presetWriteTask = std::move (task);
+    presetSession.beginSave (std::move (task));
     savePresetButton.setEnabled (false);
     updateSaveGlow();
     started->begin();
@@ -161,9 +159,9 @@ void MainComponent::saveCurrentPresetInBackground()
 
 bool MainComponent::saveCurrentChainAsPreset (const juce::String& name)
 {
-    const auto index = presetManager.findPreset (name.trim());
-    return saveCurrentChainAsPreset (name,
-                                     index >= 0 ? presetManager.getPresetGroup (index) : juce::String());
+    const auto index = presetSession.presets().findPreset (name.trim());
+    return saveCurrentChainAsPreset (name, index >= 0 ? presetSession.presets().getPresetGroup (index)
+                                                      : juce::String());
 }
 
 bool MainComponent::saveCurrentChainAsPreset (const juce::String& name, const juce::String& group)
@@ -179,7 +177,7 @@ bool MainComponent::saveCurrentChainAsPreset (const juce::String& name, const ju
     auto rig = captureSession();
     rig.name = trimmed;
     rig.group = group.trim();
-    const auto index = presetManager.savePreset (std::move (rig));
+    const auto index = presetSession.presets().savePreset (std::move (rig));
     if (index < 0)
     {
         PresetBarDialogs::warn (couldNotSave, stillUnsaved, this);
@@ -196,7 +194,7 @@ bool MainComponent::createEmptyPreset (const juce::String& name, const juce::Str
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return false;
-    if (presetManager.findPreset (trimmed) >= 0)
+    if (presetSession.presets().findPreset (trimmed) >= 0)
     {
         PresetBarDialogs::warn ("Could not create preset",
                                 "A preset called \"" + trimmed + "\" already exists. Choose another name.",
@@ -208,7 +206,7 @@ bool MainComponent::createEmptyPreset (const juce::String& name, const juce::Str
     rig.group = group.trim();
     rig.inputGainDb = (float)inputGainKnob.getValue();
     rig.outputGainDb = (float)outputGainKnob.getValue();
-    const auto index = presetManager.savePreset (std::move (rig));
+    const auto index = presetSession.presets().savePreset (std::move (rig));
     if (index < 0)
     {
         PresetBarDialogs::warn ("Could not create preset", "The preset could not be written. Please retry.",
@@ -228,14 +226,14 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
     auto* window = PresetBarDialogs::form (emptyPreset ? "New Preset" : "Save As New Preset", message, this);
     window->addTextEditor ("name", {}, "PRESET NAME");
 
-    bool anyUngrouped = presetManager.getNumGroups() == 0;
-    for (int i = 0; i < presetManager.getNumPresets() && !anyUngrouped; ++i)
-        anyUngrouped = presetManager.getPresetGroup (i).isEmpty();
+    bool anyUngrouped = presetSession.presets().getNumGroups() == 0;
+    for (int i = 0; i < presetSession.presets().getNumPresets() && !anyUngrouped; ++i)
+        anyUngrouped = presetSession.presets().getPresetGroup (i).isEmpty();
     juce::StringArray groups;
     if (anyUngrouped)
-        groups.add (presetManager.getUngroupedLabel());
-    for (int i = 0; i < presetManager.getNumGroups(); ++i)
-        groups.add (presetManager.getGroupName (i));
+        groups.add (presetSession.presets().getUngroupedLabel());
+    for (int i = 0; i < presetSession.presets().getNumGroups(); ++i)
+        groups.add (presetSession.presets().getGroupName (i));
     groups.add ("New group...");
     window->addComboBox ("group", groups, "GROUP");
     window->getComboBoxComponent ("group")->setSelectedItemIndex (0, juce::dontSendNotification);
@@ -245,8 +243,8 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
     juce::StringArray groupNames;
     if (anyUngrouped)
         groupNames.add ({});
-    for (int i = 0; i < presetManager.getNumGroups(); ++i)
-        groupNames.add (presetManager.getGroupName (i));
+    for (int i = 0; i < presetSession.presets().getNumGroups(); ++i)
+        groupNames.add (presetSession.presets().getGroupName (i));
 
     juce::Component::SafePointer<MainComponent> weak (this);
     PresetBarDialogs::show (
@@ -272,7 +270,7 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
                     PresetBarDialogs::warn (couldNotSave, "Enter a name for the new group.", self);
                     return;
                 }
-                auto& library = self->presetManager;
+                auto& library = self->presetSession.presets();
                 if (library.addGroup (group) < 0 && library.findGroupIndex (group) < 0)
                 {
                     PresetBarDialogs::warn (couldNotSave, "Could not create that group.", self);
@@ -291,7 +289,7 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
 
 void MainComponent::promptSetlistSave()
 {
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     if (setlist == nullptr || !juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
     {
         promptToSaveAsNew (false, false);
@@ -302,7 +300,7 @@ void MainComponent::promptSetlistSave()
     const auto pending = getPendingSongPresetName();
     if (pending.isNotEmpty())
     {
-        const bool edited = presetDirty;
+        const bool edited = sceneTracker.isDirty();
         auto* window = PresetBarDialogs::form (
             "Save",
             edited
@@ -330,7 +328,7 @@ void MainComponent::promptSetlistSave()
     }
 
     const auto linked = setlist->songs.getReference (currentSongIndex).preset.trim();
-    if (linked.isEmpty() || presetManager.findPreset (linked) < 0)
+    if (linked.isEmpty() || presetSession.presets().findPreset (linked) < 0)
     {
         promptToSaveAsNew (true, false);
         return;

@@ -21,13 +21,13 @@ juce::String MainComponent::sceneTooltip (int scene) const
     if (!juce::isPositiveAndBelow (scene, 4))
         return {};
     const auto letter = RigPreset::defaultSceneName (scene);
-    const auto name = paddedName (sceneNames, scene);
+    const auto name = paddedName (sceneTracker.sceneNames(), scene);
     auto text = name.isNotEmpty() && name != letter ? letter + "  " + name : letter;
     text = ShortcutManager::withShortcut (ShortcutManager::sceneAction (scene), text);
     if (isSceneShownOnMainUi (scene))
     {
         const auto first = firstSceneIndex();
-        const auto firstName = paddedName (sceneNames, first);
+        const auto firstName = paddedName (sceneTracker.sceneNames(), first);
         text << "\n"
              << (scene == first ? juce::String ("New scenes start as a copy of this one.")
                                 : "Keeps its own settings. To start it again from " + firstName +
@@ -50,9 +50,9 @@ void MainComponent::updateSceneButtons()
         const bool visible = shown || (i == 0 && !anyShown);
         visibilityChanged = visibilityChanged || button.isVisible() != visible;
         button.setVisible (visible);
-        const auto name = paddedName (sceneNames, i);
+        const auto name = paddedName (sceneTracker.sceneNames(), i);
         button.setButtonText (name.isNotEmpty() ? name : RigPreset::defaultSceneName (i));
-        const bool active = anyShown && i == activeScene;
+        const bool active = anyShown && i == sceneTracker.activeScene();
         button.setToggleState (active && visible, juce::dontSendNotification);
         auto& properties = button.getProperties();
         properties.set (PropertyKeys::sceneIndex, i);
@@ -76,7 +76,7 @@ void MainComponent::updateSceneButtons()
 juce::String MainComponent::nameScenes (int presetIndex,
                                         const std::vector<std::pair<int, juce::String>>& names)
 {
-    const auto* preset = presetManager.getPreset (presetIndex);
+    const auto* preset = presetSession.presets().getPreset (presetIndex);
     if (preset == nullptr)
         return "The preset is no longer in the library.";
     auto list = preset->sceneNames;
@@ -93,8 +93,8 @@ juce::String MainComponent::nameScenes (int presetIndex,
             if (list[a].trim().isNotEmpty() && list[a].trim().equalsIgnoreCase (list[b].trim()))
                 return "Two scenes can't share the name \"" + list[a].trim() + "\".";
     for (const auto& [scene, name] : names)
-        if (!presetManager.setSceneName (presetIndex, scene, name.trim()))
-            return presetManager.lastWriteFailed()
+        if (!presetSession.presets().setSceneName (presetIndex, scene, name.trim()))
+            return presetSession.presets().lastWriteFailed()
                        ? juce::String ("The preset library could not be written, so the name was not saved.")
                        : juce::String ("Another scene already has that name.");
     return {};
@@ -102,17 +102,17 @@ juce::String MainComponent::nameScenes (int presetIndex,
 
 void MainComponent::applySceneNamesChanged (int scene)
 {
-    const auto* preset = presetManager.getPreset (currentPresetIndex);
+    const auto* preset = presetSession.presets().getPreset (currentPresetIndex);
     if (preset == nullptr)
         return;
-    sceneNames = preset->sceneNames;
-    RigPreset::ensureSceneNameList (sceneNames);
+    sceneTracker.sceneNames() = preset->sceneNames;
+    RigPreset::ensureSceneNameList (sceneTracker.sceneNames());
     ensureNamedSceneSnapshots();
-    if (!isSceneShownOnMainUi (activeScene))
+    if (!isSceneShownOnMainUi (sceneTracker.activeScene()))
         switchToScene (scene);
     updateSceneButtons();
     persistSession();
-    if (!presetDirty)
+    if (!sceneTracker.isDirty())
         markCleanFromCurrentState();
 }
 
@@ -210,7 +210,7 @@ void MainComponent::promptToRenameScene (int scene)
     auto* window = PresetBarDialogs::form (shown ? "Rename Scene" : "Name Scene " + letter,
                                            "Up to 3 characters (like VS, CH, SOL).", this);
     PresetBarDialogs::addField (*window, "name", "SCENE " + letter,
-                                shown ? paddedName (sceneNames, scene) : letter, 3);
+                                shown ? paddedName (sceneTracker.sceneNames(), scene) : letter, 3);
     juce::Component::SafePointer<MainComponent> weak (this);
     PresetBarDialogs::show (
         window, {shown ? "Rename" : "Name"},
@@ -242,9 +242,9 @@ void MainComponent::showSceneContextMenu (int scene)
     for (int other = 0; other < 4; ++other)
         if (other != scene)
             copies.addItem (10 + other, isSceneShownOnMainUi (other)
-                                            ? "Scene " + paddedName (sceneNames, other)
+                                            ? "Scene " + paddedName (sceneTracker.sceneNames(), other)
                                             : "Scene " + RigPreset::defaultSceneName (other) + " (new)");
-    menu.addSubMenu ("Copy to scene", copies, loaded && !startupRestoring && chainMutationTicks == 0);
+    menu.addSubMenu ("Copy to scene", copies, loaded && !startupRestoring && !sceneTracker.isChainMutating());
     menu.addItem (5, "Show scene letters on plugins", true, guitarChainPanel.areSceneLettersVisible());
     menu.addSeparator();
     // Learning opens the Controls window, which joins with its own issue.
@@ -278,12 +278,13 @@ void MainComponent::showSceneContextMenu (int scene)
 
 void MainComponent::promptToCopyScene (int from, int to)
 {
-    const auto revision = sceneRevision;
+    const auto revision = sceneTracker.revision();
     juce::Component::SafePointer<MainComponent> weak (this);
     auto copy = [weak, from, to, revision, presetName = currentPresetName]
     {
         auto* self = weak.getComponent();
-        if (self == nullptr || self->currentPresetName != presetName || self->sceneRevision != revision)
+        if (self == nullptr || self->currentPresetName != presetName ||
+            self->sceneTracker.revision() != revision)
             return;
         if (const auto error = self->copySceneTo (from, to); error.isNotEmpty())
             PresetBarDialogs::warn ("Could not copy scene", error, self);
@@ -293,10 +294,10 @@ void MainComponent::promptToCopyScene (int from, int to)
         copy();
         return;
     }
-    const auto fromName =
-        isSceneShownOnMainUi (from) ? paddedName (sceneNames, from) : RigPreset::defaultSceneName (from);
+    const auto fromName = isSceneShownOnMainUi (from) ? paddedName (sceneTracker.sceneNames(), from)
+                                                      : RigPreset::defaultSceneName (from);
     PresetBarDialogs::confirm (juce::MessageBoxIconType::QuestionIcon, "Copy Scene",
-                               "Replace scene " + paddedName (sceneNames, to) +
+                               "Replace scene " + paddedName (sceneTracker.sceneNames(), to) +
                                    " with the settings from scene " + fromName +
                                    "? The destination keeps its name. Save the preset to keep this change.",
                                this, copy);
@@ -307,10 +308,10 @@ juce::String MainComponent::copySceneTo (int from, int to)
     if (!juce::isPositiveAndBelow (from, 4) || !juce::isPositiveAndBelow (to, 4) || from == to ||
         !presetIndexStillNames (currentPresetIndex, currentPresetName))
         return "Choose two different scenes in a saved preset.";
-    if (startupRestoring || chainMutationTicks > 0 || loadingPreset)
+    if (startupRestoring || sceneTracker.isChainMutating() || loadingPreset)
         return "Wait for the preset to finish loading, then try again.";
 
-    auto names = sceneNames;
+    auto names = sceneTracker.sceneNames();
     RigPreset::ensureSceneNameList (names);
     std::vector<std::pair<int, juce::String>> generated;
     for (const auto scene : {from, to})
@@ -334,53 +335,53 @@ juce::String MainComponent::copySceneTo (int from, int to)
 
     ensureSlotSceneCount();
     ensureNamedSceneSnapshots();
-    if (activeScene == from || activeScene == to)
+    if (sceneTracker.activeScene() == from || sceneTracker.activeScene() == to)
         for (int slot = 0; slot < guitarChain().getNumPlugins(); ++slot)
             if (guitarChain().getPlugin (slot) != nullptr)
-                captureSlotSceneFromLive (slot, activeScene);
+                captureSlotSceneFromLive (slot, sceneTracker.activeScene());
 
-    const auto before = liveSlotScenes;
-    const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
+    const auto before = sceneTracker.slots();
+    const auto count = juce::jmin ((int)sceneTracker.slots().size(), guitarChain().getNumPlugins());
     const auto f = (size_t)from, t = (size_t)to;
     for (int slot = 0; slot < count; ++slot)
     {
-        auto& record = liveSlotScenes[(size_t)slot];
+        auto& record = sceneTracker.slots()[(size_t)slot];
         record.sceneState[t] = record.sceneState[f];
         record.sceneParams[t] = record.sceneParams[f];
         record.sceneBypassed[t] = record.sceneBypassed[f];
     }
 
-    if (to == activeScene)
+    if (to == sceneTracker.activeScene())
     {
         const SceneFadeScope fade{*this};
-        ++listenerMute;
+        sceneTracker.muteChanges();
         int failed = -1;
         for (int slot = 0; slot < count && failed < 0; ++slot)
             if (guitarChain().getPlugin (slot) != nullptr && !applySlotScene (slot, to, false))
                 failed = slot;
         if (failed >= 0)
         {
-            liveSlotScenes = before;
+            sceneTracker.slots() = before;
             bool restored = true;
             for (int slot = 0; slot <= failed; ++slot)
                 if (guitarChain().getPlugin (slot) != nullptr)
-                    restored = applySlotScene (slot, activeScene, false) && restored;
-            --listenerMute;
+                    restored = applySlotScene (slot, sceneTracker.activeScene(), false) && restored;
+            sceneTracker.unmuteChanges();
             return restored
                        ? "A plugin could not load the copied scene. The original settings were restored."
                        : "A plugin could not load or restore its settings. Reload the preset before saving.";
         }
-        --listenerMute;
+        sceneTracker.unmuteChanges();
     }
 
     if (const auto error = nameScenes (currentPresetIndex, generated); error.isNotEmpty())
     {
-        liveSlotScenes = before;
+        sceneTracker.slots() = before;
         return error;
     }
-    sceneNames = names;
-    if (to == activeScene)
-        for (auto& record : liveSlotScenes)
+    sceneTracker.sceneNames() = names;
+    if (to == sceneTracker.activeScene())
+        for (auto& record : sceneTracker.slots())
         {
             record.watchSceneState = record.sceneState[t];
             record.watchSceneParams = record.sceneParams[t];
@@ -388,10 +389,8 @@ juce::String MainComponent::copySceneTo (int from, int to)
             record.dirtyAtWatchStart = true;
             record.watchBaselineTaken = false;
         }
-    ++sceneRevision;
-    settleTicks = 0;
-    editLatched = true;
-    presetDirty = true;
+    sceneTracker.setRevision (sceneTracker.revision() + 1);
+    sceneTracker.latchEdit();
     updateSaveGlow();
     updateSceneButtons();
     persistSession();
@@ -400,22 +399,23 @@ juce::String MainComponent::copySceneTo (int from, int to)
 
 bool MainComponent::jamSceneHasUnsavedChanges (int scene) const
 {
-    const auto* preset = presetManager.getPreset (currentPresetIndex);
+    const auto* preset = presetSession.presets().getPreset (currentPresetIndex);
     if (preset == nullptr || !juce::isPositiveAndBelow (scene, 4))
         return true;
-    if (paddedName (sceneNames, scene) != paddedName (preset->sceneNames, scene))
+    if (paddedName (sceneTracker.sceneNames(), scene) != paddedName (preset->sceneNames, scene))
         return true;
-    if (!presetDirty || (int)liveSlotScenes.size() != preset->slots.size() || liveSlotScenes.empty())
+    if (!sceneTracker.isDirty() || (int)sceneTracker.slots().size() != preset->slots.size() ||
+        sceneTracker.slots().empty())
         return false;
     for (int slot = 0; slot < preset->slots.size(); ++slot)
     {
-        const auto& record = liveSlotScenes[(size_t)slot];
+        const auto& record = sceneTracker.slots()[(size_t)slot];
         const auto& stored = preset->slots.getReference (slot);
         const auto s = (size_t)scene;
         if ((!record.sceneState[s].isEmpty() && record.sceneState[s] != stored.stateForScene (scene)) ||
             record.sceneBypassed[s] != stored.bypassedForScene (scene))
             return true;
-        if (scene == activeScene && record.editedInScene && record.watchBaselineTaken &&
+        if (scene == sceneTracker.activeScene() && record.editedInScene && record.watchBaselineTaken &&
             !record.sceneParams[s].isEmpty() && record.sceneParams[s] != record.watchBaselineParams)
             return true;
     }

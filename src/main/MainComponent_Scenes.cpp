@@ -6,197 +6,44 @@
 #include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 
-MainComponent::LiveSlotScenes* MainComponent::recordFor (int slot)
-{
-    return juce::isPositiveAndBelow (slot, (int)liveSlotScenes.size()) ? &liveSlotScenes[(size_t)slot]
-                                                                       : nullptr;
-}
-
 void MainComponent::ensureSlotSceneCount()
 {
-    while ((int)liveSlotScenes.size() < guitarChain().getNumPlugins())
-        liveSlotScenes.emplace_back();
-}
-
-void MainComponent::copyPluginParameters (int slot, juce::Array<float>& out) const
-{
-    out.clearQuick();
-    if (chainMutationTicks > 0)
-        return;
-    if (auto* plugin = audioEngine.getPluginChain().getPlugin (slot))
-        for (auto* parameter : plugin->getParameters())
-            if (parameter->isAutomatable())
-                out.add (parameter->getValue());
+    sceneTracker.ensureSlotSceneCount();
 }
 
 void MainComponent::captureSlotSceneFromLive (int slot, int scene)
 {
-    auto* record = recordFor (slot);
-    if (!juce::isPositiveAndBelow (scene, 4) || record == nullptr || !record->followsScenes ||
-        chainMutationTicks > 0)
-        return;
-    const auto s = (size_t)scene;
-    guitarChain().getPluginState (slot, record->sceneState[s]);
-    record->sceneBypassed[s] = guitarChain().isBypassed (slot);
-    copyPluginParameters (slot, record->sceneParams[s]);
-    record->captureStamp = paramChangeCounter.load();
+    sceneTracker.captureSlotSceneFromLive (slot, scene);
 }
 
 bool MainComponent::isSceneShownOnMainUi (int scene) const
 {
-    auto names = sceneNames;
-    while (names.size() < 4)
-        names.add ({});
-    return juce::isPositiveAndBelow (scene, 4) && RigPreset::isScenePopulated (names[scene], scene);
+    return sceneTracker.isSceneShown (scene);
 }
 
 int MainComponent::firstSceneIndex() const
 {
-    for (int i = 0; i < 4; ++i)
-        if (isSceneShownOnMainUi (i))
-            return i;
-    return 0;
-}
-
-bool MainComponent::scenesDiffer (const LiveSlotScenes& record, int a, int b) const
-{
-    const auto sa = (size_t)a, sb = (size_t)b;
-    if (record.sceneState[sa] != record.sceneState[sb] ||
-        record.sceneBypassed[sa] != record.sceneBypassed[sb])
-        return true;
-    const auto& pa = record.sceneParams[sa];
-    const auto& pb = record.sceneParams[sb];
-    return !pa.isEmpty() && !pb.isEmpty() && pa != pb;
+    return sceneTracker.firstSceneIndex();
 }
 
 bool MainComponent::slotHasDistinctScenes (int slot) const
 {
-    if (!juce::isPositiveAndBelow (slot, (int)liveSlotScenes.size()))
-        return false;
-    const auto& record = liveSlotScenes[(size_t)slot];
-    if (!record.followsScenes)
-        return false;
-    int shown = 0;
-    for (int i = 0; i < 4; ++i)
-        shown += isSceneShownOnMainUi (i) ? 1 : 0;
-    if (shown < 2)
-        return false;
-    const auto first = firstSceneIndex();
-    for (int i = first + 1; i < 4; ++i)
-        if (isSceneShownOnMainUi (i) && scenesDiffer (record, first, i))
-            return true;
-    return false;
+    return sceneTracker.slotHasDistinctScenes (slot);
 }
 
 bool MainComponent::slotSceneHasOwnSettings (int slot, int scene) const
 {
-    if (!juce::isPositiveAndBelow (scene, 4) ||
-        !juce::isPositiveAndBelow (slot, (int)liveSlotScenes.size()) || !isSceneShownOnMainUi (scene))
-        return false;
-    const auto& record = liveSlotScenes[(size_t)slot];
-    const auto first = firstSceneIndex();
-    return record.followsScenes && scene != first && scenesDiffer (record, first, scene);
-}
-
-void MainComponent::seedEquivalentSceneParameters (LiveSlotScenes& record)
-{
-    const auto active = (size_t)activeScene;
-    if (record.sceneParams[active].isEmpty() || record.sceneState[active].isEmpty())
-        return;
-    for (size_t s = 0; s < 4; ++s)
-        if (s != active && record.sceneParams[s].isEmpty() &&
-            record.sceneState[s] == record.sceneState[active])
-            record.sceneParams[s] = record.sceneParams[active];
+    return sceneTracker.slotSceneHasOwnSettings (slot, scene);
 }
 
 void MainComponent::ensureNamedSceneSnapshots()
 {
-    ensureSlotSceneCount();
-    const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
-    const auto first = firstSceneIndex();
-    for (int slot = 0; slot < count; ++slot)
-    {
-        auto& record = liveSlotScenes[(size_t)slot];
-        if (!record.followsScenes)
-            continue;
-        std::array<bool, 4> missing{};
-        bool anyMissing = false;
-        for (size_t s = 0; s < 4; ++s)
-        {
-            missing[s] = isSceneShownOnMainUi ((int)s) && record.sceneState[s].isEmpty() &&
-                         record.sceneParams[s].isEmpty();
-            anyMissing = anyMissing || missing[s];
-        }
-        if (!anyMissing)
-            continue;
-
-        juce::MemoryBlock state;
-        juce::Array<float> params;
-        bool bypass = false;
-        const auto f = (size_t)first;
-        if (first != activeScene && (!record.sceneState[f].isEmpty() || !record.sceneParams[f].isEmpty()))
-        {
-            state = record.sceneState[f];
-            params = record.sceneParams[f];
-            bypass = record.sceneBypassed[f];
-        }
-        else
-        {
-            guitarChain().getPluginState (slot, state);
-            copyPluginParameters (slot, params);
-            bypass = guitarChain().isBypassed (slot);
-        }
-        if (state.isEmpty() && params.isEmpty())
-            continue;
-        for (size_t s = 0; s < 4; ++s)
-        {
-            if (!missing[s])
-                continue;
-            record.sceneState[s] = state;
-            record.sceneParams[s] = params;
-            record.sceneBypassed[s] = bypass;
-            if ((int)s == activeScene)
-                record.captureStamp = paramChangeCounter.load();
-        }
-    }
+    sceneTracker.ensureNamedSceneSnapshots();
 }
 
 void MainComponent::syncActiveSceneFromLive (bool seed)
 {
-    const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
-    const auto s = (size_t)activeScene;
-    const auto now = juce::Time::getMillisecondCounter();
-    for (int slot = 0; slot < count; ++slot)
-    {
-        auto& record = liveSlotScenes[(size_t)slot];
-        if (!record.followsScenes)
-            continue;
-        juce::Array<float> live;
-        copyPluginParameters (slot, live);
-        const auto counter = paramChangeCounter.load();
-        const bool editing = isSlotUnderEdit (record, slot, now);
-
-        if (record.sceneState[s].isEmpty())
-            captureSlotSceneFromLive (slot, activeScene);
-        else if (seed)
-        {
-            record.sceneParams[s] = live;
-            record.sceneBypassed[s] = guitarChain().isBypassed (slot);
-            record.captureStamp = counter;
-        }
-        else if (editing || record.captureStamp != counter || live != record.sceneParams[s])
-            captureSlotSceneFromLive (slot, activeScene);
-        else
-            record.sceneBypassed[s] = guitarChain().isBypassed (slot);
-
-        if (seed)
-            seedEquivalentSceneParameters (record);
-    }
-}
-
-bool MainComponent::isSlotUnderEdit (const LiveSlotScenes& record, int slot, juce::uint32 now) const
-{
-    return guitarChainPanel.hasOpenEditor (slot) || now < record.editGraceUntilMs;
+    sceneTracker.syncActiveSceneFromLive (seed);
 }
 
 MainComponent::SceneFadeScope::~SceneFadeScope()
@@ -243,7 +90,7 @@ void MainComponent::switchToScene (int scene)
             pendingScene = scene;
         return;
     }
-    if (!juce::isPositiveAndBelow (scene, 4) || scene == activeScene)
+    if (!juce::isPositiveAndBelow (scene, 4) || scene == sceneTracker.activeScene())
     {
         updateSceneButtons();
         return;
@@ -252,23 +99,23 @@ void MainComponent::switchToScene (int scene)
     // Whatever way the switch ends, a fade begun here ends here.
     const SceneFadeScope fadeGuard{*this};
 
-    const auto count = juce::jmin ((int)liveSlotScenes.size(), guitarChain().getNumPlugins());
+    const auto count = juce::jmin ((int)sceneTracker.slots().size(), guitarChain().getNumPlugins());
     const auto now = juce::Time::getMillisecondCounter();
-    const auto from = activeScene;
+    const auto from = sceneTracker.activeScene();
     const auto a = (size_t)from, t = (size_t)scene;
 
     for (int slot = 0; slot < count; ++slot)
     {
-        const auto& record = liveSlotScenes[(size_t)slot];
+        const auto& record = sceneTracker.slots()[(size_t)slot];
         if (record.followsScenes && record.watchBaselineTaken && isSlotUnderEdit (record, slot, now))
             markUserEditIfChanged (slot, true);
     }
-    const bool wasDirty = presetDirty;
+    const bool wasDirty = sceneTracker.isDirty();
 
     juce::Array<int> applied;
     for (int slot = 0; slot < count; ++slot)
     {
-        auto& record = liveSlotScenes[(size_t)slot];
+        auto& record = sceneTracker.slots()[(size_t)slot];
         if (!record.followsScenes)
             continue;
         if (record.sceneState[t].isEmpty() && record.sceneParams[t].isEmpty() &&
@@ -283,13 +130,13 @@ void MainComponent::switchToScene (int scene)
 
         juce::Array<float> live;
         copyPluginParameters (slot, live);
-        const bool keep = !underEdit && !liveParamChanged.load() && chainMutationTicks == 0 &&
-                          record.captureStamp == paramChangeCounter.load() &&
-                          !record.sceneState[a].isEmpty() && record.sceneState[a] == record.sceneState[t] &&
-                          live == record.sceneParams[a] &&
-                          (record.sceneParams[t].isEmpty() || record.sceneParams[t] == live);
+        const bool keep =
+            !underEdit && !sceneTracker.liveChangedSincePoll() && !sceneTracker.isChainMutating() &&
+            record.captureStamp == sceneTracker.changeCount() && !record.sceneState[a].isEmpty() &&
+            record.sceneState[a] == record.sceneState[t] && live == record.sceneParams[a] &&
+            (record.sceneParams[t].isEmpty() || record.sceneParams[t] == live);
         bool ok;
-        ++listenerMute;
+        sceneTracker.muteChanges();
         if (keep)
         {
             record.sceneBypassed[a] = guitarChain().isBypassed (slot);
@@ -297,24 +144,24 @@ void MainComponent::switchToScene (int scene)
         }
         else
         {
-            if (presetDirty && recentlyEdited)
+            if (sceneTracker.isDirty() && recentlyEdited)
                 captureSlotSceneFromLive (slot, from);
             ok = applySlotScene (slot, scene, false);
         }
-        --listenerMute;
+        sceneTracker.unmuteChanges();
         applied.add (slot);
 
         if (!ok)
         {
             juce::StringArray notRestored;
-            ++listenerMute;
+            sceneTracker.muteChanges();
             for (auto done : applied)
                 if (!applySlotScene (done, from, false))
                     notRestored.add (guitarChain().getPluginName (done));
-            --listenerMute;
+            sceneTracker.unmuteChanges();
             for (auto done : applied)
             {
-                auto& doneRecord = liveSlotScenes[(size_t)done];
+                auto& doneRecord = sceneTracker.slots()[(size_t)done];
                 if (isSlotUnderEdit (doneRecord, done, now))
                 {
                     doneRecord.watchSceneState = doneRecord.sceneState[a];
@@ -343,7 +190,7 @@ void MainComponent::switchToScene (int scene)
 
         if (record.sceneParams[t].isEmpty())
             copyPluginParameters (slot, record.sceneParams[t]);
-        record.captureStamp = paramChangeCounter.load();
+        record.captureStamp = sceneTracker.changeCount();
         record.editedInScene = false;
         if (underEdit)
         {
@@ -351,26 +198,21 @@ void MainComponent::switchToScene (int scene)
             record.watchSceneParams = record.sceneParams[t];
             record.watchSceneBypass = record.sceneBypassed[t];
             record.scenesDivergedAtWatchStart = record.scenesDiverged;
-            record.dirtyAtWatchStart = presetDirty || editLatched;
+            record.dirtyAtWatchStart = sceneTracker.isDirtyOrLatched();
             record.watchBaselineTaken = false;
         }
     }
 
-    activeScene = scene;
-    ++sceneRevision;
-    pollNotBeforeMs = juce::Time::getMillisecondCounter() + 500;
+    sceneTracker.setActiveScene (scene);
+    sceneTracker.setRevision (sceneTracker.revision() + 1);
+    sceneTracker.holdPollFor (500);
     updateSceneButtons();
 
     if (wasDirty)
         refreshDirtyState();
     else
     {
-        baselineFingerprint = fingerprintCurrentState (-1);
-        if (presetDirty)
-        {
-            presetDirty = false;
-            updateSaveGlow();
-        }
+        sceneTracker.acceptLiveAsBaseline();
     }
 
     juce::WeakReference<MainComponent> weak (this);
@@ -384,26 +226,20 @@ void MainComponent::switchToScene (int scene)
 
 void MainComponent::persistSceneSelection()
 {
-    if (presetDirty || startupPending || loadingPreset)
+    if (sceneTracker.isDirty() || startupPending || loadingPreset)
     {
         persistSession();
         return;
     }
-    if (sessionFileProtected)
-        return;
-    const auto scene = activeScene;
     juce::WeakReference<MainComponent> weak (this);
-    auto* store = &presetManager;
-    sessionWriter.writeSceneSelection (
-        [store, scene, weak]
-        {
-            if (store->saveLastSceneSelection (scene))
-                return;
-            juce::MessageManager::callAsync (
-                [weak]
-                {
-                    if (weak != nullptr)
-                        weak->persistSession();
-                });
-        });
+    presetSession.writeSceneSelection (sceneTracker.activeScene(),
+                                       [weak]
+                                       {
+                                           juce::MessageManager::callAsync (
+                                               [weak]
+                                               {
+                                                   if (weak != nullptr)
+                                                       weak->persistSession();
+                                               });
+                                       });
 }

@@ -17,11 +17,11 @@ RigPreset MainComponent::captureSession() const
     rig.instrumentEnabled = keysPathOn;
     rig.instrumentDevice = keysMidiInput;
     rig.instrumentChannel = keysMidiChannel;
-    rig.sceneNames = sceneNames;
-    rig.activeScene = activeScene;
+    rig.sceneNames = sceneTracker.sceneNames();
+    rig.activeScene = sceneTracker.activeScene();
     RigPreset::ensureSceneNames (rig);
     const bool named = RigPreset::hasPopulatedSceneNames (rig);
-    const bool settled = chainMutationTicks == 0;
+    const bool settled = !sceneTracker.isChainMutating();
     // What every slot keeps of its chain slot; false for a slot without a description.
     auto describe = [] (PluginChain& chain, int index, RigPreset::Slot& slot)
     {
@@ -42,9 +42,9 @@ RigPreset MainComponent::captureSession() const
         juce::MemoryBlock live;
         if (settled)
             guitar.getPluginState (i, live);
-        if (juce::isPositiveAndBelow (i, (int)liveSlotScenes.size()))
+        if (juce::isPositiveAndBelow (i, (int)sceneTracker.slots().size()))
         {
-            const auto& record = liveSlotScenes[(size_t)i];
+            const auto& record = sceneTracker.slots()[(size_t)i];
             slot.scenesEnabled = record.followsScenes;
             if (named)
             {
@@ -83,27 +83,12 @@ RigPreset MainComponent::captureSession() const
 
 void MainComponent::persistSession()
 {
-    sessionWriteDeadline = 0;
-    if (presetWriteTask != nullptr || startupPending || loadingPreset || sessionFileProtected)
+    const bool rigEmpty =
+        audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0;
+    if (!presetSession.claimSessionWrite (startupPending || loadingPreset, rigEmpty))
         return;
-    if (safeModeHold)
-    {
-        if (audioEngine.getPluginChain().getNumPlugins() == 0 && audioEngine.keysChain.getNumPlugins() == 0)
-            return;
-        safeModeHold = false;
-    }
-    const auto selected = juce::isPositiveAndBelow (currentPresetIndex, presetManager.getNumPresets())
-                              ? presetManager.getPresetName (currentPresetIndex)
-                              : juce::String();
-    auto rig = captureSession();
     const bool muted = usingFallbackDevice && fallbackMute ? muteBeforeFallback : audioEngine.isOutputMuted();
-    auto* store = &presetManager;
-    sessionWriter.writeSession (
-        [store, rig = std::move (rig), muted, selected]
-        {
-            if (!store->saveLastSession (rig, muted, selected))
-                CrashReporter::note ("The last session could not be written.");
-        });
+    presetSession.writeSession (captureSession(), muted, presetSession.presetNameAt (currentPresetIndex));
 }
 
 void MainComponent::persistActiveProfile()
@@ -111,5 +96,5 @@ void MainComponent::persistActiveProfile()
     persistSession();
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
-    setlistManager.saveToDisk();
+    presetSession.setlists().saveToDisk();
 }

@@ -138,7 +138,7 @@ juce::String MainComponent::currentSongTitle() const
 {
     if (!setlistMode)
         return {};
-    const auto* setlist = setlistManager.getSetlist (currentSetlistIndex);
+    const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);
     if (setlist == nullptr || !juce::isPositiveAndBelow (currentSongIndex, setlist->songs.size()))
         return {};
     return SetlistManager::formatSongTitle (setlist->songs.getReference (currentSongIndex));
@@ -148,7 +148,7 @@ void MainComponent::stepScene (int direction)
 {
     for (int step = 1; step < 4; ++step)
     {
-        const auto scene = ((activeScene + direction * step) % 4 + 4) % 4;
+        const auto scene = ((sceneTracker.activeScene() + direction * step) % 4 + 4) % 4;
         if (isSceneShownOnMainUi (scene))
         {
             switchToScene (scene);

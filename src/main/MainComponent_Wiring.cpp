@@ -2,6 +2,30 @@
 #include "main/MainComponent.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "main/AppModes.h"
+#include "tools/MetronomeComponent.h"
+
+void MainComponent::wireSceneTracker()
+{
+    auto& hooks = sceneTracker.hooks;
+    hooks.readControls = [this]
+    {
+        LiveSceneTracker::RigControls controls;
+        controls.inputGain = inputGainKnob.getValue();
+        controls.outputGain = outputGainKnob.getValue();
+        controls.instrumentLevel = instrumentLevelKnob.getValue();
+        controls.guitarPathOn = guitarPathOn;
+        controls.keysPathOn = keysPathOn;
+        controls.keysMidiInput = keysMidiInput;
+        controls.keysMidiChannel = keysMidiChannel;
+        return controls;
+    };
+    hooks.hasOpenEditor = [this] (int slot) { return guitarChainPanel.hasOpenEditor (slot); };
+    hooks.hasPreset = [this] { return currentPresetIndex >= 0; };
+    hooks.isLoadingPreset = [this] { return loadingPreset; };
+    hooks.dirtyChanged = [this] { updateSaveGlow(); };
+    hooks.slotScenesChanged = [this] { guitarChainPanel.refreshSceneUi(); };
+}
 
 void MainComponent::wireGuitarChainPanel()
 {
@@ -9,24 +33,18 @@ void MainComponent::wireGuitarChainPanel()
     panel.onChainChanged = [this]
     {
         requestAlignmentReset();
-        settleTicks = 0;
-        tunerSettleTicks = 0;
-        sessionPersistPending = true;
+        presetSession.writeSessionAfterChainSettles();
         fitPending = true;
         beginChainMutation();
-        const bool wasDirty = presetDirty;
-        presetDirty = fingerprintCurrentState (-1) != baselineFingerprint;
-        editLatched = presetDirty;
-        if (wasDirty != presetDirty)
-            updateSaveGlow();
+        sceneTracker.reassessAfterChainChange();
     };
     panel.onPluginAdded = [this]
     {
         syncActiveSceneFromLive (false);
         const auto slots = (size_t)guitarChain().getNumPlugins();
-        while (!liveSlotScenes.empty() && liveSlotScenes.size() >= slots)
-            liveSlotScenes.pop_back();
-        liveSlotScenes.emplace_back();
+        while (!sceneTracker.slots().empty() && sceneTracker.slots().size() >= slots)
+            sceneTracker.slots().pop_back();
+        sceneTracker.slots().emplace_back();
         listenToSlot ((int)slots - 1);
         beginChainMutation();
     };
@@ -34,37 +52,37 @@ void MainComponent::wireGuitarChainPanel()
     panel.onPluginDuplicated = [this] (int from, int to)
     {
         LiveSlotScenes copy;
-        if (juce::isPositiveAndBelow (from, (int)liveSlotScenes.size()))
-            copy = liveSlotScenes[(size_t)from];
+        if (juce::isPositiveAndBelow (from, (int)sceneTracker.slots().size()))
+            copy = sceneTracker.slots()[(size_t)from];
         copy.watchStartMs = 0;
         copy.watchStartFingerprint.reset();
-        const auto at = juce::jlimit (0, (int)liveSlotScenes.size(), to);
-        liveSlotScenes.insert (liveSlotScenes.begin() + at, std::move (copy));
+        const auto at = juce::jlimit (0, (int)sceneTracker.slots().size(), to);
+        sceneTracker.slots().insert (sceneTracker.slots().begin() + at, std::move (copy));
         listenToSlot (to);
         beginChainMutation();
     };
     panel.onUndoEntryPushed = [this] { chainUndoOrder.push_back (&guitarChainPanel); };
     panel.onPluginRemoved = [this] (int slot)
     {
-        if (juce::isPositiveAndBelow (slot, (int)liveSlotScenes.size()))
-            liveSlotScenes.erase (liveSlotScenes.begin() + slot);
-        while (liveSlotScenes.size() > (size_t)guitarChain().getNumPlugins())
-            liveSlotScenes.pop_back();
+        if (juce::isPositiveAndBelow (slot, (int)sceneTracker.slots().size()))
+            sceneTracker.slots().erase (sceneTracker.slots().begin() + slot);
+        while (sceneTracker.slots().size() > (size_t)guitarChain().getNumPlugins())
+            sceneTracker.slots().pop_back();
         if (guitarChain().getNumPlugins() == 0)
-            liveSlotScenes.shrink_to_fit();
+            sceneTracker.slots().shrink_to_fit();
     };
     panel.onSlotInstanceChanged = [this] (int)
     {
         attachPluginParamListeners();
-        if (!presetDirty)
+        if (!sceneTracker.isDirty())
             markCleanFromCurrentState();
     };
     panel.onBeforeSlotUnloaded = [this] (int slot) { stopListeningToSlot (slot); };
     panel.onCaptureSlotScenes = [this] (int slot) -> PluginChainComponent::SceneToken
     {
-        if (!juce::isPositiveAndBelow (slot, (int)liveSlotScenes.size()))
+        if (!juce::isPositiveAndBelow (slot, (int)sceneTracker.slots().size()))
             return {};
-        auto copy = std::make_shared<LiveSlotScenes> (liveSlotScenes[(size_t)slot]);
+        auto copy = std::make_shared<LiveSlotScenes> (sceneTracker.slots()[(size_t)slot]);
         copy->watchStartMs = 0;
         copy->watchStartFingerprint.reset();
         return copy;
@@ -75,26 +93,26 @@ void MainComponent::wireGuitarChainPanel()
         LiveSlotScenes record;
         if (token != nullptr)
             record = *std::static_pointer_cast<LiveSlotScenes> (token);
-        const auto at = juce::jlimit (0, (int)liveSlotScenes.size(), slot);
-        liveSlotScenes.insert (liveSlotScenes.begin() + at, std::move (record));
+        const auto at = juce::jlimit (0, (int)sceneTracker.slots().size(), slot);
+        sceneTracker.slots().insert (sceneTracker.slots().begin() + at, std::move (record));
         listenToSlot (slot);
         beginChainMutation();
     };
     panel.onPluginMoved = [this] (int from, int to)
     {
-        const auto count = (int)liveSlotScenes.size();
+        const auto count = (int)sceneTracker.slots().size();
         if (from == to || !juce::isPositiveAndBelow (from, count) || !juce::isPositiveAndBelow (to, count))
             return;
-        auto record = std::move (liveSlotScenes[(size_t)from]);
-        liveSlotScenes.erase (liveSlotScenes.begin() + from);
-        liveSlotScenes.insert (liveSlotScenes.begin() + to, std::move (record));
+        auto record = std::move (sceneTracker.slots()[(size_t)from]);
+        sceneTracker.slots().erase (sceneTracker.slots().begin() + from);
+        sceneTracker.slots().insert (sceneTracker.slots().begin() + to, std::move (record));
     };
     panel.onBypassToggled = [this] (int slot)
     {
         requestAlignmentReset();
         if (auto* record = recordFor (slot); record != nullptr && record->followsScenes)
         {
-            record->sceneBypassed[(size_t)activeScene] = guitarChain().isBypassed (slot);
+            record->sceneBypassed[(size_t)sceneTracker.activeScene()] = guitarChain().isBypassed (slot);
             record->editedInScene = true;
             guitarChainPanel.refreshSceneUi();
         }
@@ -103,10 +121,10 @@ void MainComponent::wireGuitarChainPanel()
     panel.sceneDiffersForSlot = [this] (int slot, int scene)
     { return slotSceneHasOwnSettings (slot, scene); };
     panel.isSceneShown = [this] (int scene) { return isSceneShownOnMainUi (scene); };
-    panel.getActiveScene = [this] { return activeScene; };
+    panel.getActiveScene = [this] { return sceneTracker.activeScene(); };
     panel.sceneNameFor = [this] (int scene)
     {
-        auto names = sceneNames;
+        auto names = sceneTracker.sceneNames();
         RigPreset::ensureSceneNameList (names);
         return juce::isPositiveAndBelow (scene, names.size()) ? RigPreset::sanitiseSceneName (names[scene])
                                                               : juce::String();
@@ -138,19 +156,38 @@ void MainComponent::wireKeysChainPanel()
     {
         requestAlignmentReset();
         updateInstrumentRouting();
-        settleTicks = 0;
-        if (!loadingPreset && currentPresetIndex >= 0)
-        {
-            tunerSettleTicks = 0;
-            if (!presetDirty)
-            {
-                presetDirty = true;
-                updateSaveGlow();
-            }
-        }
+        sceneTracker.keysChainChanged();
         persistSession();
         updateRigViewUi();
         fitToChainContent();
     };
     panel.onEditorTouched = [this] (int) { markDirty(); };
+}
+
+void MainComponent::createAppModes()
+{
+    AppModes::Host host;
+    host.setMode = [this] (AppMode mode) { appMode = mode; };
+    host.setJamShown = [this] (bool shown) { jamWindowVisible = shown; };
+    host.setSongSelection = [this] (int setlist, int song)
+    {
+        currentSetlistIndex = setlist;
+        currentSongIndex = song;
+    };
+    host.syncMetronomePanel = [this]
+    {
+        if (metronomeTool != nullptr)
+            metronomeTool->syncFromEngine();
+    };
+    host.updateMetronomeButton = [this] { updateMetronomeButton(); };
+    host.mainWindowScale = shell.mainWindowScale;
+    host.isPinnedOnTop = [this] { return shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(); };
+    host.loadFlag = [this] (const char* key, bool defaultValue) { return loadFlag (key, defaultValue); };
+    host.saveFlag = [this] (const char* key, bool value) { saveFlag (key, value); };
+    host.repaintModeStrip = [this] { repaint (modeStripBounds); };
+    host.setLayoutBatch = [this] (bool batch) { return std::exchange (layoutBatch, batch); };
+    host.docking.isJamShown = [this] { return jamWindowVisible; };
+    host.docking.headerTopOnScreen = [this]
+    { return localPointToGlobal (juce::Point<int> (0, headerBounds.getY())).y; };
+    appModes = std::make_unique<AppModes> (*this, std::move (host), shell.sideWindowPreferences);
 }

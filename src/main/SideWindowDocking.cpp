@@ -22,8 +22,8 @@ juce::Rectangle<int> outerOf (juce::Rectangle<int> bounds, juce::BorderSize<int>
 }
 } // namespace
 
-SideWindowDocking::SideWindowDocking (MainComponent& owner, AppModes& appModes)
-    : main (owner), modes (appModes)
+SideWindowDocking::SideWindowDocking (juce::Component& mainContent, AppModes& appModes, Host hooks)
+    : main (mainContent), modes (appModes), host (std::move (hooks))
 {
 }
 
@@ -109,7 +109,7 @@ void SideWindowDocking::position (Which which, bool chooseSide)
                     practiceWindow != nullptr && practiceWindow->isVisible() && practice.side == -1 ? 1 : -1;
             }
             else
-                state.side = main.jamWindowVisible && jam.side == 1 ? -1 : 1;
+                state.side = host.isJamShown() && jam.side == 1 ? -1 : 1;
         }
 
         auto* top = mainWindow();
@@ -147,7 +147,7 @@ void SideWindowDocking::position (Which which, bool chooseSide)
         }
 
         auto x = state.side == 1 ? m.getRight() + frame.getLeft() : m.getX() - w - frame.getRight();
-        const auto anchor = main.localPointToGlobal (juce::Point<int> (0, main.headerBounds.getY())).y;
+        const auto anchor = host.headerTopOnScreen();
         const auto [alignedY, inset] =
             alignDockedPanel (anchor, m.getY() + frame.getTop(), window->getUiScale(),
                               which == Which::jam ? jamMaxInset : practiceMaxInset);
@@ -211,7 +211,7 @@ void SideWindowDocking::finishMove (Which which)
 void SideWindowDocking::syncPositions()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    if (main.jamWindowVisible)
+    if (host.isJamShown())
         position (Which::jam, false);
     if (auto* window = modes.getPracticeWindow(); window != nullptr && window->isVisible())
         position (Which::practice, false);

@@ -2,11 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <utility>
 
 class AppModes;
 class JamWindow;
-class MainComponent;
 
 // Keeps the Jam and Practice side windows docked at the main window's left or right edge, their
 // pages' top panels level with the main window's header card. A user move undocks a window; when
@@ -37,7 +37,15 @@ public:
     static constexpr int jamMaxInset = 8;
     static constexpr int practiceMaxInset = 16;
 
-    SideWindowDocking (MainComponent& owner, AppModes& modes);
+    // What docking asks of the main window; set once by its owner.
+    struct Host
+    {
+        std::function<bool()> isJamShown;
+        // The screen y of the main window's header card, where docked pages line up.
+        std::function<int()> headerTopOnScreen;
+    };
+
+    SideWindowDocking (juce::Component& mainContent, AppModes& modes, Host host);
 
     void position (Which which, bool chooseSide);
     void noteUserMove (Which which);
@@ -61,7 +69,8 @@ private:
     juce::Component* mainWindow() const;
     void setInset (Which which, int inset, bool docked);
 
-    MainComponent& main;
+    juce::Component& main;
     AppModes& modes;
+    Host host;
     Dock jam, practice;
 };
