@@ -3,7 +3,7 @@
 
 #include "look/CorvaleLookAndFeel.h"
 #include "main/AppModes.h"
-#include "tools/MetronomeComponent.h"
+#include "tool_panels/MetronomeComponent.h"
 
 void MainComponent::wireSceneTracker()
 {
