@@ -155,12 +155,13 @@ Readings runAubio (const juce::File& file, const char* method, int leadIn, doubl
 struct Totals
 {
     std::vector<double> means, stableMs;
-    int gross = 0, unstable = 0;
+    int gross = 0, readings = 0, unstable = 0;
 
     void add (const Readings& r)
     {
         means.push_back (r.mean);
         gross += r.gross;
+        readings += r.gross + r.counted;
         if (r.stableMs < 0.0)
             ++unstable;
         else
@@ -199,10 +200,11 @@ void accuracyReport()
                      noise > 0.0f ? "in noise" : "clean");
         auto line = [] (const char* name, const Totals& t)
         {
-            std::printf ("  %-13s mean |cents| %.3f, gross errors (readings) %d, time to a stable reading "
-                         "median %.1f ms, notes never stable %d\n",
-                         name, benchfigures::median (t.means), t.gross, benchfigures::median (t.stableMs),
-                         t.unstable);
+            std::printf (
+                "  %-13s mean |cents| %.3f, gross errors %d of %d readings (%.2f %%), time to a stable "
+                "reading median %.1f ms, notes never stable %d\n",
+                name, benchfigures::median (t.means), t.gross, t.readings,
+                100.0 * t.gross / std::max (1, t.readings), benchfigures::median (t.stableMs), t.unstable);
         };
         line ("tuner", tuner);
         for (int m = 0; m < 2 && aubio; ++m)
