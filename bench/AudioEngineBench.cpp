@@ -1,7 +1,10 @@
 // The audio callback's own cost per block at 48 kHz, as a share of the block's time budget:
 // the engine with an empty rig, and with a rig of 6 real LV2 plug-ins against the same 6
-// plug-ins' processBlock called directly, the two timed alternately in one loop. The engine's
-// share is the difference.
+// plug-ins' processBlock called directly, the two timed alternately in one loop, both with
+// denormals flushed to zero (the engine's callback sets it). Figures are medians of per-block
+// times, and the engine / bare ratio is taken per stretch of 1000 blocks to show its spread.
+// The engine's share is the difference.
+#include "BenchFigures.h"
 #include "engine/AudioEngine.h"
 #include "support/FakeAudioDevice.h"
 
@@ -37,11 +40,12 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatM
     return formats.createPluginInstance (*found[0], sampleRate, 128, error);
 }
 
-std::map<std::string, double> meanNanoseconds;
+std::map<std::string, double> medianNanoseconds;
+std::map<int, std::vector<double>> stretchRatios;
 
-void record (benchmark::State& state, const std::string& name, double totalNs)
+void record (const std::string& name, const std::vector<double>& blockNs)
 {
-    meanNanoseconds[name] = totalNs / (double)juce::jmax<juce::int64> (1, state.iterations());
+    medianNanoseconds[name] = benchfigures::median (blockNs);
 }
 
 juce::AudioPluginFormatManager& formats()
@@ -132,6 +136,7 @@ struct BareRun
             buffer.setSample (0, i, 0.2f * (float)std::sin (i * 0.05));
         buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
         const auto start = Clock::now();
+        const juce::ScopedNoDenormals noDenormals;
         for (auto& plugin : plugins)
         {
             // Each plug-in gets a view sized to its own channel count, as a chain gives it.
@@ -164,10 +169,10 @@ void engineEmptyRig (benchmark::State& state, int blockSize)
     EngineRun run (blockSize, false);
     if (!run.ready)
         return state.SkipWithError ("the engine did not start");
-    double total = 0.0;
+    std::vector<double> blockNs;
     for (auto _ : state)
-        total += nanoseconds (run.block());
-    record (state, "empty" + std::to_string (blockSize), total);
+        blockNs.push_back (nanoseconds (run.block()));
+    record ("empty" + std::to_string (blockSize), blockNs);
 }
 
 // The engine with the rig and the bare plug-ins block by block in turn, which one first
@@ -185,19 +190,23 @@ void engineRigAgainstBare (benchmark::State& state, int blockSize)
         bare.block();
     }
 
-    double engineTotal = 0.0, bareTotal = 0.0;
+    std::vector<double> engineNs, bareNs, ratios;
     bool engineFirst = false;
     for (auto _ : state)
     {
         if (engineFirst)
-            engineTotal += nanoseconds (engine.block());
-        bareTotal += nanoseconds (bare.block());
+            engineNs.push_back (nanoseconds (engine.block()));
+        bareNs.push_back (nanoseconds (bare.block()));
         if (!engineFirst)
-            engineTotal += nanoseconds (engine.block());
+            engineNs.push_back (nanoseconds (engine.block()));
         engineFirst = !engineFirst;
+        if (bareNs.size() % 1000 == 0)
+            ratios.push_back (benchfigures::median ({engineNs.end() - 1000, engineNs.end()}) /
+                              benchfigures::median ({bareNs.end() - 1000, bareNs.end()}));
     }
-    record (state, "rig" + std::to_string (blockSize), engineTotal);
-    record (state, "bare" + std::to_string (blockSize), bareTotal);
+    record ("rig" + std::to_string (blockSize), engineNs);
+    record ("bare" + std::to_string (blockSize), bareNs);
+    stretchRatios[blockSize] = ratios;
 }
 } // namespace
 
@@ -229,14 +238,17 @@ int main (int argc, char** argv)
     {
         const auto budget = 1.0e9 * blockSize / sampleRate;
         const auto n = std::to_string (blockSize);
-        const auto empty = meanNanoseconds["empty" + n];
-        const auto rig = meanNanoseconds["rig" + n];
-        const auto bare = meanNanoseconds["bare" + n];
+        const auto empty = medianNanoseconds["empty" + n];
+        const auto rig = medianNanoseconds["rig" + n];
+        const auto bare = medianNanoseconds["bare" + n];
         std::printf (
             "%d samples (budget %.1f us): empty rig %.3f%% of budget; 6 plug-ins bare %.3f%%, in the engine "
             "%.3f%%; engine's own share %.3f%% (ratio engine/bare %.3f)\n",
             blockSize, budget / 1000.0, 100.0 * empty / budget, 100.0 * bare / budget, 100.0 * rig / budget,
             100.0 * (rig - bare) / budget, bare > 0.0 ? rig / bare : 0.0);
+        benchfigures::printRatio ("Engine with 6 plug-ins / the plug-ins bare at " + n +
+                                      " samples, per 1000 blocks",
+                                  stretchRatios[blockSize]);
     }
     home.deleteRecursively();
     return 0;

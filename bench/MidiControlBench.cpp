@@ -2,8 +2,10 @@
 // message entering the manager to a scene switch taking effect on a simulated audio thread
 // (128-sample blocks at 48 kHz) and to a preset load starting on the message thread, beside the
 // bare cost of the same hand-over without the manager (an async call from the MIDI thread to the
-// message thread that sets the scene). Then benchmarks of the manager's own matching per message
-// against a bare queue push.
+// message thread that sets the scene). Every step starts at a random point of the audio block,
+// and the message thread runs JUCE's blocking dispatch loop as the app does. Then benchmarks of
+// the manager's own matching per message against a bare queue push.
+#include "BenchFigures.h"
 #include "controls/MidiManager.h"
 #include "controls_window/ShortcutDispatch.h"
 
@@ -75,13 +77,26 @@ struct Figures
 {
     std::vector<double> ms;
     void add (std::int64_t from, std::int64_t to) { ms.push_back ((double)(to - from) / 1.0e6); }
-    void print (const char* what)
+    void print (const char* what) const
     {
-        std::sort (ms.begin(), ms.end());
-        std::printf ("%-48s median %7.3f ms   worst %7.3f ms   (%zu messages)\n", what, ms[ms.size() / 2],
-                     ms.back(), ms.size());
+        auto sorted = ms;
+        std::sort (sorted.begin(), sorted.end());
+        std::printf ("%-48s median %7.3f ms   worst %7.3f ms   (%zu messages)\n", what,
+                     sorted[sorted.size() / 2], sorted.back(), sorted.size());
     }
 };
+
+// The manager's median over the bare one's, per stretch of 100 messages.
+std::vector<double> stretchRatios (const Figures& manager, const Figures& bare)
+{
+    std::vector<double> ratios;
+    for (size_t from = 0; from + 100 <= std::min (manager.ms.size(), bare.ms.size()); from += 100)
+        ratios.push_back (
+            benchfigures::median ({manager.ms.begin() + (long)from, manager.ms.begin() + (long)from + 100}) /
+            std::max (1.0e-9, benchfigures::median (
+                                  {bare.ms.begin() + (long)from, bare.ms.begin() + (long)from + 100})));
+    return ratios;
+}
 
 void latencyReport()
 {
@@ -120,7 +135,6 @@ void latencyReport()
     };
 
     Figures sceneAudio, sceneBareAudio, presetMessage, presetBareMessage;
-    std::atomic<bool> finished{false};
     std::thread midiThread (
         [&]
         {
@@ -130,16 +144,24 @@ void latencyReport()
                     std::this_thread::sleep_for (std::chrono::microseconds (20));
                 return at.load();
             };
+            // Each step starts at a random point of the audio block, as a footswitch press would.
+            juce::Random random (7);
+            auto atRandomPhase = [&] {
+                std::this_thread::sleep_for (
+                    std::chrono::microseconds (random.nextInt (128 * 1000000 / 48000)));
+            };
             for (int i = 0; i < 1000; ++i)
             {
                 // Alternating in one loop: the manager, then the bare hand-over.
                 // Each step switches to the scene not playing, so the audio thread sees a change.
                 const auto controller = audio.scene.load() == 0 ? 21 : 20;
+                atRandomPhase();
                 auto start = nowNs();
                 manager.processIncoming (pedal, juce::MidiMessage::controllerEvent (1, controller, 127));
                 manager.processIncoming (pedal, juce::MidiMessage::controllerEvent (1, controller, 0));
                 sceneAudio.add (start, waitFor (audio.seenAt, start));
 
+                atRandomPhase();
                 start = nowNs();
                 juce::MessageManager::callAsync (
                     [&, scene = 1 - audio.scene.load()]
@@ -149,19 +171,21 @@ void latencyReport()
                     });
                 sceneBareAudio.add (start, waitFor (audio.seenAt, start));
 
+                atRandomPhase();
                 start = nowNs();
                 manager.processIncoming (pedal, juce::MidiMessage::programChange (1, 5));
                 presetMessage.add (start, waitFor (messageThreadAt, start));
 
+                atRandomPhase();
                 start = nowNs();
                 juce::MessageManager::callAsync ([&] { messageThreadAt.store (nowNs()); });
                 presetBareMessage.add (start, waitFor (messageThreadAt, start));
             }
-            finished.store (true);
+            juce::MessageManager::getInstance()->stopDispatchLoop();
         });
 
-    while (!finished.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The app's loop: it blocks on the X connection and the message queue until something comes.
+    juce::MessageManager::getInstance()->runDispatchLoop();
     midiThread.join();
     audio.stopThread (1000);
     manager.onCommand = nullptr;
@@ -170,6 +194,10 @@ void latencyReport()
     sceneBareAudio.print ("  bare: async call, then the audio thread");
     presetMessage.print ("preset load started on the message thread");
     presetBareMessage.print ("  bare: async call to the message thread");
+    benchfigures::printRatio ("Scene switch heard: manager / bare, per 100 messages",
+                              stretchRatios (sceneAudio, sceneBareAudio));
+    benchfigures::printRatio ("Preset load started: manager / bare, per 100 messages",
+                              stretchRatios (presetMessage, presetBareMessage));
 }
 
 // The manager's own work per message: classify, match under the lock, forward.

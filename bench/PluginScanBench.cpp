@@ -1,6 +1,7 @@
 // Scan time of every LV2 plug-in installed from Debian plus the fixture VST3, out of process
 // (one scan child for the whole scan, checked to have really scanned) against inside the
 // process, in one run.
+#include "BenchFigures.h"
 #include "engine/PluginScanner.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@ namespace
 {
 double outOfProcessSeconds = 0.0, inProcessSeconds = 0.0;
 int pluginsFound = 0;
+std::vector<double> roundRatios;
 
 struct Job
 {
@@ -77,12 +79,14 @@ void ScanInAndOutOfProcess (benchmark::State& state)
     double inTotal = 0.0, outTotal = 0.0;
     for (auto _ : state)
     {
+        double roundIn = 0.0, roundOut = 0.0;
         for (const auto outOfProcess : {outFirst, !outFirst})
         {
             const auto scan = scanAll (outOfProcess);
             if (outOfProcess)
             {
                 outTotal += scan.seconds;
+                roundOut = scan.seconds;
                 if (!scan.ranInWorker)
                     return state.SkipWithError (
                         "the scan child did not run: the scan fell back to this process");
@@ -92,9 +96,11 @@ void ScanInAndOutOfProcess (benchmark::State& state)
             else
             {
                 inTotal += scan.seconds;
+                roundIn = scan.seconds;
             }
             pluginsFound = scan.found;
         }
+        roundRatios.push_back (roundOut / juce::jmax (roundIn, 1.0e-9));
         outFirst = !outFirst;
         ++rounds;
     }
@@ -105,8 +111,6 @@ void ScanInAndOutOfProcess (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (ScanInAndOutOfProcess)->Iterations (2)->Unit (benchmark::kMillisecond);
-
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -115,12 +119,19 @@ int main (int argc, char** argv)
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", (home.getFullPathName() + "/.config").toRawUTF8(), 1);
+    // Single rounds range widely on a shared machine: the full run takes ten, each its own ratio.
+    const auto rounds = benchfigures::isSmokeRun (argc, argv) ? 1 : 10;
     benchmark::Initialize (&argc, argv);
+    benchmark::RegisterBenchmark ("ScanInAndOutOfProcess", ScanInAndOutOfProcess)
+        ->Iterations (rounds)
+        ->Unit (benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf ("%d plug-ins: in process %.2f s, out of process %.2f s, ratio out/in %.2f\n", pluginsFound,
                  inProcessSeconds, outOfProcessSeconds,
                  inProcessSeconds > 0.0 ? outOfProcessSeconds / inProcessSeconds : 0.0);
+    benchfigures::printRatio ("Plug-in scan out of process / in process, per round", roundRatios,
+                              "at most 1.2");
     home.deleteRecursively();
     return 0;
 }

@@ -1,11 +1,14 @@
 // Backing-track render time and peak memory against the soundstretch and rubberband command
 // lines on the same stereo 44.1 kHz track and settings. Every render runs as its own process so
 // that each side's peak memory (ru_maxrss) is its own; the rounds alternate the sides after a
-// warm-up. The bare cost is the plain decode (speed 1, key 0) of the same file. Tonvik's figure
-// is given twice: the render itself, timed inside the child, and the child's whole run.
+// warm-up. The bare cost is the plain decode (speed 1, key 0) of the same file. Like the command
+// lines, Tonvik's child decodes, renders and writes a 16-bit WAV; its figure is given twice: the
+// render itself, timed inside the child, and the child's whole run, which is what the ratios
+// against soundstretch and rubberband (per round: min/median/max) compare.
 //
 //   bench_PracticeRenderBench                          five-minute track, three rounds
 //   bench_PracticeRenderBench --benchmark_min_time=..  (as CTest runs it) a 20 s track, one round
+#include "BenchFigures.h"
 #include "practice/PracticePlayer.h"
 
 #include <algorithm>
@@ -84,14 +87,20 @@ bool writeTrack (const juce::File& file, int seconds)
     return true;
 }
 
-// Child mode: one render of the file, the render's own time on stdout.
-int renderOnce (const juce::File& file, double speed, int semitones)
+// Child mode: one render of the file written as a WAV, the render's own time on stdout.
+int renderOnce (const juce::File& file, double speed, int semitones, const juce::File& output)
 {
     std::atomic<bool> cancel{false};
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto clip = PracticePlayer::decode (file, speed, semitones, cancel);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     if (clip == nullptr || clip->error.isNotEmpty())
+        return 1;
+    output.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        output.createOutputStream().release(), clip->sampleRate, 2, 16, {}, 0));
+    if (writer == nullptr ||
+        !writer->writeFromAudioSampleBuffer (clip->buffer, 0, clip->buffer.getNumSamples()))
         return 1;
     std::printf ("%.3f\n", seconds);
     return 0;
@@ -113,9 +122,9 @@ double median (std::vector<double> values)
 
 int main (int argc, char** argv)
 {
-    if (argc == 5 && juce::String (argv[1]) == "--render")
+    if (argc == 6 && juce::String (argv[1]) == "--render")
         return renderOnce (juce::File (argv[2]), juce::String (argv[3]).getDoubleValue(),
-                           juce::String (argv[4]).getIntValue());
+                           juce::String (argv[4]).getIntValue(), juce::File (argv[5]));
 
     bool brief = false;
     for (int i = 1; i < argc; ++i)
@@ -135,7 +144,12 @@ int main (int argc, char** argv)
     const bool haveSoundstretch = runProcess ({"sh", "-c", "command -v soundstretch"}).ok;
     const bool haveRubberband = runProcess ({"sh", "-c", "command -v rubberband"}).ok;
 
-    const Setting settings[] = {{"speed 0.75", 0.75, 0}, {"speed 0.5", 0.5, 0}, {"key +5", 1.0, 5}};
+    const Setting settings[] = {{"speed 0.75", 0.75, 0},
+                                {"speed 0.5", 0.5, 0},
+                                {"key +3", 1.0, 3},
+                                {"key -3", 1.0, -3},
+                                {"key +5", 1.0, 5}};
+    std::vector<std::pair<std::string, std::vector<double>>> ratioLines;
     const double n = 44100.0 * trackSeconds;
     std::printf ("Practice render of a %d s stereo 44.1 kHz track, %d round(s); medians\n", trackSeconds,
                  rounds);
@@ -146,18 +160,20 @@ int main (int argc, char** argv)
                  "tonvik MB", "soundstr s", "sst MB", "rubberband s", "rb MB", "render/sst", "proc/sst",
                  "formula MB");
 
-    const auto bare = runProcess ({self, "--render", input, "1", "0"});
+    const auto bare = runProcess ({self, "--render", input, "1", "0", output});
     for (const auto& setting : settings)
     {
         const auto speedText = juce::String (setting.speed).toStdString();
         const auto keyText = juce::String (setting.semitones).toStdString();
         const auto tempoPercent = juce::String ((setting.speed - 1.0) * 100.0).toStdString();
         const auto timeRatio = juce::String (1.0 / setting.speed).toStdString();
-        std::vector<double> tonvik, tonvikRender, soundstretch, rubberband;
+        std::vector<double> tonvik, tonvikRender, soundstretch, rubberband, againstSoundstretch,
+            againstRubberband;
         long tonvikPeak = 0, soundstretchPeak = 0, rubberbandPeak = 0;
         for (int round = -1; round < rounds; ++round) // round -1 warms every side up
         {
-            const auto ours = runProcess ({self, "--render", input, speedText, keyText}, renderTimeFile);
+            const auto ours =
+                runProcess ({self, "--render", input, speedText, keyText, output}, renderTimeFile);
             Run theirs, rb;
             if (haveSoundstretch)
                 theirs = runProcess (
@@ -166,6 +182,10 @@ int main (int argc, char** argv)
                 rb = runProcess ({"rubberband", "-t", timeRatio, "-p", keyText, input, output});
             if (round < 0)
                 continue;
+            if (haveSoundstretch && theirs.seconds > 0.0)
+                againstSoundstretch.push_back (ours.seconds / theirs.seconds);
+            if (haveRubberband && rb.seconds > 0.0)
+                againstRubberband.push_back (ours.seconds / rb.seconds);
             tonvik.push_back (ours.seconds);
             tonvikRender.push_back (juce::File (renderTimeFile).loadFileAsString().getDoubleValue());
             soundstretch.push_back (theirs.seconds);
@@ -187,7 +207,13 @@ int main (int argc, char** argv)
                      soundstretchPeak / 1024.0, median (rubberband), rubberbandPeak / 1024.0,
                      sst > 0.0 ? median (tonvikRender) / sst : 0.0, sst > 0.0 ? median (tonvik) / sst : 0.0,
                      formulaMB);
+        ratioLines.emplace_back (std::string ("Render process / soundstretch, ") + setting.name,
+                                 againstSoundstretch);
+        ratioLines.emplace_back (std::string ("Render process / rubberband, ") + setting.name,
+                                 againstRubberband);
     }
+    for (const auto& [label, ratios] : ratioLines)
+        benchfigures::printRatio (label, ratios);
     std::printf ("bare decode (speed 1, key 0): %.3f s, %.1f MB\n", bare.seconds,
                  bare.peakKilobytes / 1024.0);
     juce::File (output).deleteFile();

@@ -3,7 +3,10 @@
 // - the plain encoding of every preset written the same way (no cache, no bookkeeping),
 // - the physical floor: the same number of bytes written to one file and fsynced,
 // and, to show where a save's time goes, the atomic replace of those bytes alone and the small
-// recents file the store also replaces on every save.
+// recents file (which the store replaces only when its content changed). Each side's figure is
+// the median of its per-save times; the run is made once on a quiet disk and once while a second
+// process writes and syncs 4 MB at a time to the same disk.
+#include "BenchFigures.h"
 #include "core/AtomicFile.h"
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/PresetManager.h"
@@ -14,10 +17,13 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -146,8 +152,27 @@ enum Side
 const char* const sideNames[numSides] = {"store's save (text cache)", "plain encoding of every preset",
                                          "write + fsync of the same bytes (floor)",
                                          "atomic replace of the same bytes", "replace of the recents file"};
-std::array<double, numSides> meanMs{};
+std::array<double, numSides> meanMs[2]{};
 double libraryBytes = 0;
+
+// A second process that keeps writing to the same disk: 4 MB written and synced, over and over.
+pid_t startBusyWriter (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    const auto pid = fork();
+    if (pid != 0)
+        return pid;
+    std::vector<char> block ((size_t)4 << 20, 'x');
+    for (;;)
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            _exit (1);
+        if (::write (fd, block.data(), block.size()) < 0 || ::fsync (fd) != 0)
+            _exit (1);
+        ::close (fd);
+    }
+}
 
 void BM_SaveSideBySide (benchmark::State& state)
 {
@@ -187,7 +212,9 @@ void BM_SaveSideBySide (benchmark::State& state)
         for (const auto& side : sides)
             side();
 
-    std::array<Clock::duration, numSides> total{};
+    const auto busy = state.range (0) != 0;
+    const auto writer = busy ? startBusyWriter (lib.others.getChildFile ("busy.bin")) : -1;
+    std::array<std::vector<double>, numSides> times;
     int first = 0;
     for (auto _ : state)
     {
@@ -197,43 +224,48 @@ void BM_SaveSideBySide (benchmark::State& state)
             const auto side = (first + k) % numSides;
             const auto start = Clock::now();
             sides[(size_t)side]();
-            total[(size_t)side] += Clock::now() - start;
+            times[(size_t)side].push_back (
+                std::chrono::duration<double, std::milli> (Clock::now() - start).count());
         }
         first = (first + 1) % numSides;
     }
     if (!ok)
         state.SkipWithError ("a write failed");
 
+    if (writer > 0)
+    {
+        kill (writer, SIGKILL);
+        waitpid (writer, nullptr, 0);
+    }
+
+    auto& medians = meanMs[busy ? 1 : 0];
     for (int side = 0; side < numSides; ++side)
-        meanMs[(size_t)side] = std::chrono::duration<double, std::milli> (total[(size_t)side]).count() /
-                               (double)juce::jmax<benchmark::IterationCount> (1, state.iterations());
+        medians[(size_t)side] = benchfigures::median (times[(size_t)side]);
     libraryBytes = (double)bytes.getSize();
-    state.counters["cached/floor"] = meanMs[cachedSave] / juce::jmax (1.0e-9, meanMs[floorWrite]);
-    state.counters["plain/cached"] = meanMs[plainSave] / juce::jmax (1.0e-9, meanMs[cachedSave]);
+    state.counters["cached/floor"] = medians[cachedSave] / juce::jmax (1.0e-9, medians[floorWrite]);
+    state.counters["plain/cached"] = medians[plainSave] / juce::jmax (1.0e-9, medians[cachedSave]);
 }
 
-BENCHMARK (BM_SaveSideBySide)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_SaveSideBySide)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 } // namespace
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (meanMs[floorWrite] > 0)
+    for (int busy = 0; busy < 2; ++busy)
     {
-        std::printf ("Save of %d presets after one change (%.1f MB), mean per save:\n", numPresets,
-                     libraryBytes / 1.0e6);
+        const auto& ms = meanMs[busy];
+        if (ms[floorWrite] <= 0)
+            continue;
+        std::printf ("\nSave of %d presets after one change (%.1f MB), median per save, %s:\n", numPresets,
+                     libraryBytes / 1.0e6, busy ? "while another process writes to the disk" : "quiet disk");
         for (int side = 0; side < numSides; ++side)
-            std::printf ("  %-42s %8.2f ms\n", sideNames[side], meanMs[(size_t)side]);
+            std::printf ("  %-42s %8.2f ms\n", sideNames[side], ms[(size_t)side]);
         std::printf ("Plain encoding / store's save: %.2fx faster with the cache\n",
-                     meanMs[plainSave] / meanMs[cachedSave]);
-        std::printf ("Store's save / floor: %.2fx (goal: at most 2x)\n",
-                     meanMs[cachedSave] / meanMs[floorWrite]);
-        const auto rest = meanMs[cachedSave] - meanMs[replaceOnly] - meanMs[recentsReplace];
-        std::printf (
-            "Of the save: %.2f ms the library's atomic replace (floor %.2f ms + temporary sibling and "
-            "rename), %.2f ms the recents file, %.2f ms the rest (texts, lock, checks)\n",
-            meanMs[replaceOnly], meanMs[floorWrite], meanMs[recentsReplace], rest);
+                     ms[plainSave] / ms[cachedSave]);
+        std::printf ("Store's save / floor: %.2fx (goal: at most 2x; load %s)\n",
+                     ms[cachedSave] / ms[floorWrite], benchfigures::loadAverage().c_str());
     }
     benchmark::Shutdown();
     return 0;

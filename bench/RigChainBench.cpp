@@ -1,5 +1,7 @@
-// Cost of the plug-in chain per 128-sample block at 48 kHz with six real LV2 plug-ins, against
-// the same six plug-ins' processBlock called directly, and the allocations on the processing path.
+// Cost of the plug-in chain per block at 48 kHz with six real LV2 plug-ins, against the same six
+// plug-ins' processBlock called directly, and the allocations on the processing path. A second,
+// separate copy of the plug-ins called directly gives the noise floor of the comparison.
+#include "BenchFigures.h"
 #include "engine/rig/PluginChain.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +61,6 @@ void operator delete[] (void* memory, std::size_t) noexcept
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 128;
 
 const char* const pluginUris[] = {
     "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST",
@@ -72,7 +73,7 @@ const char* const pluginUris[] = {
 
 struct Rig
 {
-    Rig()
+    explicit Rig (int blockSizeToUse) : blockSize (blockSizeToUse)
     {
         formats.addDefaultFormats();
         juce::AudioPluginFormat* lv2 = nullptr;
@@ -93,14 +94,17 @@ struct Rig
             if (auto error = chain.addPlugin (*found[0], formats, {}, false, -1); error.isNotEmpty())
                 throw std::runtime_error (error.toStdString());
 
-            juce::String error;
-            auto direct = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-            if (direct == nullptr)
-                throw std::runtime_error (error.toStdString());
-            direct->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            direct->prepareToPlay (sampleRate, blockSize);
-            direct->reset();
-            directPlugins.push_back (std::move (direct));
+            for (auto* copies : {&directPlugins, &secondDirectPlugins})
+            {
+                juce::String error;
+                auto direct = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+                if (direct == nullptr)
+                    throw std::runtime_error (error.toStdString());
+                direct->setRateAndBufferSizeDetails (sampleRate, blockSize);
+                direct->prepareToPlay (sampleRate, blockSize);
+                direct->reset();
+                copies->push_back (std::move (direct));
+            }
         }
         buffer.setSize (2, blockSize);
     }
@@ -122,16 +126,20 @@ struct Rig
         chain.process (buffer, midi, nullptr);
     }
 
-    void runDirect()
+    void runDirect() { runCopy (directPlugins); }
+    void runSecondDirect() { runCopy (secondDirectPlugins); }
+
+    void runCopy (std::vector<std::unique_ptr<juce::AudioPluginInstance>>& plugins)
     {
         fillInput();
-        for (auto& plugin : directPlugins)
+        for (auto& plugin : plugins)
             plugin->processBlock (buffer, midi);
     }
 
+    const int blockSize;
     juce::AudioPluginFormatManager formats;
     PluginChain chain;
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> directPlugins;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> directPlugins, secondDirectPlugins;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double phase = 0.0;
@@ -142,7 +150,7 @@ std::unique_ptr<Rig> theRig;
 Rig& rig()
 {
     if (theRig == nullptr)
-        theRig = std::make_unique<Rig>();
+        theRig = std::make_unique<Rig> (128);
     return *theRig;
 }
 
@@ -173,76 +181,98 @@ void BM_PluginChain (benchmark::State& state)
     measureBlocks (state, [] (Rig& r) { r.runChain(); });
 }
 
-// Both paths block by block in turn, so that the ratio sees the same machine state.
-void BM_ChainOverDirect (benchmark::State& state)
-{
-    auto& r = rig();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration chainTime{}, directTime{};
-    auto timed = [] (Clock::duration& total, auto run)
-    {
-        const auto start = Clock::now();
-        run();
-        total += Clock::now() - start;
-    };
-    bool chainFirst = false;
-    for (auto _ : state)
-    {
-        // Which path runs first alternates, so neither always finds the caches warm.
-        if (chainFirst)
-            timed (chainTime, [&] { r.runChain(); });
-        timed (directTime, [&] { r.runDirect(); });
-        if (!chainFirst)
-            timed (chainTime, [&] { r.runChain(); });
-        chainFirst = !chainFirst;
-    }
-    state.counters["ratio"] =
-        (double)chainTime.count() / (double)juce::jmax ((Clock::rep)1, directTime.count());
-}
-
 BENCHMARK (BM_DirectPlugins)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginChain)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ChainOverDirect)->Unit (benchmark::kMicrosecond);
 
-// Remembers the measured times so that main can print the host overhead.
-class RatioReporter : public benchmark::ConsoleReporter
+// Remembers the allocation count of the chain's processing path for the summary.
+class AllocationReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-        {
-            const auto name = run.benchmark_name();
-            if (name.rfind ("BM_DirectPlugins", 0) == 0)
-                directNs = run.GetAdjustedRealTime();
-            else if (name.rfind ("BM_PluginChain", 0) == 0)
-                chainNs = run.GetAdjustedRealTime();
-            else if (name.rfind ("BM_ChainOverDirect", 0) == 0 && run.counters.count ("ratio") != 0)
-                interleavedRatio = run.counters.at ("ratio");
-            if (run.counters.count ("allocations") != 0 && name.rfind ("BM_PluginChain", 0) == 0)
+            if (run.counters.count ("allocations") != 0 &&
+                run.benchmark_name().rfind ("BM_PluginChain", 0) == 0)
                 chainAllocations = run.counters.at ("allocations");
-        }
         ConsoleReporter::ReportRuns (runs);
     }
 
-    double directNs = 0.0, chainNs = 0.0, interleavedRatio = 0.0, chainAllocations = -1.0;
+    double chainAllocations = -1.0;
 };
+
+struct Ratios
+{
+    std::vector<double> chain, noise;
+};
+
+// The chain, the plug-ins called directly and their second copy run block by block in turn, in
+// an order that rotates, with denormals flushed for all three alike. Each round compares the
+// medians of the per-block times, which a preempted block on a loaded machine does not move.
+Ratios measureInterleaved (int blockSize, int rounds, int blocksPerRound)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    Rig r (blockSize);
+    using Clock = std::chrono::steady_clock;
+    auto timed = [] (auto run)
+    {
+        const auto start = Clock::now();
+        run();
+        return (double)std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+    };
+    for (int i = 0; i < 500; ++i) // settle every plug-in's first-block work
+    {
+        r.runChain();
+        r.runDirect();
+        r.runSecondDirect();
+    }
+
+    Ratios ratios;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<double> chainNs, directNs, secondNs;
+        for (int block = 0; block < blocksPerRound; ++block)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                switch ((block + k) % 3)
+                {
+                case 0:
+                    chainNs.push_back (timed ([&] { r.runChain(); }));
+                    break;
+                case 1:
+                    directNs.push_back (timed ([&] { r.runDirect(); }));
+                    break;
+                default:
+                    secondNs.push_back (timed ([&] { r.runSecondDirect(); }));
+                    break;
+                }
+            }
+        }
+        const auto direct = benchfigures::median (directNs);
+        ratios.chain.push_back (benchfigures::median (chainNs) / direct);
+        ratios.noise.push_back (benchfigures::median (secondNs) / direct);
+    }
+    return ratios;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    const auto smoke = benchfigures::isSmokeRun (argc, argv);
     benchmark::Initialize (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
-    RatioReporter reporter;
+    AllocationReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-
-    if (reporter.directNs > 0.0)
-        std::cout << "Chain / direct per block (separate runs): " << reporter.chainNs / reporter.directNs
-                  << "\n";
-    std::cout << "Chain / direct per block (interleaved): " << reporter.interleavedRatio
-              << "  (goal: at most 1.03)\n";
     std::cout << "Allocations on the chain's processing path: " << reporter.chainAllocations << "\n";
     theRig.reset(); // the plug-ins go while JUCE is still up
+
+    for (const auto blockSize : {64, 128})
+    {
+        const auto ratios = measureInterleaved (blockSize, smoke ? 2 : 15, smoke ? 200 : 4000);
+        const auto size = std::to_string (blockSize);
+        benchfigures::printRatio ("Chain / direct at " + size + " samples", ratios.chain, "at most 1.01");
+        benchfigures::printRatio ("Second copy / direct at " + size + " samples (noise floor)", ratios.noise);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,10 @@
-// The tools' audio cost and the tuner's accuracy.
+// The tools' audio cost and the tuner's accuracy and speed.
 // First a report: the tuner against aubio's aubiopitch (methods yin and yinfft) on the same
-// plucked strings from E2 to C6, mean and worst absolute cents error per note, octave errors,
-// and CPU time per second of audio. Then benchmarks of one 64-sample block of the metronome on
-// its sampled kit, the kit with eight hits sounding, and the recorder capturing and playing, each
-// with its share of the block's time at 48 kHz.
+// plucked strings from E2 to C6, clean and in noise: mean absolute cents error, gross errors, the
+// time to the first stable reading, and CPU time per second of audio. Then benchmarks of one
+// 64-sample block of the metronome on its sampled kit, the kit with eight hits sounding, and the recorder
+// capturing and playing, each with its share of the block's time at 48 kHz.
+#include "BenchFigures.h"
 #include "audio_bus/Transport.h"
 #include "tools/PluckedString.h"
 #include "tools/AudioRecorder.h"
@@ -29,50 +30,82 @@ std::vector<float> pluck (int midiNote, int numSamples, double& actual)
                                         actual, midiNote);
 }
 
-struct Errors
+// One tuner's readings of a note that starts after a lead-in: absolute cents errors, gross
+// errors (a reading on another note, octave errors included) and the time from the note's start to
+// the first reading from which on every reading within the note's first second stays within
+// stableCents of the truth.
+constexpr double stableCents = 3.0;
+
+struct Readings
 {
-    double mean = 0.0, worst = 0.0;
-    int frames = 0, octaveErrors = 0;
+    std::vector<std::pair<double, double>> timesAndHz; // seconds after the note's start
 
-    void add (double measured, double actual)
+    double mean = 0.0, worst = 0.0, stableMs = -1.0;
+    int counted = 0, gross = 0;
+
+    void add (double seconds, double hz) { timesAndHz.emplace_back (seconds, hz); }
+
+    Readings& finish (double actual)
     {
-        if (measured <= 0.0)
-            return;
-        const auto cents = std::abs (1200.0 * std::log2 (measured / actual));
-        if (cents > 600.0)
+        double sum = 0.0;
+        for (const auto& [seconds, hz] : timesAndHz)
         {
-            ++octaveErrors;
-            return;
+            if (seconds < 0.0 || hz <= 0.0)
+                continue;
+            const auto cents = std::abs (1200.0 * std::log2 (hz / actual));
+            if (cents > 50.0)
+            {
+                ++gross;
+                continue;
+            }
+            sum += cents;
+            worst = std::max (worst, cents);
+            ++counted;
         }
-        mean += cents;
-        worst = std::max (worst, cents);
-        ++frames;
-    }
-
-    Errors& finish()
-    {
-        mean = frames > 0 ? mean / frames : 0.0;
+        mean = counted > 0 ? sum / counted : 0.0;
+        for (size_t i = timesAndHz.size(); i-- > 0;)
+        {
+            const auto [seconds, hz] = timesAndHz[i];
+            if (seconds > 1.0)
+                continue;
+            if (seconds < 0.0 || hz <= 0.0 || std::abs (1200.0 * std::log2 (hz / actual)) > stableCents)
+                break;
+            stableMs = 1000.0 * seconds;
+        }
         return *this;
     }
 };
 
-Errors runTuner (const std::vector<float>& signal, double actual)
+// The note after leadIn samples of the given noise, the note's samples with the same noise added.
+std::vector<float> withLeadIn (const std::vector<float>& note, int leadIn, float noise, int seed)
+{
+    std::vector<float> signal ((size_t)leadIn, 0.0f);
+    signal.insert (signal.end(), note.begin(), note.end());
+    juce::Random random (seed);
+    if (noise > 0.0f)
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] +=
+                noise * (2.0f * random.nextFloat() - 1.0f) +
+                0.5f * noise * (float)std::sin (juce::MathConstants<double>::twoPi * 50.0 * (double)i / rate);
+    return signal;
+}
+
+// The tuner as the panel drives it, analysing after every 256-sample block (the tuner itself
+// decides whether a hop of new samples has come).
+Readings runTuner (const std::vector<float>& signal, int leadIn, double actual)
 {
     Tuner tuner;
     tuner.prepare (rate);
-    Errors errors;
+    Readings readings;
     for (size_t start = 0; start + 256 <= signal.size(); start += 256)
     {
         tuner.pushSamples (signal.data() + start, 256);
-        if (tuner.availableSamples() < Tuner::frameSize)
-            continue;
         tuner.analyse();
-        if (tuner.hasDetection())
-            errors.add (tuner.getFrequencyHz(), actual);
+        const auto seconds = ((double)(start + 256) - leadIn) / rate;
+        readings.add (seconds, tuner.hasDetection() ? tuner.getFrequencyHz() : 0.0);
     }
-    return errors.finish();
+    return readings.finish (actual);
 }
-
 bool writeWav (const juce::File& file, const std::vector<float>& samples)
 {
     file.deleteFile();
@@ -90,87 +123,150 @@ double childCpuSeconds()
 {
     rusage usage{};
     getrusage (RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
 }
 
-// aubiopitch on the file: one frequency per hop; frames of the first 0.1 s are left out, as the
-// tuner's first frame comes after 85 ms.
-Errors runAubio (const juce::File& file, const char* method, double actual)
+bool aubioInstalled()
+{
+    return juce::File ("/usr/bin/aubiopitch").existsAsFile();
+}
+
+// aubiopitch on the file with the tuner's frame and hop: a line per hop, stamped with the hop's
+// start; its reading can be shown once the hop's samples have come.
+Readings runAubio (const juce::File& file, const char* method, int leadIn, double actual)
 {
     juce::ChildProcess process;
-    Errors errors;
+    Readings readings;
     if (!process.start (juce::StringArray{"aubiopitch", "-i", file.getFullPathName(), "-p", method, "-B",
-                                          "4096", "-H", "256", "-r", "0"}))
-        return errors;
+                                          "4096", "-H", "256", "-r", "48000"}))
+        return readings;
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     for (const auto& line : juce::StringArray::fromLines (output))
     {
         const auto fields = juce::StringArray::fromTokens (line, " ", "");
-        if (fields.size() >= 2 && fields[0].getDoubleValue() >= 0.1)
-            errors.add (fields[1].getDoubleValue(), actual);
+        if (fields.size() >= 2)
+            readings.add (fields[0].getDoubleValue() + (256.0 - leadIn) / rate, fields[1].getDoubleValue());
     }
-    return errors.finish();
+    return readings.finish (actual);
 }
 
+struct Totals
+{
+    std::vector<double> means, stableMs;
+    int gross = 0, readings = 0, unstable = 0;
+
+    void add (const Readings& r)
+    {
+        means.push_back (r.mean);
+        gross += r.gross;
+        readings += r.gross + r.counted;
+        if (r.stableMs < 0.0)
+            ++unstable;
+        else
+            stableMs.push_back (r.stableMs);
+    }
+};
+
+// The tuner against aubiopitch (yin and yinfft) on the same plucked strings E2 to C6, clean and
+// with hiss and hum about 40 dB under the string, each note after a lead-in of silence (or noise)
+// whose length moves the note's start against the analysis hops.
 void accuracyReport()
 {
     const auto folder = juce::File::createTempFile ("tuner-bench");
     folder.createDirectory();
-    std::printf ("Tuner against aubiopitch on plucked strings (1.5 s each), absolute cents error\n");
-    std::printf ("%-6s %9s | %23s | %19s | %19s\n", "note", "Hz", "tuner mean/worst/octave", "aubio yin",
-                 "aubio yinfft");
-    std::vector<float> all;
-    const char* names[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-    int tunerOctaves = 0, yinOctaves = 0, fftOctaves = 0, worseNotes = 0;
-    double tunerSum = 0.0, yinSum = 0.0, fftSum = 0.0;
-    for (int note = 40; note <= 84; ++note)
+    const auto aubio = aubioInstalled();
+    if (!aubio)
+        std::printf ("aubiopitch is not installed: the tuner's figures stand alone\n");
+    const char* methods[] = {"yin", "yinfft"};
+    for (const auto noise : {0.0f, 0.004f})
     {
-        double actual = 0.0;
-        const auto signal = pluck (note, 72000, actual);
-        all.insert (all.end(), signal.begin(), signal.end());
-        const auto file = folder.getChildFile ("note" + juce::String (note) + ".wav");
-        writeWav (file, signal);
-        const auto ours = runTuner (signal, actual);
-        const auto yin = runAubio (file, "yin", actual);
-        const auto fft = runAubio (file, "yinfft", actual);
-        tunerOctaves += ours.octaveErrors;
-        yinOctaves += yin.octaveErrors;
-        fftOctaves += fft.octaveErrors;
-        tunerSum += ours.mean;
-        yinSum += yin.mean;
-        fftSum += fft.mean;
-        const auto best = std::min (yin.mean, fft.mean);
-        worseNotes += ours.mean > best ? 1 : 0;
-        std::printf ("%-3s%-3d %9.2f | %7.3f %7.3f%s %3d | %7.3f %7.3f %3d | %7.3f %7.3f %3d\n",
-                     names[note % 12], note / 12 - 1, actual, ours.mean, ours.worst,
-                     ours.mean > best ? "*" : " ", ours.octaveErrors, yin.mean, yin.worst, yin.octaveErrors,
-                     fft.mean, fft.worst, fft.octaveErrors);
+        Totals tuner, peers[2];
+        for (int note = 40; note <= 84; ++note)
+        {
+            double actual = 0.0;
+            const auto leadIn = 12000 + 37 * (note - 40);
+            const auto signal = withLeadIn (pluck (note, 72000, actual), leadIn, noise, note);
+            tuner.add (runTuner (signal, leadIn, actual));
+            if (!aubio)
+                continue;
+            const auto file = folder.getChildFile ("note" + juce::String (note) + ".wav");
+            writeWav (file, signal);
+            for (int m = 0; m < 2; ++m)
+                peers[m].add (runAubio (file, methods[m], leadIn, actual));
+        }
+        std::printf ("\nPlucked strings E2-C6 (45 notes, 1.5 s each), %s\n",
+                     noise > 0.0f ? "in noise" : "clean");
+        auto line = [] (const char* name, const Totals& t)
+        {
+            std::printf (
+                "  %-13s mean |cents| %.3f, gross errors %d of %d readings (%.2f %%), time to a stable "
+                "reading median %.1f ms, notes never stable %d\n",
+                name, benchfigures::median (t.means), t.gross, t.readings,
+                100.0 * t.gross / std::max (1, t.readings), benchfigures::median (t.stableMs), t.unstable);
+        };
+        line ("tuner", tuner);
+        for (int m = 0; m < 2 && aubio; ++m)
+        {
+            line ((std::string ("aubio ") + methods[m]).c_str(), peers[m]);
+            std::printf ("  tuner / aubio %s: mean error %.3f, time to a stable reading %.3f\n", methods[m],
+                         benchfigures::median (tuner.means) /
+                             std::max (1e-9, benchfigures::median (peers[m].means)),
+                         benchfigures::median (tuner.stableMs) /
+                             std::max (1e-9, benchfigures::median (peers[m].stableMs)));
+        }
     }
-    const auto notes = 84 - 40 + 1;
-    std::printf (
-        "mean over notes: tuner %.3f, yin %.3f, yinfft %.3f cents; octave errors (frames): tuner %d, yin %d, "
-        "yinfft %d; notes where the tuner's mean is above aubio's best (*): %d of %d\n",
-        tunerSum / notes, yinSum / notes, fftSum / notes, tunerOctaves, yinOctaves, fftOctaves, worseNotes,
-        notes);
+
+    // E2, the slowest string to read, with its start at 16 places against the hops.
+    std::vector<double> ours, theirs[2];
+    double actual = 0.0;
+    const auto e2 = pluck (40, 48000, actual);
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto leadIn = 12000 + 16 * k;
+        const auto signal = withLeadIn (e2, leadIn, 0.0f, k);
+        ours.push_back (runTuner (signal, leadIn, actual).stableMs);
+        if (!aubio)
+            continue;
+        const auto file = folder.getChildFile ("e2.wav");
+        writeWav (file, signal);
+        for (int m = 0; m < 2; ++m)
+            theirs[m].push_back (runAubio (file, methods[m], leadIn, actual).stableMs);
+    }
+    std::printf ("\n");
+    benchfigures::printValues ("E2: tuner's time to a stable reading (goal at most 50)", ours, "ms");
+    for (int m = 0; m < 2 && aubio; ++m)
+        benchfigures::printValues (std::string ("E2: aubio ") + methods[m] + "'s time to a stable reading",
+                                   theirs[m], "ms");
 
     // CPU per second of audio on all notes in one file, so aubio's start-up weighs little.
-    const auto seconds = all.size() / rate;
-    const auto longFile = folder.getChildFile ("all.wav");
-    writeWav (longFile, all);
-    double actual = 0.0;
-    const auto started = std::chrono::steady_clock::now();
-    runTuner (all, actual = 1.0);
-    const auto ours = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    for (const auto* method : {"yin", "yinfft"})
+    std::vector<float> all;
+    for (int note = 40; note <= 84; ++note)
     {
-        const auto before = childCpuSeconds();
-        runAubio (longFile, method, 1.0);
-        std::printf ("CPU per second of audio: aubio %s %.2f ms\n", method,
-                     1000.0 * (childCpuSeconds() - before) / seconds);
+        const auto signal = pluck (note, 72000, actual);
+        all.insert (all.end(), signal.begin(), signal.end());
     }
-    std::printf ("CPU per second of audio: tuner (every frame analysed) %.2f ms\n", 1000.0 * ours / seconds);
+    const auto seconds = (double)all.size() / rate;
+    const auto started = std::chrono::steady_clock::now();
+    runTuner (all, 0, 1.0);
+    const auto tunerSeconds =
+        std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::printf ("CPU per second of audio: tuner analysing every hop %.2f ms (the panel analyses at most 40 "
+                 "times a second)\n",
+                 1000.0 * tunerSeconds / seconds);
+    if (aubio)
+    {
+        const auto longFile = folder.getChildFile ("all.wav");
+        writeWav (longFile, all);
+        for (const auto* method : methods)
+        {
+            const auto before = childCpuSeconds();
+            runAubio (longFile, method, 0, 1.0);
+            std::printf ("CPU per second of audio: aubio %s %.2f ms\n", method,
+                         1000.0 * (childCpuSeconds() - before) / seconds);
+        }
+    }
     folder.deleteRecursively();
 }
 
@@ -312,9 +408,11 @@ BENCHMARK (TunerAnalyseFrame)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+    const auto smoke = benchfigures::isSmokeRun (argc, argv);
     benchmark::Initialize (&argc, argv);
     memoryReport();
-    accuracyReport();
+    if (!smoke)
+        accuracyReport();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,7 +3,10 @@
 #   run-benchmarks.sh [benchmark name filter (a regular expression)]
 # Builds into build-release/ (or $TONVIK_BUILD_DIR, with $TONVIK_BENCH_BUILD_TYPE for an existing
 # folder of another type). The engine benchmarks need the Debian LV2 plug-ins
-# (devtools/install-deps.sh) but no JACK server and no display.
+# (devtools/install-deps.sh) but no JACK server and no display; the start-up and idle benchmark
+# (bench_WindowCostBench) needs both: start them first with devtools/services.sh. Every figure is
+# printed as a ratio with its peer measured in the same run (min / median / max over rounds,
+# with the load average); the summary at the end gathers those lines.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_BUILD_DIR:-$root/build-release}"
@@ -14,13 +17,18 @@ mapfile -t targets < <(find "$root/bench" -maxdepth 1 -name '*.cpp' -printf 'ben
 cmake --build "$build_dir" -j "${TONVIK_BUILD_JOBS:-4}" --target "${targets[@]}" tonvik_scan_helper
 
 status=0
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 for target in "${targets[@]}"; do
     [[ "$target" =~ $filter ]] || continue
-    echo "=== $target"
-    if ! "$build_dir/bin/$target"; then
-        echo "=== $target failed"
+    echo "=== $target" | tee -a "$log"
+    if ! "$build_dir/bin/$target" 2>&1 | tee -a "$log"; then
+        echo "=== $target failed" | tee -a "$log"
         status=1
     fi
     echo
 done
+
+echo "=== Summary: each figure against its peer in the same run (min / median / max)"
+grep -E '^=== |min/median/max' "$log" | grep -v '^=== Summary' || true
 exit $status

@@ -7,6 +7,8 @@ namespace
 constexpr float floorDb = -60.0f;
 constexpr int segmentCount = 8;
 constexpr float segmentGap = 3.0f;
+// Closer than this to its target, the shown level is the target.
+constexpr float settledDb = 0.05f;
 
 const juce::Colour inactiveColour{0xff243040};
 const juce::Colour mutedColour{0xffe5484d};
@@ -25,11 +27,23 @@ juce::Colour activeColour (int segment, bool muted)
 }
 } // namespace
 
+int LevelMeter::litSegmentsFor (float db)
+{
+    const auto fraction = (db - floorDb) / -floorDb;
+    return fraction <= 0.0f ? 0 : (int)std::ceil (juce::jmin (fraction, 1.0f) * segmentCount);
+}
+
 void LevelMeter::setLevel (float linearPeak)
 {
     const auto targetDb = juce::jmax (floorDb, 20.0f * std::log10 (juce::jmax (linearPeak, 0.001f)));
+    const auto litBefore = litSegmentsFor (shownDb);
     shownDb += (targetDb - shownDb) * 0.35f;
-    repaint();
+    // The approach alone never arrives, and any level above the floor lights a segment.
+    if (std::abs (targetDb - shownDb) < settledDb)
+        shownDb = targetDb;
+    // Only a change of the lit segments is drawn: a meter at rest costs nothing.
+    if (litSegmentsFor (shownDb) != litBefore)
+        repaint();
 }
 
 void LevelMeter::setMuted (bool shouldBeMuted)
@@ -48,8 +62,7 @@ void LevelMeter::paint (juce::Graphics& g)
     if (segmentHeight <= 1.0f)
         return;
 
-    const auto fraction = (shownDb - floorDb) / -floorDb;
-    const auto active = fraction < 0.0f ? 0 : (int)std::ceil (juce::jmin (fraction, 1.0f) * segmentCount);
+    const auto active = litSegmentsFor (shownDb);
 
     for (int i = 0; i < segmentCount; ++i)
     {

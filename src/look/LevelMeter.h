@@ -10,7 +10,8 @@ public:
     LevelMeter() = default;
     ~LevelMeter() override = default;
 
-    // A linear peak (fed at 30 Hz); closes 35 % of the gap to it per call, rising or falling.
+    // A linear peak (fed at 30 Hz); closes 35 % of the gap to it per call, rising or falling, and
+    // repaints only when that changes the lit segments.
     void setLevel (float linearPeak);
     void setMuted (bool shouldBeMuted);
 
@@ -20,6 +21,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    static int litSegmentsFor (float db);
+
     float shownDb = -60.0f;
     bool muted = false;
 

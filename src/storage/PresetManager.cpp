@@ -309,9 +309,14 @@ void PresetManager::saveRecents()
     for (const auto& name : recents)
         root.createNewChildElement ("NAME")->addTextElement (name);
 
+    // A save leaves an unchanged file alone: its atomic rewrite syncs the file and its folder,
+    // which costs more than the library's own save on a busy disk.
     const auto file = recentsFile();
+    const auto text = root.toString();
+    if (file.getSize() == (juce::int64)text.getNumBytesAsUTF8() && file.loadFileAsString() == text)
+        return;
     file.getParentDirectory().createDirectory();
-    if (!AtomicFile::replaceWithText (file, root.toString()))
+    if (!AtomicFile::replaceWithText (file, text))
         juce::Logger::writeToLog ("Could not save the recent presets: " + file.getFullPathName());
 }
 

@@ -26,6 +26,7 @@ void Tuner::prepare (double sampleRate)
     difference.assign ((size_t)differenceSize, 0.0f);
     writeIndex.store (0);
     readIndex.store (0);
+    keptSamples = 0;
     tonePhase = 0.0;
     toneGain = 0.0f;
     reset();
@@ -38,7 +39,8 @@ void Tuner::reset()
     cents.store (0.0f);
     midiNote.store (-1);
     detected.store (false);
-    missCount = 0;
+    missedSamples = 0;
+    previousHz = 0.0f;
     heldNote = -1;
     smoothedCents = 0.0f;
 }
@@ -99,6 +101,8 @@ void Tuner::analyse()
         return;
     }
 
+    // Frames overlap: each analysis takes the newest frame once a hop of new samples came, and
+    // keeps all but a hop of it from the writer for the next one.
     const auto write = writeIndex.load (std::memory_order_acquire);
     const auto read = readIndex.load (std::memory_order_relaxed);
     const auto unread = (write - read + ringSize) % ringSize;
@@ -107,10 +111,12 @@ void Tuner::analyse()
         endRead();
         return;
     }
-    const auto first = unread > frameSize ? (write - frameSize + ringSize) % ringSize : read;
+    const auto first = (write - frameSize + ringSize) % ringSize;
     for (int i = 0; i < frameSize; ++i)
         frame[(size_t)i] = ring[(size_t)((first + i) % ringSize)];
-    readIndex.store ((first + frameSize) % ringSize, std::memory_order_release);
+    readIndex.store ((first + hopSize) % ringSize, std::memory_order_release);
+    const auto advance = unread - keptSamples;
+    keptSamples = frameSize - hopSize;
 
     double energy = 0.0;
     for (int i = frameSize - 1024; i < frameSize; ++i)
@@ -118,7 +124,7 @@ void Tuner::analyse()
     const auto rms = std::sqrt (energy / 1024.0);
     if (rms < (detected.load() ? 2.0e-4 : 3.5e-4))
     {
-        miss();
+        miss (advance);
         endRead();
         return;
     }
@@ -139,14 +145,27 @@ void Tuner::analyse()
     float noteCents = 0.0f;
     if (!mapFrequency (f, note, noteCents))
     {
-        miss();
+        miss (advance);
         endRead();
         return;
     }
-    missCount = 0;
+    // Frames that straddle a change of pitch read in between; while a note is shown, another note
+    // is taken once two analyses in a row agree on its pitch.
+    const auto agreesWithLast = previousHz > 0.0f && std::abs (1200.0f * std::log2 (f / previousHz)) < 15.0f;
+    previousHz = f;
+    missedSamples = 0;
+    if (detected.load() && note != midiNote.load() && !agreesWithLast)
+    {
+        endRead();
+        return;
+    }
     heldNote = note;
-    if (detected.load() && note == midiNote.load())
-        noteCents = smoothedCents + (noteCents - smoothedCents) * 0.28f;
+    // The same smoothing per second of audio however often the analysis runs.
+    const auto follow = 1.0f - std::pow (0.72f, (float)advance / (float)frameSize);
+    // Smoothing damps the jitter of a held pitch; a reading far from it is a new pitch (or the
+    // first frame wholly inside the note) and is shown as it is.
+    if (detected.load() && note == midiNote.load() && std::abs (noteCents - smoothedCents) < 5.0f)
+        noteCents = smoothedCents + (noteCents - smoothedCents) * follow;
     smoothedCents = noteCents;
     frequency.store (f);
     cents.store (noteCents);
@@ -155,9 +174,12 @@ void Tuner::analyse()
     endRead();
 }
 
-void Tuner::miss()
+void Tuner::miss (int newSamples)
 {
-    if (missCount++ >= 9)
+    previousHz = 0.0f;
+    // A shown note clears after ten frames' worth of audio without a reading.
+    missedSamples += newSamples;
+    if (missedSamples >= 10 * frameSize)
     {
         detected.store (false);
         midiNote.store (-1);

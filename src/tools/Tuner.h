@@ -15,6 +15,9 @@ class Tuner
 public:
     static constexpr int ringSize = 8192;
     static constexpr int frameSize = 4096;
+    // New samples between two analyses at the least: the frames overlap, so a note is read as
+    // soon as the newest part of a frame holds it.
+    static constexpr int hopSize = 256;
 
     // The thread that starts the device, before the device callback runs.
     void prepare (double sampleRate);
@@ -60,7 +63,7 @@ public:
 
 private:
     void prepareAnalysisFrame();
-    void miss();
+    void miss (int newSamples);
 
     double deviceRate = 48000.0;
     double analysisRate = 48000.0;
@@ -78,7 +81,10 @@ private:
     std::atomic<bool> detected{false};
     std::atomic<bool> toneEnabled{false};
     std::atomic<int> toneNote{69};
-    int missCount = 0;
+    int missedSamples = 0;
+    float previousHz = 0.0f;
+    // Samples of the last frame still held for the next one (message thread).
+    int keptSamples = 0;
     int heldNote = -1;
     float smoothedCents = 0.0f;
     double tonePhase = 0.0;

@@ -213,7 +213,7 @@ TEST (PluginChain, BlockPassesDryWhileMessageThreadHoldsTheLock)
     EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f);
 }
 
-// One bad sample anywhere, also past the last whole group of eight samples, is caught; the
+// One bad sample anywhere, in the last whole group of sixteen samples or past it, is caught; the
 // largest finite values and the smallest denormal are not.
 TEST (PluginChain, OneNonFiniteSampleAnywhereIsCaughtAndExtremeFiniteValuesAreNot)
 {
@@ -229,6 +229,7 @@ TEST (PluginChain, OneNonFiniteSampleAnywhereIsCaughtAndExtremeFiniteValuesAreNo
         {std::numeric_limits<float>::quiet_NaN(), 0, 0, true},
         {infinity, 1, samples - 1, true},
         {-infinity, 0, 60, true},
+        {std::numeric_limits<float>::quiet_NaN(), 1, 111, true},
         {std::numeric_limits<float>::max(), 1, samples - 1, false},
         {-std::numeric_limits<float>::max(), 0, 7, false},
         {std::numeric_limits<float>::denorm_min(), 0, 120, false},

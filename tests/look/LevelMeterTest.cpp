@@ -1,7 +1,9 @@
 #include "look/LevelMeter.h"
 #include "look/LookRenderProbe.h"
+#include "support/TestSupport.h"
 
 using namespace lookprobe;
+using tonvik::test::pumpUntil;
 
 namespace
 {
@@ -102,4 +104,79 @@ TEST (LevelMeter, TooShortToDrawAndSmallestSegments)
     // One pixel in from each side.
     EXPECT_FALSE (lit (image, 0, 43));
     EXPECT_TRUE (lit (image, 1, 43));
+}
+
+// After a sound stops, digital silence brings the meter to the floor with no segment lit, however
+// loud the sound was.
+TEST (LevelMeter, SilenceAfterASoundReachesTheFloor)
+{
+    for (auto loud : {1.0f, 0.05f, 0.0012f})
+    {
+        LevelMeter meter;
+        meter.setSize (12, 101);
+        for (int i = 0; i < 20; ++i)
+            meter.setLevel (loud);
+        ASSERT_GT (litSegments (render (meter)), 0) << loud;
+        for (int i = 0; i < 60; ++i)
+            meter.setLevel (0.0f);
+        EXPECT_FLOAT_EQ (-60.0f, meter.getShownDb()) << loud;
+        EXPECT_EQ (0, litSegments (render (meter))) << loud;
+    }
+}
+
+namespace
+{
+// Counts its paints; the meter and a marker share one window, so one repaint pass draws both.
+template <typename Base> struct Counted : Base
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        Base::paint (g);
+    }
+    int paints = 0;
+};
+} // namespace
+
+// A meter at rest requests no drawing: feeding it silence at its floor adds no paint to the pass
+// that draws a marker beside it, while a level that lights a segment does. A pass that also drew
+// a witness that nothing asked to redraw was the window manager's expose and is tried again.
+TEST (LevelMeter, AMeterAtRestDoesNotRepaint)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    juce::Component window;
+    Counted<LevelMeter> meter;
+    Counted<juce::Component> marker, witness;
+    window.setOpaque (true);
+    window.setBounds (0, 0, 60, 101);
+    for (auto* child : std::initializer_list<juce::Component*>{&meter, &marker, &witness})
+        window.addAndMakeVisible (child);
+    meter.setBounds (0, 0, 12, 101);
+    marker.setBounds (20, 0, 10, 10);
+    witness.setBounds (40, 0, 10, 10);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return meter.paints > 0 && marker.paints > 0 && witness.paints > 0; }, 5000));
+
+    auto meterPaintsInAPass = [&] (float level)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            const auto meterBefore = meter.paints, markerBefore = marker.paints,
+                       witnessBefore = witness.paints;
+            for (int i = 0; i < 30; ++i)
+                meter.setLevel (level);
+            marker.repaint();
+            EXPECT_TRUE (pumpUntil ([&] { return marker.paints > markerBefore; }, 5000));
+            if (witness.paints == witnessBefore)
+                return meter.paints - meterBefore;
+        }
+        ADD_FAILURE() << "every pass was a whole-window expose";
+        return -1;
+    };
+    EXPECT_EQ (0, meterPaintsInAPass (0.0f));
+    EXPECT_GT (meterPaintsInAPass (1.0f), 0);
+    meterPaintsInAPass (0.0f);
+    EXPECT_EQ (0, meterPaintsInAPass (0.0f));
 }

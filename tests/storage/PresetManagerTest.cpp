@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace presetfixtures;
 
 namespace
@@ -276,6 +278,39 @@ TEST_F (PresetManagerTest, RecentsKeepThreeNewestFirstAndAnOversizedFileIsIgnore
                                          juce::String::repeatedString (" ", 65537));
     PresetManager reloaded (folder);
     EXPECT_EQ (reloaded.getRecentIndexes(), juce::Array<int> ({2, 3, 1})); // from presets.xml
+}
+
+// A rename would give the file a new inode: an unchanged recents list must not be written again,
+// and a changed one must.
+TEST_F (PresetManagerTest, ASaveRewritesTheRecentsFileOnlyWhenTheRecentsChanged)
+{
+    auto inodeOf = [] (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (long long)info.st_ino : -1LL;
+    };
+    PresetManager store (folder);
+    store.savePreset (preset ("A"));
+    store.savePreset (preset ("B"));
+    store.addRecent (0);
+    const auto before = inodeOf (store.recentsFile());
+    ASSERT_GE (before, 0);
+
+    store.savePreset (preset ("C"));
+    ASSERT_TRUE (store.saveToDisk());
+    EXPECT_EQ (inodeOf (store.recentsFile()), before);
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "A,B,C");
+
+    store.addRecent (1);
+    EXPECT_NE (inodeOf (store.recentsFile()), before);
+    EXPECT_EQ (PresetManager (folder).getRecentIndexes(), juce::Array<int> ({1, 0}));
+
+    // A file changed by someone else is put right by the next save.
+    store.recentsFile().replaceWithText ("<RECENTS/>");
+    ASSERT_TRUE (store.saveToDisk());
+    EXPECT_EQ (PresetManager (folder).getRecentIndexes(), juce::Array<int> ({1, 0}));
 }
 
 TEST_F (PresetManagerTest, PresetsSavedByTheFxSideSurviveTheNextSave)

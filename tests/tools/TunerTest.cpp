@@ -63,20 +63,39 @@ TEST (TunerTest, ReadsSinesAndPluckedStringsFromE1To1200Hz)
 {
     const double notes[] = {41.2034, 55.0,    82.4069, 110.0,   146.832, 195.998,
                             246.942, 329.628, 440.0,   659.255, 987.767, 1190.0};
+    enum class Kind
+    {
+        sine,
+        plucked,
+        pluckedInNoise
+    };
     for (const auto wanted : notes)
-        for (const auto plucked : {false, true})
+        for (const auto kind : {Kind::sine, Kind::plucked, Kind::pluckedInNoise})
         {
-            SCOPED_TRACE (juce::String (wanted) + (plucked ? " plucked" : " sine"));
+            SCOPED_TRACE (juce::String (wanted) + " kind " + juce::String ((int)kind));
             double actual = wanted;
-            const auto signal = plucked ? pluck (wanted, 24000, actual) : sine (wanted, 24000);
+            // A quarter second in noise: a high string has faded into it by half a second.
+            const auto length = kind == Kind::pluckedInNoise ? 12000 : 24000;
+            auto signal = kind == Kind::sine ? sine (wanted, length) : pluck (wanted, length, actual);
+            // Hum and hiss of a pickup about 40 dB under the string.
+            juce::Random random (11);
+            if (kind == Kind::pluckedInNoise)
+                for (size_t i = 0; i < signal.size(); ++i)
+                    signal[i] += 0.004f * (2.0f * random.nextFloat() - 1.0f) +
+                                 0.002f * (float)std::sin (juce::MathConstants<double>::twoPi * 50.0 *
+                                                           (double)i / rate);
+            // Silence before the note, so that frames straddle its start as they do when playing.
+            std::vector<float> withLeadIn ((size_t)Tuner::frameSize, 0.0f);
+            withLeadIn.insert (withLeadIn.end(), signal.begin(), signal.end());
             Tuner tuner;
             tuner.prepare (rate);
-            play (tuner, signal);
+            play (tuner, withLeadIn);
             ASSERT_TRUE (tuner.hasDetection());
             const auto exact = 69.0 + 12.0 * std::log2 (actual / 440.0);
+            const auto tolerance = kind == Kind::pluckedInNoise ? 2.0f : 1.0f;
             EXPECT_EQ (tuner.getMidiNote(), (int)std::lround (exact));
-            EXPECT_NEAR (tuner.getCents(), (exact - std::lround (exact)) * 100.0, 1.0);
-            EXPECT_NEAR (centsBetween (tuner.getFrequencyHz(), actual), 0.0f, 1.0f);
+            EXPECT_NEAR (tuner.getCents(), (exact - std::lround (exact)) * 100.0, tolerance);
+            EXPECT_NEAR (centsBetween (tuner.getFrequencyHz(), actual), 0.0f, tolerance);
         }
 }
 
@@ -145,11 +164,11 @@ TEST (TunerTest, LevelGateAndMissesBeforeTheNoteClears)
         tuner.analyse();
         EXPECT_EQ (tuner.getMidiNote(), 45) << i;
     }
-    // Fewer than a frame of new samples changes nothing.
-    tuner.pushSamples (frame.data(), 4000);
+    // Analyses overlap, but the note still stays for ten frames' worth of silence, not ten analyses.
+    tuner.pushSamples (frame.data(), Tuner::frameSize - 2 * Tuner::hopSize);
     tuner.analyse();
     EXPECT_TRUE (tuner.hasDetection());
-    tuner.pushSamples (frame.data(), 96);
+    tuner.pushSamples (frame.data(), 2 * Tuner::hopSize);
     tuner.analyse();
     EXPECT_FALSE (tuner.hasDetection());
     EXPECT_EQ (tuner.getMidiNote(), -1);
@@ -168,7 +187,11 @@ TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndThenCatchesUp)
     tuner.pushSamples (e3.data(), (int)e3.size());
     tuner.analyse();
     EXPECT_EQ (tuner.getMidiNote(), 45);
+    // The ring takes what fits; another note shows once two analyses agree on it.
     tuner.pushSamples (e3.data(), 8192);
+    tuner.analyse();
+    EXPECT_EQ (tuner.getMidiNote(), 45);
+    tuner.pushSamples (e3.data() + 8192, Tuner::hopSize);
     tuner.analyse();
     EXPECT_EQ (tuner.getMidiNote(), 52);
 }

@@ -32,6 +32,13 @@ void sizeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples)
     buffer.clear();
 }
 
+// A request flag is read before it is taken: on most blocks nothing was asked, and a plain load
+// costs far less than the exchange the audio thread would otherwise make per slot.
+template <typename Value> Value takeRequest (std::atomic<Value>& request, Value idle)
+{
+    return request.load (std::memory_order_relaxed) == idle ? idle : request.exchange (idle);
+}
+
 void addNotesOff (juce::MidiBuffer& midi)
 {
     for (int channel = 1; channel <= 16; ++channel)
@@ -43,35 +50,45 @@ void addNotesOff (juce::MidiBuffer& midi)
 }
 
 // NaN and infinity have every exponent bit set; adding one to such an exponent carries into the
-// sign bit. Without a branch per sample the check runs eight samples at a time.
+// sign bit. The check runs after every slot, so it works sixteen samples at a time in registers
+// (vector types of the compiler, SSE2 on x86-64) and decides once per channel.
 bool hasNonFinite (const juce::AudioBuffer<float>& buffer)
 {
+    using Lanes = uint32_t __attribute__ ((vector_size (16)));
     constexpr uint32_t exponentBits = 0x7f800000u, exponentOne = 0x00800000u, signBit = 0x80000000u;
-    constexpr int lanes = 8;
-    uint32_t carried[lanes] = {};
+    constexpr int lanes = (int)(sizeof (Lanes) / sizeof (uint32_t));
+    const Lanes exponent = {exponentBits, exponentBits, exponentBits, exponentBits};
+    const Lanes one = {exponentOne, exponentOne, exponentOne, exponentOne};
+    auto carry = [&] (const float* at)
+    {
+        Lanes bits;
+        std::memcpy (&bits, at, sizeof (bits));
+        return (bits & exponent) + one;
+    };
+
+    Lanes a{}, b{}, c{}, d{};
+    uint32_t rest = 0;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
         const auto count = buffer.getNumSamples();
         int i = 0;
-        for (; i + lanes <= count; i += lanes)
+        for (; i + 4 * lanes <= count; i += 4 * lanes)
         {
-            uint32_t bits[lanes];
-            std::memcpy (bits, samples + i, sizeof (bits));
-            for (int k = 0; k < lanes; ++k)
-                carried[k] |= (bits[k] & exponentBits) + exponentOne;
+            a |= carry (samples + i);
+            b |= carry (samples + i + lanes);
+            c |= carry (samples + i + 2 * lanes);
+            d |= carry (samples + i + 3 * lanes);
         }
         for (; i < count; ++i)
         {
             uint32_t bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
-            carried[0] |= (bits & exponentBits) + exponentOne;
+            rest |= (bits & exponentBits) + exponentOne;
         }
     }
-    uint32_t any = 0;
-    for (const auto lane : carried)
-        any |= lane;
-    return (any & signBit) != 0;
+    const auto all = a | b | c | d;
+    return ((all[0] | all[1] | all[2] | all[3] | rest) & signBit) != 0;
 }
 } // namespace
 
@@ -118,7 +135,7 @@ void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     if (!lock.isLocked())
         return;
 
-    if (midiPanicRequested.exchange (false))
+    if (takeRequest (midiPanicRequested, false))
         for (auto& slot : slots)
             slot->pendingNotesOff = true;
 
@@ -132,7 +149,7 @@ void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     else
     {
         crossfading = true;
-        if (crossfadeRestart.exchange (false))
+        if (takeRequest (crossfadeRestart, false))
         {
             crossfadePosition = 0;
             quietSamples = 0;
@@ -170,7 +187,7 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
                                   const juce::MidiBuffer* routedMidi)
 {
     auto& plugin = *slot.instance;
-    const auto notesOff = slot.pendingNotesOff.exchange (false);
+    const auto notesOff = takeRequest (slot.pendingNotesOff, false);
     auto play = [&] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& events)
     {
         plugin.processBlock (audio, events);
@@ -309,7 +326,7 @@ void PluginChain::mixOutgoing (juce::AudioBuffer<float>& buffer)
 void PluginChain::applyStateChangeFade (juce::AudioBuffer<float>& buffer)
 {
     const auto fadingOut = fadeOutRequested.load();
-    const auto hold = pendingHoldSamples.exchange (0);
+    const auto hold = takeRequest (pendingHoldSamples, 0);
     if (hold >= 1)
         holdSamplesLeft = hold;
 

@@ -3,6 +3,7 @@
 #include "core/ThreadContracts.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -13,6 +14,26 @@ double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
+
+#if defined(CLOCK_MONOTONIC_COARSE)
+// The audio thread stamps every LV2 block: the coarse clock (the same monotonic time as of the
+// last tick) costs a fraction of a full read, and a waiter adds the tick it may lag.
+constexpr double blockStampSlackMs = 10.0;
+
+double blockStampMs() noexcept
+{
+    timespec t;
+    clock_gettime (CLOCK_MONOTONIC_COARSE, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
+}
+#else
+constexpr double blockStampSlackMs = 0.0;
+
+double blockStampMs() noexcept
+{
+    return nowMs();
+}
+#endif
 
 void sleepUntil (double deadlineMs)
 {
@@ -74,14 +95,14 @@ void PluginRetirement::retire (std::unique_ptr<juce::AudioPluginInstance> plugin
 
 void PluginRetirement::noteLv2Block() noexcept
 {
-    lastLv2BlockMs.store (nowMs(), std::memory_order_relaxed);
+    lastLv2BlockMs.store (blockStampMs(), std::memory_order_relaxed);
     lv2Blocks.fetch_add (1, std::memory_order_release);
 }
 
 void PluginRetirement::waitForQueuedWork() const
 {
     TONVIK_ASSERT_NOT_AUDIO_THREAD();
-    sleepUntil (lastLv2BlockMs.load (std::memory_order_relaxed) + workGraceMs);
+    sleepUntil (lastLv2BlockMs.load (std::memory_order_relaxed) + workGraceMs + blockStampSlackMs);
 }
 
 void PluginRetirement::deleteFinished()

@@ -1,0 +1,274 @@
+// Start-up time and idle CPU of Tonvik's PLAY window against a bare JUCE window built by the
+// project (bench/bare), measured from outside, the two sides alternating in one run.
+// Start-up: from the spawn to the window being viewable, found through the window manager's
+// client list and _NET_WM_PID. Idle: CPU time of every thread over a quiet stretch after the
+// window settled, from /proc/<pid>/task/*/schedstat (nanoseconds), given per thread name.
+// Needs the test display and JACK server (devtools/services.sh); skips without a display.
+#include "BenchFigures.h"
+
+#include <juce_core/juce_core.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct Side
+{
+    std::string name;
+    juce::File program;
+};
+
+// A window of the process that the window manager lists and that is viewable.
+bool windowViewable (Display* display, pid_t pid)
+{
+    const auto clientList = XInternAtom (display, "_NET_CLIENT_LIST", False);
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), clientList, 0, 4096, False, XA_WINDOW,
+                            &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return false;
+    bool found = false;
+    const auto* windows = reinterpret_cast<Window*> (data);
+    for (unsigned long i = 0; i < count && !found; ++i)
+    {
+        unsigned char* pidData = nullptr;
+        unsigned long pidCount = 0;
+        if (XGetWindowProperty (display, windows[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                &pidCount, &after, &pidData) == Success &&
+            pidData != nullptr && pidCount == 1 &&
+            (pid_t) * reinterpret_cast<unsigned long*> (pidData) == pid)
+        {
+            XWindowAttributes attributes{};
+            found = XGetWindowAttributes (display, windows[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable;
+        }
+        if (pidData != nullptr)
+            XFree (pidData);
+    }
+    XFree (data);
+    return found;
+}
+
+pid_t spawn (const juce::File& program, const juce::File& home)
+{
+    std::vector<std::string> variables;
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text (*entry);
+        if (text.rfind ("HOME=", 0) != 0 && text.rfind ("XDG_CONFIG_HOME=", 0) != 0)
+            variables.push_back (text);
+    }
+    variables.push_back ("HOME=" + home.getFullPathName().toStdString());
+    variables.push_back ("XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString());
+    std::vector<char*> envp;
+    for (auto& text : variables)
+        envp.push_back (text.data());
+    envp.push_back (nullptr);
+    const auto path = program.getFullPathName().toStdString();
+    char* argv[] = {const_cast<char*> (path.c_str()), nullptr};
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto failed = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return failed ? -1 : pid;
+}
+
+// Asks the process to quit (Tonvik quits on SIGTERM as on closing its window), then makes sure.
+void stop (pid_t pid)
+{
+    kill (pid, SIGTERM);
+    for (int i = 0; i < 500; ++i)
+    {
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+}
+
+// Nanoseconds on a CPU per thread: the main thread is the message thread; threads sharing a name
+// (JACK's, which keep the program's) are told apart by their order of creation.
+std::map<std::string, double> threadCpu (pid_t pid)
+{
+    const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    std::map<int, juce::File> byId;
+    for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        byId[task.getFileName().getIntValue()] = task;
+    std::map<std::string, double> byName;
+    std::map<std::string, int> seen;
+    for (const auto& [id, task] : byId)
+    {
+        auto name = task.getChildFile ("comm").loadFileAsString().trim().toStdString();
+        if (id == pid)
+            name = "message thread";
+        else if (const auto n = ++seen[name]; n > 1)
+            name += " #" + std::to_string (n);
+        const auto ns =
+            task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+        byName[name] += ns.getDoubleValue();
+    }
+    return byName;
+}
+
+struct Run
+{
+    double startupMs = -1.0;
+    std::map<std::string, double> startupCpuMs; // per thread name, until the window was viewable
+    std::map<std::string, double> idlePercent;  // of one core, per thread name; "" is the whole process
+};
+
+Run measure (Display* display, const Side& side, const juce::File& homeTemplate, double idleSeconds)
+{
+    Run run;
+    const auto home = juce::File::createTempFile ("window-bench-home");
+    homeTemplate.copyDirectoryTo (home);
+    const auto start = Clock::now();
+    const auto pid = spawn (side.program, home);
+    if (pid <= 0)
+        return run;
+    while (Clock::now() - start < std::chrono::seconds (30))
+    {
+        if (windowViewable (display, pid))
+        {
+            run.startupMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            for (const auto& [name, ns] : threadCpu (pid))
+                run.startupCpuMs[name] = ns / 1.0e6;
+            break;
+        }
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    if (run.startupMs >= 0.0 && idleSeconds > 0.0)
+    {
+        std::this_thread::sleep_for (std::chrono::seconds (3)); // what start-up left to do
+        const auto before = threadCpu (pid);
+        const auto from = Clock::now();
+        std::this_thread::sleep_for (std::chrono::duration<double> (idleSeconds));
+        const auto after = threadCpu (pid);
+        const auto wallNs =
+            (double)std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - from).count();
+        double total = 0.0;
+        for (const auto& [name, ns] : after)
+        {
+            const auto used = ns - (before.count (name) != 0 ? before.at (name) : 0.0);
+            run.idlePercent[name] = 100.0 * used / wallNs;
+            total += used;
+        }
+        run.idlePercent[""] = 100.0 * total / wallNs;
+    }
+    stop (pid);
+    home.deleteRecursively();
+    return run;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto smoke = benchfigures::isSmokeRun (argc, argv);
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::printf ("No X display: start-up and idle figures skipped (start devtools/services.sh)\n");
+        return 0;
+    }
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const Side sides[] = {{"Tonvik", folder.getChildFile ("Tonvik")},
+                          {"bare JUCE window", folder.getChildFile ("tonvik_bare_window")}};
+    for (const auto& side : sides)
+        if (!side.program.existsAsFile())
+        {
+            std::printf ("Missing %s\n", side.program.getFullPathName().toRawUTF8());
+            return 1;
+        }
+
+    // A profile that has been through its first start, copied fresh for every run so that no run
+    // finds what the one before left (a session, a crash marker).
+    const auto homeTemplate = juce::File::createTempFile ("window-bench-template");
+    homeTemplate.createDirectory();
+    // Its audio goes to the JACK server's system ports, as a guitarist's interface would.
+    for (int start = 0; start < 2; ++start)
+    {
+        const auto pid = spawn (sides[0].program, homeTemplate);
+        const auto started = Clock::now();
+        while (!windowViewable (display, pid) && Clock::now() - started < std::chrono::seconds (30))
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        stop (pid);
+        for (const auto& library : homeTemplate.findChildFiles (juce::File::findFiles, true, "presets.xml"))
+            if (!library.getSiblingFile ("audio_settings.xml")
+                     .replaceWithText (
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
+                         "audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>\n"))
+                std::printf ("Could not choose the JACK device in %s\n",
+                             library.getFullPathName().toRawUTF8());
+    }
+
+    const auto startupRuns = smoke ? 1 : 12;
+    const auto idleRuns = smoke ? 1 : 5;
+    const auto idleSeconds = smoke ? 1.0 : 10.0;
+    std::vector<double> startup[2], idle[2];
+    std::map<std::string, std::vector<double>> threads[2], startupThreads[2];
+    for (int i = 0; i < startupRuns; ++i)
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto s = (i % 2 == 0) ? k : 1 - k; // which side goes first alternates
+            const auto run = measure (display, sides[s], homeTemplate, i < idleRuns ? idleSeconds : 0.0);
+            if (run.startupMs >= 0.0)
+                startup[s].push_back (run.startupMs);
+            for (const auto& [name, ms] : run.startupCpuMs)
+                startupThreads[s][name].push_back (ms);
+            for (const auto& [name, percent] : run.idlePercent)
+                (name.empty() ? idle[s] : threads[s][name]).push_back (percent);
+        }
+
+    std::vector<double> startupRatio, idleRatio;
+    for (size_t i = 0; i < std::min (startup[0].size(), startup[1].size()); ++i)
+        startupRatio.push_back (startup[0][i] / startup[1][i]);
+    for (size_t i = 0; i < std::min (idle[0].size(), idle[1].size()); ++i)
+        idleRatio.push_back (idle[0][i] / std::max (idle[1][i], 1.0e-6));
+    for (int s = 0; s < 2; ++s)
+    {
+        benchfigures::printValues ("Start-up to a viewable window, " + sides[s].name, startup[s], "ms");
+        for (const auto& [name, values] : startupThreads[s])
+            if (benchfigures::median (values) >= 0.5)
+                benchfigures::printValues ("    CPU until then, thread " + name, values, "ms");
+    }
+    benchfigures::printRatio ("Start-up Tonvik / bare JUCE window", startupRatio, "at most 2");
+    for (int s = 0; s < 2; ++s)
+    {
+        benchfigures::printValues ("Idle CPU, " + sides[s].name + " (% of one core)", idle[s], "%");
+        for (const auto& [name, values] : threads[s])
+            if (benchfigures::median (values) >= 0.005)
+                benchfigures::printValues ("    thread " + name, values, "%");
+    }
+    benchfigures::printRatio ("Idle CPU Tonvik / bare JUCE window", idleRatio,
+                              "Tonvik at most 2 % of one core");
+    homeTemplate.deleteRecursively();
+    XCloseDisplay (display);
+    return 0;
+}
