@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "main/AppModes.h"
+#include "main/SetupWindows.h"
 
 #include "core/Log.h"
 #include "look/ComponentIds.h"
@@ -328,6 +329,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createToolPanels();
     wireShortcuts();
     wirePresetBar();
+    wireSetupWindows();
     appModes = std::make_unique<AppModes> (*this, shell.sideWindowPreferences);
     applySavedPanelStates();
 

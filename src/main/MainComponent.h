@@ -23,6 +23,7 @@
 #include <vector>
 
 class AppModes;
+class SetupWindows;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -639,6 +640,11 @@ private:
     friend class AppModes;
     friend class SideWindowDocking;
     std::unique_ptr<AppModes> appModes;
+
+    // The Plugin Manager and the other set-up windows, and the controls that open them
+    // (MainComponent_Setup.cpp).
+    void wireSetupWindows();
+    std::unique_ptr<SetupWindows> setupWindows;
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
