@@ -4,8 +4,11 @@
 
 void MainComponent::wireSetupWindows()
 {
-    setupWindows = std::make_unique<SetupWindows> (pluginManager, SetupWindows::Slots{pluginManagerWindow},
-                                                   [this] { return isPinnedOnTop(); });
+    setupWindows = std::make_unique<SetupWindows> (
+        pluginManager, audioEngine.getDeviceManager(),
+        SetupWindows::Slots{pluginManagerWindow, audioSettingsWindow}, [this] { return isPinnedOnTop(); });
+
+    statusButton.onClick = [this] { setupWindows->openAudioSettings(); };
 
     managePluginsButton.onClick = [this] { setupWindows->openPluginManager (false); };
     auto scan = [this] { setupWindows->openPluginManager (true); };

@@ -1,24 +1,29 @@
 #include "main/SetupWindows.h"
 
+#include "main/AudioSettingsPanel.h"
 #include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
 
-SetupWindows::SetupWindows (PluginManager& pluginManager, Slots windowSlots,
-                            std::function<bool()> pinnedOnTop)
-    : plugins (pluginManager), slots (windowSlots), isPinnedOnTop (std::move (pinnedOnTop))
+SetupWindows::SetupWindows (PluginManager& pluginManager, juce::AudioDeviceManager& deviceManager,
+                            Slots windowSlots, std::function<bool()> pinnedOnTop)
+    : plugins (pluginManager), devices (deviceManager), slots (windowSlots),
+      isPinnedOnTop (std::move (pinnedOnTop))
 {
 }
 
 SetupWindows::~SetupWindows() = default;
 
 UtilityWindow* SetupWindows::present (std::unique_ptr<juce::Component>& slot, const juce::String& title,
-                                      const std::function<juce::Component*()>& build, int width, int height)
+                                      const std::function<juce::Component*()>& build)
 {
     auto* window = dynamic_cast<UtilityWindow*> (slot.get());
     if (window == nullptr)
     {
         slot.reset();
-        auto made = UtilityWindow::create (title, build(), width, height, isPinnedOnTop && isPinnedOnTop());
+        // The content comes at its own size, and the window follows it from then on.
+        auto* content = build();
+        auto made = UtilityWindow::create (title, content, content->getWidth(), content->getHeight(),
+                                           isPinnedOnTop && isPinnedOnTop());
         window = made.get();
         slot = std::move (made);
     }
@@ -28,8 +33,13 @@ UtilityWindow* SetupWindows::present (std::unique_ptr<juce::Component>& slot, co
 
 void SetupWindows::openPluginManager (bool startScan)
 {
-    present (
-        slots.pluginManager, "Plugins", [this] { return new PluginListPanel (plugins); }, 600, 540);
+    present (slots.pluginManager, "Plugins",
+             [this]
+             {
+                 auto* panel = new PluginListPanel (plugins);
+                 panel->setSize (600, 540);
+                 return panel;
+             });
     if (startScan)
         if (auto* panel = pluginListPanel())
             panel->startScan();
@@ -40,4 +50,9 @@ PluginListPanel* SetupWindows::pluginListPanel() const
     if (auto* window = dynamic_cast<UtilityWindow*> (slots.pluginManager.get()))
         return dynamic_cast<PluginListPanel*> (window->getContentComponent());
     return nullptr;
+}
+
+void SetupWindows::openAudioSettings()
+{
+    present (slots.audioSettings, "Audio Settings", [this] { return new AudioSettingsPanel (devices); });
 }

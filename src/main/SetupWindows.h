@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,8 +10,8 @@ class PluginManager;
 class PluginListPanel;
 class UtilityWindow;
 
-// Opens the windows that set the rig up: the Plugin Manager. Each is built on first use and then
-// only hidden and shown again; the main window keeps them in its own window members so that its
+// Opens the windows that set the rig up: the Plugin Manager and the audio settings. Each is built on first
+// use and then only hidden and shown again; the main window keeps them in its own window members so that its
 // pin and its profile reload reach them. Message thread only.
 class SetupWindows
 {
@@ -18,20 +19,24 @@ public:
     struct Slots
     {
         std::unique_ptr<juce::Component>& pluginManager;
+        std::unique_ptr<juce::Component>& audioSettings;
     };
 
-    SetupWindows (PluginManager& plugins, Slots slots, std::function<bool()> isPinnedOnTop);
+    SetupWindows (PluginManager& plugins, juce::AudioDeviceManager& devices, Slots slots,
+                  std::function<bool()> isPinnedOnTop);
     ~SetupWindows();
 
     // Shows the Plugin Manager and, when asked, starts a scan of every format.
     void openPluginManager (bool startScan);
     PluginListPanel* pluginListPanel() const;
+    void openAudioSettings();
 
 private:
     UtilityWindow* present (std::unique_ptr<juce::Component>& slot, const juce::String& title,
-                            const std::function<juce::Component*()>& build, int width, int height);
+                            const std::function<juce::Component*()>& build);
 
     PluginManager& plugins;
+    juce::AudioDeviceManager& devices;
     Slots slots;
     std::function<bool()> isPinnedOnTop;
 };
