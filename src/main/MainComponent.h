@@ -24,6 +24,7 @@
 
 class AppModes;
 class SetupWindows;
+class SettingsComponent;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -263,6 +264,8 @@ public:
     void restoreLastSession();
     void startInSafeMode();
     void reloadActiveProfile();
+    // The settings page's KEYS RIG: stores the choice and shows or hides the keys rig.
+    void setKeysRigEnabled (bool on);
 
     // Session
     RigPreset captureSession() const;
@@ -641,9 +644,10 @@ private:
     friend class SideWindowDocking;
     std::unique_ptr<AppModes> appModes;
 
-    // The Plugin Manager and the other set-up windows, and the controls that open them
-    // (MainComponent_Setup.cpp).
+    // The settings page, the Plugin Manager and the audio settings, and the controls that open
+    // them (MainComponent_Setup.cpp).
     void wireSetupWindows();
+    void wireSettingsPage (SettingsComponent& page);
     std::unique_ptr<SetupWindows> setupWindows;
 
 public:

@@ -1,5 +1,7 @@
 #include "main/SetupWindows.h"
 
+#include "help/SettingsComponent.h"
+
 #include "main/AudioSettingsPanel.h"
 #include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
@@ -55,4 +57,46 @@ PluginListPanel* SetupWindows::pluginListPanel() const
 void SetupWindows::openAudioSettings()
 {
     present (slots.audioSettings, "Audio Settings", [this] { return new AudioSettingsPanel (devices); });
+}
+
+void SetupWindows::toggleSettings()
+{
+    if (auto* window = dynamic_cast<UtilityWindow*> (slots.settings.get());
+        window != nullptr && window->isVisible())
+    {
+        window->closeButtonPressed();
+        return;
+    }
+    auto* window = present (slots.settings, "Settings",
+                            [this]
+                            {
+                                auto* page = new SettingsComponent();
+                                if (wireSettingsPage)
+                                    wireSettingsPage (*page);
+                                page->updateOfferedControls();
+                                page->setSize (480, page->getPreferredHeight());
+                                return page;
+                            });
+    auto* page = settingsPage();
+    if (page == nullptr)
+        return;
+    if (isKeysRigEnabled)
+        page->setKeysRigEnabled (isKeysRigEnabled());
+    // As tall as the page wants, within the screen it is on.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds());
+    if (display == nullptr)
+        return;
+    const auto area = display->userArea;
+    const auto frame = window->getHeight() - page->getHeight();
+    const auto height = juce::jmin (page->getPreferredHeight(), area.getHeight() - frame);
+    page->setSize (page->getWidth(), height);
+    window->setBounds (window->getBounds().constrainedWithin (area));
+    page->grabKeyboardFocus();
+}
+
+SettingsComponent* SetupWindows::settingsPage() const
+{
+    if (auto* window = dynamic_cast<UtilityWindow*> (slots.settings.get()))
+        return dynamic_cast<SettingsComponent*> (window->getContentComponent());
+    return nullptr;
 }

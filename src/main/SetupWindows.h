@@ -8,9 +8,11 @@
 
 class PluginManager;
 class PluginListPanel;
+class SettingsComponent;
 class UtilityWindow;
 
-// Opens the windows that set the rig up: the Plugin Manager and the audio settings. Each is built on first
+// Opens the windows that set the rig up: the settings page, the Plugin Manager and the audio
+// settings. Each is built on first
 // use and then only hidden and shown again; the main window keeps them in its own window members so that its
 // pin and its profile reload reach them. Message thread only.
 class SetupWindows
@@ -20,7 +22,13 @@ public:
     {
         std::unique_ptr<juce::Component>& pluginManager;
         std::unique_ptr<juce::Component>& audioSettings;
+        std::unique_ptr<juce::Component>& settings;
     };
+
+    // Sets the page's callbacks once, when it is built; and the keys rig's live state, which the
+    // page shows each time it opens.
+    std::function<void (SettingsComponent&)> wireSettingsPage;
+    std::function<bool()> isKeysRigEnabled;
 
     SetupWindows (PluginManager& plugins, juce::AudioDeviceManager& devices, Slots slots,
                   std::function<bool()> isPinnedOnTop);
@@ -30,6 +38,9 @@ public:
     void openPluginManager (bool startScan);
     PluginListPanel* pluginListPanel() const;
     void openAudioSettings();
+    // Shows the settings page, or hides it when it is showing.
+    void toggleSettings();
+    SettingsComponent* settingsPage() const;
 
 private:
     UtilityWindow* present (std::unique_ptr<juce::Component>& slot, const juce::String& title,
