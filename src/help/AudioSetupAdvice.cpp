@@ -68,8 +68,10 @@ juce::String driverAdvice (const juce::String& currentTypeName, const juce::Stri
 
 void addInputChoices (juce::ComboBox& box, juce::AudioIODevice& device)
 {
+    // Channel ids stay below the stereo choice's id: a device listing a hundred inputs or more
+    // (some ALSA plug-in devices do) would otherwise offer channel 100 as the stereo pair.
     const auto names = device.getInputChannelNames();
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < juce::jmin (names.size(), stereoInputChoice - 1); ++i)
         box.addItem (juce::String (i + 1) + ": " + names[i], i + 1);
     if (names.size() >= 2)
         box.addItem ("1 + 2 (stereo)", stereoInputChoice);
@@ -79,7 +81,7 @@ void addInputChoices (juce::ComboBox& box, juce::AudioIODevice& device)
     int selected = 0;
     if (lowest == 0 && active.countNumberOfSetBits() >= 2)
         selected = stereoInputChoice;
-    else if (lowest >= 0)
+    else if (lowest >= 0 && lowest + 1 < stereoInputChoice)
         selected = lowest + 1;
     box.setSelectedId (selected, juce::dontSendNotification);
 }

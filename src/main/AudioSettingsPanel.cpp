@@ -48,7 +48,8 @@ public:
                 const auto noneText = box->getItemText (box->indexOfItemId (-1));
                 if (box->indexOfItemId (-1) < 0)
                     continue;
-                const bool shown = box->getText() == noneText;
+                // The framework leaves the box blank when nothing is chosen: that means no output too.
+                const bool shown = box->getText() == noneText || box->getSelectedId() == 0;
                 box->changeItemText (-1, "No MIDI output");
                 if (shown)
                     box->setText ("No MIDI output", juce::dontSendNotification);

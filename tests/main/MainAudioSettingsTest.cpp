@@ -167,6 +167,10 @@ TEST_F (MainAudioSettingsTest, TheStatusLineOpensTheWindowAndTheInputChoiceReach
     EXPECT_EQ (panel->getHint(),
                "The JACK server sets the sample rate and buffer size; change them in your JACK setup.");
     EXPECT_GT (panel->getHeight(), 100);
+    auto* midiOut = comboAfterLabel (panel->getSelector(), "MIDI Output:");
+    ASSERT_NE (midiOut, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return midiOut->getText() == "No MIDI output"; }, 3000))
+        << midiOut->getText();
     EXPECT_LE (panel->getSelector().getBottom(), panel->getHeight());
 
     // The server's own capture ports: two inputs, so the stereo pair is offered too; channel 2
@@ -221,6 +225,13 @@ TEST_F (MainAudioSettingsTest, ChoosingSampleRateAndBufferSizeRestartsTheEngineA
     ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
     ASSERT_TRUE (pumpUntil ([&] { return engine->isDeviceRunning(); }, 5000));
     pumpMessages (100);
+
+    // This device lists well over a hundred inputs: the stereo choice is still the only id 100.
+    auto& inputs = panel->getInputChannelBox();
+    ASSERT_TRUE (pumpUntil ([&] { return inputs.getNumItems() > 2; }, 5000));
+    EXPECT_EQ (itemIds (inputs).indexOf (100), inputs.getNumItems() - 1);
+    EXPECT_EQ (inputs.getItemText (inputs.getNumItems() - 1), "1 + 2 (stereo)");
+    EXPECT_EQ (inputs.getSelectedId(), 1);
 
     auto* rates = comboAfterLabel (panel->getSelector(), "Sample rate:");
     auto* sizes = comboAfterLabel (panel->getSelector(), "Audio buffer size:");
