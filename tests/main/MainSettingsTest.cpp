@@ -2,6 +2,7 @@
 // restores of the profile, and the media folder move, on real files in a temporary home.
 #include "MainHarness.h"
 #include "help/SettingsComponent.h"
+#include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileBackups.h"
@@ -275,4 +276,40 @@ TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
     ASSERT_NE (waitForDialog(), nullptr);
     EXPECT_TRUE (answerDialog ("Recordings Folder", 0));
     EXPECT_EQ (UserMediaPaths::root(), newRoot);
+}
+
+TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManagerScanning)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain (hooks());
+    closeDialogs();
+    struct Way
+    {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Way ways[] = {
+        {"the scan-crash offer's Continue Scan",
+         [this]
+         {
+             main().showScanCrashOffer ({"/usr/lib/vst3/Broken Amp.vst3"}, {});
+             EXPECT_TRUE (answerDialog ("Plugin Scan", 1));
+         }},
+        {"the add menu's scan item", [this] { main().getGuitarChainPanel().onScanForPlugins(); }},
+        {"the keys chain's scan item", [this] { main().getKeysChainPanel().onScanForPlugins(); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        way.ask();
+        ASSERT_TRUE (pumpUntil ([] { return shownWindow ("Plugins") != nullptr; }, 5000));
+        // The scan asks for the VST3 folders, then for LV2's once that dialog is gone.
+        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
+        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
+        auto* panel = dynamic_cast<PluginListPanel*> (shownWindow ("Plugins")->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_TRUE (pumpUntil ([panel] { return !panel->isScanning(); }, 3000));
+        shownWindow ("Plugins")->closeButtonPressed();
+        pumpMessages (100);
+    }
 }
