@@ -2,6 +2,7 @@
 
 #include "controls/MidiManager.h"
 #include "main/AppModes.h"
+#include "main/SetupWindows.h"
 
 #include "core/Log.h"
 #include "look/ComponentIds.h"
@@ -329,6 +330,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createToolPanels();
     wireShortcuts();
     wirePresetBar();
+    wireSetupWindows();
     createAppModes();
     applySavedPanelStates();
 

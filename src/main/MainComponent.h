@@ -24,6 +24,8 @@
 #include <vector>
 
 class AppModes;
+class SetupWindows;
+class SettingsComponent;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -236,6 +238,8 @@ public:
     void restoreLastSession();
     void startInSafeMode();
     void reloadActiveProfile();
+    // The settings page's KEYS RIG: stores the choice and shows or hides the keys rig.
+    void setKeysRigEnabled (bool on);
 
     // Session
     RigPreset captureSession() const;
@@ -599,6 +603,12 @@ private:
     // The modes and side windows: built last, gone first, they use the members above.
     void createAppModes();
     std::unique_ptr<AppModes> appModes;
+
+    // The settings page, the Plugin Manager and the audio settings, and the controls that open
+    // them (MainComponent_Setup.cpp).
+    void wireSetupWindows();
+    void wireSettingsPage (SettingsComponent& page);
+    std::unique_ptr<SetupWindows> setupWindows;
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the

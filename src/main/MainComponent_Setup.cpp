@@ -1,0 +1,104 @@
+#include "main/MainComponent.h"
+
+#include "help/SettingsComponent.h"
+#include "jam/RiffRecorder.h"
+#include "main/AppModes.h"
+#include "main/SetupWindows.h"
+#include "tools/AudioRecorder.h"
+#include "tool_panels/RecorderComponent.h"
+
+void MainComponent::wireSetupWindows()
+{
+    setupWindows = std::make_unique<SetupWindows> (
+        pluginManager, audioEngine.getDeviceManager(),
+        SetupWindows::Slots{pluginManagerWindow, audioSettingsWindow, settingsWindow},
+        [this] { return isPinnedOnTop(); });
+    setupWindows->wireSettingsPage = [this] (SettingsComponent& page) { wireSettingsPage (page); };
+    setupWindows->isKeysRigEnabled = [this] { return keysRigEnabled; };
+
+    // The missing media folder is chosen again on the settings page; every other state of the
+    // status line is about the audio device.
+    statusButton.onClick = [this]
+    {
+        if (statusButton.getButtonText() == "MEDIA FOLDER MISSING")
+            setupWindows->toggleSettings();
+        else
+            setupWindows->openAudioSettings();
+    };
+    settingsButton.onClick = [this] { setupWindows->toggleSettings(); };
+    shortcutDispatch.actions[(size_t)ShortcutManager::openSettings] = [this]
+    {
+        setupWindows->toggleSettings();
+        return true;
+    };
+
+    managePluginsButton.onClick = [this] { setupWindows->openPluginManager (false); };
+    auto scan = [this] { setupWindows->openPluginManager (true); };
+    guitarChainPanel.onScanForPlugins = scan;
+    keysChainPanel.onScanForPlugins = scan;
+    openPluginManagerAndScan = scan;
+}
+
+void MainComponent::wireSettingsPage (SettingsComponent& page)
+{
+    page.onOpenAudioSettings = [this] { setupWindows->openAudioSettings(); };
+    page.onOpenPluginManager = [this] { setupWindows->openPluginManager (false); };
+    page.onOpenPresetManager = [this] { openLibraryManager (0); };
+    page.onOpenSetlistManager = [this] { openLibraryManager (1); };
+    page.onOpenPracticeManager = [this] { appModes->openPracticeWindow (true); };
+    page.onOpenJamManager = [this] { appModes->openJamManager(); };
+    // The toggle then shows what took effect, also when the choice could not be stored.
+    page.onKeysRigChanged = [this, &page] (bool on)
+    {
+        setKeysRigEnabled (on);
+        page.setKeysRigEnabled (keysRigEnabled);
+    };
+    page.onToggleSettings = [this] { setupWindows->toggleSettings(); };
+    page.onPersistProfile = [this] { persistActiveProfile(); };
+    page.onProfileRestored = [this] { reloadActiveProfile(); };
+    page.mediaFolderChangeBlocker = [this]() -> juce::String
+    {
+        using State = AudioRecorder::State;
+        const auto take = audioEngine.getAudioRecorder().getState();
+        if (take == State::countingIn || take == State::recording || take == State::overdubbing ||
+            take == State::waitingForInput || audioEngine.getRiffRecorder().isRecording())
+            return "Stop recording before changing the folder.";
+        return {};
+    };
+    page.onMediaFolderMoved = [this] (const juce::File&, const juce::File&)
+    {
+        if (appModes != nullptr)
+            appModes->reloadJamLibrary();
+        if (recorderTool != nullptr)
+            recorderTool->refreshTakeList();
+    };
+    page.setAudioPerformanceProvider (
+        [this]
+        {
+            auto& devices = audioEngine.getDeviceManager();
+            SettingsComponent::AudioPerformanceInfo info;
+            info.load = devices.getCpuUsage();
+            if (auto* device = devices.getCurrentAudioDevice())
+            {
+                info.sampleRate = device->getCurrentSampleRate();
+                info.bufferSize = device->getCurrentBufferSizeSamples();
+                info.roundTripLatencySamples =
+                    device->getInputLatencyInSamples() + device->getOutputLatencyInSamples();
+                info.driverXruns = device->getXRunCount();
+                info.deviceName = device->getName();
+                info.deviceTypeName = devices.getCurrentAudioDeviceType();
+            }
+            const auto all = devices.getXRunCount();
+            info.callbackOverruns = info.driverXruns >= 0 ? juce::jmax (0, all - info.driverXruns) : all;
+            return info;
+        });
+}
+
+void MainComponent::setKeysRigEnabled (bool on)
+{
+    saveFlag (Flags::keysRigEnabled, on);
+    loadKeysRigSetting();
+    updateKeysMidiButton();
+    fitToChainContent();
+    resized();
+}

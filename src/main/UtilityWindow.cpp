@@ -1,0 +1,53 @@
+#include "main/UtilityWindow.h"
+
+#include "look/CorvaleLookAndFeel.h"
+
+std::unique_ptr<UtilityWindow> UtilityWindow::create (const juce::String& title, juce::Component* content,
+                                                      int width, int height, bool onTop)
+{
+    auto window = std::make_unique<UtilityWindow> (title, CorvaleLookAndFeel::panel);
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (content, true);
+    window->centreWithSize (juce::jmax (1, width), juce::jmax (1, height));
+    window->setAlwaysOnTop (onTop);
+    return window;
+}
+
+UtilityWindow::UtilityWindow (const juce::String& title, juce::Colour background)
+    : juce::DialogWindow (title, background, true, true, 1.0f)
+{
+}
+
+UtilityWindow::~UtilityWindow() = default;
+
+void UtilityWindow::present()
+{
+    setVisible (true);
+    toFront (true);
+}
+
+void UtilityWindow::visibilityChanged()
+{
+    juce::DialogWindow::visibilityChanged();
+    CorvaleLookAndFeel::prepareNativeWindow (*this);
+}
+
+void UtilityWindow::parentHierarchyChanged()
+{
+    juce::DialogWindow::parentHierarchyChanged();
+    CorvaleLookAndFeel::prepareNativeWindow (*this);
+}
+
+void UtilityWindow::closeButtonPressed()
+{
+    setVisible (false);
+    if (onClose)
+        onClose();
+}
+
+bool UtilityWindow::escapeKeyPressed()
+{
+    // One way out: whatever the close button does on hiding, Escape does too.
+    closeButtonPressed();
+    return true;
+}

@@ -1,0 +1,315 @@
+// The settings page in the main window: how it opens and closes, the keys rig switch, backups and
+// restores of the profile, and the media folder move, on real files in a temporary home.
+#include "MainHarness.h"
+#include "help/SettingsComponent.h"
+#include "main/PluginListPanel.h"
+#include "main/UtilityWindow.h"
+#include "storage/UserMediaPaths.h"
+#include "storage/UserProfileBackups.h"
+#include "storage/UserProfileManager.h"
+#include "support/PointerInput.h"
+
+#include <map>
+
+using tonvik::test::pumpMessages;
+using tonvik::test::pumpUntil;
+
+namespace
+{
+UtilityWindow* shownWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<UtilityWindow*> (desktop.getComponent (i));
+            window != nullptr && window->getName() == title && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* deeper = buttonWithText (*child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+juce::Component* showingWithId (juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id && child->isShowing())
+            return child;
+        if (auto* found = showingWithId (*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+class MainSettingsTest : public MainComponentTest
+{
+protected:
+    // The interface preferences in memory, as the shell keeps them.
+    MainComponent::ShellHooks hooks()
+    {
+        MainComponent::ShellHooks shellHooks;
+        shellHooks.loadFlag = [this] (const char* key, bool fallback)
+        { return flags.count (key) != 0 ? flags[key] : fallback; };
+        shellHooks.saveFlag = [this] (const char* key, bool value) { flags[key] = value; };
+        return shellHooks;
+    }
+
+    // Opens the page with the header's settings button, by a click.
+    SettingsComponent* openByClick()
+    {
+        auto* gear = showingWithId (main(), "toolSettings");
+        EXPECT_NE (gear, nullptr);
+        if (gear == nullptr || !tonvik::test::waitUntilUnderPointer (*gear) ||
+            !tonvik::test::clickAt (gear->getScreenBounds().getCentre()))
+            return nullptr;
+        UtilityWindow* window = nullptr;
+        if (!pumpUntil ([&] { return (window = shownWindow ("Settings")) != nullptr; }, 5000))
+            return nullptr;
+        return dynamic_cast<SettingsComponent*> (window->getContentComponent());
+    }
+
+    // The page's file choices answered with these files, in order.
+    void answerChoicesWith (SettingsComponent& page, juce::Array<juce::File> files)
+    {
+        page.chooseFile = [files] (SettingsComponent::FileChoice, const juce::File&,
+                                   std::function<void (juce::File)> answer) mutable
+        {
+            auto file = files.isEmpty() ? juce::File() : files.removeAndReturn (0);
+            juce::MessageManager::callAsync ([answer, file] { answer (file); });
+        };
+    }
+
+    std::map<juce::String, bool> flags;
+};
+} // namespace
+
+TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhatIsBuilt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+    EXPECT_GE (page->getHeight(), 100);
+
+    for (auto* offered : {"AUDIO SETTINGS", "KEYS RIG: OFF", "PRESETS", "SETLISTS", "PLUGINS", "PRACTICE",
+                          "JAM", "CHANGE...", "BACKUP", "RESTORE", "OPEN FOLDER"})
+    {
+        auto* button = buttonWithText (*page, offered);
+        EXPECT_TRUE (button != nullptr && button->isVisible()) << offered;
+    }
+    for (auto* absent :
+         {"KEYBOARD & MIDI", "MIDI DEVICES", "ABOUT TONVIK", "SEND FEEDBACK", "GETTING STARTED"})
+    {
+        auto* button = buttonWithText (*page, absent);
+        EXPECT_TRUE (button == nullptr || !button->isVisible())
+            << absent << " is shown without anything behind it";
+    }
+    EXPECT_TRUE (page->getStatus().startsWith ("Backups are saved in ")) << page->getStatus();
+    EXPECT_TRUE (page->getMediaFolderText().startsWith ("Recordings & jams: ")) << page->getMediaFolderText();
+
+    // PLUGINS opens the Plugin Manager; the settings key closes the page again.
+    buttonWithText (*page, "PLUGINS")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return shownWindow ("Plugins") != nullptr; }, 5000));
+    shownWindow ("Plugins")->closeButtonPressed();
+    auto* window = shownWindow ("Settings");
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (
+        tonvik::test::pressKeyUntil (*page, "F5", [] { return shownWindow ("Settings") == nullptr; }));
+
+    // F5 on the main window opens the same page again; Escape hides it through the close path.
+    ASSERT_TRUE (
+        tonvik::test::pressKeyUntil (main(), "F5", [] { return shownWindow ("Settings") != nullptr; }));
+    EXPECT_EQ (shownWindow ("Settings")->getContentComponent(), page);
+    ASSERT_TRUE (
+        tonvik::test::pressKeyUntil (*page, "Escape", [] { return shownWindow ("Settings") == nullptr; }));
+}
+
+TEST_F (MainSettingsTest, KeysRigSwitchShowsTheKeysRigFromAFreshProfile)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+    auto* keysRig = buttonWithText (*page, "KEYS RIG: OFF");
+    ASSERT_NE (keysRig, nullptr);
+    // The GUITAR / KEYS switch above the chain is what the user sees of the keys rig.
+    auto keysTabShown = [this]
+    {
+        auto* tab = buttonWithText (main(), "KEYS");
+        return tab != nullptr && tab->isShowing();
+    };
+    EXPECT_FALSE (keysTabShown());
+
+    keysRig->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return keysRig->getButtonText() == "KEYS RIG: ON"; }, 2000));
+    EXPECT_TRUE (flags[MainComponent::Flags::keysRigEnabled]);
+    EXPECT_TRUE (keysTabShown());
+
+    keysRig->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return keysRig->getButtonText() == "KEYS RIG: OFF"; }, 2000));
+    EXPECT_FALSE (flags[MainComponent::Flags::keysRigEnabled]);
+    EXPECT_FALSE (keysTabShown());
+}
+
+TEST_F (MainSettingsTest, ABackupRestoresThroughThePageAndAHostileZipIsRefused)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Kept")});
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    // BACKUP writes a zip that the restore's validation accepts.
+    const auto zip = home().getChildFile ("mine.zip");
+    answerChoicesWith (*page, {zip});
+    buttonWithText (*page, "BACKUP")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus() == "Backup saved"; }, 5000)) << page->getStatus();
+    {
+        juce::ZipFile archive (zip);
+        const auto check = home().getChildFile ("check");
+        juce::String error;
+        EXPECT_TRUE (UserProfileManager::extractValidatedBackup (archive, check, error)) << error;
+        EXPECT_TRUE (check.getChildFile ("presets.xml").existsAsFile());
+    }
+
+    // A preset saved after the backup is gone once the backup is restored, in the store too.
+    ASSERT_TRUE (main().saveCurrentChainAsPreset ("Later"));
+    answerChoicesWith (*page, {zip});
+    buttonWithText (*page, "RESTORE")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Restore Default profile", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus() == "Restored into Default"; }, 10000))
+        << page->getStatus();
+    auto& store = main().getPresetManager();
+    bool later = false, kept = false;
+    for (int i = 0; i < store.getNumPresets(); ++i)
+    {
+        later = later || store.getPresetName (i) == "Later";
+        kept = kept || store.getPresetName (i) == "Kept";
+    }
+    EXPECT_FALSE (later);
+    EXPECT_TRUE (kept);
+
+    // A zip whose entry climbs out of the profile is refused; the profile and the zip stay as they were.
+    const auto hostile = home().getChildFile ("hostile.zip");
+    {
+        const auto payload = home().getChildFile ("payload.xml");
+        payload.replaceWithText ("<PRESETS/>");
+        juce::ZipFile::Builder builder;
+        builder.addFile (payload, 0, "presets.xml");
+        builder.addFile (payload, 0, "../evil.xml");
+        juce::FileOutputStream out (hostile);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    const auto hostileBytes = bytesOf (hostile);
+    const auto presetsFile = UserProfileManager::currentDirectory().getChildFile ("presets.xml");
+    const auto presetsBefore = bytesOf (presetsFile);
+    answerChoicesWith (*page, {hostile});
+    buttonWithText (*page, "RESTORE")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Restore Default profile", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return page->statusIsError(); }, 5000)) << page->getStatus();
+    EXPECT_EQ (page->getStatus(), "That backup contains an unsafe file path.");
+    EXPECT_EQ (bytesOf (presetsFile), presetsBefore);
+    EXPECT_EQ (bytesOf (hostile), hostileBytes);
+    EXPECT_FALSE (
+        UserProfileManager::currentDirectory().getParentDirectory().getChildFile ("evil.xml").exists());
+}
+
+TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // One real take in the media folder's Recordings.
+    const auto take = UserMediaPaths::subfolder ("Recordings").getChildFile ("Take 1.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (take.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> sine (1, 4800);
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (0, i, 0.5f * std::sin (0.05f * (float)i));
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples()));
+    }
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    const auto newRoot = home().getChildFile ("Elsewhere");
+    answerChoicesWith (*page, {newRoot});
+    buttonWithText (*page, "CHANGE...")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Move Files", 1));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return page->getStatus().startsWith ("Moved") || page->statusIsError(); }, 10000));
+    // The take and whatever the starter profile keeps in the media folder.
+    EXPECT_TRUE (page->getStatus().startsWith ("Moved ") && !page->statusIsError()) << page->getStatus();
+    EXPECT_EQ (UserMediaPaths::root(), newRoot);
+    EXPECT_TRUE (page->getMediaFolderText().endsWith ("Elsewhere")) << page->getMediaFolderText();
+    EXPECT_FALSE (take.exists());
+
+    const auto moved = newRoot.getChildFile ("Recordings/Take 1.wav");
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (moved));
+    ASSERT_NE (reader, nullptr) << moved.getFullPathName();
+    EXPECT_EQ (reader->lengthInSamples, 4800);
+
+    // Choosing the folder in use again moves nothing and says why.
+    answerChoicesWith (*page, {newRoot});
+    buttonWithText (*page, "CHANGE...")->triggerClick();
+    ASSERT_NE (waitForDialog(), nullptr);
+    EXPECT_TRUE (answerDialog ("Recordings Folder", 0));
+    EXPECT_EQ (UserMediaPaths::root(), newRoot);
+}
+
+TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManagerScanning)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain (hooks());
+    closeDialogs();
+    struct Way
+    {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Way ways[] = {
+        {"the scan-crash offer's Continue Scan",
+         [this]
+         {
+             main().showScanCrashOffer ({"/usr/lib/vst3/Broken Amp.vst3"}, {});
+             EXPECT_TRUE (answerDialog ("Plugin Scan", 1));
+         }},
+        {"the add menu's scan item", [this] { main().getGuitarChainPanel().onScanForPlugins(); }},
+        {"the keys chain's scan item", [this] { main().getKeysChainPanel().onScanForPlugins(); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        way.ask();
+        ASSERT_TRUE (pumpUntil ([] { return shownWindow ("Plugins") != nullptr; }, 5000));
+        // The scan asks for the VST3 folders, then for LV2's once that dialog is gone.
+        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
+        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
+        auto* panel = dynamic_cast<PluginListPanel*> (shownWindow ("Plugins")->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_TRUE (pumpUntil ([panel] { return !panel->isScanning(); }, 3000));
+        shownWindow ("Plugins")->closeButtonPressed();
+        pumpMessages (100);
+    }
+}

@@ -1,0 +1,298 @@
+// A new user's way to a sounding rig, by clicks only, on the running JACK server: the Plugin
+// Manager scans the VST3 folder (with a plug-in that crashes and one that hangs as they load) and
+// then the system's LV2 plug-ins, and the add menu then offers what was found.
+#include "MainHarness.h"
+#include "chain/PluginStarMenuItem.h"
+#include "engine/JackTestClient.h"
+#include "engine/PluginScanner.h"
+#include "main/PluginListPanel.h"
+#include "main/UtilityWindow.h"
+#include "support/PointerInput.h"
+
+using tonvik::test::clickAt;
+using tonvik::test::JackTestClient;
+using tonvik::test::pumpMessages;
+using tonvik::test::pumpUntil;
+
+namespace
+{
+template <typename T> T* findOnDesktop (std::function<bool (T&)> matches)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = dynamic_cast<T*> (desktop.getComponent (i)); found != nullptr && matches (*found))
+            return found;
+    return nullptr;
+}
+
+juce::AlertWindow* modalAlert (const juce::String& title)
+{
+    return findOnDesktop<juce::AlertWindow> (
+        [&] (juce::AlertWindow& alert) { return alert.getName() == title && alert.isCurrentlyModal(); });
+}
+
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == text && button->isShowing())
+            return button;
+        if (auto* deeper = buttonWithText (*child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+bool click (juce::Component& component)
+{
+    return tonvik::test::waitUntilUnderPointer (component) &&
+           clickAt (component.getScreenBounds().getCentre());
+}
+
+// Waits for the modal dialog of that title and clicks its button.
+bool answerByClick (const juce::String& title, const juce::String& buttonText)
+{
+    juce::AlertWindow* alert = nullptr;
+    if (!pumpUntil ([&] { return (alert = modalAlert (title)) != nullptr; }, 10000))
+        return false;
+    auto* button = buttonWithText (*alert, buttonText);
+    return button != nullptr && click (*button) &&
+           pumpUntil ([&] { return modalAlert (title) == nullptr; }, 5000);
+}
+
+// The showing component in the open menus whose accessible title is the text (a menu row).
+juce::Component* menuRow (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (auto* handler = c.getAccessibilityHandler();
+            handler != nullptr && c.isShowing() && handler->getTitle() == text)
+            return &c;
+        for (auto* child : c.getChildren())
+            if (auto* found = find (*child))
+                return found;
+        return nullptr;
+    };
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            if (auto* found = find (*menu))
+                return found;
+    return nullptr;
+}
+
+PluginStarMenuItem* pluginRow (const juce::PluginDescription& plugin)
+{
+    std::function<PluginStarMenuItem*(juce::Component&)> find =
+        [&] (juce::Component& c) -> PluginStarMenuItem*
+    {
+        if (auto* item = dynamic_cast<PluginStarMenuItem*> (&c);
+            item != nullptr && item->isShowing() && item->getDescription().name == plugin.name &&
+            item->getDescription().pluginFormatName == plugin.pluginFormatName)
+            return item;
+        for (auto* child : c.getChildren())
+            if (auto* found = find (*child))
+                return found;
+        return nullptr;
+    };
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            if (auto* found = find (*menu))
+                return found;
+    return nullptr;
+}
+
+// What the scan's progress window said, sampled on the message thread as the scan runs.
+struct ProgressWatch : juce::Timer
+{
+    ProgressWatch() { startTimer (5); }
+    ~ProgressWatch() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (auto* progress = modalAlert ("Scanning for plug-ins..."))
+            seen.addIfNotAlreadyThere (progress->getDescription());
+    }
+    juce::StringArray seen;
+};
+
+class MainSetupTest : public MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        // The scan child is the test's helper, and a hang costs seconds, not a minute.
+        manager->getKnownPluginList().setCustomScanner (
+            std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("tonvik_scan_helper"), 3000));
+        if (tonvik::test::jackAvailable())
+            client = std::make_unique<JackTestClient> (196.0f, 0.25f, 2);
+    }
+
+    void TearDown() override
+    {
+        closeMain();
+        if (engine != nullptr)
+            engine->shutdown();
+        client.reset();
+        MainComponentTest::TearDown();
+    }
+
+    // The user's own VST3 folder: the test effect beside a module that crashes and one that hangs.
+    void installUserVst3Plugins()
+    {
+        const auto folder = home().getChildFile (".vst3");
+        folder.createDirectory();
+        const auto fixtures = tonvik::test::fixturePluginFolder();
+        const auto good = fixtures.getChildFile ("VST3/Tonvik Test Fx.vst3");
+        ASSERT_TRUE (good.isDirectory());
+        good.copyDirectoryTo (folder.getChildFile (good.getFileName()));
+        for (auto name : {"TonvikBadCrashOnLoad", "TonvikBadHangOnLoad"})
+            fixtures.getChildFile ("VST3-bad")
+                .getChildFile (juce::String (name) + ".vst3")
+                .copyDirectoryTo (folder.getChildFile (juce::String (name) + ".vst3"));
+    }
+
+    PluginChainComponent& guitarPanel()
+    {
+        std::function<PluginChainComponent*(juce::Component&)> find =
+            [&] (juce::Component& c) -> PluginChainComponent*
+        {
+            if (auto* panel = dynamic_cast<PluginChainComponent*> (&c);
+                panel != nullptr && panel->isShowing())
+                return panel;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        auto* panel = find (main());
+        EXPECT_NE (panel, nullptr);
+        return *panel;
+    }
+
+    // Opens the add menu and picks the plug-in from its maker's submenu, by clicks.
+    void addByClicks (const juce::PluginDescription& plugin)
+    {
+        const auto before = engine->getPluginChain().getNumPlugins();
+        ASSERT_TRUE (click (guitarPanel().getAddButton()));
+        juce::Component* maker = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
+            << "no submenu for " << plugin.manufacturerName;
+        ASSERT_TRUE (clickAt (maker->getScreenBounds().getCentre()));
+        PluginStarMenuItem* row = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (row = pluginRow (plugin)) != nullptr; }, 5000)) << plugin.name;
+        // The row's left column is its favourite star; the name is further right.
+        const auto bounds = row->getScreenBounds();
+        ASSERT_TRUE (clickAt ({bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY()}));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return engine->getPluginChain().getNumPlugins() == before + 1; }, 10000))
+            << plugin.name << " was not added";
+    }
+
+    std::unique_ptr<JackTestClient> client;
+};
+} // namespace
+
+TEST_F (MainSetupTest, AFreshProfileGetsFromNoPluginsToASoundingRigByClicksOnly)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    installUserVst3Plugins();
+    ASSERT_TRUE (manager->getKnownPluginList().getTypes().isEmpty());
+    ASSERT_TRUE (client->isOpen());
+    ASSERT_TRUE (client->startEngine (*engine));
+    buildMain();
+    engine->setOutputMuted (false);
+
+    juce::Component* manageButton = nullptr;
+    std::function<void (juce::Component&)> findManage = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (child->getComponentID() == "managePlugins")
+                manageButton = child;
+            findManage (*child);
+        }
+    };
+    findManage (main());
+    ASSERT_NE (manageButton, nullptr);
+    ASSERT_TRUE (click (*manageButton));
+
+    UtilityWindow* window = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            window =
+                findOnDesktop<UtilityWindow> ([] (UtilityWindow& w) { return w.getName() == "Plugins"; });
+            return window != nullptr && window->isShowing();
+        },
+        5000));
+    auto* panel = dynamic_cast<PluginListPanel*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+
+    // VST3 first: the folder dialog, then the progress window names the plug-in being tested.
+    ProgressWatch progress;
+    auto* scan = buttonWithText (*panel, "SCAN FOR PLUGINS");
+    ASSERT_NE (scan, nullptr);
+    ASSERT_TRUE (click (*scan));
+    juce::AlertWindow* folders = nullptr;
+    ASSERT_TRUE (
+        pumpUntil ([&] { return (folders = modalAlert ("Select folders to scan...")) != nullptr; }, 5000));
+    auto* scanFolders = buttonWithText (*folders, "Scan");
+    ASSERT_NE (scanFolders, nullptr);
+    ASSERT_TRUE (click (*scanFolders));
+    // The scan runs on the message thread between the test's own steps: a timer watches it.
+    ASSERT_TRUE (pumpUntil (
+        [&] { return modalAlert ("Scan complete") != nullptr || progress.seen.size() > 1; }, 30000));
+    const auto progressTexts = progress.seen.joinIntoString ("\n");
+    EXPECT_TRUE (progressTexts.contains ("Testing:")) << progressTexts;
+    EXPECT_TRUE (progressTexts.contains ("Tonvik"))
+        << "the plug-in being scanned is named: " << progressTexts;
+
+    // The crashing and the hanging module are skipped and named; the scan went on past them.
+    juce::AlertWindow* report = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (report = modalAlert ("Scan complete")) != nullptr; }, 30000));
+    EXPECT_TRUE (report->getDescription().contains ("TonvikBadCrashOnLoad")) << report->getDescription();
+    EXPECT_TRUE (report->getDescription().contains ("TonvikBadHangOnLoad")) << report->getDescription();
+    ASSERT_TRUE (answerByClick ("Scan complete", "OK"));
+    EXPECT_TRUE (panel->isScanning()) << "LV2 follows the VST3 scan";
+
+    // Then LV2, by itself once the VST3 scan's dialogs are gone.
+    ASSERT_TRUE (answerByClick ("Select folders to scan...", "Scan"));
+    ASSERT_TRUE (pumpUntil ([&] { return !panel->isScanning(); }, 240000));
+    pumpMessages (100);
+    if (modalAlert ("Scan complete") != nullptr)
+    {
+        ASSERT_TRUE (answerByClick ("Scan complete", "OK"));
+    }
+
+    auto& known = manager->getKnownPluginList();
+    const auto testFx = rigtest::testFx();
+    const auto overdrive = rigtest::systemLv2 ("http://drobilla.net/plugins/mda/Overdrive");
+    const auto mdaDelay = rigtest::systemLv2 (rigtest::mdaDelay);
+    EXPECT_NE (known.getTypeForFile (home().getChildFile (".vst3/Tonvik Test Fx.vst3").getFullPathName()),
+               nullptr);
+    for (auto* uri : {rigtest::guitarixAmp, rigtest::lspLimiter, rigtest::mdaDelay})
+        EXPECT_TRUE (known.getTypeForFile (uri) != nullptr) << uri;
+    const auto blacklisted = known.getBlacklistedFiles();
+    EXPECT_TRUE (blacklisted.joinIntoString ("\n").contains ("TonvikBadCrashOnLoad"))
+        << blacklisted.joinIntoString ("\n");
+    EXPECT_TRUE (blacklisted.joinIntoString ("\n").contains ("TonvikBadHangOnLoad"));
+    // The table lists the skipped modules below the plug-ins.
+    EXPECT_GT (panel->getListComponent().getTableListBox().getNumRows(), known.getNumTypes());
+
+    // The add menu now offers them: three picked by clicks make a rig that sounds.
+    window->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return !window->isShowing(); }, 3000));
+    for (const auto& plugin : {overdrive, mdaDelay, testFx})
+    {
+        SCOPED_TRACE (plugin.name.toStdString());
+        addByClicks (plugin);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ (chainNames(), juce::StringArray (overdrive.name, mdaDelay.name, testFx.name));
+    ASSERT_TRUE (client->waitForAudio (300));
+    ASSERT_TRUE (client->record (500));
+    EXPECT_GT (client->recordedPeak(), 0.02f) << "the rig is silent";
+}
