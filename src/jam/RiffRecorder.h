@@ -4,6 +4,7 @@
 #include "jam/BeatProject.h"
 #include "jam/LatestState.h"
 #include "jam/LooperCommandQueue.h"
+#include "jam/LooperState.h"
 #include "tools/BufferGuard.h"
 #include "tools/SampledDrumKit.h"
 
@@ -28,33 +29,9 @@ class Transport;
 // by the audio thread at the start of a block, or by the message thread itself while a mutation
 // keeps the audio thread out (no device running, or a step that rewrites part audio). Queries
 // read the snapshot the writer publishes after every step and every block.
-class RiffRecorder : public AuxSource
+class RiffRecorder : public AuxSource, public LooperTypes
 {
 public:
-    enum Section : int
-    {
-        sectionA = 0,
-        sectionB = 1
-    };
-
-    enum PlayMode : int
-    {
-        onlyA = 0,
-        onlyB = 1,
-        aThenB = 2
-    };
-
-    enum Mode : int
-    {
-        stopped = 0,
-        countingIn = 1,
-        waitingForInput = 2,
-        recording = 3,
-        playing = 4,
-        paused = 5,
-        overdubbing = 6
-    };
-
     // Drum style ids 0..180 as stored in jams.xml; combo boxes use id = style + 1.
     using Style = int;
     static constexpr int numStyles = 181;
@@ -314,64 +291,7 @@ private:
     };
 
 public:
-    // The looper's transport and form as one plain value: written only by the one writer,
-    // published whole after every step, and answered from by the queries.
-    struct State
-    {
-        struct PartState
-        {
-            int loopLength = 0, contentLength = 0, bars = 4, undoLength = 0;
-            bool armed = false;
-        };
-
-        double sampleRate = 48000.0;
-        int capacity = 0;
-        double bpm = 120.0;
-        int quarterNotesPerBar = 4, beatsPerBar = 4;
-        bool freeMode = false;
-
-        PartState parts[2];
-        int activeSection = sectionA, playMode = onlyA, playingSection = sectionA;
-        bool sectionBEnabled = true, looping = true;
-        bool undoValid = false;
-
-        int mode = stopped;
-        int countInBeatsLeft = 0;
-        bool countInDone = false, countInAnchorPending = false, overdubCountIn = false;
-        int writePosition = 0, playPosition = 0, dubRemaining = 0;
-        bool overdubPending = false;
-        int pendingDubSection = 0;
-        int dubList[2] = {-1, -1};
-        int dubCount = 0, dubIndex = 0;
-        int recordQueue[2] = {-1, -1};
-        int recordQueueCount = 0, recordQueueIndex = 0, captureRemaining = 0;
-        int recordingSection = sectionA;
-        bool leadIn = false, capturePending = false, followOn = false;
-        bool drumsOnly = false;
-        int formBar = 0;
-        float formBarFraction = 0.0f;
-
-        // Requests to the drum machine, taken by the next block.
-        bool drumsOnlyReanchor = false, drumsOnlyResetPending = false, drumVoicesResetPending = false;
-
-        PartState& part (int section) { return parts[section == sectionB ? 1 : 0]; }
-        const PartState& part (int section) const { return parts[section == sectionB ? 1 : 0]; }
-        bool busy() const;
-        bool hasAudio (int section) const;
-        int audioBits() const;
-        double barSeconds() const;
-        int barSamples() const;
-        int samplesForBars (int bars) const;
-        int computeBarsForSamples (int samples) const;
-        int captureSamplesFor (int section) const;
-        int effectiveSectionLength (int section) const;
-        int successorOf (int section) const;
-        int formStartSection() const;
-        bool formHasAudio() const;
-        int resolveNextPlaySection (int section, bool wrap) const;
-        int pendingCaptureSection() const;
-        bool canUndo() const;
-    };
+    using State = LooperState;
 
     // The newest published state (any thread but the audio thread).
     State snapshot() const;
