@@ -17,7 +17,7 @@ cd "$root"
 # The floors, bottom up, and the same-floor folders each folder may include.
 #   folder            floor  may also include
 floors='
-platform            1
+platform            1      core
 core                1
 audio_bus           2      core
 engine/rig          2
@@ -34,7 +34,7 @@ tool_panels         3      look
 controls_window     3      look
 practice_window     3      look
 jam_window          3      look
-help                3      look
+help                3      look controls_window
 fx                  3      look chain
 main                3      look chain tool_panels controls_window practice_window jam_window help
 app                 4
