@@ -3,7 +3,7 @@
 #include "app/Onboarding.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
-#include "platform/MacWindowChrome.h"
+#include "look/MacWindowChrome.h"
 #include "platform/MicrophoneAccess.h"
 
 #include "core/Log.h"

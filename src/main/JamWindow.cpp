@@ -1,7 +1,7 @@
 #include "main/JamWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
-#include "platform/WindowManagerFrame.h"
+#include "look/WindowManagerFrame.h"
 
 namespace
 {

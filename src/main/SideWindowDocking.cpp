@@ -2,7 +2,7 @@
 
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
-#include "platform/WindowManagerFrame.h"
+#include "look/WindowManagerFrame.h"
 #include "practice_window/PracticeComponent.h"
 
 #include <cmath>
