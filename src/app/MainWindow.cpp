@@ -4,7 +4,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "look/WindowScaleGrip.h"
 #include "look/ThemedDialogs.h"
-#include "platform/MacWindowChrome.h"
+#include "look/MacWindowChrome.h"
 #include "platform/MicrophoneAccess.h"
 
 #include "core/Log.h"

@@ -6,7 +6,7 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/SlotIcons.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 using LF = CorvaleLookAndFeel;
 

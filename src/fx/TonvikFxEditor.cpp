@@ -1,5 +1,5 @@
 #include "fx/TonvikFxEditor.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 #include <cmath>
 

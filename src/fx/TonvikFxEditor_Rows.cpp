@@ -1,7 +1,7 @@
 #include "fx/TonvikFxEditor.h"
 
 #include "look/ControlIcons.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 using LF = TonvikFxLookAndFeel;
 

@@ -6,7 +6,7 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 #include "storage/UserProfileManager.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "jam/JamUiPreferences.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 #include "tools/Metronome.h"
 
 namespace

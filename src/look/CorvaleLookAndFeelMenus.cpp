@@ -1,7 +1,7 @@
 #include "look/CorvaleLookAndFeel.h"
 
 #include "look/BarlowFonts.h"
-#include "platform/MacWindowChrome.h"
+#include "look/MacWindowChrome.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "main/JamWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowManagerFrame.h"
 #include "look/WindowScaleGrip.h"
-#include "platform/WindowManagerFrame.h"
 
 namespace
 {

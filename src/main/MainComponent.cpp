@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 namespace
 {

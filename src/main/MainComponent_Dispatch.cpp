@@ -8,7 +8,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ComponentIds.h"
 #include "main/AppModes.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 #include "practice_window/PracticeComponent.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"

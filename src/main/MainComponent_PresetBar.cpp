@@ -4,7 +4,7 @@
 
 #include "look/CorvaleLookAndFeel.h"
 #include "main/PresetBarDialogs.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "core/ThreadContracts.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
-#include "platform/WindowManagerFrame.h"
+#include "look/WindowManagerFrame.h"
 #include "practice_window/PracticeComponent.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "practice/PracticeLibrary.h"
 #include "practice/PracticePlayer.h"
-#include "practice/WaveformCache.h"
+#include "practice_window/WaveformCache.h"
 #include "practice_window/PracticeShortcuts.h"
 #include "practice_window/PracticeViewCards.h"
 #include "practice_window/StepperSlider.h"

@@ -3,7 +3,7 @@
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 #include <algorithm>
 

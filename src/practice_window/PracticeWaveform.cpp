@@ -1,6 +1,6 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "practice_window/StepperSlider.h"
 
 #include "look/ComponentIds.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 StepperSlider::StepperSlider()
 {

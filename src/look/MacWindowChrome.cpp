@@ -1,4 +1,4 @@
-#include "platform/MacWindowChrome.h"
+#include "look/MacWindowChrome.h"
 
 namespace MacWindowChrome
 {

@@ -1,4 +1,4 @@
-#include "platform/WindowManagerFrame.h"
+#include "look/WindowManagerFrame.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 // thread and read back without the audio, and pruning to the newest 60.
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticePlayer.h"
-#include "practice/WaveformCache.h"
+#include "practice_window/WaveformCache.h"
 #include "support/TestSupport.h"
 
 namespace

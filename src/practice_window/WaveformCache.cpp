@@ -1,4 +1,4 @@
-#include "practice/WaveformCache.h"
+#include "practice_window/WaveformCache.h"
 
 #include "core/AtomicFile.h"
 #include "engine/rig/RigLibraryPaths.h"
