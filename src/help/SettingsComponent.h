@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 // The settings page: one scrolling column of sections (AUDIO, RIG & CONTROLS, MANAGERS,
 // FILES & BACKUP, HELP & FEEDBACK) whose buttons mostly ask the main window to do something

@@ -171,11 +171,11 @@ TEST_F (MainComponentTest, AScanCrashOfferNamesEachPlugInByFileOrIdentifier)
         {{"/opt/vst3/Broken Amp.vst3"},
          {},
          "reading Broken Amp. That plugin is skipped from now on (Plugin Manager lists it)",
-         1},
+         2},
         {{"/opt/vst3/One.vst3", rigtest::mdaDelay},
          report,
          "reading One, " + delay.name + ". Those plugins are skipped from now on (Plugin Manager lists them)",
-         2},
+         3},
     };
     for (const auto& c : cases)
     {
@@ -188,6 +188,8 @@ TEST_F (MainComponentTest, AScanCrashOfferNamesEachPlugInByFileOrIdentifier)
         EXPECT_EQ (message.contains ("A crash report was saved (" + report.getFileName() + ")"),
                    c.report != juce::File());
         EXPECT_EQ (dialog->getNumButtons(), c.buttons);
+        EXPECT_NE (findChild<juce::TextButton> (*dialog), nullptr);
+        EXPECT_EQ (findChild<juce::TextButton> (*dialog)->getButtonText(), "Continue Scan");
         closeDialogs();
     }
 }
