@@ -25,6 +25,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
       keysChainPanel (engine.keysChain, manager)
 {
     wireSceneTracker();
+    scheduleTimerWork();
     audioEngine.getDeviceManager().addChangeListener (this);
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -266,7 +267,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createAppModes();
     applySavedPanelStates();
 
-    scheduleTimerWork();
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))
         setMiniMode (true);
