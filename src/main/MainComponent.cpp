@@ -20,18 +20,6 @@ void makeTransparent (juce::TextButton& button)
 }
 } // namespace
 
-void MainComponent::SceneBarButton::mouseDown (const juce::MouseEvent& event)
-{
-    if (!PopupClick::is (event.mods))
-        juce::TextButton::mouseDown (event);
-}
-
-void MainComponent::SceneBarButton::mouseUp (const juce::MouseEvent& event)
-{
-    if (!PopupClick::is (event.mods))
-        juce::TextButton::mouseUp (event);
-}
-
 MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool startsPending,
                               ShellHooks hooks)
     : audioEngine (engine), pluginManager (manager), shell (std::move (hooks)),
@@ -39,6 +27,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
       keysChainPanel (engine.keysChain, manager)
 {
     wireSceneTracker();
+    scheduleTimerWork();
     audioEngine.getDeviceManager().addChangeListener (this);
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -190,62 +179,9 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     addChildComponent (levelMeters[3]);
 
     // Preset bar.
-    presetModeButton.setButtonText ("PRESET");
-    setlistModeButton.setButtonText ("SETLIST");
-    for (auto* button : {&presetModeButton, &setlistModeButton})
-    {
-        setupButton (*button);
-        button->setComponentID (ComponentIds::modeToggle);
-        button->setClickingTogglesState (true);
-        button->setRadioGroupId (1);
-        makeTransparent (*button);
-        addAndMakeVisible (*button);
-    }
-
-    setupButton (presetNameButton);
-    presetNameButton.setComponentID (ComponentIds::presetName);
-    addAndMakeVisible (presetNameButton);
-
-    setupPresetIconButton (previousSongButton, ComponentIds::presetPrev);
-    previousSongButton.setTooltip ("Previous song");
-    addChildComponent (previousSongButton);
-    setupPresetIconButton (nextSongButton, ComponentIds::presetNext);
-    nextSongButton.setTooltip ("Next song");
-    addChildComponent (nextSongButton);
-    setupPresetIconButton (setlistExpandButton, ComponentIds::setlistExpand);
-    setlistExpandButton.setTooltip ("Expand setlist");
-    setlistExpandButton.setClickingTogglesState (true);
-    addChildComponent (setlistExpandButton);
-    setlistSongList.setRowHeight (30);
-    setlistSongList.setOutlineThickness (1);
-    setlistSongList.setColour (juce::ListBox::backgroundColourId, CorvaleLookAndFeel::field);
-    setlistSongList.setColour (juce::ListBox::outlineColourId, CorvaleLookAndFeel::panelOutline);
-    addChildComponent (setlistSongList);
-
-    setupPresetIconButton (savePresetButton, ComponentIds::presetSave);
-    setupPresetIconButton (browsePresetsButton, ComponentIds::presetBrowse);
-    setupPresetIconButton (revertPresetButton, ComponentIds::presetRevert);
-    for (auto* button : {&savePresetButton, &browsePresetsButton, &revertPresetButton})
-        addAndMakeVisible (*button);
-
     for (int i = 0; i < 4; ++i)
-    {
-        auto& button = sceneButtons[(size_t)i];
-        button.setButtonText (RigPreset::defaultSceneName (i));
-        button.setComponentID (ComponentIds::sceneLetter);
-        button.getProperties().set (PropertyKeys::sceneBar, true);
-        button.getProperties().set (PropertyKeys::sceneIndex, i);
-        button.setWantsKeyboardFocus (false);
-        button.onClick = [this, i] { switchToScene (i); };
-        addAndMakeVisible (button);
-    }
-    addSceneButton.setComponentID (ComponentIds::addScene);
-    addSceneButton.setWantsKeyboardFocus (false);
-    addSceneButton.setTooltip (
-        "Add a scene. It starts as a copy of scene A, then keeps its own settings for "
-        "every plugin. A plugin's row shows a scene's letter when it differs from A. To "
-        "start a scene again from A, right-click A > Copy to scene.");
-    addAndMakeVisible (addSceneButton);
+        presetBar.sceneButtons[(size_t)i].onClick = [this, i] { switchToScene (i); };
+    addAndMakeVisible (presetBar);
 
     loadSetlistSelection();
     updateSaveGlow();
@@ -334,7 +270,6 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     createAppModes();
     applySavedPanelStates();
 
-    scheduleTimerWork();
     startTimerHz (timerHz);
     if (loadFlag (Flags::miniMode, false))
         setMiniMode (true);
@@ -352,7 +287,7 @@ MainComponent::~MainComponent()
     stopTimer();
     appModes.reset();
     audioEngine.midiManager.onCommand = nullptr;
-    setlistSongList.setModel (nullptr);
+    presetBar.setlistSongList.setModel (nullptr);
     presetSession.waitForSave();
     audioEngine.getDeviceManager().removeChangeListener (this);
     feedbackWindow.reset();

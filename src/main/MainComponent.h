@@ -12,6 +12,7 @@
 #include "look/SpectrumView.h"
 #include "main/JamWindow.h"
 #include "main/PanelPlace.h"
+#include "main/PresetBar.h"
 #include "main/PresetSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,12 +58,7 @@ public:
 
     // A scene letter or the preset name of the preset bar: a popup-menu click never presses it,
     // it opens the button's context menu instead.
-    class SceneBarButton : public juce::TextButton
-    {
-    public:
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-    };
+    using SceneBarButton = PresetBar::SceneBarButton;
 
     // The scene snapshots of one guitar slot, kept beside the live chain in slot order.
     using LiveSlotScenes = LiveSceneTracker::SlotScenes;
@@ -268,8 +264,8 @@ public:
     juce::Slider& getInputGainKnob() { return inputGainKnob; }
     juce::Slider& getOutputGainKnob() { return outputGainKnob; }
     juce::Slider& getInstrumentLevelKnob() { return instrumentLevelKnob; }
-    juce::TextButton& getPresetNameButton() { return presetNameButton; }
-    juce::TextButton& getSceneButton (int scene) { return sceneButtons[(size_t)scene]; }
+    juce::TextButton& getPresetNameButton() { return presetBar.presetNameButton; }
+    juce::TextButton& getSceneButton (int scene) { return presetBar.sceneButtons[(size_t)scene]; }
     juce::TextButton& getMuteLedButton() { return muteLedButton; }
     juce::Rectangle<int> getPresetCardBounds() const { return presetCardBounds; }
     juce::Rectangle<int> getChainCardBounds() const { return chainCardBounds; }
@@ -322,9 +318,9 @@ public:
     bool isSetlistExpanded() const { return setlistExpanded; }
     int getSelectedSetlist() const { return currentSetlistIndex; }
     int getSelectedSong() const { return currentSongIndex; }
-    juce::TextButton& getSavePresetButton() { return savePresetButton; }
-    juce::TextButton& getAddSceneButton() { return addSceneButton; }
-    juce::ListBox& getSetlistSongList() { return setlistSongList; }
+    juce::TextButton& getSavePresetButton() { return presetBar.savePresetButton; }
+    juce::TextButton& getAddSceneButton() { return presetBar.addSceneButton; }
+    juce::ListBox& getSetlistSongList() { return presetBar.setlistSongList; }
     // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
     AppModes& getModes() { return *appModes; }
     bool isPracticeWindowOpen() const;
@@ -474,13 +470,7 @@ private:
     bool jamWindowVisible = false;
     juce::TextButton playModeButton, practiceModeButton, jamModeButton;
     AppMode appMode = AppMode::Play;
-    juce::TextButton presetModeButton, setlistModeButton;
-    SceneBarButton presetNameButton;
-    juce::TextButton setlistExpandButton, previousSongButton, nextSongButton, savePresetButton,
-        browsePresetsButton, revertPresetButton;
-    std::array<SceneBarButton, 4> sceneButtons;
-    juce::TextButton addSceneButton{"+"};
-    juce::ListBox setlistSongList;
+    PresetBar presetBar;
     bool setlistMode = false, setlistExpanded = false;
     int currentSetlistIndex = -1, currentSongIndex = -1;
     int currentPresetIndex = -1;

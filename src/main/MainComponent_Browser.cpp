@@ -17,7 +17,7 @@ constexpr int disabledId = 9000;
 
 void MainComponent::showPresetBrowser (juce::Component* target)
 {
-    auto* anchor = target != nullptr ? target : &presetNameButton;
+    auto* anchor = target != nullptr ? target : &presetBar.presetNameButton;
     juce::PopupMenu menu;
     juce::StringArray names;
     juce::Component::SafePointer<MainComponent> weak (this);
@@ -159,8 +159,8 @@ void MainComponent::showSetlistBrowser()
 
     juce::Component::SafePointer<MainComponent> weak (this);
     menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&presetNameButton)
-                            .withMinimumWidth (presetNameButton.getWidth())
+                            .withTargetComponent (&presetBar.presetNameButton)
+                            .withMinimumWidth (presetBar.presetNameButton.getWidth())
                             .withStandardItemHeight (30),
                         [weak, choices] (int result)
                         {
@@ -212,7 +212,7 @@ void MainComponent::showPresetSelectorContextMenu()
     menu.addItem (11, "Learn MIDI control...", false);
 
     juce::Component::SafePointer<MainComponent> weak (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBar.presetNameButton),
                         [weak, kept = currentPresetName] (int result)
                         {
                             auto* self = weak.getComponent();

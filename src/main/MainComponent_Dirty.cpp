@@ -44,15 +44,15 @@ void MainComponent::refreshDirtyState()
 void MainComponent::updateSaveGlow()
 {
     const bool glow = !presetSession.isSaving() && sceneTracker.isDirty();
-    setGlow (savePresetButton, glow);
-    setGlow (revertPresetButton, glow);
-    auto text = presetNameButton.getButtonText();
+    setGlow (presetBar.savePresetButton, glow);
+    setGlow (presetBar.revertPresetButton, glow);
+    auto text = presetBar.presetNameButton.getButtonText();
     while (text.endsWithChar ('*'))
         text = text.dropLastCharacters (1);
     if (glow && text != "No Preset" && text != "No Song")
         text << "*";
-    if (text != presetNameButton.getButtonText())
-        presetNameButton.setButtonText (text);
+    if (text != presetBar.presetNameButton.getButtonText())
+        presetBar.presetNameButton.setButtonText (text);
 }
 
 void MainComponent::updatePresetNameButton()
@@ -75,16 +75,16 @@ void MainComponent::updatePresetNameButton()
         name = "No Song";
 
     const auto detail = setlistMode && setlist != nullptr ? setlist->name : juce::String();
-    if (setlistModeButton.getProperties()[PropertyKeys::detail].toString() != detail)
+    if (presetBar.setlistModeButton.getProperties()[PropertyKeys::detail].toString() != detail)
     {
-        setlistModeButton.getProperties().set (PropertyKeys::detail, detail);
-        setlistModeButton.repaint();
+        presetBar.setlistModeButton.getProperties().set (PropertyKeys::detail, detail);
+        presetBar.setlistModeButton.repaint();
         if (!getBounds().isEmpty())
             resized();
     }
-    setlistModeButton.setTitle (setlistMode && detail.isNotEmpty() ? "SETLIST: " + detail
-                                                                   : juce::String ("SETLIST"));
-    presetNameButton.setButtonText (name);
+    presetBar.setlistModeButton.setTitle (setlistMode && detail.isNotEmpty() ? "SETLIST: " + detail
+                                                                             : juce::String ("SETLIST"));
+    presetBar.presetNameButton.setButtonText (name);
 
     juce::String subtitle;
     if (setlistMode && song != nullptr)
@@ -94,29 +94,29 @@ void MainComponent::updatePresetNameButton()
         if (song->band.isNotEmpty() && song->name.isNotEmpty())
             subtitle = song->band + "  \xc2\xb7  " + subtitle;
     }
-    presetNameButton.getProperties().set (PropertyKeys::subtitle, subtitle);
-    presetNameButton.getProperties().set (PropertyKeys::subtitleWarn, false);
-    presetNameButton.getProperties().set (PropertyKeys::accentSuffix, juce::String());
-    presetNameButton.repaint();
+    presetBar.presetNameButton.getProperties().set (PropertyKeys::subtitle, subtitle);
+    presetBar.presetNameButton.getProperties().set (PropertyKeys::subtitleWarn, false);
+    presetBar.presetNameButton.getProperties().set (PropertyKeys::accentSuffix, juce::String());
+    presetBar.presetNameButton.repaint();
 
-    revertPresetButton.setEnabled (
+    presetBar.revertPresetButton.setEnabled (
         juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()));
-    savePresetButton.setTooltip (setlistMode              ? "Save preset for this song"
-                                 : currentPresetIndex < 0 ? "Save as new preset"
-                                                          : "Save to current preset");
-    revertPresetButton.setTooltip ("Revert changes since this preset was loaded");
-    browsePresetsButton.setTooltip (setlistMode ? "Open Setlist Manager" : "Open Preset Manager");
-    setlistExpandButton.setTooltip (setlistExpanded ? "Collapse setlist" : "Expand setlist");
+    presetBar.savePresetButton.setTooltip (setlistMode              ? "Save preset for this song"
+                                           : currentPresetIndex < 0 ? "Save as new preset"
+                                                                    : "Save to current preset");
+    presetBar.revertPresetButton.setTooltip ("Revert changes since this preset was loaded");
+    presetBar.browsePresetsButton.setTooltip (setlistMode ? "Open Setlist Manager" : "Open Preset Manager");
+    presetBar.setlistExpandButton.setTooltip (setlistExpanded ? "Collapse setlist" : "Expand setlist");
 
     const auto songs = setlist != nullptr ? setlist->songs.size() : 0;
-    previousSongButton.setVisible (setlistMode);
-    nextSongButton.setVisible (setlistMode);
-    setlistExpandButton.setVisible (setlistMode);
-    previousSongButton.setEnabled (setlistMode && songs >= 2);
-    nextSongButton.setEnabled (setlistMode && songs >= 2);
-    setlistExpandButton.setEnabled (setlistMode && songs >= 1);
-    setlistExpandButton.setToggleState (setlistMode && setlistExpanded, juce::dontSendNotification);
-    setlistSongList.setVisible (setlistMode && setlistExpanded);
+    presetBar.previousSongButton.setVisible (setlistMode);
+    presetBar.nextSongButton.setVisible (setlistMode);
+    presetBar.setlistExpandButton.setVisible (setlistMode);
+    presetBar.previousSongButton.setEnabled (setlistMode && songs >= 2);
+    presetBar.nextSongButton.setEnabled (setlistMode && songs >= 2);
+    presetBar.setlistExpandButton.setEnabled (setlistMode && songs >= 1);
+    presetBar.setlistExpandButton.setToggleState (setlistMode && setlistExpanded, juce::dontSendNotification);
+    presetBar.setlistSongList.setVisible (setlistMode && setlistExpanded);
     updateSaveGlow();
     if (setlistMode)
         resized();

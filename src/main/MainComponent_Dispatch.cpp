@@ -131,12 +131,12 @@ void MainComponent::wireModeShortcuts()
     // The key hint of the mute goes on the lamp.
     muteLabelButton.getProperties().set (PropertyKeys::keyHintSkip, true);
     registerShortcutContext (muteLedButton, SM::mute);
-    registerShortcutContext (presetNameButton, SM::presetBrowser);
-    registerShortcutContext (savePresetButton, SM::savePreset);
-    registerShortcutContext (previousSongButton, SM::previousPreset);
-    registerShortcutContext (nextSongButton, SM::nextPreset);
+    registerShortcutContext (presetBar.presetNameButton, SM::presetBrowser);
+    registerShortcutContext (presetBar.savePresetButton, SM::savePreset);
+    registerShortcutContext (presetBar.previousSongButton, SM::previousPreset);
+    registerShortcutContext (presetBar.nextSongButton, SM::nextPreset);
     for (int scene = 0; scene < 4; ++scene)
-        registerShortcutContext (sceneButtons[(size_t)scene], ShortcutManager::sceneAction (scene));
+        registerShortcutContext (presetBar.sceneButtons[(size_t)scene], ShortcutManager::sceneAction (scene));
     // The tool panels' transport and metronome buttons offer their learn menus too (the Jam
     // page's are reached when the modes build it).
     metronomePanel.addMouseListener (this, true);
@@ -313,8 +313,9 @@ bool MainComponent::showPopupClickMenu (const juce::MouseEvent& event)
         return true;
     }
     // The preset name and the scene letters open their own menus.
-    if (component == &presetNameButton || std::any_of (sceneButtons.begin(), sceneButtons.end(),
-                                                       [component] (auto& b) { return component == &b; }))
+    if (component == &presetBar.presetNameButton ||
+        std::any_of (presetBar.sceneButtons.begin(), presetBar.sceneButtons.end(),
+                     [component] (auto& b) { return component == &b; }))
         return false;
     const auto action = shortcutActionFor (component);
     if (component == nullptr || component == this || action == ShortcutManager::none)

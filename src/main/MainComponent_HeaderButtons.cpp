@@ -85,8 +85,8 @@ void MainComponent::showChoiceState (juce::TextButton& button, bool active)
 
 void MainComponent::updateModeButtons()
 {
-    showChoiceState (presetModeButton, !setlistMode);
-    showChoiceState (setlistModeButton, setlistMode);
+    showChoiceState (presetBar.presetModeButton, !setlistMode);
+    showChoiceState (presetBar.setlistModeButton, setlistMode);
 }
 
 void MainComponent::applySavedPanelStates()

@@ -261,60 +261,9 @@ void MainComponent::resized()
         updateButton.setBounds (left, corner.getY(), juce::jmax (0, right - left), 26);
     }
 
-    // Preset card inside.
-    auto presetInside = presetCardBounds.reduced (inset);
-    auto firstRow = presetInside.removeFromTop (18);
-    presetModeButton.setBounds (firstRow.removeFromLeft (58));
-    firstRow.removeFromLeft (10);
-    const auto detail = setlistModeButton.getProperties()[PropertyKeys::detail].toString();
-    const auto font = CorvaleLookAndFeel::displayFont (12.0f, juce::Font::bold);
-    const auto textWidth = font.getStringWidth (setlistModeButton.getButtonText());
-    const auto detailWidth = detail.isEmpty() ? 0 : font.getStringWidth (detail) + 17;
-    int toggleWidth = textWidth + detailWidth < 60
-                          ? 64
-                          : juce::jmin (textWidth + detailWidth + 4,
-                                        juce::jmax (64, firstRow.getWidth() - (setlistMode ? 28 : 0)));
-    toggleWidth = juce::jmin (toggleWidth, firstRow.getWidth());
-    setlistModeButton.setBounds (firstRow.removeFromLeft (toggleWidth));
-    if (setlistMode)
-        setlistExpandButton.setBounds (firstRow.getX() + 4, firstRow.getCentreY() - 9, 18, 18);
-    else
-        setlistExpandButton.setBounds ({});
-    presetInside.removeFromTop (juce::jmin (8, presetInside.getHeight()));
-    auto secondRow = presetInside.removeFromTop (juce::jmin (38, presetInside.getHeight()));
-    revertPresetButton.setBounds (secondRow.removeFromRight (38));
-    secondRow.removeFromRight (6);
-    browsePresetsButton.setBounds (secondRow.removeFromRight (38));
-    secondRow.removeFromRight (6);
-    savePresetButton.setBounds (secondRow.removeFromRight (38));
-    secondRow.removeFromRight (10);
-    auto placeSceneChip = [&secondRow] (juce::Component& chip)
-    {
-        if (!chip.isVisible())
-        {
-            chip.setBounds ({});
-            return;
-        }
-        auto cell = secondRow.removeFromRight (32);
-        chip.setBounds (cell.withSizeKeepingCentre (32, 28));
-        secondRow.removeFromRight (4);
-    };
-    placeSceneChip (addSceneButton);
-    for (int i = 3; i >= 0; --i)
-        placeSceneChip (sceneButtons[(size_t)i]);
-    secondRow.removeFromRight (setlistMode ? 8 : 10);
-    if (setlistMode)
-    {
-        nextSongButton.setBounds (secondRow.removeFromRight (30));
-        secondRow.removeFromRight (4);
-        previousSongButton.setBounds (secondRow.removeFromRight (30));
-        secondRow.removeFromRight (6);
-    }
-    presetNameButton.setBounds (secondRow);
-    if (setlistMode && setlistExpanded)
-        setlistSongList.setBounds (presetInside.withTrimmedTop (juce::jmin (8, presetInside.getHeight())));
-    else
-        setlistSongList.setBounds ({});
+    presetBar.setSetlistLayout (setlistMode, setlistExpanded);
+    presetBar.setBounds (presetCardBounds);
+    presetBar.resized();
 
     // Chain card inside.
     if (miniView || chainCardBounds.isEmpty())

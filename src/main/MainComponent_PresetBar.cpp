@@ -240,7 +240,7 @@ void MainComponent::setSetlistMode (bool on)
 void MainComponent::setSetlistExpanded (bool expanded)
 {
     setlistExpanded = expanded && setlistMode;
-    setlistExpandButton.setToggleState (setlistExpanded, juce::dontSendNotification);
+    presetBar.setlistExpandButton.setToggleState (setlistExpanded, juce::dontSendNotification);
     updatePresetNameButton();
     refreshSetlistSongBox();
     fitToChainContent();
@@ -248,12 +248,12 @@ void MainComponent::setSetlistExpanded (bool expanded)
 
 void MainComponent::refreshSetlistSongBox()
 {
-    setlistSongList.updateContent();
+    presetBar.setlistSongList.updateContent();
     if (currentSongIndex >= 0)
-        setlistSongList.selectRow (currentSongIndex, true, true);
+        presetBar.setlistSongList.selectRow (currentSongIndex, true, true);
     else
-        setlistSongList.deselectAllRows();
-    setlistSongList.repaint();
+        presetBar.setlistSongList.deselectAllRows();
+    presetBar.setlistSongList.repaint();
 }
 
 juce::String MainComponent::getPendingSongPresetName() const
@@ -267,35 +267,36 @@ juce::String MainComponent::getPendingSongPresetName() const
 void MainComponent::wirePresetBar()
 {
     setlistSongListModel = std::make_unique<SetlistSongListModel> (*this);
-    setlistSongList.setModel (setlistSongListModel.get());
+    presetBar.setlistSongList.setModel (setlistSongListModel.get());
 
-    presetModeButton.onClick = [this] { setSetlistMode (false); };
-    setlistModeButton.onClick = [this]
+    presetBar.presetModeButton.onClick = [this] { setSetlistMode (false); };
+    presetBar.setlistModeButton.onClick = [this]
     {
         const bool wasPresetMode = !setlistMode;
         setSetlistMode (true);
         if (wasPresetMode)
             loadCurrentSongPresetIfClean();
     };
-    previousSongButton.onClick = [this] { stepSong (-1); };
-    nextSongButton.onClick = [this] { stepSong (1); };
-    setlistExpandButton.onClick = [this] { setSetlistExpanded (setlistExpandButton.getToggleState()); };
-    presetNameButton.onClick = [this]
+    presetBar.previousSongButton.onClick = [this] { stepSong (-1); };
+    presetBar.nextSongButton.onClick = [this] { stepSong (1); };
+    presetBar.setlistExpandButton.onClick = [this]
+    { setSetlistExpanded (presetBar.setlistExpandButton.getToggleState()); };
+    presetBar.presetNameButton.onClick = [this]
     {
         if (setlistMode)
             showSetlistBrowser();
         else
             showPresetBrowser (nullptr);
     };
-    savePresetButton.onClick = [this] { saveToCurrentPreset(); };
-    revertPresetButton.onClick = [this] { revertCurrentPreset(); };
-    browsePresetsButton.onClick = [this] { openLibraryManager (setlistMode ? 1 : 0); };
-    addSceneButton.onClick = [this] { promptToAddScene(); };
+    presetBar.savePresetButton.onClick = [this] { saveToCurrentPreset(); };
+    presetBar.revertPresetButton.onClick = [this] { revertCurrentPreset(); };
+    presetBar.browsePresetsButton.onClick = [this] { openLibraryManager (setlistMode ? 1 : 0); };
+    presetBar.addSceneButton.onClick = [this] { promptToAddScene(); };
 
     auto hook = std::make_unique<PopupClickHook>();
-    hook->listen (presetNameButton, [this] { showPresetSelectorContextMenu(); });
+    hook->listen (presetBar.presetNameButton, [this] { showPresetSelectorContextMenu(); });
     for (int scene = 0; scene < 4; ++scene)
-        hook->listen (sceneButtons[(size_t)scene], [this, scene] { showSceneContextMenu (scene); });
+        hook->listen (presetBar.sceneButtons[(size_t)scene], [this, scene] { showSceneContextMenu (scene); });
     popupClickHook = std::move (hook);
     refreshSetlistSongBox();
     wirePresetShortcuts();

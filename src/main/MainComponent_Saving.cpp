@@ -126,7 +126,7 @@ void MainComponent::saveCurrentPresetInBackground()
         }
 
         self->presetSession.endSave();
-        self->savePresetButton.setEnabled (true);
+        self->presetBar.savePresetButton.setEnabled (true);
         self->updateSaveGlow();
         if (stored >= 0)
             self->persistSession();
@@ -152,7 +152,7 @@ void MainComponent::saveCurrentPresetInBackground()
 
     auto* started = task.get();
     presetSession.beginSave (std::move (task));
-    savePresetButton.setEnabled (false);
+    presetBar.savePresetButton.setEnabled (false);
     updateSaveGlow();
     started->begin();
 }

@@ -45,7 +45,7 @@ void MainComponent::updateSceneButtons()
     bool visibilityChanged = false;
     for (int i = 0; i < 4; ++i)
     {
-        auto& button = sceneButtons[(size_t)i];
+        auto& button = presetBar.sceneButtons[(size_t)i];
         const bool shown = isSceneShownOnMainUi (i);
         const bool visible = shown || (i == 0 && !anyShown);
         visibilityChanged = visibilityChanged || button.isVisible() != visible;
@@ -66,8 +66,8 @@ void MainComponent::updateSceneButtons()
     bool fewer = false;
     for (int i = 0; i < 4; ++i)
         fewer = fewer || !isSceneShownOnMainUi (i);
-    visibilityChanged = visibilityChanged || addSceneButton.isVisible() != fewer;
-    addSceneButton.setVisible (fewer);
+    visibilityChanged = visibilityChanged || presetBar.addSceneButton.isVisible() != fewer;
+    presetBar.addSceneButton.setVisible (fewer);
     guitarChainPanel.refreshSceneUi();
     if (visibilityChanged)
         resized();
@@ -252,28 +252,29 @@ void MainComponent::showSceneContextMenu (int scene)
     menu.addItem (2, "Learn MIDI control...", false);
 
     juce::Component::SafePointer<MainComponent> weak (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sceneButtons[(size_t)scene]),
-                        [weak, scene, presetName = currentPresetName] (int result)
-                        {
-                            auto* self = weak.getComponent();
-                            if (self == nullptr)
-                                return;
-                            if (result == 5)
-                            {
-                                const bool letters = !self->guitarChainPanel.areSceneLettersVisible();
-                                self->guitarChainPanel.setSceneLettersVisible (letters);
-                                self->saveFlag (Flags::showPluginSceneLetters, letters);
-                                return;
-                            }
-                            if (self->currentPresetName != presetName)
-                                return;
-                            if (result == 3)
-                                self->promptToRenameScene (scene);
-                            else if (result == 4)
-                                self->openSceneSetup();
-                            else if (result >= 10 && result < 14)
-                                self->promptToCopyScene (scene, result - 10);
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&presetBar.sceneButtons[(size_t)scene]),
+        [weak, scene, presetName = currentPresetName] (int result)
+        {
+            auto* self = weak.getComponent();
+            if (self == nullptr)
+                return;
+            if (result == 5)
+            {
+                const bool letters = !self->guitarChainPanel.areSceneLettersVisible();
+                self->guitarChainPanel.setSceneLettersVisible (letters);
+                self->saveFlag (Flags::showPluginSceneLetters, letters);
+                return;
+            }
+            if (self->currentPresetName != presetName)
+                return;
+            if (result == 3)
+                self->promptToRenameScene (scene);
+            else if (result == 4)
+                self->openSceneSetup();
+            else if (result >= 10 && result < 14)
+                self->promptToCopyScene (scene, result - 10);
+        });
 }
 
 void MainComponent::promptToCopyScene (int from, int to)

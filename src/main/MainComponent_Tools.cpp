@@ -111,7 +111,7 @@ void MainComponent::showControlSetNotice (int set)
                     CorvaleLookAndFeel::textPrimary);
     message.setJustification (juce::Justification::centred);
     controlSetNotice->setTitle (text);
-    controlSetNotice->showAt (&presetNameButton, message, 1500, true, false);
+    controlSetNotice->showAt (&presetBar.presetNameButton, message, 1500, true, false);
 }
 
 bool MainComponent::undoLastChainEdit()

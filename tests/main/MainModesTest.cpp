@@ -22,12 +22,16 @@ juce::Point<int> centreOf (juce::Component& component)
     return component.getScreenBounds().getCentre();
 }
 
-juce::TextButton* modeButton (MainComponent& main, const juce::String& text)
+juce::TextButton* modeButton (juce::Component& parent, const juce::String& text)
 {
-    for (auto* child : main.getChildren())
+    for (auto* child : parent.getChildren())
+    {
         if (auto* button = dynamic_cast<juce::TextButton*> (child);
             button != nullptr && button->getButtonText() == text)
             return button;
+        if (auto* deeper = modeButton (*child, text))
+            return deeper;
+    }
     return nullptr;
 }
 
