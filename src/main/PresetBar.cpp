@@ -3,7 +3,7 @@
 #include "engine/rig/RigPreset.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
-#include "platform/PopupClick.h"
+#include "look/PopupClick.h"
 
 namespace
 {
