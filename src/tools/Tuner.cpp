@@ -3,12 +3,42 @@
 #include "core/ThreadContracts.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr int differenceSize = 2048;
 constexpr float toneLevel = 0.18f;
+
+// The sum of (a[j] - b[j])^2 over n samples, eight at a time in the compiler's vector types (SSE
+// on x86-64): the analysis runs on every hop, and this loop is nearly all of its cost.
+float squaredDifference (const float* a, const float* b, int n)
+{
+    using Lanes = float __attribute__ ((vector_size (16)));
+    constexpr int lanes = (int)(sizeof (Lanes) / sizeof (float));
+    Lanes first{}, second{};
+    int j = 0;
+    for (; j + 2 * lanes <= n; j += 2 * lanes)
+    {
+        Lanes x0, y0, x1, y1;
+        std::memcpy (&x0, a + j, sizeof (Lanes));
+        std::memcpy (&y0, b + j, sizeof (Lanes));
+        std::memcpy (&x1, a + j + lanes, sizeof (Lanes));
+        std::memcpy (&y1, b + j + lanes, sizeof (Lanes));
+        const auto d0 = x0 - y0, d1 = x1 - y1;
+        first += d0 * d0;
+        second += d1 * d1;
+    }
+    const auto both = first + second;
+    auto sum = (both[0] + both[1]) + (both[2] + both[3]);
+    for (; j < n; ++j)
+    {
+        const auto delta = a[j] - b[j];
+        sum += delta * delta;
+    }
+    return sum;
+}
 } // namespace
 
 void Tuner::prepare (double sampleRate)
@@ -226,12 +256,7 @@ float Tuner::detectYin (const float* s, int n, float* aperiodicity) const
     auto running = 0.0f;
     for (int tau = 1; tau < half; ++tau)
     {
-        auto d = 0.0f;
-        for (int j = 0; j < half; ++j)
-        {
-            const auto delta = s[j] - s[j + tau];
-            d += delta * delta;
-        }
+        const auto d = squaredDifference (s, s + tau, half);
         running += d;
         r[tau] = running > 0.0f ? d * (float)tau / running : 1.0f;
     }
