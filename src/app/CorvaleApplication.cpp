@@ -6,11 +6,13 @@
 #include "app/UiScale.h"
 #include "core/SettingsRoot.h"
 #include "engine/rig/RigLibraryPaths.h"
+#include "jam/MyBeats.h"
 #include "look/ThemedDialogs.h"
 #include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
 #include "practice/PracticeWebImport.h"
+#include "practice/WaveformCache.h"
 #include "storage/StoreTemporaries.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
@@ -101,7 +103,8 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
     CrashReporter::install ("Tonvik", getApplicationVersion());
     CrashReporter::installReports ("Tonvik", getApplicationVersion());
     // Before any store saves, so that nothing of this run is mistaken for a leftover.
-    StoreTemporaries::removeStale();
+    StoreTemporaries::removeStale (
+        {MyBeats (UserProfileManager::currentDirectory()).getFolder(), WaveformCache::folder()});
     RigLibraryPaths::recordStandaloneExecutable (
         juce::File::getSpecialLocation (juce::File::currentExecutableFile));
     const auto launches = CrashRecovery::beginLaunch();

@@ -17,9 +17,10 @@ bool belongsToLibrary (const juce::File& temporary)
 
 namespace StoreTemporaries
 {
-int removeStale (int lockTimeoutMs)
+int removeStale (const juce::Array<juce::File>& moreFolders, int lockTimeoutMs)
 {
     juce::Array<juce::File> folders{SettingsRoot::folder()};
+    folders.addArray (moreFolders);
     for (const auto& profile :
          SettingsRoot::profilesFolder().findChildFiles (juce::File::findDirectories, false, "*"))
         if (!profile.isSymbolicLink())

@@ -9,7 +9,8 @@
 // every other store is written by this application alone, which holds the single-instance lock.
 namespace StoreTemporaries
 {
-// The number of files removed. lockTimeoutMs bounds the wait for the library lock; when the
-// lock is busy the library's siblings are left for the next start.
-int removeStale (int lockTimeoutMs = 200);
+// The number of files removed. moreFolders are other folders of this application's stores
+// (beats, caches). lockTimeoutMs bounds the wait for the library lock; when the lock is busy the
+// library's siblings are left for the next start.
+int removeStale (const juce::Array<juce::File>& moreFolders = {}, int lockTimeoutMs = 200);
 } // namespace StoreTemporaries

@@ -56,6 +56,7 @@ TEST_F (StoreTemporariesTest, OnlyOurOwnTemporarySiblingsInOurFoldersAreRemoved)
         {folder.getChildFile (".presets.xml.tmp-1f2e3d4c5b6a7988"), true},
         {folder.getChildFile (".setlists.xml.tmp-ab12"), true},
         {SettingsRoot::folder().getChildFile (".active_profile.txt.tmp-77"), true},
+        {folder.getChildFile ("My Beats").getChildFile (".beat.json.tmp-12"), true},
         {folder.getChildFile (".presets.xml.tmp-notours"), false},
         {folder.getChildFile ("presets.xml.tmp-1234"), false},
         {folder.getChildFile (".presets.xml.tmp-"), false},
@@ -63,9 +64,9 @@ TEST_F (StoreTemporariesTest, OnlyOurOwnTemporarySiblingsInOurFoldersAreRemoved)
         {elsewhere.getChildFile (".presets.xml.tmp-1234"), false},
     };
     for (const auto& c : cases)
-        ASSERT_TRUE (c.file.replaceWithText ("partial"));
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory() && c.file.replaceWithText ("partial"));
 
-    EXPECT_EQ (StoreTemporaries::removeStale(), 3);
+    EXPECT_EQ (StoreTemporaries::removeStale ({folder.getChildFile ("My Beats")}), 4);
     for (const auto& c : cases)
         EXPECT_EQ (c.file.exists(), !c.removed) << c.file.getFullPathName();
 }
@@ -106,7 +107,7 @@ TEST_F (StoreTemporariesTest, TheFxPluginSavingMeanwhileLosesNoSave)
                        "fx", "40", "live", "1"},
                       output));
     while (writer.isRunning())
-        StoreTemporaries::removeStale (5000);
+        StoreTemporaries::removeStale ({}, 5000);
     ASSERT_TRUE (writer.waitForExit (5000));
 
     // Every save of the writer succeeded and is in the file.
