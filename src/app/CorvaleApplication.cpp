@@ -12,7 +12,7 @@
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
 #include "practice/PracticeWebImport.h"
-#include "practice/WaveformCache.h"
+#include "practice_window/WaveformCache.h"
 #include "storage/StoreTemporaries.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
