@@ -92,7 +92,8 @@ bool AudioFileLimits::isPlausible (const juce::AudioFormatReader& reader)
 {
     const auto rate = reader.sampleRate;
     return rate >= minSampleRate && rate <= maxSampleRate && reader.numChannels >= 1 &&
-           reader.numChannels <= maxChannels && reader.lengthInSamples >= 0 &&
+           reader.numChannels <= maxChannels && reader.bitsPerSample >= 1 &&
+           reader.bitsPerSample <= maxBitsPerSample && reader.lengthInSamples >= 0 &&
            (double)reader.lengthInSamples <= maxSeconds * rate;
 }
 

@@ -195,6 +195,7 @@ TEST_F (AudioFileFormatsTest, HeadersBeyondTheLimitsGiveNoReader)
         {"channels.wav", lying::wav (48000, 64)},
         {"rate.aiff", lying::aiff (1.0e9, 4800)},
         {"length.aiff", lying::aiff (8000.0, 0xffffffffu)},
+        {"bits.aiff", lying::aiff (48000.0, 4800, 56329)},
         {"rate.flac", lying::flac (655350, 1ull << 32)},
         {"length.flac", lying::flac (48000, 0xffffffffull)},
         {"rate.ogg", lying::ogg (2000000)},
