@@ -44,7 +44,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$findings"
     "$build_dir/bin/tonvik_fuzz_${target}_seeds" --write "$corpus" >/dev/null
     echo "== fuzzing $target for ${seconds}s"
-    if ! "$build_dir/bin/tonvik_fuzz_${target}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    if ! "$build_dir/bin/tonvik_fuzz_${target}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
         -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
         >"$build_dir/fuzz-$target.log" 2>&1; then
         echo "   $target: FAILED, see $build_dir/fuzz-$target.log and $findings/"

@@ -2,28 +2,47 @@
 
 #include "platform/FfmpegAudioFormat.h"
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
-// Every reader the application gets has a header within the caps: rate, channels and length.
-template <typename Format> class Capped : public Format
+// The framework's WAV reader allocates a bext, smpl, inst or cue chunk at the size the file
+// declares, before anything is checked, and FFmpeg's allocates a bext chunk's history the same
+// way: a few bytes claiming a gigabyte would take a gigabyte. So every chunk but the audio (which a
+// recording cut short by a crash may overstate) must fit in the file. RF64's data size comes from
+// its ds64 chunk.
+bool wavChunksFit (juce::InputStream& stream)
 {
-public:
-    using Format::Format;
-
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
-                                              bool deleteStreamIfOpeningFails) override
+    const auto total = stream.getTotalLength();
+    char header[12];
+    if (total < 12 || !stream.setPosition (0) || stream.read (header, 12) != 12 ||
+        (std::memcmp (header, "RIFF", 4) != 0 && std::memcmp (header, "RF64", 4) != 0) ||
+        std::memcmp (header + 8, "WAVE", 4) != 0)
+        return stream.setPosition (0); // not a WAV file: the framework's reader refuses it
+    juce::int64 position = 12, rf64DataSize = -1;
+    while (position + 8 <= total && stream.setPosition (position))
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            Format::createReaderFor (stream, deleteStreamIfOpeningFails));
-        if (reader == nullptr || AudioFileLimits::isPlausible (*reader))
-            return reader.release();
-        if (!deleteStreamIfOpeningFails)
-            reader->input = nullptr; // the caller keeps its stream
-        return nullptr;
+        char chunk[8];
+        if (stream.read (chunk, 8) != 8)
+            break;
+        auto size = (juce::int64) (juce::uint32)juce::ByteOrder::littleEndianInt (chunk + 4);
+        const auto isChunk = [&chunk] (const char* name) { return std::memcmp (chunk, name, 4) == 0; };
+        if (isChunk ("ds64") && size >= 16)
+        {
+            char sizes[16];
+            if (stream.read (sizes, 16) == 16)
+                rf64DataSize = (juce::int64)juce::ByteOrder::littleEndianInt64 (sizes + 8);
+        }
+        if (isChunk ("data") && size == 0xffffffff && rf64DataSize >= 0)
+            size = rf64DataSize;
+        if (!isChunk ("data") && size > total - position - 8)
+            return false;
+        position += 8 + size + (size & 1);
     }
-};
+    return stream.setPosition (0);
+}
 
 class CoreAudioFormatExceptMp3 : public FfmpegAudioFormat
 {
@@ -44,6 +63,33 @@ public:
                 return nullptr;
             }
         return FfmpegAudioFormat::createReaderFor (stream, deleteStreamIfOpeningFails);
+    }
+};
+
+// Every reader the application gets has a header within the caps: rate, channels and length.
+template <typename Format> class Capped : public Format
+{
+public:
+    using Format::Format;
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
+                                              bool deleteStreamIfOpeningFails) override
+    {
+        if constexpr (std::is_same_v<Format, juce::WavAudioFormat> ||
+                      std::is_same_v<Format, CoreAudioFormatExceptMp3>)
+            if (stream != nullptr && !wavChunksFit (*stream))
+            {
+                if (deleteStreamIfOpeningFails)
+                    delete stream;
+                return nullptr;
+            }
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            Format::createReaderFor (stream, deleteStreamIfOpeningFails));
+        if (reader == nullptr || AudioFileLimits::isPlausible (*reader))
+            return reader.release();
+        if (!deleteStreamIfOpeningFails)
+            reader->input = nullptr; // the caller keeps its stream
+        return nullptr;
     }
 };
 
@@ -92,7 +138,8 @@ bool AudioFileLimits::isPlausible (const juce::AudioFormatReader& reader)
 {
     const auto rate = reader.sampleRate;
     return rate >= minSampleRate && rate <= maxSampleRate && reader.numChannels >= 1 &&
-           reader.numChannels <= maxChannels && reader.lengthInSamples >= 0 &&
+           reader.numChannels <= maxChannels && reader.bitsPerSample >= 1 &&
+           reader.bitsPerSample <= maxBitsPerSample && reader.lengthInSamples >= 0 &&
            (double)reader.lengthInSamples <= maxSeconds * rate;
 }
 

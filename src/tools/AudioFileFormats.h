@@ -14,8 +14,10 @@ namespace AudioFileLimits
 constexpr double minSampleRate = 1000.0;
 constexpr double maxSampleRate = 384000.0;
 constexpr unsigned int maxChannels = 8;
+constexpr unsigned int maxBitsPerSample = 64;
 constexpr double maxSeconds = 12.0 * 60.0 * 60.0;
 
-// True when the reader's header is within the caps above.
+// True when the reader's header is within the caps above (a sample of more bits than any format
+// has would make each block read allocate and read megabytes).
 bool isPlausible (const juce::AudioFormatReader& reader);
 } // namespace AudioFileLimits

@@ -8,19 +8,27 @@
 
 namespace
 {
-// On a memory file system when there is one: the library's save syncs the file to disk.
-juce::File scratchFile()
+// On a memory file system when there is one: the library's save syncs the file to disk. The
+// folder goes when the process ends.
+struct ScratchFolder
 {
-    static const auto folder = []
+    ScratchFolder()
     {
         const juce::File shm ("/dev/shm");
         const auto parent =
             shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        auto made = parent.getChildFile ("tonvik-fuzz-practice-" + juce::String ((int)::getpid()));
-        made.createDirectory();
-        return made;
-    }();
-    return folder.getChildFile ("practice.xml");
+        folder = parent.getChildFile ("tonvik-fuzz-practice-" + juce::String ((int)::getpid()));
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+juce::File scratchFile()
+{
+    static const ScratchFolder scratch;
+    return scratch.folder.getChildFile ("practice.xml");
 }
 } // namespace
 

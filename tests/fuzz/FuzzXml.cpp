@@ -1,7 +1,7 @@
 // XML from disk, another process or a project: whatever the reader accepts must not hang or crash
-// the framework's parser, and what the framework then writes of it must read back and be written
-// the same again (adjacent texts may merge on the way, so the written forms are compared, and
-// line ends in texts are read as XML reads them, so they are compared as line feeds).
+// the framework's parser, what the framework then writes of it must read back, and after that one
+// pass (which may merge adjacent texts, drop empty ones and turn line ends into line feeds, as XML
+// reads them) writing and reading again must change nothing.
 #include "FuzzTarget.h"
 
 #include "core/XmlFile.h"
@@ -26,10 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     const auto written = parsed->toString();
     const auto again = XmlFile::parse (written);
-    if (again == nullptr || withLineFeeds (again->toString()) != withLineFeeds (written))
+    TONVIK_FUZZ_CHECK (again != nullptr);
+    const auto settled = again->toString();
+    const auto third = XmlFile::parse (settled);
+    if (third == nullptr || withLineFeeds (third->toString()) != withLineFeeds (settled))
     {
-        std::fprintf (stderr, "written:\n%s\nread back and written again:\n%s\n", written.toRawUTF8(),
-                      again != nullptr ? again->toString().toRawUTF8() : "(refused)");
+        std::fprintf (stderr, "written:\n%s\nread back and written again:\n%s\n", settled.toRawUTF8(),
+                      third != nullptr ? third->toString().toRawUTF8() : "(refused)");
         TONVIK_FUZZ_CHECK (false);
     }
     return 0;

@@ -60,13 +60,28 @@ inline juce::MemoryBlock wav (uint32_t rate, uint16_t channels)
     return bytes;
 }
 
-// AIFF: the COMM chunk's frame count and its 80-bit rate.
-inline juce::MemoryBlock aiff (double rate, uint32_t frames)
+// WAV with a metadata chunk after the audio that claims far more bytes than follow.
+inline juce::MemoryBlock wavWithChunk (const char* name, uint32_t claimed)
+{
+    juce::WavAudioFormat format;
+    auto bytes = writeShort (format);
+    const auto at = bytes.getSize();
+    char chunk[16] = {};
+    std::memcpy (chunk, name, 4);
+    bytes.append (chunk, 16);
+    putLittle (bytes, at + 4, claimed, 4);
+    putLittle (bytes, 4, bytes.getSize() - 8, 4);
+    return bytes;
+}
+
+// AIFF: the COMM chunk's frame count, bit depth and 80-bit rate.
+inline juce::MemoryBlock aiff (double rate, uint32_t frames, uint16_t bits = 16)
 {
     juce::AiffAudioFormat format;
     auto bytes = writeShort (format);
     const auto comm = find (bytes, "COMM");
     putBig (bytes, comm + 10, frames, 4);
+    putBig (bytes, comm + 14, bits, 2);
     int exponent = 0;
     const auto mantissa = std::frexp (rate, &exponent); // rate = mantissa * 2^exponent, 0.5 <= m < 1
     putBig (bytes, comm + 16, (uint64_t)(16382 + exponent), 2);

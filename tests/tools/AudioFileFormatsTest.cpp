@@ -193,8 +193,11 @@ TEST_F (AudioFileFormatsTest, HeadersBeyondTheLimitsGiveNoReader)
     } cases[] = {
         {"rate.wav", lying::wav (4000000000u, 2)},
         {"channels.wav", lying::wav (48000, 64)},
+        {"bext.wav", lying::wavWithChunk ("bext", 0x40000000u)},
+        {"cue.wav", lying::wavWithChunk ("cue ", 0xfffffff0u)},
         {"rate.aiff", lying::aiff (1.0e9, 4800)},
         {"length.aiff", lying::aiff (8000.0, 0xffffffffu)},
+        {"bits.aiff", lying::aiff (48000.0, 4800, 56329)},
         {"rate.flac", lying::flac (655350, 1ull << 32)},
         {"length.flac", lying::flac (48000, 0xffffffffull)},
         {"rate.ogg", lying::ogg (2000000)},
