@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -256,13 +255,9 @@ TEST_F (PracticeLibraryTest, LongListsLoadInLinearTime)
         write (juce::String (recents) + "<Song id=\"a\">" + juce::String (setlists) + "</Song>");
     ASSERT_LT (file.getSize(), PracticeLibrary::maximumFileBytes);
 
-    auto loading = std::async (std::launch::async, [&] { return std::make_unique<PracticeLibrary> (file); });
-    if (loading.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
-    {
-        ADD_FAILURE() << "the load did not finish";
-        std::abort();
-    }
-    const auto library = loading.get();
+    // The library belongs to the message thread; a quadratic load of this file runs for many
+    // minutes, past the test's time limit, so it fails instead of passing slowly.
+    const auto library = std::make_unique<PracticeLibrary> (file);
     ASSERT_EQ (library->loadError, "");
     EXPECT_EQ (library->recent, juce::StringArray ({"r0", "r1", "r2"}));
     ASSERT_EQ (library->songs.size(), 1u);
