@@ -104,7 +104,7 @@ TEST_F (PracticeWindowTest, StarsInARowRateOnlyTheSelectedSong)
     openWindow (player, false);
     auto& p = panel();
     ASSERT_EQ (p.selectedIndex, 0);
-    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*p.getTopLevelComponent()));
 
     const auto starOfRow = [&p] (int row, int star)
     {
