@@ -14,8 +14,10 @@
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
 #endif
 
-// The vector loops get a second build for wider vectors, picked when the program loads.
-#if defined(__x86_64__)
+// The vector loops get a second build for wider vectors, picked when the program loads. Not
+// under ThreadSanitizer: the picking runs while the program is relocated, before the sanitizer's
+// runtime is up, and its instrumented code crashes the program there.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define TONVIK_WIDER_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define TONVIK_WIDER_VECTORS

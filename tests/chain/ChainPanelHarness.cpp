@@ -46,7 +46,8 @@ void ChainPanelTest::buildPanel (bool instrumentChain)
     window->setTopLeftPosition (100, 80);
     fitWindow();
     window->setVisible (true);
-    tonvik::test::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000);
+    // Clicks land only once the window manager has framed and placed the window.
+    tonvik::test::waitUntilSettled (*window);
 }
 
 void ChainPanelTest::fitWindow()

@@ -102,9 +102,15 @@ TEST (PluginEditorPlacementTest, RealWindowComesBackOntoTheDisplay)
     PlacedWindow window;
     window.setTopLeftPosition (area.getRight() - 100, area.getY() - 50);
     window.setVisible (true);
-    // The window manager frames and places the window some time after it is shown; placing it
-    // before would start from a position that the window manager's own then overtakes.
+    // The window manager frames the window some time after it is shows it, and may place it
+    // elsewhere as it maps it (now and then at the top-left corner, at 128 x 128): once it is
+    // framed, the window goes back off the top-right corner, and placing starts from there.
     ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    const juce::Rectangle<int> offTheCorner (area.getRight() - 100, area.getY() - 50, 300, 200);
+    window.setBounds (offTheCorner);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return tonvik::test::waitUntilSettled (window) && window.getBounds() == offTheCorner; }, 10000))
+        << window.getBounds().toString();
 
     PluginEditorPlacement::place (window);
     EXPECT_TRUE (tonvik::test::pumpUntil (

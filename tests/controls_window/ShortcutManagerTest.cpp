@@ -167,8 +167,10 @@ TEST_F (ShortcutManagerTest, OldFilesAreMigratedAndRewritten)
         const auto rewritten = juce::parseXML (shortcutsFile())->getIntAttribute ("version");
         EXPECT_EQ (rewritten, 8) << c.mappings;
         if (c.version == 8)
+        {
             EXPECT_TRUE (shortcutsFile().loadFileAsString().contains ("<Shortcuts version=\"8\">"))
                 << "a current file is left as it was";
+        }
     }
 }
 

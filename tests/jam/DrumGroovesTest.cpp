@@ -21,7 +21,9 @@ TEST (StyleCatalogue, MenuHoldsEveryStyleOnceInGroupOrder)
         if (entry.kind == R::StyleMenuEntry::group)
             groups.add (entry.text);
         if (entry.kind == R::StyleMenuEntry::item && entry.itemId != 1000)
+        {
             EXPECT_TRUE (ids.insert (entry.itemId).second) << entry.text;
+        }
     }
     EXPECT_EQ (groups.joinIntoString (","),
                "Common Beats,Rock,Hard Rock,Metal,Punk,Pop,Electronic,Funk,Blues,Practice");
@@ -62,7 +64,9 @@ TEST (StyleCatalogue, NamesGroupsDescriptionsAndMenuPositions)
         EXPECT_EQ (R::getStyleName (c.style), c.name) << c.style;
         EXPECT_EQ (R::getStyleGroup (c.style), c.group) << c.style;
         if (c.description != nullptr)
+        {
             EXPECT_EQ (R::getStyleDescription (c.style), c.description) << c.style;
+        }
     }
     for (auto [index, style] :
          {std::pair{-5, 25}, {0, 25}, {19, 180}, {20, 0}, {179, 85}, {180, 8}, {500, 8}})

@@ -26,7 +26,9 @@ TEST_F (JamWindowTest, SyncFromAFreeLoopDerivesTheTempoFromItsLength)
         EXPECT_FALSE (looper.freeMode.load());
         EXPECT_DOUBLE_EQ (transport.getBpm(), c.bpm) << c.seconds;
         if (juce::String (c.status).isNotEmpty())
+        {
             EXPECT_EQ (w.getStatusText(), c.status);
+        }
         window.reset();
     }
 }

@@ -104,7 +104,7 @@ TEST_F (PracticeWindowTest, StarsInARowRateOnlyTheSelectedSong)
     openWindow (player, false);
     auto& p = panel();
     ASSERT_EQ (p.selectedIndex, 0);
-    tonvik::test::pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*p.getTopLevelComponent()));
 
     const auto starOfRow = [&p] (int row, int star)
     {
@@ -146,14 +146,17 @@ TEST_F (PracticeWindowTest, SidebarCollapseAndScaleSurviveARestart)
         auto& grip = *p.sidebarResizer;
         const auto centre = grip.getScreenBounds().getCentre();
         ASSERT_TRUE (dragFromTo (centre, centre + juce::Point<int> (300, 100)));
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !grip.dragging; }, 2000));
+        // The drag's events arrive after xdotool has sent them: the wait is for what they do.
+        ASSERT_TRUE (
+            tonvik::test::pumpUntil ([&] { return !grip.dragging && p.sidebarScale == 1.5f; }, 10000));
         EXPECT_FLOAT_EQ (p.sidebarScale, 1.5f);
         EXPECT_EQ (p.sidebarWidth(), 336);
         ASSERT_TRUE (clickAt (grip.getScreenBounds().getCentre(), 1, false, 2));
         ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return p.sidebarScale == 1.0f; }, 2000));
         const auto again = grip.getScreenBounds().getCentre();
         ASSERT_TRUE (dragFromTo (again, again + juce::Point<int> (36, 0)));
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !grip.dragging; }, 2000));
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&] { return !grip.dragging && std::abs (p.sidebarScale - 1.1f) <= 0.01f; }, 10000));
         EXPECT_NEAR (p.sidebarScale, 1.1f, 0.01f);
 
         ASSERT_TRUE (clickAt (p.sidebarToggle.getScreenBounds().getCentre()));

@@ -174,7 +174,10 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    // The limit only ends a wait that went wrong, so none is shorter than a loaded machine needs:
+    // a wait that passes only when the machine was quick enough is a flaky test.
+    const auto limit = juce::jmax (timeoutMilliseconds, shortestConditionWaitMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limit;
     while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
@@ -207,38 +210,46 @@ bool xdotool (const juce::StringArray& arguments)
 namespace
 {
 // Where the X server has the window's client area, in physical pixels; empty when unknown.
+// (xwininfo, as "xdotool getwindowgeometry" counts the window manager's frame offset twice.)
 juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
 {
     juce::ChildProcess process;
     const auto id = juce::String ((juce::pointer_sized_int)peer.getNativeHandle());
-    if (!process.start (juce::StringArray{"xdotool", "getwindowgeometry", "--shell", id},
-                        juce::ChildProcess::wantStdOut))
+    if (!process.start (juce::StringArray{"xwininfo", "-id", id}, juce::ChildProcess::wantStdOut))
         return {};
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (5000);
     juce::StringPairArray values;
     for (auto& line : juce::StringArray::fromLines (output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false),
-                    line.fromFirstOccurrenceOf ("=", false, false));
-    if (!values.containsKey ("WIDTH"))
+        values.set (line.upToFirstOccurrenceOf (":", false, false).trim(),
+                    line.fromFirstOccurrenceOf (":", false, false).trim());
+    if (!values.containsKey ("Width"))
         return {};
-    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
-            values["HEIGHT"].getIntValue()};
+    return {values["Absolute upper-left X"].getIntValue(), values["Absolute upper-left Y"].getIntValue(),
+            values["Width"].getIntValue(), values["Height"].getIntValue()};
 }
 } // namespace
 
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
 {
+    // Now and then JUCE never hears of the move that reparenting into the frame made, and keeps
+    // the position it asked for (asking for it again changes nothing): after a run of such
+    // answers the window is moved by a pixel, and the window manager reports that move.
+    int disagreements = 0;
     return pumpUntil (
-        [&window]
+        [&window, &disagreements]
         {
             auto* peer = window.getPeer();
             if (peer == nullptr || !window.isShowing() || !peer->getFrameSizeIfPresent())
                 return false;
             const auto known = peer->getBounds();
-            return window.getScreenBounds() == known &&
-                   serverBounds (*peer) ==
-                       juce::Desktop::getInstance().getDisplays().logicalToPhysical (known);
+            const auto server = serverBounds (*peer);
+            if (window.getScreenBounds() == known &&
+                server == juce::Desktop::getInstance().getDisplays().logicalToPhysical (known))
+                return true;
+            if (!server.isEmpty() && ++disagreements % 20 == 0)
+                window.setTopLeftPosition (window.getX(), window.getY() + 1);
+            return false;
         },
         timeoutMilliseconds);
 }

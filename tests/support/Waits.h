@@ -5,6 +5,10 @@
 // Waits on what a test checks, never on a time: the limits only bound a wait that went wrong.
 namespace tonvik::test
 {
+// pumpUntil waits at least this long for its condition, whatever limit it is given: on a loaded
+// machine a window, a popup or a JACK cycle can take seconds, and the limit is not what is tested.
+constexpr int shortestConditionWaitMs = 10000;
+
 // Runs the message loop until every message posted before the call has been delivered (a button's
 // triggerClick, an async update, a callAsync): a marker posted behind them must come out.
 bool drainMessages();

@@ -107,8 +107,11 @@ TEST_F (FxEditorTest, SlotMenuMovesRenamesAndRemovesAfterAsking)
         juce::StringArray ({"# FX 1", "Move up=1 (off)", "Move down=2", "--", "Rename...=4", "Remove=3"}));
     EXPECT_TRUE (describeMenu (editor().buildSlotMenu (2)).contains ("Move down=2 (off)"));
 
-    // A right-click on a row opens it.
+    // A right-click on a row opens it (the menu shows once the click has arrived).
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (editor().getRow (1)));
     ASSERT_TRUE (clickCentre (editor().getRow (1), 3));
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 10000));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
     editor().slotMenuChosen (2, "Fx 3", 1);
@@ -210,12 +213,15 @@ TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
 
     auto& sceneB = editor().getSceneButton (1);
     ASSERT_TRUE (sceneB.isShowing());
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sceneB));
     ASSERT_TRUE (clickCentre (sceneB));
     EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return fx().getActiveScene() == 1; }, 3000));
     settle();
     EXPECT_TRUE (sceneB.getToggleState());
 
     ASSERT_TRUE (clickCentre (sceneB, 3));
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 10000));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a right-click opens the scene menu";
     EXPECT_EQ (fx().getActiveScene(), 1);
     EXPECT_EQ (describeMenu (editor().buildSceneMenu (1)),
