@@ -13,16 +13,6 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-UtilityWindow* utilityWindow (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<UtilityWindow*> (desktop.getComponent (i));
-            window != nullptr && window->getName() == title && window->isShowing())
-            return window;
-    return nullptr;
-}
-
 juce::ComboBox* comboAfterLabel (juce::Component& parent, const juce::String& labelText)
 {
     for (auto* child : parent.getChildren())
@@ -81,7 +71,7 @@ protected:
         EXPECT_TRUE (tonvik::test::waitUntilUnderPointer (*status));
         EXPECT_TRUE (tonvik::test::clickAt (status->getScreenBounds().getCentre()));
         UtilityWindow* window = nullptr;
-        if (!pumpUntil ([&] { return (window = utilityWindow ("Audio Settings")) != nullptr; }, 5000))
+        if (!pumpUntil ([&] { return (window = shownUtilityWindow ("Audio Settings")) != nullptr; }, 5000))
             return nullptr;
         return dynamic_cast<AudioSettingsPanel*> (window->getContentComponent());
     }
@@ -201,9 +191,9 @@ TEST_F (MainAudioSettingsTest, TheStatusLineOpensTheWindowAndTheInputChoiceReach
         << engine->getInputLevel (0);
 
     // Closing hides; the status line shows the same window again.
-    auto* window = utilityWindow ("Audio Settings");
+    auto* window = shownUtilityWindow ("Audio Settings");
     window->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return utilityWindow ("Audio Settings") == nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return shownUtilityWindow ("Audio Settings") == nullptr; }, 3000));
     EXPECT_EQ (openByStatusLine(), panel);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/RigFixturePlugins.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "main/MainComponent.h"
+#include "main/UtilityWindow.h"
 #include "storage/PresetManager.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,36 @@ template <typename T> T* findChild (juce::Component& parent)
         if (auto* deeper = findChild<T> (*child))
             return deeper;
     }
+    return nullptr;
+}
+
+// The first component of type T among the descendants of the parent that the test accepts.
+template <typename T, typename Test> T* findChildWhere (juce::Component& parent, Test&& accepts)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child); found != nullptr && accepts (*found))
+            return found;
+        if (auto* deeper = findChildWhere<T> (*child, accepts))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// The button among the descendants of the parent that shows the text, if any.
+inline juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    return findChildWhere<juce::Button> (parent, [&] (juce::Button& b) { return b.getButtonText() == text; });
+}
+
+// The showing utility window with the title, if any.
+inline UtilityWindow* shownUtilityWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<UtilityWindow*> (desktop.getComponent (i));
+            window != nullptr && window->getName() == title && window->isShowing())
+            return window;
     return nullptr;
 }
 

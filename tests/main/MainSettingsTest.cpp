@@ -16,29 +16,6 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-UtilityWindow* shownWindow (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<UtilityWindow*> (desktop.getComponent (i));
-            window != nullptr && window->getName() == title && window->isShowing())
-            return window;
-    return nullptr;
-}
-
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* deeper = buttonWithText (*child, text))
-            return deeper;
-    }
-    return nullptr;
-}
-
 juce::Component* showingWithId (juce::Component& parent, const juce::String& id)
 {
     for (auto* child : parent.getChildren())
@@ -80,7 +57,7 @@ protected:
             !tonvik::test::clickAt (gear->getScreenBounds().getCentre()))
             return nullptr;
         UtilityWindow* window = nullptr;
-        if (!pumpUntil ([&] { return (window = shownWindow ("Settings")) != nullptr; }, 5000))
+        if (!pumpUntil ([&] { return (window = shownUtilityWindow ("Settings")) != nullptr; }, 5000))
             return nullptr;
         return dynamic_cast<SettingsComponent*> (window->getContentComponent());
     }
@@ -126,19 +103,19 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
 
     // PLUGINS opens the Plugin Manager; the settings key closes the page again.
     buttonWithText (*page, "PLUGINS")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return shownWindow ("Plugins") != nullptr; }, 5000));
-    shownWindow ("Plugins")->closeButtonPressed();
-    auto* window = shownWindow ("Settings");
+    ASSERT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Plugins") != nullptr; }, 5000));
+    shownUtilityWindow ("Plugins")->closeButtonPressed();
+    auto* window = shownUtilityWindow ("Settings");
     ASSERT_NE (window, nullptr);
     ASSERT_TRUE (
-        tonvik::test::pressKeyUntil (*page, "F5", [] { return shownWindow ("Settings") == nullptr; }));
+        tonvik::test::pressKeyUntil (*page, "F5", [] { return shownUtilityWindow ("Settings") == nullptr; }));
 
     // F5 on the main window opens the same page again; Escape hides it through the close path.
     ASSERT_TRUE (
-        tonvik::test::pressKeyUntil (main(), "F5", [] { return shownWindow ("Settings") != nullptr; }));
-    EXPECT_EQ (shownWindow ("Settings")->getContentComponent(), page);
+        tonvik::test::pressKeyUntil (main(), "F5", [] { return shownUtilityWindow ("Settings") != nullptr; }));
+    EXPECT_EQ (shownUtilityWindow ("Settings")->getContentComponent(), page);
     ASSERT_TRUE (
-        tonvik::test::pressKeyUntil (*page, "Escape", [] { return shownWindow ("Settings") == nullptr; }));
+        tonvik::test::pressKeyUntil (*page, "Escape", [] { return shownUtilityWindow ("Settings") == nullptr; }));
 }
 
 TEST_F (MainSettingsTest, KeysRigSwitchShowsTheKeysRigFromAFreshProfile)
@@ -302,14 +279,14 @@ TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManager
     {
         SCOPED_TRACE (way.what);
         way.ask();
-        ASSERT_TRUE (pumpUntil ([] { return shownWindow ("Plugins") != nullptr; }, 5000));
+        ASSERT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Plugins") != nullptr; }, 5000));
         // The scan asks for the VST3 folders, then for LV2's once that dialog is gone.
         EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
         EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
-        auto* panel = dynamic_cast<PluginListPanel*> (shownWindow ("Plugins")->getContentComponent());
+        auto* panel = dynamic_cast<PluginListPanel*> (shownUtilityWindow ("Plugins")->getContentComponent());
         ASSERT_NE (panel, nullptr);
         EXPECT_TRUE (pumpUntil ([panel] { return !panel->isScanning(); }, 3000));
-        shownWindow ("Plugins")->closeButtonPressed();
+        shownUtilityWindow ("Plugins")->closeButtonPressed();
         pumpMessages (100);
     }
 }

@@ -31,19 +31,6 @@ juce::AlertWindow* modalAlert (const juce::String& title)
         [&] (juce::AlertWindow& alert) { return alert.getName() == title && alert.isCurrentlyModal(); });
 }
 
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child);
-            button != nullptr && button->getButtonText() == text && button->isShowing())
-            return button;
-        if (auto* deeper = buttonWithText (*child, text))
-            return deeper;
-    }
-    return nullptr;
-}
-
 bool click (juce::Component& component)
 {
     return tonvik::test::waitUntilUnderPointer (component) &&

@@ -1,22 +1,10 @@
 // The settings page on its own: the ENGINE LOAD read-out's texts and the KEYS RIG switch.
+#include "MainHarness.h"
 #include "help/SettingsComponent.h"
 #include "support/TestSupport.h"
 
 namespace
 {
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* deeper = buttonWithText (*child, text))
-            return deeper;
-    }
-    return nullptr;
-}
-
 using SettingsComponentTest = TempHomeTest;
 } // namespace
 
