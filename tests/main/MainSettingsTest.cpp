@@ -111,11 +111,11 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
         tonvik::test::pressKeyUntil (*page, "F5", [] { return shownUtilityWindow ("Settings") == nullptr; }));
 
     // F5 on the main window opens the same page again; Escape hides it through the close path.
-    ASSERT_TRUE (
-        tonvik::test::pressKeyUntil (main(), "F5", [] { return shownUtilityWindow ("Settings") != nullptr; }));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "F5",
+                                              [] { return shownUtilityWindow ("Settings") != nullptr; }));
     EXPECT_EQ (shownUtilityWindow ("Settings")->getContentComponent(), page);
-    ASSERT_TRUE (
-        tonvik::test::pressKeyUntil (*page, "Escape", [] { return shownUtilityWindow ("Settings") == nullptr; }));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (*page, "Escape",
+                                              [] { return shownUtilityWindow ("Settings") == nullptr; }));
 }
 
 TEST_F (MainSettingsTest, KeysRigSwitchShowsTheKeysRigFromAFreshProfile)
