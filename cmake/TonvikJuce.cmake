@@ -44,6 +44,10 @@ target_compile_definitions(tonvik_juce INTERFACE
 target_include_directories(tonvik_juce SYSTEM INTERFACE
     $<TARGET_PROPERTY:tonvik_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(tonvik_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# JACK lists the app under this client name (JUCE's default is "JUCEJack"). Only the audio device
+# module reads it, so it is set on that one source rather than on every consumer.
+set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    TARGET_DIRECTORY tonvik_juce APPEND PROPERTY COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Tonvik\"")
 
 # The floors below the look compile against tonvik_juce_headless: the same JUCE compiled once
 # above, but the headers of the UI modules (juce_gui_basics, juce_gui_extra, and the plug-in host

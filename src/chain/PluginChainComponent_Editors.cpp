@@ -134,7 +134,9 @@ void PluginChainComponent::quarantineCrashedEditors()
 {
     for (int slot = 0; slot < chain.getNumPlugins(); ++slot)
     {
-        if (!chain.isCrashed (slot))
+        // A slot silenced for its output still holds a sound instance, whose editor closes
+        // as usual; only an instance the chain gave up is never called again.
+        if (!chain.isCrashed (slot) || chain.getPlugin (slot) != nullptr)
             continue;
         auto* crashed = chain.getPluginForListenerCleanup (slot);
         for (int i = editorWindows.size(); --i >= 0;)

@@ -537,6 +537,7 @@ void AudioEngine::reloadAudioSettings()
     TONVIK_ASSERT_MESSAGE_THREAD();
     chosenSetup.reset();
     lastStateSignature.clear();
+    releaseClosedDevice();
     const auto document = readSettingsFile();
     const auto error = deviceManager.initialise (1, 2, document.get(), true, {}, nullptr);
     if (error.isNotEmpty())
@@ -678,6 +679,26 @@ bool AudioEngine::isUsingFallbackDevice()
         return false;
     return !isChosenSetup (*chosenSetup, deviceManager.getCurrentAudioDeviceType(),
                            deviceManager.getAudioDeviceSetup());
+}
+
+void AudioEngine::releaseClosedDevice()
+{
+    // A device that closed under the app (its JACK server stopped) keeps its place in the device
+    // manager, which would reuse it for the same names instead of opening the device again, and
+    // may still hold a port update that would call into its dead JACK client: deleting it
+    // cancels that update. It goes before anything scans, since a scan can end the JACK library's
+    // shared state.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && !device->isOpen())
+        deviceManager.closeAudioDevice();
+}
+
+bool AudioEngine::isChosenDeviceDown()
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    releaseClosedDevice();
+    if (isUsingFallbackDevice())
+        return true;
+    return chosenSetup != nullptr && deviceManager.getCurrentAudioDevice() == nullptr;
 }
 
 bool AudioEngine::isChosenDeviceAvailable()

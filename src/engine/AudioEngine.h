@@ -90,6 +90,9 @@ public:
     bool hasChosenInstrumentInput();
     bool isUsingFallbackDevice();
     bool isChosenDeviceAvailable();
+    // The chosen device is not the one playing: a fallback stands in for it, or it closed under
+    // the app (a stopped JACK server closes its clients) or never opened.
+    bool isChosenDeviceDown();
     juce::String getChosenDeviceName();
 
     // The settings file is a few hundred bytes; anything far larger is not a device state.
@@ -98,6 +101,7 @@ public:
 
 private:
     void reportDeviceError (const juce::String& text);
+    void releaseClosedDevice();
     std::unique_ptr<juce::XmlElement> readSettingsFile() const;
     std::unique_ptr<juce::XmlElement> currentStateDocument() const;
     void updateChosenSetup();

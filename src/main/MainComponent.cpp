@@ -472,6 +472,18 @@ void MainComponent::updateRigViewUi()
     keysTabButton.setToggleState (rigView == RigView::keys, juce::dontSendNotification);
     guitarPathButton.setToggleState (guitarPathOn, juce::dontSendNotification);
     keysPathButton.setToggleState (keysPathOn, juce::dontSendNotification);
+    // The keys path is heard only with an instrument in its chain, so an empty one shows muted.
+    const bool keysPathSilent = !(keysPathOn && keysChain().getNumPlugins() > 0);
+    for (auto [button, muted] : {std::pair<juce::Button*, bool>{&guitarTabButton, !guitarPathOn},
+                                 {&guitarPathButton, !guitarPathOn},
+                                 {&keysTabButton, keysPathSilent},
+                                 {&keysPathButton, keysPathSilent}})
+    {
+        button->getProperties().set (PropertyKeys::pathMuted, muted);
+        button->repaint();
+    }
+    guitarPathButton.setTooltip (guitarPathOn ? "Mute guitar path" : "Unmute guitar path");
+    keysPathButton.setTooltip (keysPathOn ? "Mute keys path" : "Unmute keys path");
     const bool keys = rigView == RigView::keys;
     guitarChainViewport.setVisible (!keys && !miniView);
     keysChainViewport.setVisible (keys && !miniView);

@@ -109,7 +109,7 @@ void MainComponent::audioDevicesChanged()
 
 void MainComponent::reopenChosenDeviceIfBack()
 {
-    if (startupPending || !audioEngine.isUsingFallbackDevice() || !audioEngine.isChosenDeviceAvailable())
+    if (startupPending || !audioEngine.isChosenDeviceDown() || !audioEngine.isChosenDeviceAvailable())
     {
         reopenAttempted = false;
         return;

@@ -107,6 +107,28 @@ TEST_F (ChainPanelTest, RowsShowPlaceholdersLoadingSlotsBypassAndSceneLetters)
     EXPECT_EQ (66, panel().getRow (0)->trailingWidth());
 }
 
+TEST_F (ChainPanelTest, ASlotSilencedForNaNOutputShowsCrashedUntilItsBypassIsToggled)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_EQ (juce::String(), add (fx, rigtest::fxState (1.0f)));
+    ASSERT_EQ (juce::String(), add (fx, rigtest::fxState (1.0f, rigtest::writesNaN)));
+    chain().setPluginDisplayName (1, "Broken");
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    chain().process (buffer, midi, nullptr);
+    panel().refresh();
+
+    EXPECT_EQ (juce::String ("Broken (crashed)"), panel().getRow (1)->nameLabel.getText());
+    EXPECT_FALSE (panel().getRow (0)->nameLabel.getText().contains ("crashed"));
+    EXPECT_EQ (juce::String ("Broken"), chain().getPluginName (1)) << "renames start from the plain name";
+
+    // Switching the plug-in off through its row re-arms it; it stays off, so nothing fails again.
+    panel().getRow (1)->powerButton.triggerClick();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return chain().isBypassed (1); }, 2000));
+    EXPECT_EQ (juce::String ("Broken"), panel().getRow (1)->nameLabel.getText());
+}
+
 TEST_F (ChainPanelTest, AddMenuStarsAFavouriteAndAddsTheChosenPlugin)
 {
     TONVIK_REQUIRE_DISPLAY();

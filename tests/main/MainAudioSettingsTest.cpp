@@ -186,7 +186,7 @@ TEST_F (MainAudioSettingsTest, TheStatusLineOpensTheWindowAndTheInputChoiceReach
         5000));
     EXPECT_EQ (inputs.getSelectedId(), 2);
     // A guitar on that input is what the engine hears.
-    ASSERT_TRUE (pumpUntil ([&] { return client->connectWith ("JUCEJack") > 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return client->connectWith ("Tonvik") > 0; }, 5000));
     ASSERT_TRUE (pumpUntil ([&] { return engine->getInputLevel (0) > 0.1f; }, 5000))
         << engine->getInputLevel (0);
 

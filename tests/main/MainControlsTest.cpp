@@ -186,6 +186,58 @@ TEST_F (MainControlsTest, TheKeysRigSoundsOnlyFromItsInputAndChannelAndARerouteE
     EXPECT_LT (play (200), silence);
 }
 
+TEST_F (MainControlsTest, RigTabsAndPathDotsShowMutedPathsAndTheirTooltipsSayWhatAClickDoes)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RigPreset guitarOnly;
+    guitarOnly.name = "Guitar";
+    guitarOnly.slots.add (slotOf (amp, stateWith (amp, {})));
+    savePresets ({guitarOnly, keysRig ("Keys", {}, 0)});
+    buildMain (store.hooks());
+    main().loadPreset (indexOf ("Guitar"));
+    ASSERT_TRUE (pumpUntil ([&] { return chainNames().size() == 1; }, 5000));
+
+    std::map<juce::String, juce::Button*> buttons;
+    for (auto* child : main().getChildren())
+        if (child->getComponentID() == ComponentIds::rigTab ||
+            child->getComponentID() == ComponentIds::rigPathDot)
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                buttons[button->getButtonText()] = button;
+    ASSERT_EQ (buttons.size(), 4u);
+
+    struct Shown
+    {
+        bool guitarMuted, keysMuted;
+        juce::String guitarTip, keysTip;
+    };
+    const auto expectShown = [&] (const Shown& s, const char* when)
+    {
+        const auto muted = [&] (const char* text)
+        { return (bool)buttons[text]->getProperties()[PropertyKeys::pathMuted]; };
+        EXPECT_EQ (muted ("GUITAR"), s.guitarMuted) << when;
+        EXPECT_EQ (muted ("guitar"), s.guitarMuted) << when;
+        EXPECT_EQ (muted ("KEYS"), s.keysMuted) << when;
+        EXPECT_EQ (muted ("keys"), s.keysMuted) << when;
+        EXPECT_EQ (buttons["guitar"]->getTooltip(), s.guitarTip) << when;
+        EXPECT_EQ (buttons["keys"]->getTooltip(), s.keysTip) << when;
+    };
+
+    expectShown ({false, true, "Mute guitar path", "Unmute keys path"}, "a rig without an instrument");
+    buttons["keys"]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return buttons["keys"]->getToggleState(); }, 3000));
+    expectShown ({false, true, "Mute guitar path", "Mute keys path"}, "a keys path on without an instrument");
+    buttons["guitar"]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return !buttons["guitar"]->getToggleState(); }, 3000));
+    expectShown ({true, true, "Unmute guitar path", "Mute keys path"}, "guitar path off");
+
+    main().loadPreset (indexOf ("Keys"));
+    ASSERT_TRUE (pumpUntil ([&] { return engine->keysChain.getNumPlugins() == 1; }, 5000));
+    expectShown ({false, false, "Mute guitar path", "Mute keys path"}, "a preset with an instrument");
+    buttons["keys"]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return !buttons["keys"]->getToggleState(); }, 3000));
+    expectShown ({false, true, "Mute guitar path", "Unmute keys path"}, "keys path off");
+}
+
 TEST_F (MainControlsTest, TheKeysMidiButtonNamesTheSource)
 {
     TONVIK_REQUIRE_DISPLAY();

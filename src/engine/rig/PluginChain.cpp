@@ -539,9 +539,12 @@ bool PluginChain::takeInvalidOutputNotice (juce::StringArray& names)
     return appended;
 }
 
-bool PluginChain::isCrashed (int) const
+bool PluginChain::isCrashed (int index) const
 {
-    return false;
+    // A plug-in that fails here is not unloaded: it is silenced for invalid output until its
+    // bypass is toggled, and that is the state a user sees as crashed.
+    auto* slot = slotAt (index);
+    return slot != nullptr && slot->invalidOutput.load();
 }
 
 bool PluginChain::takeCrashNotice (juce::StringArray&)

@@ -88,6 +88,7 @@ public:
 
     // Appends the names of slots newly silenced for non-finite output; true when it added any.
     bool takeInvalidOutputNotice (juce::StringArray& names);
+    // True while the slot is silenced for non-finite output (until its bypass is toggled).
     bool isCrashed (int index) const;
     bool takeCrashNotice (juce::StringArray& names);
 

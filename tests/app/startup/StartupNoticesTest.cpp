@@ -114,7 +114,7 @@ TEST_F (StartupNoticesTest, AMissingInterfaceMutesTheFallbackUntilTheUserUnmutes
         << appLog();
     EXPECT_TRUE (logSays ("Status line: INTERFACE MISSING")) << appLog();
 
-    ASSERT_TRUE (pumpUntil ([&] { return client.connectWith ("JUCEJack") > 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return client.connectWith ("Tonvik") > 0; }, 5000));
     ASSERT_TRUE (client.record (500));
     EXPECT_LT (client.recordedPeak(), 1.0e-4f);
 

@@ -7,6 +7,7 @@
 #include "tools/Tuner.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -376,4 +377,115 @@ TEST_F (AudioEngineTest, ChosenInputNamedMicrophoneIsNoInstrumentInput)
         ASSERT_TRUE (waitForDevice (engine));
         EXPECT_EQ (engine.hasChosenInstrumentInput(), c.instrumentInput) << c.document;
     }
+}
+
+namespace
+{
+// A JACK dummy server of this test alone, which it can stop and start again; the engine finds it
+// through JACK_DEFAULT_SERVER for as long as the object lives.
+juce::String onPath (const juce::String& program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (std::getenv ("PATH"), ":", {}))
+        if (const auto file = juce::File (folder).getChildFile (program); file.existsAsFile())
+            return file.getFullPathName();
+    return program;
+}
+
+class OwnJackServer
+{
+public:
+    OwnJackServer() : name ("tonvik-restart-" + juce::String (juce::Random().nextInt64() & 0xffffff))
+    {
+        previous = std::getenv ("JACK_DEFAULT_SERVER");
+        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    }
+
+    ~OwnJackServer()
+    {
+        stop();
+        ::setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+    }
+
+    bool start()
+    {
+        server = std::make_unique<tonvik::test::Process>();
+        if (!server->start (
+                {onPath ("jackd"), "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128"}))
+            return false;
+        return tonvik::test::pumpUntil ([this] { return lsp().contains ("system:playback_1"); }, 10000);
+    }
+
+    bool stop()
+    {
+        if (server == nullptr)
+            return true;
+        server->signal (SIGTERM);
+        const auto stopped = server->waitForExit (10000);
+        server.reset();
+        return stopped;
+    }
+
+    // The ports with their connections, as jack_lsp lists them.
+    juce::String lsp() const
+    {
+        juce::ChildProcess tool;
+        if (!tool.start (juce::StringArray{"jack_lsp", "-s", name, "-c"}))
+            return {};
+        return tool.readAllProcessOutput();
+    }
+
+private:
+    juce::String name, previous;
+    std::unique_ptr<tonvik::test::Process> server;
+};
+} // namespace
+
+TEST_F (AudioEngineTest, ReopensTheJackDeviceAfterTheServerRestartsAsTonvikWithItsConnections)
+{
+    OwnJackServer server;
+    ASSERT_TRUE (server.start());
+    writeSettings (
+        R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                       audioDeviceRate="48000" audioDeviceBufferSize="128" audioDeviceInChans="11"
+                       audioDeviceOutChans="11"/>)");
+
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (waitForDevice (engine));
+
+    // What the main window does every status tick: reopen once the chosen device is back.
+    const auto tick = [&]
+    {
+        if (engine.isChosenDeviceDown() && engine.isChosenDeviceAvailable())
+            engine.reloadAudioSettings();
+        return engine.isDeviceRunning();
+    };
+    const auto connected = [&]
+    {
+        const auto ports = server.lsp();
+        return ports.contains ("Tonvik:in_1\n   system:capture_1") &&
+               ports.contains ("Tonvik:in_2\n   system:capture_2") &&
+               ports.contains ("Tonvik:out_1\n   system:playback_1") &&
+               ports.contains ("Tonvik:out_2\n   system:playback_2");
+    };
+    EXPECT_TRUE (tonvik::test::pumpUntil (connected, 5000)) << server.lsp();
+    EXPECT_FALSE (engine.isChosenDeviceDown());
+    EXPECT_FALSE (server.lsp().contains ("JUCEJack"));
+
+    ASSERT_TRUE (server.stop());
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !engine.isDeviceRunning(); }, 5000));
+    // Scanning for the device right after the server went must not touch the dead client.
+    EXPECT_TRUE (engine.isChosenDeviceDown());
+    EXPECT_FALSE (engine.isChosenDeviceAvailable());
+    tonvik::test::pumpMessages (300);
+    EXPECT_FALSE (tick());
+
+    ASSERT_TRUE (server.start());
+    EXPECT_TRUE (tonvik::test::pumpUntil (tick, 10000));
+    EXPECT_TRUE (tonvik::test::pumpUntil (connected, 5000)) << server.lsp();
+    EXPECT_FALSE (engine.isChosenDeviceDown());
+    // The restored device stays the user's choice.
+    EXPECT_EQ (engine.getChosenDeviceName(), "system");
+    engine.shutdown();
 }
