@@ -77,6 +77,9 @@ public:
     {
         std::function<bool (const char* key, bool defaultValue)> loadFlag;
         std::function<void (const char* key, bool value)> saveFlag;
+        // The metronome's sound, level and tempo, read into and written from the engine.
+        std::function<void (Metronome&, Transport&)> loadMetronomePreferences;
+        std::function<void (const Metronome&, const Transport&)> saveMetronomePreferences;
         std::function<void (int width, int height)> setBaseSize;
         std::function<void()> updateMaximiseGlyph;
         std::function<void (bool pinned)> setPinnedOnTop;
@@ -241,6 +244,8 @@ public:
     RigPreset captureSession() const;
     void persistSession();
     void persistActiveProfile();
+    // Writes the metronome's sound, level and tempo to the interface preferences.
+    void saveMetronomePreferences() const;
 
     // For the shell, the tools and tests.
     AudioEngine& getAudioEngine() { return audioEngine; }

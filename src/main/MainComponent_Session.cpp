@@ -94,6 +94,7 @@ void MainComponent::persistSession()
 void MainComponent::persistActiveProfile()
 {
     persistSession();
+    saveMetronomePreferences();
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
     presetSession.setlists().saveToDisk();
