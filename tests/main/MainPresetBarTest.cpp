@@ -522,3 +522,39 @@ TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftCli
     EXPECT_NE (browserRow ("Lead"), nullptr);
     closeMenus();
 }
+
+TEST_F (MainComponentTest, TheNameFieldOfEachPresetBarFormTakesTheKeysTypedAsItOpens)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+
+    struct Form
+    {
+        const char* title;
+        const char* field;
+        std::function<void()> open;
+    };
+    const Form forms[] = {
+        {"Rename Preset", "name", [this] { main().promptToRenamePreset(); }},
+        {"New Preset", "name", [this] { main().promptToSaveAsNew (false, true); }},
+        {"Add a Scene", "name", [this] { main().promptToAddScene(); }},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.title);
+        form.open();
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_EQ (dialog->getName(), form.title);
+        auto* field = dialog->getTextEditor (form.field);
+        ASSERT_NE (field, nullptr);
+        // The key is pressed into the dialog's window as a user types: nothing is clicked first.
+        EXPECT_TRUE (
+            tonvik::test::pressKeyIntoWindowUntil (*dialog, "q", [field] { return field->getText() == "q"; }))
+            << "the field holds \"" << field->getText() << "\"";
+        ASSERT_TRUE (answerDialog (form.title, 0));
+    }
+}
