@@ -200,6 +200,9 @@ public:
     // Dirty state
     juce::MemoryBlock fingerprintCurrentState (int exclude);
     void markCleanFromCurrentState();
+    // The clean mark after a session restore, keeping the edits the session held unsaved.
+    void markRestoredSessionBaseline();
+    bool presetModifiedForSession() const;
     void markDirty();
     void absorbTunerSideEffects();
     void refreshDirtyState();
@@ -529,6 +532,8 @@ private:
     bool sessionMute = false;
     juce::String lastAudioContext;
     juce::StringArray crashDisabled;
+    // The restored session held unsaved edits of its preset; what the last session write said.
+    bool restoredSessionModified = false, sessionWrittenModified = false;
     bool startupRestoreBegun = false, restoreMarkerOpen = false;
 
     // Keys rig MIDI source, MIDI command hooks and the control-set notice (MainComponent_Keys.cpp,

@@ -53,6 +53,29 @@ void MainComponent::updateSaveGlow()
         text << "*";
     if (text != presetBar.presetNameButton.getButtonText())
         presetBar.presetNameButton.setButtonText (text);
+
+    // The session file says whether its rig differs from the preset, so the next start shows it.
+    if (!startupPending && !loadingPreset && !presetSession.isSaving() &&
+        presetModifiedForSession() != sessionWrittenModified)
+        persistSession();
+}
+
+bool MainComponent::presetModifiedForSession() const
+{
+    return sceneTracker.isDirtyOrLatched() &&
+           juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets());
+}
+
+void MainComponent::markRestoredSessionBaseline()
+{
+    markCleanFromCurrentState();
+    // The restored rig is the baseline, but edits it held against its preset stay unsaved.
+    if (restoredSessionModified &&
+        juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()))
+    {
+        sceneTracker.latchEdit();
+        updateSaveGlow();
+    }
 }
 
 void MainComponent::updatePresetNameButton()
