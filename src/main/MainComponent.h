@@ -327,6 +327,7 @@ public:
     int getSelectedSetlist() const { return currentSetlistIndex; }
     int getSelectedSong() const { return currentSongIndex; }
     juce::TextButton& getSavePresetButton() { return presetBar.savePresetButton; }
+    juce::TextButton& getRevertPresetButton() { return presetBar.revertPresetButton; }
     juce::TextButton& getAddSceneButton() { return presetBar.addSceneButton; }
     juce::ListBox& getSetlistSongList() { return presetBar.setlistSongList; }
     // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
