@@ -73,6 +73,10 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     MainComponent::ShellHooks shell;
     shell.loadFlag = [] (const char* key, bool defaultValue) { return loadUiFlag (key, defaultValue); };
     shell.saveFlag = [] (const char* key, bool value) { saveUiFlag (key, value); };
+    shell.loadMetronomePreferences = [] (Metronome& metronome, Transport& transport)
+    { UiScale::loadMetronomePreferences (metronome, transport); };
+    shell.saveMetronomePreferences = [] (const Metronome& metronome, const Transport& transport)
+    { UiScale::saveMetronomePreferences (metronome, transport); };
     shell.setBaseSize = [owner] (int width, int height)
     {
         if (owner != nullptr)

@@ -161,6 +161,9 @@ void compactForm (juce::AlertWindow& window, int minimumWidth)
             continue;
         child->setBounds (18, h + 16, width - 36, 28);
         h += 54;
+        // The buttons come first in the focus order otherwise, and the window's focus would go to
+        // a button when it opens: the fields join them so the topmost field is where typing goes.
+        child->setExplicitFocusOrder (1);
     }
 
     setSizeOnScreen (window, width, b + h + 24);

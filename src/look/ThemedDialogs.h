@@ -18,7 +18,8 @@ void showConfirm (juce::MessageBoxIconType icon, const juce::String& title, cons
 
 // Lays out a message-style window from its own title and message.
 void compact (juce::AlertWindow& window, const juce::String& title, const juce::String& message);
-// Lays out a form-style window: text fields and combo boxes in a column below the text.
+// Lays out a form-style window: text fields and combo boxes in a column below the text. The
+// topmost field takes the keyboard focus when the window opens.
 void compactForm (juce::AlertWindow& window, int minimumWidth);
 
 // The window's title and message laid out for a window of this width (40 px of margins).

@@ -295,6 +295,7 @@ MainComponent::~MainComponent()
         shell.endRestore();
     detachPluginParamListeners();
     logoLabel.removeMouseListener (this);
+    saveMetronomePreferences();
     persistSession();
     welcomeWindow.reset();
     // The session writer runs the queued session write before it goes, while the store exists.

@@ -77,6 +77,9 @@ public:
     {
         std::function<bool (const char* key, bool defaultValue)> loadFlag;
         std::function<void (const char* key, bool value)> saveFlag;
+        // The metronome's sound, level and tempo, read into and written from the engine.
+        std::function<void (Metronome&, Transport&)> loadMetronomePreferences;
+        std::function<void (const Metronome&, const Transport&)> saveMetronomePreferences;
         std::function<void (int width, int height)> setBaseSize;
         std::function<void()> updateMaximiseGlyph;
         std::function<void (bool pinned)> setPinnedOnTop;
@@ -197,6 +200,9 @@ public:
     // Dirty state
     juce::MemoryBlock fingerprintCurrentState (int exclude);
     void markCleanFromCurrentState();
+    // The clean mark after a session restore, keeping the edits the session held unsaved.
+    void markRestoredSessionBaseline();
+    bool presetModifiedForSession() const;
     void markDirty();
     void absorbTunerSideEffects();
     void refreshDirtyState();
@@ -241,6 +247,8 @@ public:
     RigPreset captureSession() const;
     void persistSession();
     void persistActiveProfile();
+    // Writes the metronome's sound, level and tempo to the interface preferences.
+    void saveMetronomePreferences() const;
 
     // For the shell, the tools and tests.
     AudioEngine& getAudioEngine() { return audioEngine; }
@@ -319,6 +327,7 @@ public:
     int getSelectedSetlist() const { return currentSetlistIndex; }
     int getSelectedSong() const { return currentSongIndex; }
     juce::TextButton& getSavePresetButton() { return presetBar.savePresetButton; }
+    juce::TextButton& getRevertPresetButton() { return presetBar.revertPresetButton; }
     juce::TextButton& getAddSceneButton() { return presetBar.addSceneButton; }
     juce::ListBox& getSetlistSongList() { return presetBar.setlistSongList; }
     // Modes, the Practice and Jam pages in their side windows, docking and opened links and files.
@@ -524,6 +533,8 @@ private:
     bool sessionMute = false;
     juce::String lastAudioContext;
     juce::StringArray crashDisabled;
+    // The restored session held unsaved edits of its preset; what the last session write said.
+    bool restoredSessionModified = false, sessionWrittenModified = false;
     bool startupRestoreBegun = false, restoreMarkerOpen = false;
 
     // Keys rig MIDI source, MIDI command hooks and the control-set notice (MainComponent_Keys.cpp,

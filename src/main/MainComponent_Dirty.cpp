@@ -43,7 +43,9 @@ void MainComponent::refreshDirtyState()
 
 void MainComponent::updateSaveGlow()
 {
-    const bool glow = !presetSession.isSaving() && sceneTracker.isDirty();
+    // A preset loaded in place of the song's own glows too: saving links it, reverting goes back.
+    const bool glow =
+        !presetSession.isSaving() && (sceneTracker.isDirty() || getPendingSongPresetName().isNotEmpty());
     setGlow (presetBar.savePresetButton, glow);
     setGlow (presetBar.revertPresetButton, glow);
     auto text = presetBar.presetNameButton.getButtonText();
@@ -53,6 +55,29 @@ void MainComponent::updateSaveGlow()
         text << "*";
     if (text != presetBar.presetNameButton.getButtonText())
         presetBar.presetNameButton.setButtonText (text);
+
+    // The session file says whether its rig differs from the preset, so the next start shows it.
+    if (!startupPending && !loadingPreset && !presetSession.isSaving() &&
+        presetModifiedForSession() != sessionWrittenModified)
+        persistSession();
+}
+
+bool MainComponent::presetModifiedForSession() const
+{
+    return sceneTracker.isDirtyOrLatched() &&
+           juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets());
+}
+
+void MainComponent::markRestoredSessionBaseline()
+{
+    markCleanFromCurrentState();
+    // The restored rig is the baseline, but edits it held against its preset stay unsaved.
+    if (restoredSessionModified &&
+        juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()))
+    {
+        sceneTracker.latchEdit();
+        updateSaveGlow();
+    }
 }
 
 void MainComponent::updatePresetNameButton()
@@ -86,25 +111,31 @@ void MainComponent::updatePresetNameButton()
                                                                              : juce::String ("SETLIST"));
     presetBar.presetNameButton.setButtonText (name);
 
+    const auto pending = getPendingSongPresetName();
     juce::String subtitle;
     if (setlistMode && song != nullptr)
     {
         const auto linked = song->preset.trim();
-        subtitle = linked.isNotEmpty() ? "Preset: " + linked : juce::String ("No preset linked");
+        subtitle = pending.isNotEmpty()  ? "Preset: " + pending + " - not linked to this song"
+                   : linked.isNotEmpty() ? "Preset: " + linked
+                                         : juce::String ("No preset linked");
         if (song->band.isNotEmpty() && song->name.isNotEmpty())
             subtitle = song->band + "  \xc2\xb7  " + subtitle;
     }
     presetBar.presetNameButton.getProperties().set (PropertyKeys::subtitle, subtitle);
-    presetBar.presetNameButton.getProperties().set (PropertyKeys::subtitleWarn, false);
+    presetBar.presetNameButton.getProperties().set (PropertyKeys::subtitleWarn, pending.isNotEmpty());
     presetBar.presetNameButton.getProperties().set (PropertyKeys::accentSuffix, juce::String());
     presetBar.presetNameButton.repaint();
 
     presetBar.revertPresetButton.setEnabled (
-        juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()));
+        juce::isPositiveAndBelow (currentPresetIndex, presetSession.presets().getNumPresets()) ||
+        pending.isNotEmpty());
     presetBar.savePresetButton.setTooltip (setlistMode              ? "Save preset for this song"
                                            : currentPresetIndex < 0 ? "Save as new preset"
                                                                     : "Save to current preset");
-    presetBar.revertPresetButton.setTooltip ("Revert changes since this preset was loaded");
+    presetBar.revertPresetButton.setTooltip (pending.isNotEmpty()
+                                                 ? "Revert to this song's saved preset"
+                                                 : "Revert changes since this preset was loaded");
     presetBar.browsePresetsButton.setTooltip (setlistMode ? "Open Setlist Manager" : "Open Preset Manager");
     presetBar.setlistExpandButton.setTooltip (setlistExpanded ? "Collapse setlist" : "Expand setlist");
 

@@ -6,6 +6,7 @@
 #include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "tool_panels/MetronomeComponent.h"
 #include "tools/Metronome.h"
 
 namespace
@@ -95,4 +96,16 @@ void MainComponent::applySavedPanelStates()
     setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
     setToolVisible (ToolPanel::recorder, loadFlag (Flags::recorderVisible, false));
     setToolVisible (ToolPanel::metronome, loadFlag (Flags::metronomeVisible, false));
+    if (shell.loadMetronomePreferences)
+    {
+        shell.loadMetronomePreferences (audioEngine.getMetronome(), audioEngine.getTransport());
+        if (metronomeTool != nullptr)
+            metronomeTool->syncFromEngine();
+    }
+}
+
+void MainComponent::saveMetronomePreferences() const
+{
+    if (shell.saveMetronomePreferences)
+        shell.saveMetronomePreferences (audioEngine.getMetronome(), audioEngine.getTransport());
 }

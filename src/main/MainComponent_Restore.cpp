@@ -67,6 +67,7 @@ void MainComponent::restoreLastSession()
     hooks.disablePlugin = [this] (const juce::PluginDescription& description)
     { pluginManager.setDisabled (description, true); };
     auto plan = StartupRestore::plan (presetSession.presets(), hooks);
+    restoredSessionModified = plan.outcome == StartupRestore::Outcome::restore && plan.presetModified;
     if (plan.protectSessionFile)
         presetSession.protectSessionFile();
     // A crash in the last run that came from a plug-in of this session disabled it first.
@@ -176,7 +177,7 @@ void MainComponent::restoreLastSession()
             100);
     }
     fitToChainContent();
-    markCleanFromCurrentState();
+    markRestoredSessionBaseline();
 }
 
 void MainComponent::startInSafeMode()
@@ -222,7 +223,7 @@ void MainComponent::finishStartupRestoration()
     sessionRestoreInProgress = false;
     startupPending = false;
     setEnabled (true);
-    markCleanFromCurrentState();
+    markRestoredSessionBaseline();
 
     const auto unavailable = backgroundLoadFailures;
     if (!unavailable.isEmpty())

@@ -88,12 +88,15 @@ void MainComponent::persistSession()
     if (!presetSession.claimSessionWrite (startupPending || loadingPreset, rigEmpty))
         return;
     const bool muted = usingFallbackDevice && fallbackMute ? muteBeforeFallback : audioEngine.isOutputMuted();
-    presetSession.writeSession (captureSession(), muted, presetSession.presetNameAt (currentPresetIndex));
+    sessionWrittenModified = presetModifiedForSession();
+    presetSession.writeSession (captureSession(), muted, presetSession.presetNameAt (currentPresetIndex),
+                                sessionWrittenModified);
 }
 
 void MainComponent::persistActiveProfile()
 {
     persistSession();
+    saveMetronomePreferences();
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
     presetSession.setlists().saveToDisk();

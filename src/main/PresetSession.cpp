@@ -55,13 +55,14 @@ bool PresetSession::claimSessionWrite (bool rigBusy, bool rigEmpty)
     return true;
 }
 
-void PresetSession::writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset)
+void PresetSession::writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset,
+                                  bool presetModified)
 {
     auto* store = &presetManager;
     sessionWriter.writeSession (
-        [store, rig = std::move (rig), outputMuted, selectedPreset]
+        [store, rig = std::move (rig), outputMuted, selectedPreset, presetModified]
         {
-            if (!store->saveLastSession (rig, outputMuted, selectedPreset))
+            if (!store->saveLastSession (rig, outputMuted, selectedPreset, presetModified))
                 CrashReporter::note ("The last session could not be written.");
         });
 }

@@ -50,7 +50,8 @@ public:
     // save runs, the rig is busy or the file is protected, and after safe mode not for an empty rig.
     bool claimSessionWrite (bool rigBusy, bool rigEmpty);
     // Queues the rig as the last session on the writer.
-    void writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset);
+    void writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset,
+                       bool presetModified = false);
     // Queues the active scene alone; failed is called on the writer's thread when it fails.
     void writeSceneSelection (int scene, std::function<void()> failed);
 

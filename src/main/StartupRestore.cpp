@@ -15,7 +15,7 @@ StartupRestore::Plan StartupRestore::plan (PresetManager& presets, const Hooks& 
 {
     Plan plan;
     const auto file = presets.sessionFile();
-    if (!presets.loadLastSession (plan.rig, plan.outputMuted, plan.selectedPreset))
+    if (!presets.loadLastSession (plan.rig, plan.outputMuted, plan.selectedPreset, &plan.presetModified))
     {
         plan.outputMuted = true;
         plan.outcome = file.existsAsFile() ? Outcome::unreadable : Outcome::noSession;

@@ -37,6 +37,8 @@ public:
         RigPreset rig;
         bool outputMuted = true;
         juce::String selectedPreset;
+        // The session held edits not saved to the selected preset.
+        bool presetModified = false;
         // The names of the session's plug-ins disabled because the last run crashed in them.
         juce::StringArray crashDisabled;
         // The session file must stay as it is this run.

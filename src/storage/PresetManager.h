@@ -84,9 +84,12 @@ public:
     // The last session and the last scene, in the store's folder.
     juce::File sessionFile() const;
     static juce::File getLastSessionFile();
-    bool saveLastSession (const RigPreset& rig, bool outputMuted, const juce::String& selectedPreset);
+    // presetModified: the rig holds edits not saved to the selected preset.
+    bool saveLastSession (const RigPreset& rig, bool outputMuted, const juce::String& selectedPreset,
+                          bool presetModified = false);
     bool saveLastSceneSelection (int scene);
-    bool loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset);
+    bool loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset,
+                          bool* presetModified = nullptr);
 
     // A detached copy on the library file's folder that can save on another thread.
     std::unique_ptr<PresetManager> createSaveSnapshot();

@@ -29,12 +29,15 @@ juce::File PresetManager::getLastSessionFile()
 }
 
 bool PresetManager::saveLastSession (const RigPreset& rig, bool outputMuted,
-                                     const juce::String& selectedPreset)
+                                     const juce::String& selectedPreset, bool presetModified)
 {
     juce::XmlElement session ("SESSION");
     session.setAttribute ("version", 1);
     session.setAttribute ("outputMuted", outputMuted ? "1" : "0");
     session.setAttribute ("selectedPreset", selectedPreset);
+    // Read by this version only; older ones ignore it and show the restored rig as saved.
+    if (presetModified)
+        session.setAttribute ("presetModified", "1");
     RigPreset::writeXml (session, rig);
 
     const auto file = sessionFile();
@@ -84,7 +87,8 @@ bool PresetManager::saveLastSceneSelection (int scene)
     return AtomicFile::replaceWithText (sceneFileBeside (session), selection.toString());
 }
 
-bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset)
+bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::String& selectedPreset,
+                                     bool* presetModified)
 {
     const auto file = sessionFile();
     std::unique_ptr<juce::XmlElement> session;
@@ -116,6 +120,8 @@ bool PresetManager::loadLastSession (RigPreset& rig, bool& outputMuted, juce::St
     }
 
     rig = std::move (read);
+    if (presetModified != nullptr)
+        *presetModified = session->getBoolAttribute ("presetModified", false);
     return true;
 }
 

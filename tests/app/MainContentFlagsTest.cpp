@@ -1,6 +1,7 @@
 // The main window's content keeps the tool panels' state in the profile's interface preferences.
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
+#include "main/MainComponent.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tool_panels/TunerComponent.h"
@@ -54,4 +55,47 @@ TEST_F (MainContentFlagsTest, ToolPanelStateGoesToTheUiPreferencesAndComesBack)
     EXPECT_TRUE (panelOf<TunerComponent> (window).isExpanded());
     EXPECT_FALSE (panelOf<TunerComponent> (window).isMutePreferred());
     EXPECT_FALSE (panelOf<RecorderComponent> (window).isExpanded());
+}
+
+TEST_F (MainContentFlagsTest, MetronomeTempoSoundAndLevelSurviveARestart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    {
+        MainWindow window;
+        auto& engine = window.getAudioEngine();
+        EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 120.0)
+            << "a new profile starts at the default tempo";
+        engine.getTransport().setBpm (87.0);
+        engine.getMetronome().setSound (Metronome::Sound (3));
+        engine.getMetronome().setLevelDb (-21.5f);
+    }
+
+    MainWindow window;
+    auto& engine = window.getAudioEngine();
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 87.0);
+    EXPECT_EQ (static_cast<int> (engine.getMetronome().getSound()), 3);
+    EXPECT_FLOAT_EQ (engine.getMetronome().getLevelDb(), -21.5f);
+
+    // The panel shows what was restored, not the defaults it was built with.
+    bool tempoShown = false;
+    std::function<void (juce::Component&)> search = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                tempoShown = tempoShown || label->getText() == "87";
+            search (*child);
+        }
+    };
+    search (panelOf<MetronomeComponent> (window));
+    EXPECT_TRUE (tempoShown);
+
+    // A backup saves the metronome with every other store; restoring a profile reads it back.
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    engine.getTransport().setBpm (140.0);
+    main->persistActiveProfile();
+    engine.getTransport().setBpm (60.0);
+    main->reloadActiveProfile();
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 140.0);
 }

@@ -522,3 +522,106 @@ TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftCli
     EXPECT_NE (browserRow ("Lead"), nullptr);
     closeMenus();
 }
+
+TEST_F (MainComponentTest, TheNameFieldOfEachPresetBarFormTakesTheKeysTypedAsItOpens)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+
+    struct Form
+    {
+        const char* title;
+        const char* field;
+        std::function<void()> open;
+    };
+    const Form forms[] = {
+        {"Rename Preset", "name", [this] { main().promptToRenamePreset(); }},
+        {"New Preset", "name", [this] { main().promptToSaveAsNew (false, true); }},
+        {"Add a Scene", "name", [this] { main().promptToAddScene(); }},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.title);
+        form.open();
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_EQ (dialog->getName(), form.title);
+        auto* field = dialog->getTextEditor (form.field);
+        ASSERT_NE (field, nullptr);
+        // The key is pressed into the dialog's window as a user types: nothing is clicked first.
+        EXPECT_TRUE (
+            tonvik::test::pressKeyIntoWindowUntil (*dialog, "q", [field] { return field->getText() == "q"; }))
+            << "the field holds \"" << field->getText() << "\"";
+        ASSERT_TRUE (answerDialog (form.title, 0));
+    }
+}
+
+TEST_F (MainComponentTest, InSetlistModeAPresetOtherThanTheSongsIsFlaggedAndRevertGoesBackToTheSongs)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
+    {
+        SetlistManager setlists;
+        const auto gig = setlists.addSetlist ("Gig");
+        SetlistManager::Song song;
+        song.name = "One";
+        song.band = "The Band";
+        song.preset = "Alpha";
+        setlists.setSongs (gig, {song});
+        setlists.setSelection (gig, 0);
+    }
+    buildMain();
+    main().setSetlistMode (true);
+    main().loadSong (main().getSelectedSetlist(), 0);
+    ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+
+    auto& name = main().getPresetNameButton();
+    auto& revert = main().getRevertPresetButton();
+    struct Shown
+    {
+        juce::String subtitle, text, revertTip;
+        bool warn, glow, revertEnabled;
+    };
+    auto shown = [&]
+    {
+        return Shown{name.getProperties()[PropertyKeys::subtitle].toString(),
+                     name.getButtonText(),
+                     revert.getTooltip(),
+                     (bool)name.getProperties()[PropertyKeys::subtitleWarn],
+                     (bool)main().getSavePresetButton().getProperties()[PropertyKeys::glow],
+                     revert.isEnabled()};
+    };
+    const juce::String band (juce::CharPointer_UTF8 ("The Band  \xc2\xb7  "));
+
+    auto linked = shown();
+    EXPECT_EQ (linked.subtitle, band + "Preset: Alpha");
+    EXPECT_FALSE (linked.warn);
+    EXPECT_FALSE (linked.glow);
+    EXPECT_EQ (linked.text, "One");
+
+    // Another preset while the song is shown: named as not linked, in the warning style, glowing.
+    main().loadPreset (indexOf ("Beta"));
+    ASSERT_EQ (main().getCurrentPresetName(), "Beta");
+    auto other = shown();
+    EXPECT_EQ (other.subtitle, band + "Preset: Beta - not linked to this song");
+    EXPECT_TRUE (other.warn);
+    EXPECT_TRUE (other.glow);
+    EXPECT_EQ (other.text, "One*");
+    EXPECT_TRUE (other.revertEnabled);
+    EXPECT_TRUE (other.revertTip.startsWith ("Revert to this song's saved preset")) << other.revertTip;
+    pumpMessages (60);
+    EXPECT_TRUE (shown().glow) << "the mismatch is not an edit the dirty comparison can absorb";
+
+    // REVERT goes back to the song's own preset and the warning goes with it.
+    revert.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Alpha"; }, 3000));
+    auto back = shown();
+    EXPECT_EQ (back.subtitle, band + "Preset: Alpha");
+    EXPECT_FALSE (back.warn);
+    EXPECT_FALSE (back.glow);
+    EXPECT_TRUE (back.revertTip.startsWith ("Revert changes since this preset was loaded")) << back.revertTip;
+}

@@ -3,6 +3,7 @@
 #include "MainHarness.h"
 
 #include "help/FeedbackPrompt.h"
+#include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 #include "main/AppModes.h"
 #include "main/StatusLine.h"
@@ -251,4 +252,55 @@ TEST_F (MainComponentTest, DamagedLibrariesAreNamedInOneWarningAndKeptAsTheyAre)
     EXPECT_EQ (presets.loadFileAsString(), "<PRESETS version=\"2\"><PRESET");
     EXPECT_EQ (setlists.loadFileAsString(), "not xml at all");
     EXPECT_EQ (jams.loadFileAsString(), "<JAMS version=\"99\"/>");
+}
+
+TEST_F (MainComponentTest, ARestoredSessionWithUnsavedEditsStillOffersToSaveThem)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    using tonvik::test::pumpMessages;
+    using tonvik::test::pumpUntil;
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+    main().getOutputGainKnob().setValue (-6.0);
+    ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
+
+    auto restart = [this]
+    {
+        closeMain();
+        buildMain();
+        return pumpUntil (
+            [this]
+            {
+                return !main().isBackgroundLoading() && !main().isLoadingPreset() &&
+                       !main().isDirtyTrackingSettling() && chainNames().size() == 3;
+            },
+            10000);
+    };
+    auto shownUnsaved = [this]
+    {
+        return main().isPresetDirty() && main().getPresetNameButton().getButtonText() == "Lead*" &&
+               (bool)main().getSavePresetButton().getProperties()[PropertyKeys::glow];
+    };
+
+    ASSERT_TRUE (restart());
+    EXPECT_DOUBLE_EQ (main().getOutputGainKnob().getValue(), -6.0) << "the session keeps the edit";
+    EXPECT_EQ (main().getCurrentPresetName(), "Lead");
+    EXPECT_TRUE (shownUnsaved()) << main().getPresetNameButton().getButtonText();
+    pumpMessages (60); // the dirty comparisons run against the restored rig
+    EXPECT_TRUE (shownUnsaved()) << "the edit stays unsaved while the rig is compared with itself";
+
+    // A second restart without touching anything still knows the preset was never saved.
+    ASSERT_TRUE (restart());
+    EXPECT_TRUE (shownUnsaved());
+
+    // Once saved, the next start is clean.
+    main().saveCurrentPresetInBackground();
+    ASSERT_TRUE (
+        pumpUntil ([this] { return !main().isBackgroundSaveRunning() && !main().isPresetDirty(); }, 5000));
+    ASSERT_TRUE (restart());
+    pumpMessages (60);
+    EXPECT_FALSE (main().isPresetDirty());
+    EXPECT_EQ (main().getPresetNameButton().getButtonText(), "Lead");
 }

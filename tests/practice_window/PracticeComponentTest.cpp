@@ -5,6 +5,7 @@
 #include "audio_bus/Transport.h"
 #include "look/ThemedDialogs.h"
 #include "storage/UserProfileManager.h"
+#include "support/PointerInput.h"
 
 namespace
 {
@@ -217,6 +218,37 @@ TEST_F (PracticeWindowTest, MarkersStartASectionAndSwitchScenesWhenPlaybackEnter
     player.mixInto (channels, 2, 512, transport);
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !switchedScenes.isEmpty(); }, 2000));
     EXPECT_EQ (switchedScenes.getLast(), 0);
+}
+
+TEST_F (PracticeWindowTest, TheSectionFormsTakeTheKeysTypedAsTheyOpen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    writeLibrary ({songWithTrack ("Marks", writeTone ("marks.wav", 30.0))});
+    openWindow (standalonePlayer, false);
+    ASSERT_TRUE (waitForTrack());
+    panel().addMarker (12.0, false);
+    ASSERT_EQ (selected().sections.size(), 2u);
+
+    const std::pair<const char*, std::function<void()>> forms[] = {
+        {"Add Section", [this] { panel().promptAddSection (20.0); }},
+        {"Rename Section", [this] { panel().nameSection (1); }},
+    };
+    for (const auto& [title, open] : forms)
+    {
+        SCOPED_TRACE (title);
+        open();
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_EQ (dialog->getName(), title);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        // Typed into the dialog's window as it opened, without a click on the field.
+        EXPECT_TRUE (
+            tonvik::test::pressKeyIntoWindowUntil (*dialog, "q", [field] { return field->getText() == "q"; }))
+            << "the field holds \"" << field->getText() << "\"";
+        answerDialog (0);
+    }
+    EXPECT_EQ (selected().sections.size(), 2u) << "both forms were cancelled";
 }
 
 TEST_F (PracticeWindowTest, TempoAndKeyRenderOnceAfterTheLastChangeAndReturnToThePosition)

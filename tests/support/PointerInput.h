@@ -94,4 +94,30 @@ inline bool pressKeyUntil (juce::Component& target, const juce::String& key, std
     return false;
 }
 
+// Presses a key into the window wherever the window itself put its keyboard focus, until what it
+// does shows (arrived); unlike pressKeyUntil, no component is given the focus first. The key is
+// pressed again only after the window was seen to lose the focus to another test's window.
+inline bool pressKeyIntoWindowUntil (juce::Component& window, const juce::String& key,
+                                     std::function<bool()> arrived)
+{
+    auto* top = window.getTopLevelComponent();
+    const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
+    auto focused = [&] { return top->getPeer() != nullptr && top->getPeer()->isFocused(); };
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (!focused())
+        {
+            xdotool ({"windowactivate", windowId});
+            xdotool ({"windowfocus", "--sync", windowId});
+        }
+        if (!pumpUntil (focused, 3000))
+            continue;
+        xdotool ({"key", key});
+        pumpUntil ([&] { return arrived() || !focused(); }, 5000);
+        if (arrived())
+            return true;
+    }
+    return false;
+}
+
 } // namespace tonvik::test
