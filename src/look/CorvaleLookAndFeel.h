@@ -59,6 +59,9 @@ public:
                              const juce::String& shortcutText, bool highlighted, bool ticked,
                              const juce::String& tag, bool emphasiseShortcut, bool active,
                              juce::Colour textColour, bool hasSubMenu);
+    // The font of a menu row's text and the width it gets in a plain row (no tag, arrow or shortcut).
+    static juce::Font menuRowFont();
+    static int menuRowTextWidth (int rowWidth);
     static void drawMenuHeader (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, bool active);
     static std::vector<juce::Component::SafePointer<juce::Component>> openMenuWindows();
     static void closeMenuWindowsSoon (std::vector<juce::Component::SafePointer<juce::Component>> windows);
