@@ -92,7 +92,7 @@ public:
                               std::function<bool (const juce::PluginDescription&)> accept,
                               std::function<void()> onStarChanged);
     void addStarMenuItem (juce::PopupMenu& menu, const juce::PluginDescription& description, int id,
-                          std::function<void()> onStarChanged);
+                          std::function<void()> onStarChanged, const juce::StringArray& siblingNames = {});
     void addPlugin (const juce::PluginDescription& description);
     bool fitsChain (const juce::PluginDescription& description) const;
 

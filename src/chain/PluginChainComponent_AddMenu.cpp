@@ -10,6 +10,14 @@
 namespace
 {
 constexpr int scanItemId = 100000;
+
+juce::StringArray namesOf (const juce::Array<juce::PluginDescription>& list)
+{
+    juce::StringArray names;
+    for (const auto& d : list)
+        names.add (d.name);
+    return names;
+}
 } // namespace
 
 bool PluginChainComponent::fitsChain (const juce::PluginDescription& description) const
@@ -79,10 +87,12 @@ void PluginChainComponent::showAddPluginMenu()
 }
 
 void PluginChainComponent::addStarMenuItem (juce::PopupMenu& menu, const juce::PluginDescription& description,
-                                            int id, std::function<void()> onStarChanged)
+                                            int id, std::function<void()> onStarChanged,
+                                            const juce::StringArray& siblingNames)
 {
     auto item = std::make_unique<PluginStarMenuItem> (manager, description);
     item->onChanged = std::move (onStarChanged);
+    item->setSiblingNames (siblingNames);
     juce::PopupMenu::Item entry (description.name);
     entry.itemID = id;
     entry.customComponent = item.release();
@@ -104,10 +114,11 @@ void PluginChainComponent::appendPluginChoices (juce::PopupMenu& menu,
         if (accepted.isEmpty())
             return false;
         menu.addSectionHeader (header);
+        const auto names = namesOf (accepted);
         for (const auto& d : accepted)
         {
             choices.add (d);
-            addStarMenuItem (menu, d, choices.size() - 1 + firstId, onStarChanged);
+            addStarMenuItem (menu, d, choices.size() - 1 + firstId, onStarChanged, names);
         }
         return true;
     };
@@ -135,10 +146,11 @@ void PluginChainComponent::appendPluginChoices (juce::PopupMenu& menu,
                           { return a.name.compareIgnoreCase (b.name) < 0; });
 
         juce::PopupMenu submenu;
+        const auto names = namesOf (ofMaker);
         for (const auto& d : ofMaker)
         {
             choices.add (d);
-            addStarMenuItem (submenu, d, choices.size() - 1 + firstId, onStarChanged);
+            addStarMenuItem (submenu, d, choices.size() - 1 + firstId, onStarChanged, names);
         }
         menu.addSubMenu (maker, submenu, true);
     }

@@ -45,11 +45,95 @@ juce::Path PluginStarMenuItem::makeStar (juce::Rectangle<float> box)
     return star;
 }
 
+namespace
+{
+const juce::String ellipsis ("...");
+
+// The longest start of `name` (at most `limit` characters) that fits before `tail`; with
+// `wholeWords` it ends at a word's end.
+juce::String longestHead (const juce::String& name, int limit, const juce::String& tail,
+                          const juce::Font& font, float width, bool wholeWords)
+{
+    juce::Array<int> lengths;
+    for (int length = 1; length <= limit; ++length)
+        if (!wholeWords || name[length] == ' ')
+            lengths.add (length);
+
+    // A longer head is never narrower, so the longest one that fits is found by halving.
+    juce::String best;
+    int low = 0, high = lengths.size() - 1;
+    while (low <= high)
+    {
+        const auto middle = (low + high) / 2;
+        const auto head = name.substring (0, lengths[middle]).trimEnd();
+        if (font.getStringWidthFloat (head + ellipsis + tail) <= width)
+        {
+            best = head;
+            low = middle + 1;
+        }
+        else
+        {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+} // namespace
+
+juce::String PluginStarMenuItem::elideApart (const juce::String& name, const juce::StringArray& siblings,
+                                             const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (name) <= width)
+        return name;
+
+    const auto matchesSibling = [&] (const juce::String& head, const juce::String& tail)
+    {
+        for (const auto& other : siblings)
+            if (other != name && other.length() >= head.length() + tail.length() && other.startsWith (head) &&
+                other.endsWith (tail))
+                return true;
+        return false;
+    };
+
+    // Names of one maker share their start and differ at the end (mode, channel layout), so the end
+    // gets the room first; a head cut between words reads better, so it is tried first.
+    const auto length = name.length();
+    const auto firstWord = name.upToFirstOccurrenceOf (" ", false, false).length();
+    juce::String firstFit;
+    for (int tailStart = 1; tailStart < length; ++tailStart)
+    {
+        const auto tail = name.substring (tailStart).trimStart();
+        if (tail.isEmpty() || font.getStringWidthFloat (ellipsis + tail) > width)
+            continue;
+        for (const auto wholeWords : {true, false})
+        {
+            const auto head = longestHead (name, tailStart - 1, tail, font, width, wholeWords);
+            if (head.isEmpty())
+                continue;
+            if (head.length() >= firstWord && !matchesSibling (head, tail))
+                return head + ellipsis + tail;
+            if (firstFit.isEmpty())
+                firstFit = head + ellipsis + tail;
+        }
+    }
+    return firstFit.isNotEmpty() ? firstFit : name;
+}
+
+juce::String PluginStarMenuItem::getShownName() const
+{
+    if (shownForWidth != getWidth())
+    {
+        shownForWidth = getWidth();
+        shownName = elideApart (description.name, siblingNames, CorvaleLookAndFeel::menuRowFont(),
+                                (float)CorvaleLookAndFeel::menuRowTextWidth (getWidth()));
+    }
+    return shownName;
+}
+
 void PluginStarMenuItem::paint (juce::Graphics& g)
 {
-    CorvaleLookAndFeel::drawMenuRow (g, getLocalBounds(), description.name, {},
-                                     hovered || isItemHighlighted(), false, {}, false, true, juce::Colour(),
-                                     false);
+    CorvaleLookAndFeel::drawMenuRow (g, getLocalBounds(), getShownName(), {}, hovered || isItemHighlighted(),
+                                     false, {}, false, true, juce::Colour(), false);
 
     const auto star = makeStar (starBox (getLocalBounds()));
     if (manager.isFavorite (description))

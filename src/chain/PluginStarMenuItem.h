@@ -16,6 +16,20 @@ public:
 
     const juce::PluginDescription& getDescription() const { return description; }
 
+    // The names of the other plug-ins in the same menu, which a shortened name must not match.
+    void setSiblingNames (juce::StringArray names)
+    {
+        siblingNames = std::move (names);
+        shownForWidth = -1;
+    }
+    // The name as the row shows it at its current width.
+    juce::String getShownName() const;
+
+    // Shortens a name that is wider than `width` by cutting out a piece of its middle, keeping as
+    // much of its end as it can while staying distinct from every sibling's name.
+    static juce::String elideApart (const juce::String& name, const juce::StringArray& siblings,
+                                    const juce::Font& font, float width);
+
     void getIdealSize (int& idealWidth, int& idealHeight) override;
     void paint (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -34,6 +48,9 @@ public:
 private:
     PluginManager& manager;
     juce::PluginDescription description;
+    juce::StringArray siblingNames;
+    mutable int shownForWidth = -1;
+    mutable juce::String shownName;
     bool starPressed = false;
     bool hovered = false;
 };

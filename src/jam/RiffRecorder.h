@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -239,9 +240,10 @@ public:
     static juce::String getStyleDescription (Style style);
     static juce::String getStyleGroup (Style style);
     static Style styleAtMenuIndex (int index);
-    // The catalogue's menu without the UI: each entry is a sub-menu group, a column break with a
-    // section header ("Verse"/"Chorus"), or an item (id = style + 1), in menu order. The style
-    // boxes of the window floor build their menus from it.
+    // The catalogue's menu without the UI: each entry is a sub-menu group, a column break, a
+    // section header ("Verse"/"Chorus"), or an item (id = style + 1), in menu order; "No drums"
+    // comes first when its id is above 0. The style boxes of the window floor build their menus
+    // by handing each entry to their own combo box.
     struct StyleMenuEntry
     {
         enum Kind
@@ -254,6 +256,7 @@ public:
         juce::String text;
         int itemId = 0;
     };
+    static void populateStyleMenu (int noDrumsItemId, const std::function<void (const StyleMenuEntry&)>& add);
     static std::vector<StyleMenuEntry> styleMenu (int noDrumsItemId);
     static Style defaultStyleForSection (Section section);
     static bool usesRide (Style style);

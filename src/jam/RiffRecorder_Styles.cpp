@@ -160,11 +160,11 @@ RiffRecorder::Style RiffRecorder::styleAtMenuIndex (int index)
     return metronomeStyle;
 }
 
-std::vector<RiffRecorder::StyleMenuEntry> RiffRecorder::styleMenu (int noDrumsItemId)
+void RiffRecorder::populateStyleMenu (int noDrumsItemId,
+                                      const std::function<void (const StyleMenuEntry&)>& add)
 {
-    std::vector<StyleMenuEntry> menu;
     if (noDrumsItemId > 0)
-        menu.push_back ({StyleMenuEntry::item, "No drums", noDrumsItemId});
+        add ({StyleMenuEntry::item, "No drums", noDrumsItemId});
     juce::String currentGroup;
     int currentKind = -1;
     for (int index = 0; index < numStyles; ++index)
@@ -173,7 +173,7 @@ std::vector<RiffRecorder::StyleMenuEntry> RiffRecorder::styleMenu (int noDrumsIt
         const auto group = getStyleGroup (style);
         if (group != currentGroup)
         {
-            menu.push_back ({StyleMenuEntry::group, group, 0});
+            add ({StyleMenuEntry::group, group, 0});
             currentGroup = group;
             currentKind = -1;
         }
@@ -184,13 +184,19 @@ std::vector<RiffRecorder::StyleMenuEntry> RiffRecorder::styleMenu (int noDrumsIt
             if ((chorus ? 1 : 0) != currentKind)
             {
                 if (chorus)
-                    menu.push_back ({StyleMenuEntry::columnBreak, {}, 0});
-                menu.push_back ({StyleMenuEntry::sectionHeader, chorus ? "Chorus" : "Verse", 0});
+                    add ({StyleMenuEntry::columnBreak, {}, 0});
+                add ({StyleMenuEntry::sectionHeader, chorus ? "Chorus" : "Verse", 0});
                 currentKind = chorus ? 1 : 0;
             }
         }
-        menu.push_back ({StyleMenuEntry::item, getStyleName (style), style + 1});
+        add ({StyleMenuEntry::item, getStyleName (style), style + 1});
     }
+}
+
+std::vector<RiffRecorder::StyleMenuEntry> RiffRecorder::styleMenu (int noDrumsItemId)
+{
+    std::vector<StyleMenuEntry> menu;
+    populateStyleMenu (noDrumsItemId, [&menu] (const StyleMenuEntry& entry) { menu.push_back (entry); });
     return menu;
 }
 

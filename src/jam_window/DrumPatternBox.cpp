@@ -24,6 +24,49 @@ void showMyBeatsError (const juce::Result& result)
                                     result.getErrorMessage(), nullptr, nullptr);
 }
 
+// Lays the style catalogue into `menu`: "No drums" (when its id is above 0) and a separator, then
+// one sub-menu per group with Verse and Chorus columns; `addRow` adds each style's row.
+void addStyleCatalogue (
+    juce::PopupMenu& menu, int noDrumsItemId,
+    const std::function<void (juce::PopupMenu&, int itemId, const juce::String& text)>& addRow)
+{
+    juce::String group;
+    juce::PopupMenu groupMenu;
+    auto closeGroup = [&]
+    {
+        if (group.isNotEmpty())
+            menu.addSubMenu (group, groupMenu, true);
+        groupMenu = {};
+    };
+    auto add = [&] (const RiffRecorder::StyleMenuEntry& entry)
+    {
+        switch (entry.kind)
+        {
+        case RiffRecorder::StyleMenuEntry::group:
+            closeGroup();
+            group = entry.text;
+            break;
+        case RiffRecorder::StyleMenuEntry::columnBreak:
+            groupMenu.addColumnBreak();
+            break;
+        case RiffRecorder::StyleMenuEntry::sectionHeader:
+            groupMenu.addSectionHeader (entry.text);
+            break;
+        case RiffRecorder::StyleMenuEntry::item:
+            if (group.isNotEmpty())
+            {
+                addRow (groupMenu, entry.itemId, entry.text);
+                break;
+            }
+            menu.addItem (entry.itemId, entry.text);
+            menu.addSeparator();
+            break;
+        }
+    };
+    RiffRecorder::populateStyleMenu (noDrumsItemId, add);
+    closeGroup();
+}
+
 bool sameProfile (const juce::File& remembered, const std::function<juce::File()>& current)
 {
     return (current ? current() : UserProfileManager::currentDirectory()) == remembered;
@@ -109,16 +152,9 @@ DrumPatternBox::~DrumPatternBox() = default;
 void DrumPatternBox::populateStyles (int noDrumsItemId)
 {
     clear (juce::dontSendNotification);
-    if (noDrumsItemId > 0)
-    {
-        addItem ("No drums", noDrumsItemId);
-        addSeparator();
-    }
-    for (int index = 0; index < numStyles; ++index)
-    {
-        const auto style = RiffRecorder::styleAtMenuIndex (index);
-        addItem (RiffRecorder::getStyleName (style), style + 1);
-    }
+    addStyleCatalogue (*getRootMenu(), noDrumsItemId,
+                       [] (juce::PopupMenu& menu, int itemId, const juce::String& text)
+                       { menu.addItem (itemId, text); });
 }
 
 juce::File DrumPatternBox::currentProfileFolder() const
@@ -338,38 +374,9 @@ juce::PopupMenu DrumPatternBox::createBeatMenu()
         menu.addSeparator();
     }
 
-    juce::String group;
-    juce::PopupMenu groupMenu;
-    int column = -1;
-    auto closeGroup = [&]
-    {
-        if (group.isNotEmpty())
-            menu.addSubMenu (group, groupMenu, true);
-        groupMenu = {};
-        column = -1;
-    };
-    for (int index = 0; index < numStyles; ++index)
-    {
-        const auto style = RiffRecorder::styleAtMenuIndex (index);
-        if (RiffRecorder::getStyleGroup (style) != group)
-        {
-            closeGroup();
-            group = RiffRecorder::getStyleGroup (style);
-        }
-        bool chorus = false;
-        int n = 0, genre = 0;
-        if ((RiffRecorder::commonGrooveOf (style, chorus, n) ||
-             RiffRecorder::grooveOf (style, genre, chorus, n)) &&
-            (chorus ? 1 : 0) != column)
-        {
-            if (chorus)
-                groupMenu.addColumnBreak();
-            groupMenu.addSectionHeader (chorus ? "Chorus" : "Verse");
-            column = chorus ? 1 : 0;
-        }
-        addStyleRow (groupMenu, style, favourites);
-    }
-    closeGroup();
+    addStyleCatalogue (menu, 0,
+                       [this, &favourites] (juce::PopupMenu& groupMenu, int itemId, const juce::String&)
+                       { addStyleRow (groupMenu, itemId - 1, favourites); });
     return menu;
 }
 

@@ -14,6 +14,7 @@ enum Action : int
     play = 0,
     stop = 1,
     record = 2,
+    loop = 3,
     undoLoop = 21,
     clearLoop = 22,
     switchLoopTrack = 23,

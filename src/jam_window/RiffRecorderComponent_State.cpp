@@ -354,7 +354,7 @@ void RiffRecorderComponent::updateFromState()
 
     loopButton.setToggleState (looper.isLooping(), juce::dontSendNotification);
     setProperty (loopButton, PropertyKeys::glow, looper.isLooping());
-    setTooltipIfChanged (loopButton, JamShortcuts::withShortcut (JamShortcuts::noAction, "Loop playback"));
+    setTooltipIfChanged (loopButton, JamShortcuts::withShortcut (JamShortcuts::loop, "Loop playback"));
     setTooltipIfChanged (
         undoButton, JamShortcuts::withShortcut (JamShortcuts::undoLoop, "Undo the last recording or edit"));
 

@@ -46,7 +46,8 @@ public:
     static void drawLessonBadge (juce::Graphics&, juce::Rectangle<float> area, juce::Colour);
     static void drawDifficultyBadge (juce::Graphics&, juce::Rectangle<float> area, int difficulty);
     static void drawFavoriteStar (juce::Graphics&, juce::Rectangle<float> area, bool on);
-    static void drawWindowScaleHandle (juce::Graphics&, juce::Rectangle<float> area, bool hovered, bool dragging);
+    static void drawWindowScaleHandle (juce::Graphics&, juce::Rectangle<float> area, bool hovered,
+                                       bool dragging);
 
     // Native window hooks
     static void prepareNativeWindow (juce::Component& window);
@@ -59,7 +60,11 @@ public:
                              const juce::String& shortcutText, bool highlighted, bool ticked,
                              const juce::String& tag, bool emphasiseShortcut, bool active,
                              juce::Colour textColour, bool hasSubMenu);
-    static void drawMenuHeader (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, bool active);
+    // The font of a menu row's text and the width it gets in a plain row (no tag, arrow or shortcut).
+    static juce::Font menuRowFont();
+    static int menuRowTextWidth (int rowWidth);
+    static void drawMenuHeader (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text,
+                                bool active);
     static std::vector<juce::Component::SafePointer<juce::Component>> openMenuWindows();
     static void closeMenuWindowsSoon (std::vector<juce::Component::SafePointer<juce::Component>> windows);
     static void raiseOpenMenuSoon();
@@ -75,11 +80,12 @@ public:
 
     // Popup menus and tooltips
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
-    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area, const juce::String& name) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator,
+                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& name) override;
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
@@ -100,14 +106,16 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
                                 int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
                                 int columnFlags) override;
-    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path& path, juce::Image&) override;
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path& path,
+                                   juce::Image&) override;
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
 
     // Buttons, windows and alerts

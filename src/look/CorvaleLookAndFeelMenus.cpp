@@ -41,6 +41,16 @@ void raiseLatestMenuWindow()
 
 // ---- Menu rows ---------------------------------------------------------------------------------
 
+juce::Font CorvaleLookAndFeel::menuRowFont()
+{
+    return BarlowFonts::font ("SemiBold", 19.8375f);
+}
+
+int CorvaleLookAndFeel::menuRowTextWidth (int rowWidth)
+{
+    return juce::jmax (rowWidth - juce::jmin (rowWidth, 36), 12) - 12;
+}
+
 void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
                                       const juce::String& shortcutText, bool highlighted, bool ticked,
                                       const juce::String& tag, bool emphasiseShortcut, bool active,
@@ -71,7 +81,7 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     }
 
     const auto tx = x + c;
-    auto a = juce::jmax (w - c, 12) - 12;
+    auto a = menuRowTextWidth (w);
 
     if (hasSubMenu)
     {
@@ -107,7 +117,7 @@ void CorvaleLookAndFeel::drawMenuRow (juce::Graphics& g, juce::Rectangle<int> ar
     else
         colour = textDim.withMultipliedAlpha (0.6f);
     g.setColour (colour);
-    g.setFont (BarlowFonts::font ("SemiBold", 19.8375f));
+    g.setFont (menuRowFont());
     g.drawText (text, tx, y, a, h, juce::Justification::centredLeft, true);
 }
 

@@ -317,7 +317,9 @@ void AppModes::placeCompactPractice (juce::Rectangle<int> card)
 {
     compactHeightUsed = card.getHeight();
     if (practiceComponent != nullptr && practiceComponent->getParentComponent() == &main)
-        practiceComponent->setBounds (card);
+        // Inside the card's content inset, as every other card's panel, clear of its rounded border.
+        practiceComponent->setBounds (
+            card.withTrimmedLeft (16).withTrimmedRight (16).withTrimmedTop (16).withTrimmedBottom (12));
 }
 
 void AppModes::openPracticeWindow (bool showManager)

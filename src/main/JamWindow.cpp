@@ -180,7 +180,18 @@ void JamWindow::resized()
     }
     if (!applyingSize)
     {
+        // On X11 the window manager resizes the window directly, with no native live resize
+        // around it: a width the user gave the shown, framed Jam window is theirs to keep (the
+        // window manager's own adjustments while it maps the window come before the frame).
+        const auto previousWidth = baseWidth;
         takeBaseFromClient();
+        if (isJam() && isShowing() && baseWidth != previousWidth && !widthCustomized &&
+            getPeer() != nullptr && (bool)getPeer()->getFrameSizeIfPresent())
+        {
+            widthCustomized = true;
+            if (prefs.saveJamWidthCustomized)
+                prefs.saveJamWidthCustomized (true);
+        }
         updateScaledContentLayout();
     }
     else

@@ -280,3 +280,82 @@ TEST_F (ChainPanelTest, EachTickFollowsScenesBypassAndLoadingUnlessHeavyUpdatesA
     panel().timerCallback();
     EXPECT_EQ (juce::String ("1000"), activeLetters());
 }
+
+TEST_F (ChainPanelTest, AddMenuKeepsTheEndsOfOneMakersLongNamesApart)
+{
+    // Real names of the Debian LSP LV2 bundle: long, one maker, alike but for a word or two.
+    const juce::StringArray names{"LSP Multiband Compressor LeftRight x8",
+                                  "LSP Multiband Compressor MidSide x8",
+                                  "LSP Multiband Compressor Mono x8",
+                                  "LSP Multiband Compressor Stereo x8",
+                                  "LSP Multiband Dynamic Processor LeftRight x8",
+                                  "LSP Multiband Dynamic Processor MidSide x8",
+                                  "LSP Multiband Dynamic Processor Mono x8",
+                                  "LSP Multiband Dynamic Processor Stereo x8",
+                                  "LSP Multiband Expander LeftRight x8",
+                                  "LSP Multiband Gate Stereo x8",
+                                  "LSP Sidechain Multiband Compressor LeftRight x8",
+                                  "LSP Sidechain Multiband Compressor MidSide x8",
+                                  "LSP Sidechain Multiband Compressor Mono x8",
+                                  "LSP Sidechain Multiband Compressor Stereo x8",
+                                  "LSP Sidechain Multiband Dynamic Processor LeftRight x8",
+                                  "LSP Sidechain Multiband Dynamic Processor MidSide x8",
+                                  "LSP Sidechain Multiband Dynamic Processor Mono x8",
+                                  "LSP Sidechain Multiband Dynamic Processor Stereo x8",
+                                  "LSP Sidechain Multiband Expander LeftRight x8",
+                                  "LSP Sidechain Multiband Expander MidSide x8",
+                                  "LSP Sidechain Multiband Gate Mono x8",
+                                  "LSP Sidechain Multiband Gate Stereo x8",
+                                  "LSP Compressor Mono",
+                                  "LSP Gate Stereo"};
+    juce::Array<juce::PluginDescription> candidates;
+    for (const auto& name : names)
+    {
+        auto d = delay;
+        d.name = name;
+        d.manufacturerName = "LSP LV2";
+        d.fileOrIdentifier = "urn:lsp:" + name;
+        candidates.add (d);
+    }
+
+    juce::PopupMenu menu;
+    juce::Array<juce::PluginDescription> choices;
+    panel().appendPluginChoices (menu, candidates, choices, 1, nullptr, nullptr);
+
+    juce::PopupMenu* submenu = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "LSP LV2")
+            submenu = it.getItem().subMenu.get();
+    ASSERT_NE (nullptr, submenu);
+
+    const auto font = LF::menuRowFont();
+    juce::StringArray shown;
+    for (juce::PopupMenu::MenuItemIterator it (*submenu); it.next();)
+    {
+        auto* item = dynamic_cast<PluginStarMenuItem*> (it.getItem().customComponent.get());
+        ASSERT_NE (nullptr, item);
+        int width = 0, height = 0;
+        item->getIdealSize (width, height);
+        item->setSize (width, height);
+        const auto name = item->getDescription().name;
+        const auto text = item->getShownName();
+        shown.add (text);
+        EXPECT_LE (font.getStringWidthFloat (text), (float)LF::menuRowTextWidth (width)) << text;
+        // The channel layout at the end is what tells a maker's variants apart.
+        const auto lastWords =
+            name.fromLastOccurrenceOf (" ", false, false).isEmpty()
+                ? name
+                : name.upToLastOccurrenceOf (" ", false, false).fromLastOccurrenceOf (" ", true, false) +
+                      name.fromLastOccurrenceOf (" ", true, false);
+        EXPECT_TRUE (text.endsWith (lastWords.trim())) << text << " / " << name;
+        EXPECT_TRUE (text.startsWith ("LSP")) << text;
+        if (font.getStringWidthFloat (name) <= (float)LF::menuRowTextWidth (width))
+            EXPECT_EQ (name, text);
+        else
+            EXPECT_TRUE (text.contains ("...")) << text;
+    }
+    ASSERT_EQ (names.size(), shown.size());
+    juce::StringArray distinct (shown);
+    distinct.removeDuplicates (false);
+    EXPECT_EQ (shown.size(), distinct.size()) << shown.joinIntoString (" | ");
+}

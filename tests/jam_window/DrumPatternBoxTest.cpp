@@ -9,6 +9,7 @@
 namespace
 {
 using R = RiffRecorder;
+constexpr int numStylesWithNoDrums = RiffRecorder::numStyles + 1;
 int idAt (int menuIndex)
 {
     return R::styleAtMenuIndex (menuIndex) + 1;
@@ -99,6 +100,44 @@ TEST_F (DrumPatternBoxTest, ArrowsStepThroughTheStylesInMenuOrderAndWrapAround)
     box.setSelectedId (idAt (3), juce::dontSendNotification);
     box.cycle (1);
     EXPECT_EQ (box.getSelectedId(), idAt (3)) << "a disabled box does not step";
+}
+
+TEST_F (DrumPatternBoxTest, OwnItemsAreTheCatalogueGroupedByGenreWithVerseAndChorusColumns)
+{
+    // The Jam window's boxes: "No drums" first, then one sub-menu per group.
+    const auto own = readMenu (*box.getRootMenu());
+    EXPECT_EQ (own.topLevel.joinIntoString (","),
+               "No drums,,Common Beats,Rock,Hard Rock,Metal,Punk,Pop,Electronic,Funk,Blues,Practice");
+    EXPECT_EQ (box.getNumItems(), numStylesWithNoDrums);
+    EXPECT_EQ (box.getItemId (0), 1000);
+
+    const juce::PopupMenu* rock = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        if (it.getItem().text == "Rock")
+            rock = it.getItem().subMenu.get();
+    ASSERT_NE (nullptr, rock);
+    juce::StringArray rows;
+    for (juce::PopupMenu::MenuItemIterator it (*rock); it.next();)
+        rows.add (it.getItem().isSectionHeader    ? "[" + it.getItem().text + "]"
+                  : it.getItem().shouldBreakAfter ? it.getItem().text + "|"
+                                                  : it.getItem().text);
+    EXPECT_EQ (rows[0], "[Verse]");
+    EXPECT_EQ (rows[1], "Rock 1 Verse");
+    EXPECT_EQ (rows[10], "Rock 10 Verse|") << "the chorus column starts after the tenth verse";
+    EXPECT_EQ (rows[11], "[Chorus]");
+    EXPECT_EQ (rows[21], "Rock 10 Chorus");
+
+    // Items inside the sub-menus are selected by id like any other.
+    for (const auto& [id, text] : {std::pair{86, "Blues 10 Chorus"}, std::pair{9, "Metronome"},
+                                   std::pair{1, "Rock 1 Verse"}, std::pair{1000, "No drums"}})
+    {
+        box.setSelectedId (id, juce::dontSendNotification);
+        EXPECT_EQ (box.getText(), text);
+    }
+
+    box.populateStyles (0);
+    EXPECT_EQ (readMenu (*box.getRootMenu()).topLevel[0], "Common Beats");
+    EXPECT_EQ (box.getNumItems(), RiffRecorder::numStyles);
 }
 
 TEST_F (DrumPatternBoxTest, AClickOnAnArrowStepsAndAPopupClickOpensTheMenu)

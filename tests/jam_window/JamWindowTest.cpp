@@ -209,6 +209,31 @@ TEST_F (JamWindowTest, RecordKeyStartsACountInWithTheBorrowedClickAndStopKeyEnds
     EXPECT_FALSE (w.keyPressed (juce::KeyPress ('q')));
 }
 
+TEST_F (JamWindowTest, TransportTooltipsNameTheKeysOfTheirOwnActions)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // Every action has a key of its own here, so a tooltip naming another action's key shows.
+    JamShortcuts::install ({[] (int action) { return juce::KeyPress ('a' + action); },
+                            {},
+                            [] (const juce::KeyPress& key)
+                            { return juce::String::charToString ((juce::juce_wchar)key.getKeyCode()); },
+                            {},
+                            [] { return false; }});
+    auto& w = open();
+    w.updateFromState();
+    struct Case
+    {
+        juce::Button& button;
+        int action;
+        const char* text;
+    };
+    for (const auto& c : {Case{w.loopButton, JamShortcuts::loop, "Loop playback"},
+                          Case{w.undoButton, JamShortcuts::undoLoop, "Undo the last recording or edit"}})
+        EXPECT_EQ (c.button.getTooltip(),
+                   juce::String (c.text) + " (" +
+                       juce::String::charToString ((juce::juce_wchar) ('a' + c.action)) + ")");
+}
+
 TEST_F (JamWindowTest, ScenePickersFollowTheOwnersSceneNames)
 {
     TONVIK_REQUIRE_DISPLAY();

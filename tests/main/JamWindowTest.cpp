@@ -2,6 +2,7 @@
 #include "main/JamWindow.h"
 #include "support/PointerInput.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
@@ -95,6 +96,40 @@ TEST_F (JamWindowTest, OpeningTakesTheSavedSizeAndTheMainFactorUnlessTheUserChos
     practice.reset();
     practice = open (Role::Practice, 1.25f, {300, 2000});
     EXPECT_FLOAT_EQ (practice->getUiScale(), 0.75f);
+}
+
+TEST_F (JamWindowTest, AJamWidthGivenThroughTheWindowManagerComesBackAtTheNextOpening)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto jam = open (Role::Jam, 1.0f);
+    jam->revealAnimated();
+    // Framed by the window manager, so that it is the one to apply a new size.
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return jam->isShowing() && jam->getPeer() != nullptr &&
+                   (bool)jam->getPeer()->getFrameSizeIfPresent();
+        },
+        5000));
+    EXPECT_FALSE (store.jamWidthCustomized) << "showing the window is no resize by the user";
+
+    // The window manager (openbox) applies the new size, as when the user drags the frame's edge.
+    const auto id = juce::String ((juce::int64) (juce::pointer_sized_int)jam->getPeer()->getNativeHandle());
+    // A request that reaches openbox while it is still placing the new window is dropped; the
+    // same size asked again changes nothing more, so it is asked until it shows.
+    const auto height = juce::String (jam->getHeight());
+    auto resized = false;
+    for (int attempt = 0; attempt < 10 && !resized; ++attempt)
+    {
+        ASSERT_TRUE (tonvik::test::xdotool ({"windowsize", id, "1300", height}));
+        resized = pumpUntil ([&] { return jam->getWidth() == 1300; }, 1000);
+    }
+    ASSERT_TRUE (resized);
+    EXPECT_TRUE (store.jamWidthCustomized);
+    jam->closeButtonPressed();
+    jam.reset();
+
+    jam = open (Role::Jam, 1.0f);
+    EXPECT_EQ (jam->getBaseSize().x, 1300);
 }
 
 TEST_F (JamWindowTest, ATopEdgeDragAloneChangesNothingVerticallyForPractice)

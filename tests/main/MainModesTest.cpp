@@ -2,6 +2,7 @@
 
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
+#include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
@@ -160,6 +161,44 @@ TEST_F (MainComponentTest, ClicksAndKeysSwitchPlayPracticeAndJam)
     ASSERT_TRUE (pressKeyIn (*window, "j", &main()));
     ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
     EXPECT_TRUE (modeButton (main(), "PLAY")->getToggleState());
+}
+
+TEST_F (MainComponentTest, CompactPracticeCardKeepsItsPlayerControlsInsideTheCard)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    main().applyAppMode (Mode::Practice);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+
+    // A song with a backing track brings the controls row with LEVEL at its right end.
+    const auto track = home().getChildFile ("track.wav");
+    ASSERT_TRUE (tonvik::test::writeWav (track, 44100.0, 2, 44100, [] (int, int) { return 0.1f; }));
+    PracticeSong song;
+    song.title = "Harbour Lights";
+    song.audio = track.getFullPathName();
+    practice->library.songs.push_back (song);
+    practice->refreshList();
+    practice->selectSong ((int)practice->library.songs.size() - 1);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            return main().getPracticePanelHeight() == AppModes::compactCardHeightWithTrack &&
+                   practice->levelSlider.getWidth() > 0;
+        },
+        5000));
+
+    // The card is drawn 16 px in from the window's sides; its content keeps the cards' 16 px inset.
+    const auto content = main().getLocalBounds().reduced (32, 0);
+    for (juce::Component* c :
+         {(juce::Component*)&practice->levelSlider, (juce::Component*)&practice->levelLabel,
+          (juce::Component*)&practice->managerButton, (juce::Component*)&practice->playButton})
+    {
+        const auto bounds = main().getLocalArea (practice, c->getBounds());
+        EXPECT_LE (bounds.getRight(), content.getRight()) << c->getTitle() << " " << bounds.toString();
+        EXPECT_GE (bounds.getX(), content.getX()) << c->getTitle() << " " << bounds.toString();
+    }
 }
 
 TEST_F (MainComponentTest, EscapeClosesEachSideWindowAsItsCloseButtonDoes)
