@@ -5,6 +5,7 @@
 #include "platform/Trash.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tools/AudioRecorder.h"
+#include "support/PointerInput.h"
 #include "tools/Metronome.h"
 
 #include <cstdlib>
@@ -537,8 +538,10 @@ TEST_F (RecorderPanelTest, WaitingAndCountInStates)
     EXPECT_EQ (probe().clock().getText(), "WAITING");
     EXPECT_EQ (probe().clock().getTooltip(), "Play to start recording; STOP or Escape cancels.");
     ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return panel->hasKeyboardFocus (true); }, 2000));
-    ASSERT_TRUE (xdotool ({"key", "Escape"}));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([this] { return recorder().getState() == State::idle; }, 2000));
+    // The window manager may hand the window the X focus only now, and JUCE then moves the
+    // keyboard focus to the window itself: the key goes in once both foci are the panel's.
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (*panel, "Escape",
+                                              [this] { return recorder().getState() == State::idle; }));
     EXPECT_EQ (recorder().getState(), State::idle);
     EXPECT_FALSE (recorder().hasTake());
     EXPECT_EQ (probe().rec().getButtonText(), "REC");
