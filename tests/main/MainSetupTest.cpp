@@ -48,45 +48,35 @@ bool answerByClick (const juce::String& title, const juce::String& buttonText)
            pumpUntil ([&] { return modalAlert (title) == nullptr; }, 5000);
 }
 
-// The showing component in the open menus whose accessible title is the text (a menu row).
-juce::Component* menuRow (const juce::String& text)
+// The first showing component of type T in the open menus that the test accepts.
+template <typename T, typename Test> T* inOpenMenus (Test&& accepts)
 {
-    std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
-    {
-        if (auto* handler = c.getAccessibilityHandler();
-            handler != nullptr && c.isShowing() && handler->getTitle() == text)
-            return &c;
-        for (auto* child : c.getChildren())
-            if (auto* found = find (*child))
-                return found;
-        return nullptr;
-    };
     for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
         if (menu != nullptr)
-            if (auto* found = find (*menu))
+            if (auto* found = findChildWhere<T> (*menu, [&] (T& c) { return c.isShowing() && accepts (c); }))
                 return found;
     return nullptr;
 }
 
+// The menu row whose accessible title is the text.
+juce::Component* menuRow (const juce::String& text)
+{
+    return inOpenMenus<juce::Component> (
+        [&] (juce::Component& c)
+        {
+            auto* handler = c.getAccessibilityHandler();
+            return handler != nullptr && handler->getTitle() == text;
+        });
+}
+
 PluginStarMenuItem* pluginRow (const juce::PluginDescription& plugin)
 {
-    std::function<PluginStarMenuItem*(juce::Component&)> find =
-        [&] (juce::Component& c) -> PluginStarMenuItem*
-    {
-        if (auto* item = dynamic_cast<PluginStarMenuItem*> (&c);
-            item != nullptr && item->isShowing() && item->getDescription().name == plugin.name &&
-            item->getDescription().pluginFormatName == plugin.pluginFormatName)
-            return item;
-        for (auto* child : c.getChildren())
-            if (auto* found = find (*child))
-                return found;
-        return nullptr;
-    };
-    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
-        if (menu != nullptr)
-            if (auto* found = find (*menu))
-                return found;
-    return nullptr;
+    return inOpenMenus<PluginStarMenuItem> (
+        [&] (PluginStarMenuItem& item)
+        {
+            return item.getDescription().name == plugin.name &&
+                   item.getDescription().pluginFormatName == plugin.pluginFormatName;
+        });
 }
 
 // What the scan's progress window said, sampled on the message thread as the scan runs.
