@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/rig/RigPreset.h"
+#include "storage/UserProfileManager.h"
+#include "support/TestSupport.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,4 +63,20 @@ inline juce::StringArray presetNamesInFile (const juce::File& file)
             names.add (element->getStringAttribute ("name"));
     return names;
 }
+
+// A temporary home whose profile holds no presets.xml yet.
+class EmptyLibraryTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        folder = UserProfileManager::currentDirectory();
+        library().deleteFile();
+    }
+
+    juce::File library() const { return folder.getChildFile ("presets.xml"); }
+
+    juce::File folder;
+};
 } // namespace presetfixtures

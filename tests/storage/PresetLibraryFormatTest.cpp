@@ -13,20 +13,7 @@ using namespace presetfixtures;
 
 namespace
 {
-class PresetLibraryFormatTest : public TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        folder = UserProfileManager::currentDirectory();
-        library().deleteFile();
-    }
-
-    juce::File library() const { return folder.getChildFile ("presets.xml"); }
-
-    juce::File folder;
-};
+using PresetLibraryFormatTest = EmptyLibraryTest;
 
 juce::Array<RigPreset> presetsNamed (const juce::String& prefix, int count)
 {

@@ -15,24 +15,13 @@ using namespace presetfixtures;
 
 namespace
 {
-class StoreTemporariesTest : public TempHomeTest
+class StoreTemporariesTest : public EmptyLibraryTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        folder = UserProfileManager::currentDirectory();
-        library().deleteFile();
-    }
-
-    juce::File library() const { return folder.getChildFile ("presets.xml"); }
-
     juce::Array<juce::File> temporariesOfLibrary() const
     {
         return folder.findChildFiles (juce::File::findFiles, false, ".presets.xml.tmp-*");
     }
-
-    juce::File folder;
 };
 
 juce::StringArray linesOf (const juce::File& file)
