@@ -32,7 +32,8 @@ look                3
 chain               3      look
 tool_panels         3      look
 controls_window     3      look
-practice_window     3      look
+journal_window      3      look
+practice_window     3      look journal_window
 jam_window          3      look
 help                3      look controls_window
 fx                  3      look chain

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// An alert window with an optional notes editor and further owned fields, for the goal,
+// practice-line and exercise dialogs.
+class NotesAlertWindow : public juce::AlertWindow
+{
+public:
+    NotesAlertWindow (const juce::String& title, const juce::String& message, juce::Component* associated);
+    ~NotesAlertWindow() override;
+
+    // Shows the notes editor below the window's own fields.
+    void addNotes (const juce::String& text, int maxLength);
+    // Adds a component the window owns, below the fields added so far.
+    template <typename ComponentType>
+    ComponentType& addExtra (std::unique_ptr<ComponentType> component)
+    {
+        auto& added = *component;
+        addCustomComponent (component.get());
+        extras.add (component.release());
+        return added;
+    }
+
+    juce::TextEditor notes;
+    juce::OwnedArray<juce::Component> extras;
+};
