@@ -45,7 +45,7 @@ void onPress (juce::Button& button)
 
 PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
     : sidebarResizer (std::make_unique<SidebarResizer> (*this)), player (playerToUse),
-      library (profileFile ("practice.xml")), thumbnail (32, formatManager, thumbnailCache)
+      library (profileFile ("practice.xml")), journal (profileFile ("journal.xml")), thumbnail (32, formatManager, thumbnailCache)
 {
     registerPracticeAudioFormats (formatManager);
     thumbnail.addChangeListener (this);
@@ -61,6 +61,7 @@ PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
         resized();
     };
     addChildComponent (journalPage);
+    initialiseJournal();
 
     sidebarPanel.addAndMakeVisible (journalButton);
     journalButton.onClick = [this] { showJournal (!journalShown); };
@@ -468,6 +469,7 @@ void PracticeComponent::save()
     }
     else
         statusLabel.setText (PracticeWindowText::saveFailed, juce::dontSendNotification);
+    saveJournal();
     practiceSaveTicks = 0;
 }
 
@@ -552,6 +554,8 @@ void PracticeComponent::showJournal (bool show)
     }
     journalShown = visible;
     journalPage.setVisible (visible);
+    if (visible)
+        journalPage.refresh();
     journalButton.getProperties().set (PropertyKeys::glow, visible);
     journalButton.repaint();
     resized();
@@ -573,6 +577,7 @@ void PracticeComponent::setCompactMode (bool compact)
         explorerShown = false;
         songExplorer.setVisible (false);
         showJournal (false);
+        timerPanel.stop();
     }
     if (compact)
         addAndMakeVisible (managerButton);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "journal/PracticeJournal.h"
+#include "journal_window/JournalTimerPanel.h"
+#include "journal_window/PracticeJournalComponent.h"
 #include "practice/PracticeLibrary.h"
 #include "practice/PracticePlayer.h"
 #include "practice_window/WaveformCache.h"
@@ -99,6 +102,18 @@ public:
                               const juce::String& currentSetlist);
     PracticeSong* song();
     const PracticeSong* song() const;
+
+    // The practice journal: routine exercises in the player, song practice in the log.
+    void initialiseJournal();
+    void cueExerciseSong (const JournalRoutine::Step& step);
+    void playExerciseSong (bool play);
+    void addSongToRoutine (const juce::String& songId, const juce::String& routineId);
+    void addRoutineItems (juce::PopupMenu& songMenu);
+    bool applyRoutineMenuResult (int result, const juce::String& songId);
+    // Logs seconds of practice on a song, unless a routine exercise on the timer logs its own.
+    void logSongPractice (const PracticeSong& song, double seconds);
+    bool timerRunsExercise() const;
+    void saveJournal();
 
     // Loading, transport and the tick.
     void loadAudio (bool keepView);
@@ -203,8 +218,11 @@ public:
     PracticeLibrary library;
     SetlistManager* setlistManager = nullptr;
 
+    PracticeJournal journal;
     PracticeExplorerCard songExplorer;
-    PracticeJournalCard journalPage;
+    PracticeJournalComponent journalPage{journal};
+    JournalTimerPanel timerPanel{journal};
+    juce::StringArray songMenuRoutineIds;
     juce::TextButton journalButton{"JOURNAL"};
     bool journalShown = false;
     juce::TextButton songExplorerButton{"ZEDE DIZOZORA"};

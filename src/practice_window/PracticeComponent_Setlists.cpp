@@ -236,6 +236,7 @@ void PracticeComponent::showSongMenu (const juce::String& songId, juce::Componen
         menu.addSubMenu ("Remove from setlist", remove, !memberships.isEmpty());
         menu.addSeparator();
     }
+    addRoutineItems (menu);
     menu.addItem (deleteItem, "Delete song...");
     juce::Component::SafePointer<PracticeComponent> self (this);
     showAt (menu, target,
@@ -250,6 +251,8 @@ void PracticeComponent::applySongMenuResult (int result, const juce::String& son
                                              const juce::StringArray& memberships,
                                              const juce::String& currentSetlist)
 {
+    if (applyRoutineMenuResult (result, songId))
+        return;
     if (result == deleteItem)
     {
         promptDeleteSong (songId);

@@ -332,6 +332,7 @@ void PracticeComponent::followSections (double dt)
         activeSection = -2;
     s->practicedSeconds += dt;
     practiceTimeDirty = true;
+    logSongPractice (*s, dt);
     int now = -1;
     for (size_t i = 0; i < s->sections.size(); ++i)
         if (s->sections[i].start <= pos)
@@ -387,23 +388,26 @@ void PracticeComponent::timerCallback()
     lastTickPosition = player.positionSeconds.load();
 
     const auto* s = song();
-    const bool practising = player.playing.load() && s != nullptr && s->id == loadedSongId;
-    if (wasPractising && !practising && practiceTimeDirty)
+    const bool practising =
+        (player.playing.load() && s != nullptr && s->id == loadedSongId) || timerRunsExercise();
+    if (wasPractising && !practising && (practiceTimeDirty || journal.timeDirty))
         save();
     wasPractising = practising;
 
     if (++practiceSaveTicks >= 1500)
     {
         practiceSaveTicks = 0;
-        if (practiceTimeDirty)
+        if (practiceTimeDirty || journal.timeDirty)
             save();
     }
     if (++dataSaveTicks >= 125)
     {
         dataSaveTicks = 0;
-        if (dataDirty)
+        if (dataDirty || journal.dirty)
             save();
         songList.repaint();
+        if (journalShown)
+            journalPage.refresh();
     }
 
     auto* top = topWindow();
