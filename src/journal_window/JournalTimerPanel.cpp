@@ -373,7 +373,8 @@ void JournalTimerPanel::resized()
 
 void JournalTimerPanel::sizeRoutineList()
 {
-    routineList->setSize (juce::jmax (routineViewport.getMaximumVisibleWidth(), 1),
-                          juce::jmax (routineList->totalHeight(), 1));
+    const int height = routineList->totalHeight();
+    const int bar = height > routineViewport.getHeight() ? routineViewport.getScrollBarThickness() : 0;
+    routineList->setSize (juce::jmax (routineViewport.getWidth() - bar, 1), juce::jmax (height, 1));
     routineList->repaint();
 }

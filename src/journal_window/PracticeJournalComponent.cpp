@@ -58,11 +58,17 @@ void PracticeJournalComponent::setLibrary (const PracticeLibrary* libraryToUse)
     refresh();
 }
 
+// The list takes the viewport's width, less the scroll bar that its height will show.
+static void sizeInViewport (juce::Component& list, juce::Viewport& viewport, int height)
+{
+    const int bar = height > viewport.getHeight() ? viewport.getScrollBarThickness() : 0;
+    list.setSize (juce::jmax (viewport.getWidth() - bar, 1), juce::jmax (height, 1));
+}
+
 void PracticeJournalComponent::sizeLists()
 {
-    goalList->setSize (juce::jmax (goalsViewport.getMaximumVisibleWidth(), 1), juce::jmax (goalList->totalHeight(), 1));
-    const int logHeight = logList->rows.empty() ? 52 : LogList::rowHeight * (int)logList->rows.size();
-    logList->setSize (juce::jmax (logViewport.getMaximumVisibleWidth(), 1), juce::jmax (logHeight, 1));
+    sizeInViewport (*goalList, goalsViewport, goalList->totalHeight());
+    sizeInViewport (*logList, logViewport, logList->rows.empty() ? 52 : LogList::rowHeight * (int)logList->rows.size());
 }
 
 void PracticeJournalComponent::refresh()
