@@ -88,7 +88,8 @@ int main (int argc, char* argv[])
         journal.routines = {warmUp, theory};
 
         const auto goal = [&] (JournalGoal::Kind kind, const juce::String& title, const juce::String& songId,
-                               const juce::String& setlist, int stars, const juce::String& notes, juce::Time done)
+                               const juce::String& setlist, int stars, const juce::String& notes,
+                               juce::Time done)
         {
             JournalGoal g;
             g.id = PracticeJournal::newId();
@@ -107,8 +108,8 @@ int main (int argc, char* argv[])
         goal (JournalGoal::Kind::text, "Restring the Tele", {}, {}, 5, {}, at (2026, 1, 2));
 
         journal.addManual (JournalSession::Kind::other, {}, "Band rehearsal", at (2025, 11, 14), 7200);
-        journal.addManual (JournalSession::Kind::song, riff.id, "Midnight Run - The Practice Band", at (2025, 12, 22),
-                           1500);
+        journal.addManual (JournalSession::Kind::song, riff.id, "Midnight Run - The Practice Band",
+                           at (2025, 12, 22), 1500);
         journal.addManual (JournalSession::Kind::routine, warmUp.id, warmUp.name, at (2025, 12, 30), 900);
         journal.addPractice (JournalSession::Kind::routine, warmUp.id, warmUp.name, at (2026, 1, 3), 1260);
         journal.addPractice (JournalSession::Kind::song, blues.id, "Slow Blues in A", at (2026, 1, 4), 840);

@@ -88,7 +88,8 @@ JournalRoutine::Step readStep (const juce::XmlElement& e)
     if (e.hasAttribute ("meter"))
     {
         const auto meter = e.getStringAttribute ("meter");
-        step.meterNumerator = juce::jlimit (1, 12, meter.upToFirstOccurrenceOf ("/", false, false).getIntValue());
+        step.meterNumerator =
+            juce::jlimit (1, 12, meter.upToFirstOccurrenceOf ("/", false, false).getIntValue());
         step.meterDenominator = meter.fromFirstOccurrenceOf ("/", false, false).getIntValue() == 8 ? 8 : 4;
     }
     step.songId = e.getStringAttribute ("song");
@@ -149,7 +150,8 @@ JournalSession readSession (const juce::XmlElement& e)
 
 bool keepSession (const JournalSession& line)
 {
-    const bool named = line.id.isNotEmpty() || (line.kind == JournalSession::Kind::other && line.label.isNotEmpty());
+    const bool named =
+        line.id.isNotEmpty() || (line.kind == JournalSession::Kind::other && line.label.isNotEmpty());
     return named && line.start.toMilliseconds() != 0 && counts (line);
 }
 
@@ -197,7 +199,8 @@ std::unique_ptr<juce::XmlElement> writeStep (const JournalRoutine::Step& step, c
     {
         e->setAttribute ("metronome", "1");
         e->setAttribute ("bpm", step.bpm);
-        e->setAttribute ("meter", juce::String (step.meterNumerator) + "/" + juce::String (step.meterDenominator));
+        e->setAttribute ("meter",
+                         juce::String (step.meterNumerator) + "/" + juce::String (step.meterDenominator));
     }
     if (step.songId.isNotEmpty())
     {
@@ -286,8 +289,8 @@ juce::String keyOf (const JournalGoal& goal)
 // A line keeps its kind, id, start and origin for life; its length and end grow.
 juce::String keyOf (const JournalSession& line)
 {
-    return juce::String ((int)line.kind) + "|" + line.id + "|" + PracticeJournal::timeText (line.start) + "|"
-           + (line.manual ? "m" : "a") + (line.id.isEmpty() ? line.label : juce::String());
+    return juce::String ((int)line.kind) + "|" + line.id + "|" + PracticeJournal::timeText (line.start) +
+           "|" + (line.manual ? "m" : "a") + (line.id.isEmpty() ? line.label : juce::String());
 }
 
 juce::String extrasText (const std::vector<std::unique_ptr<juce::XmlElement>>& extras)
@@ -349,8 +352,7 @@ void mergeList (std::vector<T>& ours, const std::vector<T>& base, const std::vec
     ours = std::move (merged);
 }
 
-template <typename T>
-void appendItem (std::vector<T>& list, const T& item)
+template <typename T> void appendItem (std::vector<T>& list, const T& item)
 {
     list.push_back (item);
 }
@@ -384,8 +386,8 @@ std::unique_ptr<PracticeJournal::Contents> readContents (const juce::XmlElement&
             if (routine.name.isNotEmpty())
                 c->routines.push_back (std::move (routine));
         }
-    if (auto* legacy = root.getChildByName ("Exercises"); legacy != nullptr
-                                                          && (int)c->routines.size() < PracticeJournal::maxRoutines)
+    if (auto* legacy = root.getChildByName ("Exercises");
+        legacy != nullptr && (int)c->routines.size() < PracticeJournal::maxRoutines)
     {
         JournalRoutine routine;
         routine.name = "My exercises";
@@ -416,8 +418,8 @@ std::unique_ptr<PracticeJournal::Contents> readContents (const juce::XmlElement&
         c->log.erase (c->log.begin(), c->log.end() - PracticeJournal::maxLogLines);
 
     for (auto* e : root.getChildIterator())
-        if (!e->hasTagName ("Timer") && !e->hasTagName ("Routines") && !e->hasTagName ("Exercises")
-            && !e->hasTagName ("Goals") && !e->hasTagName ("Log"))
+        if (!e->hasTagName ("Timer") && !e->hasTagName ("Routines") && !e->hasTagName ("Exercises") &&
+            !e->hasTagName ("Goals") && !e->hasTagName ("Log"))
             c->extras.push_back (std::make_unique<juce::XmlElement> (*e));
     return c;
 }
@@ -651,16 +653,16 @@ JournalGoal* PracticeJournal::findGoal (const juce::String& id)
     return nullptr;
 }
 
-void PracticeJournal::addPractice (JournalSession::Kind kind, const juce::String& id, const juce::String& label,
-                                   juce::Time now, double seconds)
+void PracticeJournal::addPractice (JournalSession::Kind kind, const juce::String& id,
+                                   const juce::String& label, juce::Time now, double seconds)
 {
     if (!tracking || !(seconds > 0.0) || id.isEmpty())
         return;
     if (!log.empty())
     {
         auto& newest = log.back();
-        if (!newest.manual && newest.kind == kind && newest.id == id
-            && (double)(now - newest.end).inSeconds() <= mergeGapSeconds)
+        if (!newest.manual && newest.kind == kind && newest.id == id &&
+            (double)(now - newest.end).inSeconds() <= mergeGapSeconds)
         {
             newest.seconds = juce::jmin (maxLineSeconds, newest.seconds + seconds);
             newest.end = now;
@@ -689,8 +691,8 @@ int PracticeJournal::addManual (JournalSession::Kind kind, const juce::String& i
                                 juce::Time start, double seconds)
 {
     const auto text = label.trim().substring (0, 200);
-    if (!(seconds >= countingSeconds && seconds <= maxLineSeconds) || text.isEmpty() || start.toMilliseconds() == 0
-        || (kind != JournalSession::Kind::other && id.isEmpty()))
+    if (!(seconds >= countingSeconds && seconds <= maxLineSeconds) || text.isEmpty() ||
+        start.toMilliseconds() == 0 || (kind != JournalSession::Kind::other && id.isEmpty()))
         return -1;
     JournalSession line;
     line.kind = kind;
@@ -794,8 +796,8 @@ juce::Time PracticeJournal::parseTime (const juce::String& text)
     const auto field = [&text] (int from, int to) { return text.substring (from, to).getIntValue(); };
     const int year = field (0, 4), month = field (5, 7), day = field (8, 10), hour = field (11, 13),
               minute = field (14, 16), second = field (17, 19);
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
-        || minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return {};
     return juce::Time (year, month - 1, day, hour, minute, second, 0, true);
 }

@@ -34,7 +34,7 @@ void JournalTimerPanel::Countdown::update()
         colour = CorvaleLookAndFeel::accent;
     else if (panel.flashUntil != 0)
         colour = (juce::Time::getMillisecondCounter() / 250) % 2 == 0 ? CorvaleLookAndFeel::accent
-                                                                       : CorvaleLookAndFeel::textDim;
+                                                                      : CorvaleLookAndFeel::textDim;
     setColour (juce::Label::textColourId, colour);
     setText (panel.countdownText(), juce::dontSendNotification);
 }
@@ -145,8 +145,8 @@ bool JournalTimerPanel::metronomeWanted() const
 
 void JournalTimerPanel::startMetronome()
 {
-    if (const auto* step = currentStep(); step != nullptr && step->metronome && step->songId.isEmpty()
-                                          && onSetTempoAndMeter)
+    if (const auto* step = currentStep();
+        step != nullptr && step->metronome && step->songId.isEmpty() && onSetTempoAndMeter)
         onSetTempoAndMeter (step->bpm, step->meterNumerator, step->meterDenominator);
     if (!clickStartedHere && onSetClickEnabled)
         clickStartedHere = onSetClickEnabled (true);
@@ -181,7 +181,8 @@ void JournalTimerPanel::logStepTime()
     const double d = timer.done();
     if (loadedRoutineId.isNotEmpty() && d > loggedSeconds)
         if (const auto* routine = journal.findRoutine (loadedRoutineId))
-            journal.addPractice (JournalSession::Kind::routine, routine->id, routine->name, now(), d - loggedSeconds);
+            journal.addPractice (JournalSession::Kind::routine, routine->id, routine->name, now(),
+                                 d - loggedSeconds);
     loggedSeconds = d;
 }
 
@@ -250,7 +251,7 @@ void JournalTimerPanel::tick()
             syncButtons();
         }
     }
-    if (flashUntil != 0 && (juce::int32)(juce::Time::getMillisecondCounter() - flashUntil) >= 0)
+    if (flashUntil != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - flashUntil) >= 0)
         flashUntil = 0;
     countdown->update();
     if (!timer.running && flashUntil == 0)

@@ -72,7 +72,8 @@ public:
                      const juce::String& notes);
     void removeStep (const juce::String& id, int index);
     void moveStep (const juce::String& id, int index, int delta);
-    void setStepMetronome (const juce::String& id, int index, bool on, int bpm, int beatsPerBar, int denominator);
+    void setStepMetronome (const juce::String& id, int index, bool on, int bpm, int beatsPerBar,
+                           int denominator);
     void setStepSong (const juce::String& id, int index, const JournalRoutine::Step& source);
     bool addSongStep (const juce::String& routineId, const PracticeSong& song);
     static JournalRoutine::Step stepFromSong (const PracticeSong& song);

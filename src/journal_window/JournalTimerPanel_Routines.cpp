@@ -74,7 +74,8 @@ void JournalTimerPanel::addStep (const juce::String& id, const juce::String& nam
                                  const juce::String& notes)
 {
     auto* routine = journal.findRoutine (id);
-    if (routine == nullptr || name.trim().isEmpty() || (int)routine->steps.size() >= PracticeJournal::maxSteps)
+    if (routine == nullptr || name.trim().isEmpty() ||
+        (int)routine->steps.size() >= PracticeJournal::maxSteps)
         return;
     JournalRoutine::Step step;
     step.name = cutName (name);
@@ -122,8 +123,8 @@ void JournalTimerPanel::moveStep (const juce::String& id, int index, int delta)
 {
     auto* routine = journal.findRoutine (id);
     const int target = index + delta;
-    if (routine == nullptr || !juce::isPositiveAndBelow (index, (int)routine->steps.size())
-        || !juce::isPositiveAndBelow (target, (int)routine->steps.size()))
+    if (routine == nullptr || !juce::isPositiveAndBelow (index, (int)routine->steps.size()) ||
+        !juce::isPositiveAndBelow (target, (int)routine->steps.size()))
         return;
     std::swap (routine->steps[(size_t)index], routine->steps[(size_t)target]);
     const auto follow = [index, target] (int& position)
@@ -141,8 +142,8 @@ void JournalTimerPanel::moveStep (const juce::String& id, int index, int delta)
     changed();
 }
 
-void JournalTimerPanel::setStepMetronome (const juce::String& id, int index, bool on, int bpm, int beatsPerBar,
-                                          int denominator)
+void JournalTimerPanel::setStepMetronome (const juce::String& id, int index, bool on, int bpm,
+                                          int beatsPerBar, int denominator)
 {
     auto* routine = journal.findRoutine (id);
     if (routine == nullptr || !juce::isPositiveAndBelow (index, (int)routine->steps.size()))
@@ -178,8 +179,8 @@ void JournalTimerPanel::setStepSong (const juce::String& id, int index, const Jo
         next.speed = juce::jlimit (0.5, 1.5, source.speed);
     }
     auto& step = routine->steps[(size_t)index];
-    if (step.songId == next.songId && step.part == next.part && step.from == next.from && step.to == next.to
-        && step.speed == next.speed)
+    if (step.songId == next.songId && step.part == next.part && step.from == next.from &&
+        step.to == next.to && step.speed == next.speed)
         return;
     step.songId = next.songId;
     step.part = next.part;
@@ -334,7 +335,8 @@ juce::String JournalTimerPanel::songText (const JournalRoutine::Step& step) cons
                 break;
             }
     if (std::abs (step.speed - 1.0) > 1.0e-6)
-        text << " " << juce::String::fromUTF8 ("\xc2\xb7") << " " << juce::roundToInt (step.speed * 100.0) << "%";
+        text << " " << juce::String::fromUTF8 ("\xc2\xb7") << " " << juce::roundToInt (step.speed * 100.0)
+             << "%";
     return text;
 }
 
@@ -421,9 +423,10 @@ void JournalTimerPanel::promptRoutine (const juce::String& id)
 {
     const auto* routine = id.isEmpty() ? nullptr : journal.findRoutine (id);
     const bool renaming = routine != nullptr;
-    auto* window = new juce::AlertWindow (renaming ? "Rename routine" : "New routine",
-                                          renaming ? juce::String() : "Then add its exercises: a name and a time each.",
-                                          juce::MessageBoxIconType::NoIcon, this);
+    auto* window =
+        new juce::AlertWindow (renaming ? "Rename routine" : "New routine",
+                               renaming ? juce::String() : "Then add its exercises: a name and a time each.",
+                               juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", renaming ? routine->name : juce::String(), "Routine");
     window->getTextEditor ("name")->setInputRestrictions (maxNameLength);
     window->addButton (renaming ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -453,7 +456,8 @@ void JournalTimerPanel::promptStep (const juce::String& id, int index)
         return;
     const bool editing = juce::isPositiveAndBelow (index, (int)routine->steps.size());
     const auto step = editing ? routine->steps[(size_t)index] : JournalRoutine::Step();
-    auto* window = new NotesAlertWindow (editing ? "Edit exercise" : "Add exercise to " + routine->name, {}, this);
+    auto* window =
+        new NotesAlertWindow (editing ? "Edit exercise" : "Add exercise to " + routine->name, {}, this);
     window->addTextEditor ("name", editing ? step.name : juce::String(), "Exercise");
     window->getTextEditor ("name")->setInputRestrictions (maxNameLength);
     const double minutes = (editing ? step.seconds : timer.lengthSeconds) / 60.0;
@@ -497,11 +501,12 @@ void JournalTimerPanel::promptStep (const juce::String& id, int index)
                     if (after == nullptr || (int)after->steps.size() == at)
                         return;
                 }
-                const bool click = !fieldsPointer->librarySongChosen() && !fieldsPointer->missingSongChosen()
-                                   && fieldsPointer->clickFields.metronomeButton.getToggleState();
+                const bool click = !fieldsPointer->librarySongChosen() &&
+                                   !fieldsPointer->missingSongChosen() &&
+                                   fieldsPointer->clickFields.metronomeButton.getToggleState();
                 const int meter = fieldsPointer->clickFields.meterId();
-                panel->setStepMetronome (id, at, click, fieldsPointer->clickFields.getBpm(), juce::jmax (meter / 100, 1),
-                                         meter % 100 == 8 ? 8 : 4);
+                panel->setStepMetronome (id, at, click, fieldsPointer->clickFields.getBpm(),
+                                         juce::jmax (meter / 100, 1), meter % 100 == 8 ? 8 : 4);
                 panel->setStepSong (id, at, fieldsPointer->result());
             }),
         true);
@@ -528,7 +533,8 @@ StepClickFields::StepClickFields (const JournalRoutine::Step& step)
                                 ? 608
                                 : juce::jlimit (1, 12, step.meterNumerator) * 100 + 4,
                             juce::dontSendNotification);
-    for (auto* c : std::initializer_list<juce::Component*>{&metronomeButton, &bpmEditor, &bpmLabel, &meterBox})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&metronomeButton, &bpmEditor, &bpmLabel, &meterBox})
         addAndMakeVisible (c);
     const auto show = [this]
     {
@@ -571,7 +577,8 @@ StepSongFields::StepSongFields (const JournalRoutine::Step& stepToEdit, const Pr
 {
     if (library != nullptr)
         songs = library->songs;
-    std::sort (songs.begin(), songs.end(), [] (const PracticeSong& a, const PracticeSong& b)
+    std::sort (songs.begin(), songs.end(),
+               [] (const PracticeSong& a, const PracticeSong& b)
                { return a.title.compareNatural (b.title, false) < 0; });
     songBox.addItem ("No song", 1);
     int selected = 1;
@@ -599,7 +606,8 @@ StepSongFields::StepSongFields (const JournalRoutine::Step& stepToEdit, const Pr
     {
         if (librarySongChosen())
             speedEditor.setText (
-                juce::String (juce::roundToInt (songs[(size_t)(songBox.getSelectedId() - 2)].speed * 100.0)), false);
+                juce::String (juce::roundToInt (songs[(size_t)(songBox.getSelectedId() - 2)].speed * 100.0)),
+                false);
         else if (songBox.getSelectedId() == 1)
             speedEditor.setText ("100", false);
         showFields();
@@ -658,7 +666,8 @@ JournalRoutine::Step StepSongFields::result() const
         }
         out.songId = song.id;
         const int percent = speedEditor.getText().getIntValue();
-        out.speed = percent < 1 ? juce::jlimit (0.5, 1.5, song.speed) : juce::jlimit (0.5, 1.5, percent / 100.0);
+        out.speed =
+            percent < 1 ? juce::jlimit (0.5, 1.5, song.speed) : juce::jlimit (0.5, 1.5, percent / 100.0);
         return out;
     }
     out.songId = {};
@@ -690,8 +699,9 @@ void StepSongFields::resized()
 
 JournalTimerPanel::RoutineList::RoutineList (JournalTimerPanel& owner) : panel (owner)
 {
-    setTooltip ("Click a routine to open it, play to run it. Click an exercise to switch to it. Right-click to "
-                "edit (an exercise's song, metronome and tempo are in Edit exercise).");
+    setTooltip (
+        "Click a routine to open it, play to run it. Click an exercise to switch to it. Right-click to "
+        "edit (an exercise's song, metronome and tempo are in Edit exercise).");
 }
 
 JournalTimerPanel::RoutineList::~RoutineList() = default;
@@ -761,7 +771,8 @@ juce::Rectangle<int> JournalTimerPanel::RoutineList::rowBounds (int index) const
     int top = 0;
     for (int i = 0; i < index && i < (int)rows.size(); ++i)
         top += rowHeight (rows[(size_t)i]);
-    return {0, top, getWidth(), juce::isPositiveAndBelow (index, (int)rows.size()) ? rowHeight (rows[(size_t)index]) : 0};
+    return {0, top, getWidth(),
+            juce::isPositiveAndBelow (index, (int)rows.size()) ? rowHeight (rows[(size_t)index]) : 0};
 }
 
 void JournalTimerPanel::RoutineList::mouseUp (const juce::MouseEvent& e)
@@ -812,8 +823,9 @@ void JournalTimerPanel::RoutineList::paint (juce::Graphics& g)
         {
             g.setColour (CorvaleLookAndFeel::textDim);
             g.setFont (CorvaleLookAndFeel::uiFont (13.0f));
-            g.drawFittedText ("A routine is a list of timed exercises the timer runs in order. Press + NEW ROUTINE.",
-                              12, area.getY() + 4, getWidth() - 24, 44, juce::Justification::centredLeft, 3);
+            g.drawFittedText (
+                "A routine is a list of timed exercises the timer runs in order. Press + NEW ROUTINE.", 12,
+                area.getY() + 4, getWidth() - 24, 44, juce::Justification::centredLeft, 3);
             continue;
         }
         if (row.kind == 2)
@@ -844,8 +856,9 @@ void JournalTimerPanel::RoutineList::paintRoutine (juce::Graphics& g, const Jour
         const auto last = panel.journal.lastPractised (JournalSession::Kind::routine, routine.id);
         g.setColour (CorvaleLookAndFeel::textDim);
         g.setFont (CorvaleLookAndFeel::uiFont (12.5f));
-        g.drawText (PracticeJournal::durationText (practised) + " practised  " + juce::String::fromUTF8 ("\xc2\xb7")
-                        + "  last " + juce::String (last.getDayOfMonth()) + " " + monthNames[last.getMonth()],
+        g.drawText (PracticeJournal::durationText (practised) + " practised  " +
+                        juce::String::fromUTF8 ("\xc2\xb7") + "  last " +
+                        juce::String (last.getDayOfMonth()) + " " + monthNames[last.getMonth()],
                     34, area.getBottom() - 18, area.getWidth() - 46, 14, juce::Justification::centredLeft);
     }
     g.setColour (CorvaleLookAndFeel::textDim);
@@ -853,9 +866,11 @@ void JournalTimerPanel::RoutineList::paintRoutine (juce::Graphics& g, const Jour
     ControlIcons::draw (g, (ControlIcons::Kind) (open ? 12 : 11),
                         juce::Rectangle<float> (12.0f, (float)topPart.getCentreY() - 5.0f, 14.0f, 10.0f)
                             .withSizeKeepingCentre (10.0f, 10.0f));
-    const auto slot = juce::Rectangle<int> (area.getRight() - 12 - 26, topPart.getY(), 26, topPart.getHeight());
+    const auto slot =
+        juce::Rectangle<int> (area.getRight() - 12 - 26, topPart.getY(), 26, topPart.getHeight());
     const auto button = slot.toFloat().withSizeKeepingCentre (24.0f, 24.0f);
-    g.setColour (running ? CorvaleLookAndFeel::accent.withAlpha (0.2f) : CorvaleLookAndFeel::panel.brighter (0.06f));
+    g.setColour (running ? CorvaleLookAndFeel::accent.withAlpha (0.2f)
+                         : CorvaleLookAndFeel::panel.brighter (0.06f));
     g.fillRoundedRectangle (button, 5.0f);
     if (running)
     {
@@ -879,13 +894,14 @@ void JournalTimerPanel::RoutineList::paintRoutine (juce::Graphics& g, const Jour
     else
     {
         g.setColour (CorvaleLookAndFeel::textDim);
-        g.drawText (juce::String (count) + (count == 1 ? " exercise " : " exercises ")
-                        + juce::String::fromUTF8 ("\xc2\xb7") + " " + lengthText (routine.totalSeconds()),
+        g.drawText (juce::String (count) + (count == 1 ? " exercise " : " exercises ") +
+                        juce::String::fromUTF8 ("\xc2\xb7") + " " + lengthText (routine.totalSeconds()),
                     info, juce::Justification::centredRight);
     }
     g.setColour (running ? CorvaleLookAndFeel::accent.brighter (0.3f) : CorvaleLookAndFeel::textPrimary);
     g.setFont (CorvaleLookAndFeel::displayFont (13.0f, juce::Font::bold));
-    g.drawText (routine.name.toUpperCase(), juce::Rectangle<int> (34, topPart.getY(), info.getX() - 40, topPart.getHeight()),
+    g.drawText (routine.name.toUpperCase(),
+                juce::Rectangle<int> (34, topPart.getY(), info.getX() - 40, topPart.getHeight()),
                 juce::Justification::centredLeft, true);
 }
 
@@ -910,8 +926,9 @@ void JournalTimerPanel::RoutineList::paintStep (juce::Graphics& g, const Journal
         ControlIcons::draw (g, (ControlIcons::Kind)2,
                             box.removeFromLeft (14).toFloat().withSizeKeepingCentre (11.0f, 11.0f));
         box.removeFromLeft (4);
-        g.drawText (juce::String (step.bpm) + " " + juce::String::fromUTF8 ("\xc2\xb7") + " " + meterText (step), box,
-                    juce::Justification::centredLeft);
+        g.drawText (juce::String (step.bpm) + " " + juce::String::fromUTF8 ("\xc2\xb7") + " " +
+                        meterText (step),
+                    box, juce::Justification::centredLeft);
     }
     g.setColour (current ? CorvaleLookAndFeel::accent.brighter (0.3f) : CorvaleLookAndFeel::textPrimary);
     g.setFont (CorvaleLookAndFeel::uiFont (15.5f, current ? juce::Font::bold : 0));

@@ -13,8 +13,7 @@ public:
     // Shows the notes editor below the window's own fields.
     void addNotes (const juce::String& text, int maxLength);
     // Adds a component the window owns, below the fields added so far.
-    template <typename ComponentType>
-    ComponentType& addExtra (std::unique_ptr<ComponentType> component)
+    template <typename ComponentType> ComponentType& addExtra (std::unique_ptr<ComponentType> component)
     {
         auto& added = *component;
         addCustomComponent (component.get());

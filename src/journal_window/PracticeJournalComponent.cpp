@@ -32,8 +32,8 @@ PracticeJournalComponent::PracticeJournalComponent (PracticeJournal& journalToUs
     goalsViewport.setScrollBarsShown (true, false);
     logViewport.setViewedComponent (logList.get(), false);
     logViewport.setScrollBarsShown (true, false);
-    for (auto* c : std::initializer_list<juce::Component*>{&titleLabel, &addGoalButton, &goalsViewport, &logViewport,
-                                                           &addPracticeButton})
+    for (auto* c : std::initializer_list<juce::Component*>{&titleLabel, &addGoalButton, &goalsViewport,
+                                                           &logViewport, &addPracticeButton})
         addAndMakeVisible (c);
     refresh();
 }
@@ -68,7 +68,8 @@ static void sizeInViewport (juce::Component& list, juce::Viewport& viewport, int
 void PracticeJournalComponent::sizeLists()
 {
     sizeInViewport (*goalList, goalsViewport, goalList->totalHeight());
-    sizeInViewport (*logList, logViewport, logList->rows.empty() ? 52 : LogList::rowHeight * (int)logList->rows.size());
+    sizeInViewport (*logList, logViewport,
+                    logList->rows.empty() ? 52 : LogList::rowHeight * (int)logList->rows.size());
 }
 
 void PracticeJournalComponent::refresh()
@@ -151,8 +152,8 @@ void PracticeJournalComponent::paint (juce::Graphics& g)
     if (text.isNotEmpty())
     {
         const auto font = CorvaleLookAndFeel::uiFont (12.5f);
-        const float room = (float)logHeader.getWidth() - std::ceil (headingFont.getStringWidthFloat ("RECENT PRACTICE"))
-                           - 12.0f;
+        const float room = (float)logHeader.getWidth() -
+                           std::ceil (headingFont.getStringWidthFloat ("RECENT PRACTICE")) - 12.0f;
         const juce::String ending = " in the last 7 days";
         if (font.getStringWidthFloat (text) > room && text.endsWith (ending))
             text = text.dropLastCharacters (ending.length()) + " " + dot + " 7 days";
@@ -187,7 +188,8 @@ PracticeJournalComponent::GoalProgress PracticeJournalComponent::progressOf (con
             return progress;
         }
         progress.done = song->rating;
-        progress.text = song->title + "  " + dot + "  " + juce::String (progress.done) + " of " + starsText (goal.stars);
+        progress.text =
+            song->title + "  " + dot + "  " + juce::String (progress.done) + " of " + starsText (goal.stars);
     }
     else if (goal.kind == JournalGoal::Kind::setlist)
     {
@@ -199,9 +201,10 @@ PracticeJournalComponent::GoalProgress PracticeJournalComponent::progressOf (con
                     if (s.rating >= goal.stars)
                         ++progress.done;
                 }
-        progress.text = progress.total == 0 ? "No songs in " + goal.setlist
-                                            : juce::String (progress.done) + " of " + juce::String (progress.total)
-                                                  + " songs at " + starsText (goal.stars);
+        progress.text = progress.total == 0
+                            ? "No songs in " + goal.setlist
+                            : juce::String (progress.done) + " of " + juce::String (progress.total) +
+                                  " songs at " + starsText (goal.stars);
     }
     return progress;
 }
@@ -210,8 +213,9 @@ juce::String PracticeJournalComponent::addGoal (JournalGoal::Kind kind, const ju
                                                 const juce::String& songId, const juce::String& setlist,
                                                 const juce::String& notes)
 {
-    if ((int)journal.goals.size() >= PracticeJournal::maxGoals || (kind == JournalGoal::Kind::song && songId.isEmpty())
-        || (kind == JournalGoal::Kind::setlist && setlist.trim().isEmpty()))
+    if ((int)journal.goals.size() >= PracticeJournal::maxGoals ||
+        (kind == JournalGoal::Kind::song && songId.isEmpty()) ||
+        (kind == JournalGoal::Kind::setlist && setlist.trim().isEmpty()))
         return {};
     JournalGoal goal;
     goal.id = PracticeJournal::newId();
@@ -375,7 +379,8 @@ void PracticeJournalComponent::promptGoal (JournalGoal::Kind kind, const juce::S
     window->getTextEditor ("title")->setInputRestrictions (200);
     if (kind != JournalGoal::Kind::text)
     {
-        window->addComboBox ("stars", {"1 star", "2 stars", "3 stars", "4 stars", "5 stars"}, "Rating to reach");
+        window->addComboBox ("stars", {"1 star", "2 stars", "3 stars", "4 stars", "5 stars"},
+                             "Rating to reach");
         window->getComboBoxComponent ("stars")->setSelectedItemIndex (stars - 1, juce::dontSendNotification);
     }
     window->addNotes (editing ? goal->notes : juce::String(), 2000);
@@ -383,24 +388,23 @@ void PracticeJournalComponent::promptGoal (JournalGoal::Kind kind, const juce::S
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<PracticeJournalComponent> safe (this);
     const auto id = editing ? goalId : juce::String();
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safe, window, kind, songId, setlist, id] (int result)
-            {
-                auto* page = safe.getComponent();
-                if (result != 1 || page == nullptr)
-                    return;
-                const auto text = window->getTextEditorContents ("title");
-                const auto notes = window->notes.getText();
-                auto* box = window->getComboBoxComponent ("stars");
-                const int chosen = box != nullptr ? box->getSelectedItemIndex() + 1 : 5;
-                if (id.isNotEmpty())
-                    page->editGoal (id, text, chosen, notes);
-                else
-                    page->addGoal (kind, text, chosen, songId, setlist, notes);
-            }),
-        true);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe, window, kind, songId, setlist, id] (int result)
+                                 {
+                                     auto* page = safe.getComponent();
+                                     if (result != 1 || page == nullptr)
+                                         return;
+                                     const auto text = window->getTextEditorContents ("title");
+                                     const auto notes = window->notes.getText();
+                                     auto* box = window->getComboBoxComponent ("stars");
+                                     const int chosen = box != nullptr ? box->getSelectedItemIndex() + 1 : 5;
+                                     if (id.isNotEmpty())
+                                         page->editGoal (id, text, chosen, notes);
+                                     else
+                                         page->addGoal (kind, text, chosen, songId, setlist, notes);
+                                 }),
+                             true);
 }
 
 void PracticeJournalComponent::showGoalMenu (const juce::String& goalId)
@@ -455,7 +459,8 @@ void PracticeJournalComponent::GoalList::rebuild()
         if (page.completedOpen)
         {
             std::stable_sort (done.begin(), done.end(),
-                              [] (const JournalGoal* a, const JournalGoal* b) { return a->completed > b->completed; });
+                              [] (const JournalGoal* a, const JournalGoal* b)
+                              { return a->completed > b->completed; });
             for (const auto* goal : done)
                 items.push_back ({2, goal->id});
         }
@@ -539,10 +544,11 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
         {
             g.setColour (CorvaleLookAndFeel::textDim);
             g.setFont (CorvaleLookAndFeel::uiFont (13.5f));
-            g.drawFittedText (page.journal.loadError.isNotEmpty()
-                                  ? page.journal.loadError
-                                  : "No open goals. Add one: a song's progress, a whole setlist, or anything else.",
-                              x + 2, top + 4, iw, h - 8, juce::Justification::centredLeft, 3, 1.0f);
+            g.drawFittedText (
+                page.journal.loadError.isNotEmpty()
+                    ? page.journal.loadError
+                    : "No open goals. Add one: a song's progress, a whole setlist, or anything else.",
+                x + 2, top + 4, iw, h - 8, juce::Justification::centredLeft, 3, 1.0f);
             continue;
         }
         if (item.rowKind == 1)
@@ -555,8 +561,8 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
             g.fillRect (x + 2, top + 4, iw, 1);
             g.setColour (CorvaleLookAndFeel::textDim);
             ControlIcons::draw (g, (ControlIcons::Kind) (page.completedOpen ? 12 : 11),
-                                juce::Rectangle<float> ((float)(x + 2 + (c - 10) / 2), (float)(top + (h - 10) / 2),
-                                                        10.0f, 10.0f));
+                                juce::Rectangle<float> ((float)(x + 2 + (c - 10) / 2),
+                                                        (float)(top + (h - 10) / 2), 10.0f, 10.0f));
             g.setFont (CorvaleLookAndFeel::displayFont (10.5f, juce::Font::bold));
             g.drawText ("COMPLETED " + dot + " " + juce::String (count),
                         juce::Rectangle<int> (x + 2 + c + m, top, juce::jmax (0, w - 2 - (x + 2 + c + m)), h),
@@ -568,13 +574,15 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
             continue;
         if (item.rowKind == 2)
         {
-            const float cx = (float)(x + 2) + (float)(c - 13) / 2.0f, cy = (float)top + (float)(h - 13) / 2.0f;
+            const float cx = (float)(x + 2) + (float)(c - 13) / 2.0f,
+                        cy = (float)top + (float)(h - 13) / 2.0f;
             juce::Path tick;
             tick.startNewSubPath (cx + 2.86f, cy + 6.5f);
             tick.lineTo (cx + 5.59f, cy + 9.36f);
             tick.lineTo (cx + 10.4f, cy + 3.9f);
             g.setColour (CorvaleLookAndFeel::statusOk.withAlpha (0.8f));
-            g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
             const int dw = juce::jmin (o, 60);
             g.setColour (CorvaleLookAndFeel::textDim);
             g.setFont (CorvaleLookAndFeel::uiFont (12.5f));
@@ -587,8 +595,8 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
         const auto progress = page.progressOf (*goal);
         const bool reached = progress.total > 0 && progress.done >= progress.total;
         g.setColour (reached ? CorvaleLookAndFeel::statusOk : CorvaleLookAndFeel::textDim);
-        g.drawEllipse ((float)(x + 2) + (float)(c - 15) / 2.0f + 0.75f, (float)lineY + (float)(lineH - 15) / 2.0f + 0.75f,
-                       13.5f, 13.5f, 1.4f);
+        g.drawEllipse ((float)(x + 2) + (float)(c - 15) / 2.0f + 0.75f,
+                       (float)lineY + (float)(lineH - 15) / 2.0f + 0.75f, 13.5f, 13.5f, 1.4f);
         int r = o;
         if (goal->kind == JournalGoal::Kind::song)
         {
@@ -616,8 +624,8 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
             g.setColour (CorvaleLookAndFeel::textDim.brighter (0.2f));
             g.setFont (CorvaleLookAndFeel::uiFont (13.0f));
             const int fw = juce::jmin (o, 50);
-            g.drawText (juce::String (progress.done) + "/" + juce::String (progress.total), x + 2 + iw - fw, lineY, fw,
-                        lineH, juce::Justification::centredRight);
+            g.drawText (juce::String (progress.done) + "/" + juce::String (progress.total), x + 2 + iw - fw,
+                        lineY, fw, lineH, juce::Justification::centredRight);
             r = o - fw;
         }
         g.setColour (CorvaleLookAndFeel::textPrimary);
@@ -639,14 +647,14 @@ void PracticeJournalComponent::GoalList::paint (juce::Graphics& g)
             {
                 g.setColour (reached ? CorvaleLookAndFeel::statusOk : CorvaleLookAndFeel::accent);
                 g.fillRoundedRectangle (
-                    track.withWidth (track.getWidth()
-                                     * juce::jmin ((float)progress.done / (float)progress.total, 1.0f)),
+                    track.withWidth (track.getWidth() *
+                                     juce::jmin ((float)progress.done / (float)progress.total, 1.0f)),
                     2.0f);
             }
             g.setColour (CorvaleLookAndFeel::textDim);
             g.setFont (CorvaleLookAndFeel::uiFont (12.5f));
-            g.drawText (progress.text + (reached ? "  " + dot + "  reached" : juce::String()), textX, top + 43, o, 17,
-                        juce::Justification::centredLeft, true);
+            g.drawText (progress.text + (reached ? "  " + dot + "  reached" : juce::String()), textX,
+                        top + 43, o, 17, juce::Justification::centredLeft, true);
         }
     }
 }

@@ -44,8 +44,8 @@ public:
 
     // Goals.
     GoalProgress progressOf (const JournalGoal& goal) const;
-    juce::String addGoal (JournalGoal::Kind kind, const juce::String& title, int stars, const juce::String& songId,
-                          const juce::String& setlist, const juce::String& notes);
+    juce::String addGoal (JournalGoal::Kind kind, const juce::String& title, int stars,
+                          const juce::String& songId, const juce::String& setlist, const juce::String& notes);
     void editGoal (const juce::String& id, const juce::String& title, int stars, const juce::String& notes);
     void setGoalDone (const juce::String& id, bool done);
     void removeGoal (const juce::String& id);
@@ -65,10 +65,10 @@ public:
     void clearLogGroup (const juce::String& key);
     void removeSession (int index);
     void promptManual (int index);
-    int addManualEntry (JournalSession::Kind kind, const juce::String& id, const juce::String& label, juce::Time day,
-                        int minutes);
-    bool editManualEntry (int index, JournalSession::Kind kind, const juce::String& id, const juce::String& label,
-                          juce::Time day, int minutes);
+    int addManualEntry (JournalSession::Kind kind, const juce::String& id, const juce::String& label,
+                        juce::Time day, int minutes);
+    bool editManualEntry (int index, JournalSession::Kind kind, const juce::String& id,
+                          const juce::String& label, juce::Time day, int minutes);
 
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;

@@ -57,8 +57,8 @@ juce::String PracticeJournalComponent::logGroupName (const juce::String& key)
 {
     if (key.length() != 7)
         return key;
-    const juce::Time first (key.substring (0, 4).getIntValue(), key.substring (5, 7).getIntValue() - 1, 1, 0, 0, 0, 0,
-                            true);
+    const juce::Time first (key.substring (0, 4).getIntValue(), key.substring (5, 7).getIntValue() - 1, 1, 0,
+                            0, 0, 0, true);
     return first.formatted ("%B %Y");
 }
 
@@ -112,9 +112,9 @@ void PracticeJournalComponent::showLogMenu (int index, const juce::String& key)
                 return;
             const auto sameLine = [&]
             {
-                return juce::isPositiveAndBelow (index, (int)page->journal.log.size())
-                       && page->journal.log[(size_t)index].id == lineId
-                       && page->journal.log[(size_t)index].start == lineStart;
+                return juce::isPositiveAndBelow (index, (int)page->journal.log.size()) &&
+                       page->journal.log[(size_t)index].id == lineId &&
+                       page->journal.log[(size_t)index].start == lineStart;
             };
             if (result == 1 && sameLine())
                 page->promptManual (index);
@@ -127,12 +127,15 @@ void PracticeJournalComponent::showLogMenu (int index, const juce::String& key)
                 const auto name = logGroupName (key);
                 ThemedDialogs::showConfirm (
                     juce::MessageBoxIconType::NoIcon, "Clear " + name,
-                    "Delete the practice log's lines for " + name
-                        + "? Routine totals count only the lines that are left. This can't be undone.",
-                    page, juce::ModalCallbackFunction::create ([safe, key] (int r) {
-                        if (r == 1 && safe != nullptr)
-                            safe->clearLogGroup (key);
-                    }));
+                    "Delete the practice log's lines for " + name +
+                        "? Routine totals count only the lines that are left. This can't be undone.",
+                    page,
+                    juce::ModalCallbackFunction::create (
+                        [safe, key] (int r)
+                        {
+                            if (r == 1 && safe != nullptr)
+                                safe->clearLogGroup (key);
+                        }));
             }
             else if (result == 5 || result == 6)
                 page->confirmClearLog (result == 5);
@@ -148,11 +151,13 @@ void PracticeJournalComponent::confirmClearLog (bool olderOnly)
 {
     const auto title = olderOnly ? juce::String ("Clear Old Lines") : juce::String ("Clear Log");
     const auto message =
-        olderOnly ? "Delete the practice log's lines older than " + juce::String (oldLineDays)
-                        + " days? Routine totals count only the lines that are left. Goals and routines are kept. "
-                          "This can't be undone."
-                  : juce::String ("Delete every line of the practice log? Routine totals start again from zero. Goals "
-                                  "and routines are kept. This can't be undone.");
+        olderOnly
+            ? "Delete the practice log's lines older than " + juce::String (oldLineDays) +
+                  " days? Routine totals count only the lines that are left. Goals and routines are kept. "
+                  "This can't be undone."
+            : juce::String (
+                  "Delete every line of the practice log? Routine totals start again from zero. Goals "
+                  "and routines are kept. This can't be undone.");
     juce::Component::SafePointer<PracticeJournalComponent> safe (this);
     ThemedDialogs::showConfirm (juce::MessageBoxIconType::NoIcon, title, message, this,
                                 juce::ModalCallbackFunction::create (
@@ -177,7 +182,8 @@ void PracticeJournalComponent::clearLogGroup (const juce::String& key)
     journal.log.erase (std::remove_if (journal.log.begin(), journal.log.end(),
                                        [&] (const JournalSession& line)
                                        {
-                                           return month ? monthKey (line.start.getYear(), line.start.getMonth()) == key
+                                           return month ? monthKey (line.start.getYear(),
+                                                                    line.start.getMonth()) == key
                                                         : yearKey (line.start.getYear()) == key;
                                        }),
                        journal.log.end());
@@ -229,7 +235,8 @@ bool PracticeJournalComponent::editManualEntry (int index, JournalSession::Kind 
 
 void PracticeJournalComponent::promptManual (int index)
 {
-    const bool editing = juce::isPositiveAndBelow (index, (int)journal.log.size()) && journal.log[(size_t)index].manual;
+    const bool editing =
+        juce::isPositiveAndBelow (index, (int)journal.log.size()) && journal.log[(size_t)index].manual;
     const auto line = editing ? journal.log[(size_t)index] : JournalSession();
 
     struct Choice
@@ -288,12 +295,14 @@ void PracticeJournalComponent::promptManual (int index)
                                          "Practice away from Tonvik, or anything the log missed.", this);
     window->addComboBox ("what", whatItems, "What");
     window->getComboBoxComponent ("what")->setSelectedItemIndex (what, juce::dontSendNotification);
-    window->addTextEditor ("name", editing && line.kind == JournalSession::Kind::other ? line.label : juce::String(),
+    window->addTextEditor ("name",
+                           editing && line.kind == JournalSession::Kind::other ? line.label : juce::String(),
                            "Name (for something else)");
     window->getTextEditor ("name")->setInputRestrictions (200);
     window->addComboBox ("day", dayItems, "Day");
     window->getComboBoxComponent ("day")->setSelectedItemIndex (dayIndex, juce::dontSendNotification);
-    window->addTextEditor ("minutes", editing ? juce::String (std::lround (line.seconds / 60.0)) : juce::String ("30"),
+    window->addTextEditor ("minutes",
+                           editing ? juce::String (std::lround (line.seconds / 60.0)) : juce::String ("30"),
                            "Minutes");
     window->getTextEditor ("minutes")->setInputRestrictions (4, "0123456789");
     window->addButton (editing ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -309,7 +318,8 @@ void PracticeJournalComponent::promptManual (int index)
                 if (result != 1 || page == nullptr)
                     return;
                 const auto& choice = choices[(size_t)juce::jlimit (
-                    0, (int)choices.size() - 1, window->getComboBoxComponent ("what")->getSelectedItemIndex())];
+                    0, (int)choices.size() - 1,
+                    window->getComboBoxComponent ("what")->getSelectedItemIndex())];
                 const auto label = choice.kind == JournalSession::Kind::other
                                        ? window->getTextEditorContents ("name").trim()
                                        : choice.label;
@@ -319,14 +329,15 @@ void PracticeJournalComponent::promptManual (int index)
                 if (label.isEmpty() || minutes < 1 || minutes > 1440)
                 {
                     ThemedDialogs::showMessage (juce::MessageBoxIconType::NoIcon, "Add practice",
-                                                label.isEmpty() ? "Name what you practised, or choose a routine or song."
-                                                                : "Enter the minutes you practised (1 to 1440).",
+                                                label.isEmpty()
+                                                    ? "Name what you practised, or choose a routine or song."
+                                                    : "Enter the minutes you practised (1 to 1440).",
                                                 page, nullptr);
                     return;
                 }
-                if (editing && juce::isPositiveAndBelow (index, (int)page->journal.log.size())
-                    && page->journal.log[(size_t)index].id == line.id
-                    && page->journal.log[(size_t)index].start == line.start)
+                if (editing && juce::isPositiveAndBelow (index, (int)page->journal.log.size()) &&
+                    page->journal.log[(size_t)index].id == line.id &&
+                    page->journal.log[(size_t)index].start == line.start)
                     page->editManualEntry (index, choice.kind, choice.id, label, day, minutes);
                 else if (!editing)
                     page->addManualEntry (choice.kind, choice.id, label, day, minutes);
@@ -409,8 +420,8 @@ juce::String PracticeJournalComponent::LogList::getTooltip()
         return {};
     const auto& row = rows[(size_t)index];
     if (row.rowKind != 2)
-        return PracticeJournal::durationText (row.seconds) + " practised in " + logGroupName (row.key)
-               + ".\nClick to open or close it. Right-click to clear it.";
+        return PracticeJournal::durationText (row.seconds) + " practised in " + logGroupName (row.key) +
+               ".\nClick to open or close it. Right-click to clear it.";
     if (!juce::isPositiveAndBelow (row.index, (int)page.journal.log.size()))
         return {};
     const auto& line = page.journal.log[(size_t)row.index];
@@ -427,16 +438,19 @@ juce::String PracticeJournalComponent::LogList::getTooltip()
              << PracticeJournal::durationText (line.seconds) << " practised";
     if (line.kind == JournalSession::Kind::routine)
         text << "\n"
-             << PracticeJournal::durationText (page.journal.practisedSeconds (JournalSession::Kind::routine, line.id))
+             << PracticeJournal::durationText (
+                    page.journal.practisedSeconds (JournalSession::Kind::routine, line.id))
              << " on this routine in all";
     else if (page.library != nullptr && line.id.isNotEmpty())
         for (const auto& song : page.library->songs)
             if (song.id == line.id && song.practicedSeconds >= 60.0)
             {
-                text << "\n" << PracticeJournal::durationText (song.practicedSeconds) << " on this song in all";
+                text << "\n"
+                     << PracticeJournal::durationText (song.practicedSeconds) << " on this song in all";
                 break;
             }
-    text << (line.manual ? "\nRight-click to edit or delete it." : "\nRight-click to delete this line or clear old ones.");
+    text << (line.manual ? "\nRight-click to edit or delete it."
+                         : "\nRight-click to delete this line or clear old ones.");
     return text;
 }
 
@@ -446,9 +460,10 @@ void PracticeJournalComponent::LogList::paint (juce::Graphics& g)
     {
         g.setColour (CorvaleLookAndFeel::textDim);
         g.setFont (CorvaleLookAndFeel::uiFont (13.5f));
-        g.drawFittedText (page.journal.tracking ? "Time on routines and songs shows up here: a line for each one you "
-                                                  "practise for a minute or more."
-                                                : "Practice tracking is off. Right-click here to turn it on.",
+        g.drawFittedText (page.journal.tracking
+                              ? "Time on routines and songs shows up here: a line for each one you "
+                                "practise for a minute or more."
+                              : "Practice tracking is off. Right-click here to turn it on.",
                           getLocalBounds().reduced (2, 4), juce::Justification::centredLeft, 3, 1.0f);
         return;
     }
@@ -470,8 +485,9 @@ void PracticeJournalComponent::LogList::paint (juce::Graphics& g)
         {
             const int iconW = juce::jmin (rw, 14);
             g.setColour (CorvaleLookAndFeel::textDim);
-            ControlIcons::draw (g, (ControlIcons::Kind) (page.isLogGroupOpen (row.key) ? 12 : 11),
-                                juce::Rectangle<float> ((float)(x0 + (iconW - 10) / 2), (float)(y + 10), 10.0f, 10.0f));
+            ControlIcons::draw (
+                g, (ControlIcons::Kind) (page.isLogGroupOpen (row.key) ? 12 : 11),
+                juce::Rectangle<float> ((float)(x0 + (iconW - 10) / 2), (float)(y + 10), 10.0f, 10.0f));
             const int gap = juce::jmin (rw - iconW, 8), room = rw - iconW - gap;
             const int dw = juce::jmin (room, 80);
             g.setFont (CorvaleLookAndFeel::uiFont (12.5f));
@@ -503,14 +519,18 @@ void PracticeJournalComponent::LogList::paint (juce::Graphics& g)
             juce::Path pen;
             pen.startNewSubPath (e + 1.5f, f + 8.5f);
             pen.lineTo (e + 8.5f, f + 1.5f);
-            g.strokePath (pen, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+            g.strokePath (pen, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered,
+                                                     juce::PathStrokeType::rounded));
             g.fillEllipse (e, f + 7.0f, 3.0f, 3.0f);
             c -= mw;
         }
-        const int kind = line.kind == JournalSession::Kind::routine ? 5 : line.kind == JournalSession::Kind::song ? 22 : 21;
+        const int kind = line.kind == JournalSession::Kind::routine ? 5
+                         : line.kind == JournalSession::Kind::song  ? 22
+                                                                    : 21;
         const int iconW = juce::jmin (c, 14);
-        ControlIcons::draw (g, (ControlIcons::Kind)kind,
-                            juce::Rectangle<float> ((float)(x0 + a + dw + (iconW - 12) / 2), (float)(y + 9), 12.0f, 12.0f));
+        ControlIcons::draw (
+            g, (ControlIcons::Kind)kind,
+            juce::Rectangle<float> ((float)(x0 + a + dw + (iconW - 12) / 2), (float)(y + 9), 12.0f, 12.0f));
         const int gap = juce::jmin (c - iconW, 6);
         g.setColour (CorvaleLookAndFeel::textPrimary);
         g.setFont (CorvaleLookAndFeel::uiFont (13.5f));

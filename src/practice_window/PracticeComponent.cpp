@@ -45,7 +45,8 @@ void onPress (juce::Button& button)
 
 PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
     : sidebarResizer (std::make_unique<SidebarResizer> (*this)), player (playerToUse),
-      library (profileFile ("practice.xml")), journal (profileFile ("journal.xml")), thumbnail (32, formatManager, thumbnailCache)
+      library (profileFile ("practice.xml")), journal (profileFile ("journal.xml")),
+      thumbnail (32, formatManager, thumbnailCache)
 {
     registerPracticeAudioFormats (formatManager);
     thumbnail.addChangeListener (this);

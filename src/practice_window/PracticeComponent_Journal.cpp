@@ -19,7 +19,8 @@ void PracticeComponent::initialiseJournal()
     };
     timerPanel.onLoadStep = [this] (const JournalRoutine::Step& step) { cueExerciseSong (step); };
     timerPanel.onFollowSong = [this] (bool play) { playExerciseSong (play); };
-    timerPanel.onSetClickEnabled = [this] (bool on) { return onSetClickEnabled ? onSetClickEnabled (on) : false; };
+    timerPanel.onSetClickEnabled = [this] (bool on)
+    { return onSetClickEnabled ? onSetClickEnabled (on) : false; };
     timerPanel.onSetTempoAndMeter = [this] (int bpm, int beatsPerBar, int denominator)
     {
         if (onSetTempoAndMeter)
@@ -38,8 +39,9 @@ void PracticeComponent::saveJournal()
         return;
     // A journal that could not be read says so on its page; only a failed write is news here.
     if (!journal.save() && journal.loadError.isEmpty())
-        statusLabel.setText ("Could not save the practice journal. Check that the profile folder is writable.",
-                             juce::dontSendNotification);
+        statusLabel.setText (
+            "Could not save the practice journal. Check that the profile folder is writable.",
+            juce::dontSendNotification);
 }
 
 bool PracticeComponent::timerRunsExercise() const
@@ -156,7 +158,8 @@ void PracticeComponent::addSongToRoutine (const juce::String& songId, const juce
                                  {
                                      if (result != 1 || self == nullptr)
                                          return;
-                                     const auto id = self->timerPanel.addRoutine (window->getTextEditorContents ("name"));
+                                     const auto id =
+                                         self->timerPanel.addRoutine (window->getTextEditorContents ("name"));
                                      if (id.isNotEmpty())
                                          self->addSongToRoutine (songId, id);
                                  }),
@@ -176,7 +179,8 @@ void PracticeComponent::addRoutineItems (juce::PopupMenu& songMenu)
     }
     if (!journal.routines.empty())
         routines.addSeparator();
-    routines.addItem (newRoutineItem, "New routine...", (int)journal.routines.size() < PracticeJournal::maxRoutines);
+    routines.addItem (newRoutineItem, "New routine...",
+                      (int)journal.routines.size() < PracticeJournal::maxRoutines);
     songMenu.addSubMenu ("Add to routine", routines);
     songMenu.addSeparator();
 }

@@ -41,8 +41,8 @@ protected:
 
     juce::File writeJournal (const juce::String& body, const juce::String& version = "2") const
     {
-        return write ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TonvikJournal version=\"" + version + "\">\n"
-                      + body + "\n</TonvikJournal>\n");
+        return write ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TonvikJournal version=\"" + version +
+                      "\">\n" + body + "\n</TonvikJournal>\n");
     }
 };
 
@@ -133,13 +133,16 @@ TEST_F (PracticeJournalTest, RefusedFilesStayByteForByte)
     const std::vector<Case> cases{
         {"empty file", "", PracticeJournal::unreadableText},
         {"not xml", "this is not a journal", PracticeJournal::unreadableText},
-        {"truncated", head + "<TonvikJournal version=\"2\"><Goals><Goal title=\"x\"", PracticeJournal::unreadableText},
+        {"truncated", head + "<TonvikJournal version=\"2\"><Goals><Goal title=\"x\"",
+         PracticeJournal::unreadableText},
         {"other root", head + "<PracticeLibrary version=\"2\"/>", PracticeJournal::unreadableText},
         {"entity", head + "<!DOCTYPE j [<!ENTITY e \"x\">]><TonvikJournal>&e;</TonvikJournal>",
          PracticeJournal::unreadableText},
-        {"bad utf-8", head + "<TonvikJournal version=\"2\"><Goals><Goal title=\"\xff\xfe\"/></Goals></TonvikJournal>",
+        {"bad utf-8",
+         head + "<TonvikJournal version=\"2\"><Goals><Goal title=\"\xff\xfe\"/></Goals></TonvikJournal>",
          PracticeJournal::unreadableText},
-        {"newer version", head + "<TonvikJournal version=\"3\"><Timer seconds=\"300\"/><Moods/></TonvikJournal>",
+        {"newer version",
+         head + "<TonvikJournal version=\"3\"><Timer seconds=\"300\"/><Moods/></TonvikJournal>",
          PracticeJournal::newerVersionText},
     };
     for (const auto& c : cases)
@@ -162,7 +165,8 @@ TEST_F (PracticeJournalTest, RefusedFilesStayByteForByte)
 
 TEST_F (PracticeJournalTest, NewerVersionIsShownButNotWritten)
 {
-    const auto file = writeJournal ("<Timer seconds=\"300\"/><Goals><Goal id=\"g\" title=\"Sight-read\"/></Goals>", "3");
+    const auto file =
+        writeJournal ("<Timer seconds=\"300\"/><Goals><Goal id=\"g\" title=\"Sight-read\"/></Goals>", "3");
     const auto before = bytesOf (file);
     PracticeJournal journal (file);
     EXPECT_TRUE (journal.newerVersion);
@@ -235,8 +239,8 @@ TEST_F (PracticeJournalTest, LegacyExercisesBecomeARoutineAndDaysStayUntilTheLog
     }
     const auto cleared = journalFile().loadFileAsString();
     EXPECT_FALSE (cleared.contains ("<Day"));
-    EXPECT_TRUE (cleared.contains ("<Notes text=\"keep me\"><Line>one</Line></Notes>")
-                 || cleared.contains ("<Line>one</Line>"));
+    EXPECT_TRUE (cleared.contains ("<Notes text=\"keep me\"><Line>one</Line></Notes>") ||
+                 cleared.contains ("<Line>one</Line>"));
 }
 
 TEST_F (PracticeJournalTest, ValuesAreClampedAndBrokenItemsSkipped)
@@ -281,7 +285,8 @@ TEST_F (PracticeJournalTest, ValuesAreClampedAndBrokenItemsSkipped)
 
     juce::String goals = "<Goals>";
     for (int g = 0; g < 600; ++g)
-        goals << "<Goal title=\"G" << g << "\" kind=\"" << (g % 3 == 0 ? "song" : "mood") << "\" stars=\"9\"/>";
+        goals << "<Goal title=\"G" << g << "\" kind=\"" << (g % 3 == 0 ? "song" : "mood")
+              << "\" stars=\"9\"/>";
     goals << "</Goals>";
     writeJournal (goals);
     PracticeJournal journal (journalFile());
@@ -356,8 +361,10 @@ TEST_F (PracticeJournalTest, AutomaticPracticeMergesIntoMinutes)
     // a newest line that never reached a minute is dropped then.
     journal.addPractice (Kind::song, "song", {}, journal.log[0].end + juce::RelativeTime::seconds (600), 1);
     ASSERT_EQ (1u, journal.log.size());
-    journal.addPractice (Kind::routine, "r", "Warm up", journal.log[0].end + juce::RelativeTime::seconds (1), 30);
-    journal.addPractice (Kind::routine, "r", "Warm up", journal.log[1].end + juce::RelativeTime::seconds (601), 30);
+    journal.addPractice (Kind::routine, "r", "Warm up", journal.log[0].end + juce::RelativeTime::seconds (1),
+                         30);
+    journal.addPractice (Kind::routine, "r", "Warm up",
+                         journal.log[1].end + juce::RelativeTime::seconds (601), 30);
     ASSERT_EQ (2u, journal.log.size());
     EXPECT_EQ (30.0, journal.log[1].seconds);
     EXPECT_EQ (61.0, journal.log[0].seconds);
@@ -394,7 +401,8 @@ TEST_F (PracticeJournalTest, ManualLinesKeepStartOrderWithinLimits)
     EXPECT_EQ (0, journal.addManual (Kind::other, {}, "b", day, 86400));
     EXPECT_EQ (0, journal.addManual (Kind::other, {}, "a", day - juce::RelativeTime::hours (1), 600));
     EXPECT_EQ (2, journal.addManual (Kind::other, {}, "c", day, 600)); // after the equal start
-    const auto longLine = journal.addManual (Kind::other, {}, juce::String::repeatedString ("z", 300), day, 600);
+    const auto longLine =
+        journal.addManual (Kind::other, {}, juce::String::repeatedString ("z", 300), day, 600);
     ASSERT_EQ (3, longLine);
     EXPECT_EQ (200, journal.log[(size_t)longLine].label.length());
     EXPECT_TRUE (journal.dirty);
@@ -431,8 +439,8 @@ TEST_F (PracticeJournalTest, QueriesCountOnlyWholeMinutesAndClearKeepsTheBoundar
 TEST (PracticeJournalText, DurationsRoundToMinutes)
 {
     const std::vector<std::pair<double, const char*>> cases{
-        {0, "1 min"},    {89, "1 min"}, {90, "2 min"},       {150, "2 min"}, {3540, "59 min"},
-        {3570, "1 h"},   {3600, "1 h"}, {3660, "1 h 1 min"}, {7500, "2 h 5 min"},
+        {0, "1 min"},  {89, "1 min"}, {90, "2 min"},       {150, "2 min"},      {3540, "59 min"},
+        {3570, "1 h"}, {3600, "1 h"}, {3660, "1 h 1 min"}, {7500, "2 h 5 min"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (juce::String (text), PracticeJournal::durationText (seconds)) << seconds;
@@ -486,13 +494,15 @@ TEST_F (PracticeJournalTest, TwoProcessesSavingAtOnceLoseNothing)
     }
     PracticeJournal app (journalFile());
     tonvik::test::Process helper;
-    ASSERT_TRUE (helper.start ({tonvik::test::helperExecutable ("tonvik_journal_writer_helper").getFullPathName(),
-                                journalFile().getFullPathName(), "helper", juce::String (count)},
-                               home().getChildFile ("helper.log")));
+    ASSERT_TRUE (
+        helper.start ({tonvik::test::helperExecutable ("tonvik_journal_writer_helper").getFullPathName(),
+                       journalFile().getFullPathName(), "helper", juce::String (count)},
+                      home().getChildFile ("helper.log")));
     const auto base = juce::Time (2026, 0, 10, 8, 0, 0, 0, true);
     for (int i = 0; i < count; ++i)
     {
-        app.addManual (Kind::other, {}, "app " + juce::String (i), base + juce::RelativeTime::minutes (i * 7 + 4), 120);
+        app.addManual (Kind::other, {}, "app " + juce::String (i),
+                       base + juce::RelativeTime::minutes (i * 7 + 4), 120);
         app.goals.push_back (goalTitled ("app goal " + juce::String (i)));
         int attempts = 0;
         while (!app.save())

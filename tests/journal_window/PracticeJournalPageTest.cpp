@@ -59,15 +59,15 @@ TEST_F (PracticeJournalPageTest, LogGroupsByMonthAndYearAcrossNewYear)
     EXPECT_EQ (juce::StringArray ({"2026-01 2700", "  Lesson", "  Warm up", "2025 5400"}), rowTexts());
 
     page->toggleLogGroup ("2025");
-    EXPECT_EQ (juce::StringArray ({"2026-01 2700", "  Lesson", "  Warm up", "2025 5400", "2025-12 1800",
-                                   "2025-11 3600"}),
+    EXPECT_EQ (juce::StringArray (
+                   {"2026-01 2700", "  Lesson", "  Warm up", "2025 5400", "2025-12 1800", "2025-11 3600"}),
                rowTexts());
     EXPECT_TRUE (page->logList->rows[4].pastYear);
     page->toggleLogGroup ("2025-12");
     page->toggleLogGroup ("2026-01");
-    EXPECT_EQ (juce::StringArray ({"2026-01 2700", "2025 5400", "2025-12 1800", "  Riff", "  Riff",
-                                   "2025-11 3600"}),
-               rowTexts());
+    EXPECT_EQ (
+        juce::StringArray ({"2026-01 2700", "2025 5400", "2025-12 1800", "  Riff", "  Riff", "2025-11 3600"}),
+        rowTexts());
     EXPECT_EQ (juce::String ("December 2025"), PracticeJournalComponent::logGroupName ("2025-12"));
     EXPECT_EQ (juce::String ("2025"), PracticeJournalComponent::logGroupName ("2025"));
 

@@ -17,7 +17,8 @@ juce::Component* findMenuItem (const juce::String& text)
     std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
     {
         if (auto* handler = c.getAccessibilityHandler();
-            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == text)
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem &&
+            handler->getTitle() == text)
             return &c;
         for (auto* child : c.getChildren())
             if (auto* found = search (*child))
@@ -46,7 +47,8 @@ protected:
     {
         auto& list = *component->timerPanel.routineList;
         const auto bounds = list.rowBounds (row);
-        return list.localPointToGlobal (juce::Point<int> (x < 0 ? list.getWidth() + x : x, bounds.getCentreY()));
+        return list.localPointToGlobal (
+            juce::Point<int> (x < 0 ? list.getWidth() + x : x, bounds.getCentreY()));
     }
 
     bool openJournal()
@@ -61,9 +63,12 @@ protected:
     {
         clock += component->timerPanel.timer.remaining() + 0.05;
         const auto step = component->timerPanel.runningStep;
-        return pumpUntil ([&] { return component->timerPanel.runningStep != step
-                                       || component->timerPanel.runningRoutineId.isEmpty(); },
-                          5000);
+        return pumpUntil (
+            [&] {
+                return component->timerPanel.runningStep != step ||
+                       component->timerPanel.runningRoutineId.isEmpty();
+            },
+            5000);
     }
 
     double clock = 100.0;
@@ -111,12 +116,13 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     };
 
     ASSERT_TRUE (openJournal());
-    timer.toggleRoutine (routine.id); // opened, so its exercises have rows
+    timer.toggleRoutine (routine.id);          // opened, so its exercises have rows
     ASSERT_TRUE (clickAt (rowPoint (0, -25))); // the play button of the routine
     ASSERT_TRUE (pumpUntil ([&] { return timer.runningRoutineId == routine.id; }, 5000));
 
     // The first exercise cues its song at the exercise's speed, and plays it once rendered.
-    ASSERT_TRUE (pumpUntil ([&] { return p.loadedSongId == first.id && standalonePlayer.playing.load(); }, 15000));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return p.loadedSongId == first.id && standalonePlayer.playing.load(); }, 15000));
     EXPECT_EQ (first.id, p.song()->id);
     EXPECT_DOUBLE_EQ (0.8, p.song()->speed);
     EXPECT_FALSE (p.journalShown); // playing shows the player
@@ -132,7 +138,8 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     ASSERT_TRUE (chooseMenuItem ("Skip to next exercise"));
     ASSERT_TRUE (pumpUntil ([&] { return timer.runningStep == 2; }, 5000));
     EXPECT_EQ (juce::StringArray ({"on", "off"}), clicks);
-    ASSERT_TRUE (pumpUntil ([&] { return p.loadedSongId == second.id && standalonePlayer.playing.load(); }, 15000));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return p.loadedSongId == second.id && standalonePlayer.playing.load(); }, 15000));
     EXPECT_EQ (second.id, p.song()->id);
 
     // Edit the last exercise from its menu: two minutes instead of one.
@@ -150,11 +157,13 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     ASSERT_TRUE (pumpUntil ([&] { return minutes->getText() == "2"; }, 5000));
     juce::Button* save = nullptr;
     for (auto* child : dialog->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Save")
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Save")
             save = button;
     ASSERT_NE (nullptr, save);
     ASSERT_TRUE (clickAt (save->getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return p.journal.findRoutine (routine.id)->steps[3].seconds == 120; }, 5000));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return p.journal.findRoutine (routine.id)->steps[3].seconds == 120; }, 5000));
 
     ASSERT_TRUE (finishExercise());
     EXPECT_EQ (3, timer.runningStep);
@@ -175,7 +184,11 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     EXPECT_EQ (juce::String ("4 min"), PracticeJournal::durationText (rows[1].seconds));
     EXPECT_EQ (juce::String ("4 min in the last 7 days"), p.journalPage.weekTotalText());
     ASSERT_TRUE (pumpUntil (
-        [] { return PracticeJournal (UserProfileManager::currentDirectory().getChildFile ("journal.xml")).log.size() == 1; },
+        []
+        {
+            return PracticeJournal (UserProfileManager::currentDirectory().getChildFile ("journal.xml"))
+                       .log.size() == 1;
+        },
         10000));
 }
 } // namespace

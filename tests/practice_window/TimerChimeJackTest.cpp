@@ -14,7 +14,9 @@ using tonvik::test::pumpUntil;
 class TimerChimeJackTest : public PracticeWindowTest
 {
 protected:
-    JackTestClient interface{220.0f, 0.0f};
+    JackTestClient interface {
+        220.0f, 0.0f
+    };
     AudioEngine engine;
     double clock = 50.0;
 };
