@@ -20,8 +20,6 @@ const char* const PracticeJournal::unreadableText =
 const char* const PracticeJournal::newerVersionText =
     "The practice journal was saved by a newer version of Tonvik. Changes made here are not saved, "
     "so your file stays as it is.";
-const char* const PracticeJournal::changedOnDiskText =
-    "The practice journal on disk can no longer be read. Your changes were not saved.";
 
 struct PracticeJournal::Contents
 {

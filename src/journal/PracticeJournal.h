@@ -137,7 +137,6 @@ public:
     static const char* const tooLargeText;
     static const char* const unreadableText;
     static const char* const newerVersionText;
-    static const char* const changedOnDiskText;
 
     struct Contents;
 
