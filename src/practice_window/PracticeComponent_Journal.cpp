@@ -39,9 +39,8 @@ void PracticeComponent::saveJournal()
         return;
     // A journal that could not be read says so on its page; only a failed write is news here.
     if (!journal.save() && journal.loadError.isEmpty())
-        statusLabel.setText (
-            "Could not save the practice journal. Check that the profile folder is writable.",
-            juce::dontSendNotification);
+        statusLabel.setText ("The practice journal could not be saved. Check the profile folder.",
+                             juce::dontSendNotification);
 }
 
 bool PracticeComponent::timerRunsExercise() const
