@@ -3,12 +3,14 @@
 //   JournalSheet <output folder>
 // Sheets: journal-page (goals, log and the timer panel), journal-timer (the timer running a
 // routine with its exercises opened), journal-dialogs (the routine, exercise, goal and practice
-// dialogs side by side).
+// dialogs side by side), journal-in-window (the page as the full Practice window shows it).
 #include "journal/PracticeJournal.h"
 #include "journal_window/JournalTimerPanel.h"
 #include "journal_window/PracticeJournalComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "practice/PracticeLibrary.h"
+#include "practice_window/PracticeComponent.h"
+#include "storage/UserProfileManager.h"
 #include "ReviewSheet.h"
 
 #include <iostream>
@@ -183,6 +185,26 @@ int main (int argc, char* argv[])
                 }
         }
         if (!ReviewSheet::writePng (sheet, folder.getChildFile ("journal-dialogs.png")))
+            result = 1;
+
+        // The same journal and songs in the profile, opened by the Practice window's JOURNAL button.
+        const auto profile = UserProfileManager::currentDirectory();
+        PracticeLibrary profileLibrary (profile.getChildFile ("practice.xml"));
+        profileLibrary.songs = library.songs;
+        PracticeJournal profileJournal (profile.getChildFile ("journal.xml"));
+        profileJournal.routines = journal.routines;
+        profileJournal.goals = journal.goals;
+        profileJournal.log = journal.log;
+        if (!profileLibrary.save() || !profileJournal.save())
+            result = 1;
+        PracticePlayer player;
+        PracticeComponent practice (player);
+        practice.setCompactMode (false);
+        practice.initialise();
+        practice.setSize (1040, 580);
+        practice.journalPage.now = [&] { return now; };
+        practice.showJournal (true);
+        if (!ReviewSheet::write (practice, folder.getChildFile ("journal-in-window.png")))
             result = 1;
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
