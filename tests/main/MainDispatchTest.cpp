@@ -216,8 +216,9 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
     auto& targets = main().menuTargets;
+    targets = {};
 
-    // Today: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
+    // Without targets: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Play))),
                juce::StringArray());
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Practice))),
