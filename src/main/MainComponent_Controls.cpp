@@ -96,16 +96,26 @@ void MainComponent::wireControls()
 
 ControlsComponent* MainComponent::showControls()
 {
-    presentWindow (controlsWindow, "Controls", 620, 720, isPinnedOnTop(),
-                   [this]
-                   {
-                       auto* page = new ControlsComponent (&audioEngine.midiManager, &getPresetManager(),
-                                                           &guitarChain());
-                       page->onOpenMidiDevices = [this] { openMidiSettings (ShortcutManager::none); };
-                       page->setSize (620, 720);
-                       return page;
-                   });
-    return contentOf<ControlsComponent> (controlsWindow);
+    auto* window =
+        presentWindow (controlsWindow, "Controls", 620, 720, isPinnedOnTop(),
+                       [this]
+                       {
+                           auto* page = new ControlsComponent (&audioEngine.midiManager, &getPresetManager(),
+                                                               &guitarChain());
+                           page->onOpenMidiDevices = [this] { openMidiSettings (ShortcutManager::none); };
+                           page->setSize (620, 720);
+                           return page;
+                       });
+    // The page follows its window: hidden, it ends a capture or learn; shown again, it refreshes.
+    window->onClose = [this]
+    {
+        if (auto* page = contentOf<ControlsComponent> (controlsWindow))
+            page->setVisible (false);
+    };
+    auto* page = contentOf<ControlsComponent> (controlsWindow);
+    if (page != nullptr && !page->isVisible())
+        page->setVisible (true);
+    return page;
 }
 
 void MainComponent::openMidiSettings (ShortcutManager::Action action)
@@ -164,8 +174,10 @@ void MainComponent::openControllerSetup (const juce::String& deviceId, const juc
                     page->refresh();
             });
     };
-    presentWindow (controllerSetupWindow, "Set Up Controller", setup->getWidth(), setup->getHeight(),
-                   isPinnedOnTop(), [setup] { return setup; });
+    auto* window = presentWindow (controllerSetupWindow, "Set Up Controller", setup->getWidth(),
+                                  setup->getHeight(), isPinnedOnTop(), [setup] { return setup; });
+    // Closed without DONE: no learn may go on listening behind a hidden window.
+    window->onClose = [setup] { setup->setVisible (false); };
 }
 
 void MainComponent::offerControllerSetup()

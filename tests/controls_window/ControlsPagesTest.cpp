@@ -456,3 +456,41 @@ TEST_F (ControlsPagesTest, TheFootswitchSetupWalksThirteenStepsWithSkipAndBackIn
         {"record", {10, 2}},          {"loop", {11, 2}}};
     EXPECT_EQ (stored, expected) << xml->toString();
 }
+
+// JUCE's real ALSA sequencer, where the machine has one: a virtual port of this process stands in
+// for the pedal, and the page learns from it.
+TEST_F (ControlsPagesTest, ThePageLearnsFromARealAlsaPort)
+{
+    if (!juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "No ALSA sequencer (/dev/snd/seq): the real ALSA learn did not run";
+    auto port = juce::MidiOutput::createNewDevice ("Tonvik ALSA page pedal");
+    ASSERT_NE (port, nullptr);
+    MidiManager manager;
+    manager.start();
+    juce::String id;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            manager.refreshDevices();
+            for (const auto& device : manager.getDevices())
+                if (device.name == "Tonvik ALSA page pedal" && device.connected)
+                    id = device.id;
+            return id.isNotEmpty();
+        },
+        5000));
+    manager.setDeviceModes (id, true, false);
+    ControlsComponent page (&manager, nullptr, nullptr);
+    page.setVisible (true);
+    page.startMidiLearn (SM::sceneC);
+    // The worker opens the input on its next scan; keep pressing until the page hears it.
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            port->sendMessageNow (cc (25, 127));
+            port->sendMessageNow (cc (25, 0));
+            return page.learnRowIndex() < 0;
+        },
+        5000));
+    EXPECT_EQ (page.statusText(), "Scene C: CC 25 ch 1");
+    manager.stop();
+}

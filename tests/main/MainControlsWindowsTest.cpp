@@ -129,7 +129,9 @@ TEST_F (MainControlsWindowsTest, LearnItemsOpenTheControlsPageAtTheirActionAndTh
         3000));
 
     // KEYBOARD & MIDI... comes back to the controls page; Set up... opens the guided setup.
+    ASSERT_TRUE (engine->midiManager.isLearning());
     shownUtilityWindow ("Controls")->closeButtonPressed();
+    EXPECT_FALSE (engine->midiManager.isLearning()) << "a hidden page learns nothing";
     buttonWithText (*midiPage, "KEYBOARD & MIDI...")->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return controls->isShowing(); }, 3000));
     midiPage->deviceRows()[0]->setUp.triggerClick();
@@ -200,7 +202,9 @@ TEST_F (MainControlsWindowsTest, ANewOrKnownControllerIsOfferedItsSetupOnceAndNo
     ASSERT_TRUE (pumpUntil ([] { return alertShowing ("Controller detected"); }, 5000));
     ASSERT_TRUE (answerDialog ("Controller detected", 1)); // Set up
     ASSERT_NE (shownPage<ControllerSetupComponent> ("Set Up Controller"), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return engine->midiManager.isLearning(); }, 3000));
     shownUtilityWindow ("Set Up Controller")->closeButtonPressed();
+    EXPECT_FALSE (engine->midiManager.isLearning()) << "a closed setup learns nothing";
     EXPECT_TRUE (device (pedal)->setupOffered);
     EXPECT_FALSE (device ("20-1")->setupOffered) << "the offer is for the device's own port only";
 

@@ -307,8 +307,9 @@ TEST_F (MainDispatchTest, ARightClickOrCtrlClickShowsTheMenuOfAModeButtonOrOfABu
         EXPECT_EQ (main().getAppMode(), Mode::Play) << button.getButtonText();
     }
 
-    // A tool button offers its learn items once the controls windows exist; until then a right
-    // click on it opens nothing, so the next menu opened is the only one.
+    // A tool button offers its learn items once the controls windows set their targets; without
+    // them a right click on it opens nothing, so the next menu opened is the only one.
+    main().menuTargets = {};
     auto* tuner = main().findChildWithID (ComponentIds::toolTuner);
     ASSERT_NE (tuner, nullptr);
     auto rightClick = [] (juce::Component& target)
