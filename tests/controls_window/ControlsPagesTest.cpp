@@ -6,6 +6,7 @@
 #include "controls_window/MidiSettingsComponent.h"
 #include "engine/rig/PluginChain.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "storage/PresetManager.h"
 #include "support/PointerInput.h"
 
 namespace SM = ShortcutManager;
@@ -300,15 +301,39 @@ TEST_F (ControlsPagesTest, ALearnIntoASettingsFileThatIsNotOursIsReportedAndTheF
     EXPECT_EQ (file.loadFileAsString(), newer);
 }
 
-TEST_F (ControlsPagesTest, PresetAndSlotRowsFollowTheLibraryAndTheChain)
+TEST_F (ControlsPagesTest, PresetRowsFollowTheLibraryWhileThePageIsOpenAndKeysOnlyHasNoMidi)
 {
     MidiTestRig rig;
+    PresetManager presets ({});
     PluginChain chain;
-    ControlsComponent page (&rig.manager, nullptr, &chain);
-    EXPECT_EQ (page.rowCount(), SM::numActions);
-    ControlsComponent keysOnly (nullptr, nullptr, &chain);
+    ControlsComponent page (&rig.manager, &presets, &chain);
+    page.setVisible (true);
+    const auto before = page.rowCount();
+
+    RigPreset preset;
+    preset.name = "Crunch Added";
+    ASSERT_GE (presets.savePreset (preset), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return page.rowIndexOf ({1, SM::none, "Crunch Added", -1}) >= 0; }, 3000));
+    EXPECT_EQ (page.rowCount(), before + 1);
+    const auto row = page.rowIndexOf ({1, SM::none, "Crunch Added", -1});
+    EXPECT_EQ (page.row (row).name.getText(), "Crunch Added");
+    EXPECT_EQ (page.row (row).key, nullptr) << "a preset row has no key";
+
+    // Renamed elsewhere: the row follows.
+    ASSERT_GE (presets.renamePreset (presets.findPreset ("Crunch Added"), "Crunch Renamed"), 0);
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return page.rowIndexOf ({1, SM::none, "Crunch Renamed", -1}) >= 0;
+        },
+        3000));
+    EXPECT_LT (page.rowIndexOf ({1, SM::none, "Crunch Added", -1}), 0);
+
+    ControlsComponent keysOnly (nullptr, &presets, &chain);
+    EXPECT_EQ (keysOnly.rowCount(), SM::numActions);
     EXPECT_FALSE (keysOnly.setButton (1).isVisible());
     EXPECT_FALSE (keysOnly.row (0).midi.isVisible());
+    keysOnly.startMidiLearn (SM::play);
+    EXPECT_FALSE (rig.manager.isLearning());
 }
 
 TEST_F (ControlsPagesTest, MidiDevicesPageSwitchesHostAndHidesExtraPortsUntilAsked)
