@@ -151,8 +151,19 @@ ControllerSetupComponent::~ControllerSetupComponent()
 {
     stopTimer();
     cancelLearn();
+    if (abandoned)
+        return;
     midi.mergeUnusedControlSets();
     releaseExtraPorts();
+}
+
+void ControllerSetupComponent::abandon()
+{
+    stopTimer();
+    cancelLearn();
+    pauseUntil = 0;
+    extraPorts.clear();
+    abandoned = true;
 }
 
 int ControllerSetupComponent::learnSet (int step) const
@@ -290,6 +301,8 @@ void ControllerSetupComponent::releaseExtraPorts()
 
 void ControllerSetupComponent::visibilityChanged()
 {
+    if (abandoned)
+        return;
     if (isVisible())
     {
         startStep();
@@ -299,7 +312,8 @@ void ControllerSetupComponent::visibilityChanged()
     {
         stopTimer();
         cancelLearn();
-        midi.mergeUnusedControlSets();
+        if (!abandoned)
+            midi.mergeUnusedControlSets();
     }
 }
 

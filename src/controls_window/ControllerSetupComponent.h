@@ -30,6 +30,9 @@ public:
     std::function<void()> onFinished;
 
     juce::String assignmentFor (int step) const;
+    // Ends the setup without touching the manager again: for a profile switch, after which the
+    // manager holds another profile's devices and mappings.
+    void abandon();
 
     // For tests and the review sheets.
     static const std::vector<Step>& steps();
@@ -60,7 +63,7 @@ private:
     juce::String deviceId, physicalName;
     int current = 0;
     std::vector<bool> skipped;
-    bool learning = false;
+    bool learning = false, abandoned = false;
     juce::uint32 pauseUntil = 0;
     juce::StringArray extraPorts;
     juce::Rectangle<int> listArea;

@@ -622,6 +622,8 @@ public:
 
 private:
     void wireControls();
+    // A profile switch ends a setup, a learn or a capture that began in the old profile.
+    void closeControlsWindowsForProfileReload();
     struct ControlsState;
     std::shared_ptr<ControlsState> controlsState; // shared: its type is known in one file only
 

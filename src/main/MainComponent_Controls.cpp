@@ -180,6 +180,18 @@ void MainComponent::openControllerSetup (const juce::String& deviceId, const juc
     window->onClose = [setup] { setup->setVisible (false); };
 }
 
+void MainComponent::closeControlsWindowsForProfileReload()
+{
+    // The manager still holds the old profile's devices; the setup leaves them as they are.
+    if (auto* setup = contentOf<ControllerSetupComponent> (controllerSetupWindow))
+        setup->abandon();
+    controllerSetupWindow.reset();
+    for (auto* slot : {&controlsWindow, &midiDevicesWindow})
+        if (auto* window = dynamic_cast<UtilityWindow*> (slot->get());
+            window != nullptr && window->isVisible())
+            window->closeButtonPressed();
+}
+
 void MainComponent::offerControllerSetup()
 {
     auto& state = *controlsState;

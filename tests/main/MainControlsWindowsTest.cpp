@@ -303,3 +303,28 @@ TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
     EXPECT_GT (differing, 20) << "a badge was drawn";
     SM::setShowsKeyHints (false);
 }
+
+TEST_F (MainControlsWindowsTest, AProfileReloadEndsASetupWithoutRewritingTheSettings)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    plug ("FBV Express Mk II", pedal);
+    buildMain();
+    closeDialogs();
+    main().openControllerSetup (pedal, "FBV Express Mk II");
+    auto* setup = shownPage<ControllerSetupComponent> ("Set Up Controller");
+    ASSERT_NE (setup, nullptr);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return inputs->isOpen (pedal) && engine->midiManager.isLearning(); }, 5000));
+    ASSERT_TRUE (inputs->send (pedal, cc (1, 127)));
+    ASSERT_TRUE (pumpUntil ([&] { return setup->currentStep() == 1; }, 3000));
+    ASSERT_EQ (engine->midiManager.getMappings().size(), 1u);
+    ASSERT_EQ (engine->midiManager.getMappings()[0].set, 1);
+    const auto saved = MidiManager::settingsFile().loadFileAsString();
+
+    // Ending the setup the usual way would merge the unused set into both; a reload must not,
+    // since by then the file may be another profile's.
+    main().reloadActiveProfile();
+    EXPECT_EQ (shownUtilityWindow ("Set Up Controller"), nullptr);
+    EXPECT_FALSE (engine->midiManager.isLearning());
+    EXPECT_EQ (MidiManager::settingsFile().loadFileAsString(), saved);
+}
