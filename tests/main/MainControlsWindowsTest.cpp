@@ -94,6 +94,14 @@ TEST_F (MainControlsWindowsTest, LearnItemsOpenTheControlsPageAtTheirActionAndTh
     EXPECT_GE (controls->rowIndexOf ({1, SM::none, "Lead", -1}), SM::numActions);
     EXPECT_GE (controls->rowIndexOf ({2, SM::none, {}, 2}), SM::numActions);
 
+    // A key captured for a scene switches to it in the main window at once.
+    main().applyShortcutContextMenuResult (MainComponent::learnKeyItem, SM::sceneB);
+    const juce::KeyPress f9 (juce::KeyPress::F9Key);
+    EXPECT_TRUE (controls->keyPressed (f9));
+    EXPECT_EQ (controls->statusText(), "Scene B: F9");
+    EXPECT_TRUE (main().keyPressed (f9));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getActiveScene() == 1; }, 3000));
+
     // "Learn MIDI control..." on a scene starts a MIDI learn there.
     main().applyShortcutContextMenuResult (MainComponent::learnMidiItem, SM::sceneB);
     EXPECT_EQ (controls->learnRowIndex(), controls->rowIndexOf ({0, SM::sceneB, {}, -1}));
