@@ -281,24 +281,35 @@ TEST_F (ControlsPagesTest, MidiMenuOffersTriggersOnlyForSwitchLikeControlsAndADi
     EXPECT_EQ (button.findColour (juce::TextButton::textColourOffId), CorvaleLookAndFeel::textDim);
 }
 
-TEST_F (ControlsPagesTest, ALearnIntoASettingsFileThatIsNotOursIsReportedAndTheFileKept)
+TEST_F (ControlsPagesTest, LearningAndClearingWithASettingsFileThatIsNotOursAreReportedAndTheFileKept)
 {
-    // A newer version's file: read, never written back.
-    const auto file = MidiManager::settingsFile();
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<MIDI_SETTINGS version=\"99\"/>\n"));
-    const auto newer = file.loadFileAsString();
-    MidiTestRig rig;
-    rig.plug ("Pedal", pedal, true, false);
-    ControlsComponent page (&rig.manager, nullptr, nullptr);
-    page.setVisible (true); // its timer sees the learn end
-    page.startMidiLearn (SM::sceneC);
-    rig.send (pedal, cc (30, 127));
-    ASSERT_TRUE (pumpUntil ([&] { return !rig.manager.isLearning(); }, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return page.learnRowIndex() < 0; }, 3000));
-    EXPECT_TRUE (page.statusIsError()) << page.statusText();
-    EXPECT_TRUE (page.statusText().contains ("could not be saved"));
-    EXPECT_EQ (file.loadFileAsString(), newer);
+    // Files the manager reads but never writes back: a newer version's, a damaged one, another
+    // program's.
+    for (const auto* text : {"<?xml version=\"1.0\"?>\n<MIDI_SETTINGS version=\"99\"/>\n",
+                             "<?xml version=\"1.0\"?>\n<MIDI_SETTINGS version=\"4\"><DEVICE id=",
+                             "<?xml version=\"1.0\"?>\n<SOMETHING_ELSE/>\n"})
+    {
+        SCOPED_TRACE (text);
+        const auto file = MidiManager::settingsFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+        const auto kept = file.loadFileAsString();
+        MidiTestRig rig;
+        rig.plug ("Pedal", pedal, true, false);
+        ControlsComponent page (&rig.manager, nullptr, nullptr);
+        page.setVisible (true); // its timer sees the learn end
+        page.startMidiLearn (SM::sceneC);
+        rig.send (pedal, cc (30, 127));
+        ASSERT_TRUE (pumpUntil ([&] { return page.learnRowIndex() < 0; }, 3000));
+        EXPECT_TRUE (page.statusIsError()) << page.statusText();
+        EXPECT_TRUE (page.statusText().contains ("could not be saved")) << page.statusText();
+        EXPECT_EQ (page.row (page.rowIndexOf (command (SM::sceneC))).midi.getButtonText(), "CC 30 ch 1")
+            << "it works for this run";
+
+        page.clearMidi (page.rowIndexOf (command (SM::sceneC)));
+        EXPECT_TRUE (page.statusIsError()) << page.statusText();
+        EXPECT_EQ (file.loadFileAsString(), kept);
+    }
 }
 
 TEST_F (ControlsPagesTest, PresetRowsFollowTheLibraryWhileThePageIsOpenAndKeysOnlyHasNoMidi)
