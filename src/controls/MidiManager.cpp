@@ -494,6 +494,10 @@ juce::StringArray MidiManager::midiDevicesAvailable (const std::vector<MidiInput
                         mapping.device = input.identifier;
                 if (instrumentSource == device.id)
                     instrumentSource = input.identifier;
+                for (auto& replaced : replacedIds)
+                    if (replaced.second == device.id)
+                        replaced.second = input.identifier;
+                replacedIds[device.id] = input.identifier;
                 device.id = input.identifier;
                 changed = true;
                 break;
@@ -597,9 +601,14 @@ void MidiManager::setInstrumentRouting (const juce::String& deviceId, int channe
     channel = juce::jlimit (0, 16, channel);
     {
         const juce::ScopedLock sl (lock);
-        if (deviceId == instrumentSource && channel == instrumentChannel && enabled == instrumentEnabled)
+        // A preset may name the device by an identifier it had before it was replugged.
+        auto source = deviceId;
+        if (const auto replaced = replacedIds.find (source);
+            findDevice (source) == nullptr && replaced != replacedIds.end())
+            source = replaced->second;
+        if (source == instrumentSource && channel == instrumentChannel && enabled == instrumentEnabled)
             return;
-        instrumentSource = deviceId;
+        instrumentSource = source;
         instrumentChannel = channel;
         instrumentEnabled = enabled;
         resetInstrumentLocked();
@@ -760,4 +769,14 @@ juce::String MidiManager::displayDeviceName (const juce::String& name)
     if (name.equalsIgnoreCase ("FBV Express Mk II"))
         return "FBV Express Mk II (Port 1)";
     return name;
+}
+
+juce::String MidiManager::currentIdOf (const juce::String& deviceId) const
+{
+    const juce::ScopedLock sl (lock);
+    if (std::any_of (devices.begin(), devices.end(),
+                     [&] (const Device& device) { return device.id == deviceId; }))
+        return deviceId;
+    const auto replaced = replacedIds.find (deviceId);
+    return replaced != replacedIds.end() ? replaced->second : deviceId;
 }

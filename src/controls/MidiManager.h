@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -124,6 +125,9 @@ public:
     void markSetupOffered (const juce::String& deviceId);
     void refreshDevices();
     void setInstrumentRouting (const juce::String& deviceId, int channel, bool enabled);
+    // The identifier the device that was known under this one has now: ALSA numbers a replugged
+    // device anew. The identifier itself when it never changed.
+    juce::String currentIdOf (const juce::String& deviceId) const;
 
     void removeMapping (int index);
     void setMappingTrigger (int index, Trigger trigger);
@@ -250,6 +254,7 @@ private:
     Learn learn;
     int controlSet = 1;
     juce::String instrumentSource;
+    std::map<juce::String, juce::String> replacedIds; // former identifier -> the one it became
     int instrumentChannel = 0;
     bool instrumentEnabled = false;
 

@@ -268,6 +268,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wirePresetBar();
     wireSetupWindows();
     createAppModes();
+    wireControls();
     applySavedPanelStates();
 
     startTimerHz (timerHz);

@@ -25,6 +25,7 @@
 #include <vector>
 
 class AppModes;
+class ControlsComponent;
 class SetupWindows;
 class SettingsComponent;
 class MetronomeComponent;
@@ -610,6 +611,21 @@ private:
     void wireSetupWindows();
     void wireSettingsPage (SettingsComponent& page);
     std::unique_ptr<SetupWindows> setupWindows;
+
+public:
+    // The Controls, MIDI Devices and Set Up Controller windows, the controller offer, the learn
+    // items and the key-hint overlays (MainComponent_Controls.cpp).
+    ControlsComponent* showControls();
+    void openMidiSettings (ShortcutManager::Action action);
+    void openControllerSetup (const juce::String& deviceId, const juce::String& deviceName);
+    void offerControllerSetup();
+
+private:
+    void wireControls();
+    // A profile switch ends a setup, a learn or a capture that began in the old profile.
+    void closeControlsWindowsForProfileReload();
+    struct ControlsState;
+    std::shared_ptr<ControlsState> controlsState; // shared: its type is known in one file only
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the

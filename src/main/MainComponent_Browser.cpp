@@ -207,9 +207,8 @@ void MainComponent::showPresetSelectorContextMenu()
     menu.addItem (3, "Duplicate preset...", loaded);
     menu.addItem (4, "Delete preset...", loaded);
     menu.addSeparator();
-    // Learning a key or a MIDI control opens the Controls window, which joins with its own issue.
-    menu.addItem (10, "Learn keyboard shortcut...", false);
-    menu.addItem (11, "Learn MIDI control...", false);
+    menu.addItem (10, "Learn keyboard shortcut...", menuTargets.learnKeyboardShortcut != nullptr);
+    menu.addItem (11, "Learn MIDI control...", menuTargets.learnMidiControl != nullptr);
 
     juce::Component::SafePointer<MainComponent> weak (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBar.presetNameButton),
@@ -228,6 +227,11 @@ void MainComponent::showPresetSelectorContextMenu()
                                 return;
                             case 6:
                                 self->requestEmptyRig();
+                                return;
+                            case 10:
+                            case 11:
+                                self->applyShortcutContextMenuResult (result - 9,
+                                                                      ShortcutManager::presetBrowser);
                                 return;
                             default:
                                 break;

@@ -287,6 +287,7 @@ void MainComponent::reloadActiveProfile()
     presetSession.setlists().reloadFromDisk();
     if (appModes != nullptr)
         appModes->reloadJamLibrary();
+    closeControlsWindowsForProfileReload();
     ShortcutManager::load();
     audioEngine.midiManager.reload();
     audioEngine.reloadAudioSettings();

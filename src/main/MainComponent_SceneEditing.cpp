@@ -247,9 +247,8 @@ void MainComponent::showSceneContextMenu (int scene)
     menu.addSubMenu ("Copy to scene", copies, loaded && !startupRestoring && !sceneTracker.isChainMutating());
     menu.addItem (5, "Show scene letters on plugins", true, guitarChainPanel.areSceneLettersVisible());
     menu.addSeparator();
-    // Learning opens the Controls window, which joins with its own issue.
-    menu.addItem (1, "Learn keyboard shortcut...", false);
-    menu.addItem (2, "Learn MIDI control...", false);
+    menu.addItem (1, "Learn keyboard shortcut...", menuTargets.learnKeyboardShortcut != nullptr);
+    menu.addItem (2, "Learn MIDI control...", menuTargets.learnMidiControl != nullptr);
 
     juce::Component::SafePointer<MainComponent> weak (this);
     menu.showMenuAsync (
@@ -264,6 +263,11 @@ void MainComponent::showSceneContextMenu (int scene)
                 const bool letters = !self->guitarChainPanel.areSceneLettersVisible();
                 self->guitarChainPanel.setSceneLettersVisible (letters);
                 self->saveFlag (Flags::showPluginSceneLetters, letters);
+                return;
+            }
+            if (result == 1 || result == 2)
+            {
+                self->applyShortcutContextMenuResult (result, ShortcutManager::sceneAction (scene));
                 return;
             }
             if (self->currentPresetName != presetName)

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "controls_window/ControlsComponent.h"
 #include "help/SettingsComponent.h"
 #include "jam/RiffRecorder.h"
 #include "main/AppModes.h"
@@ -47,6 +48,12 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
     page.onOpenSetlistManager = [this] { openLibraryManager (1); };
     page.onOpenPracticeManager = [this] { appModes->openPracticeWindow (true); };
     page.onOpenJamManager = [this] { appModes->openJamManager(); };
+    page.onOpenControls = [this]
+    {
+        if (auto* controls = showControls())
+            controls->grabKeyboardFocus();
+    };
+    page.onOpenMidiDevices = [this] { openMidiSettings (ShortcutManager::none); };
     // The toggle then shows what took effect, also when the choice could not be stored.
     page.onKeysRigChanged = [this, &page] (bool on)
     {

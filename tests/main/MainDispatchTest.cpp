@@ -216,8 +216,9 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
     auto& targets = main().menuTargets;
+    targets = {};
 
-    // Today: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
+    // Without targets: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Play))),
                juce::StringArray());
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Practice))),
@@ -306,8 +307,9 @@ TEST_F (MainDispatchTest, ARightClickOrCtrlClickShowsTheMenuOfAModeButtonOrOfABu
         EXPECT_EQ (main().getAppMode(), Mode::Play) << button.getButtonText();
     }
 
-    // A tool button offers its learn items once the controls windows exist; until then a right
-    // click on it opens nothing, so the next menu opened is the only one.
+    // A tool button offers its learn items once the controls windows set their targets; without
+    // them a right click on it opens nothing, so the next menu opened is the only one.
+    main().menuTargets = {};
     auto* tuner = main().findChildWithID (ComponentIds::toolTuner);
     ASSERT_NE (tuner, nullptr);
     auto rightClick = [] (juce::Component& target)

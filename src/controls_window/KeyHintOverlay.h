@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Draws the key-hint badges of a window over all of its children: a transparent child that
+// ignores the mouse, stays in front and covers its parent, so a window takes part by owning one.
+// Repaints only when the hint signature changes.
+class KeyHintOverlay : public juce::Component, private juce::ComponentListener, private juce::Timer
+{
+public:
+    KeyHintOverlay();
+    ~KeyHintOverlay() override;
+
+    // Adds the overlay to the root, in front of its children.
+    void attachTo (juce::Component& root);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override;
+    void componentChildrenChanged (juce::Component&) override;
+    void timerCallback() override;
+
+    juce::Component::SafePointer<juce::Component> root;
+    juce::String lastSignature;
+};

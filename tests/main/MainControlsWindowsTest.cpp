@@ -1,0 +1,338 @@
+// The main window's Controls, MIDI Devices and Set Up Controller windows: opened from the learn
+// items and from each other, the controller offer, a footswitch set up in the window driving
+// scenes and presets, and the keys rig following a replugged keyboard. Real component in a
+// window, real LV2 plug-ins, MIDI through the injection seam.
+#include "MainHarness.h"
+
+#include "controls/MidiManager.h"
+#include "controls_window/ControllerSetupComponent.h"
+#include "controls_window/ControlsComponent.h"
+#include "controls_window/KeyHintOverlay.h"
+#include "controls_window/MidiSettingsComponent.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "look/ThemedDialogs.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
+
+using tonvik::test::pumpUntil;
+namespace SM = ShortcutManager;
+
+namespace
+{
+const juce::String pedal ("20-0");
+
+juce::MidiMessage cc (int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (1, number, value);
+}
+
+template <typename Page> Page* shownPage (const juce::String& title)
+{
+    auto* window = shownUtilityWindow (title);
+    return window == nullptr ? nullptr : dynamic_cast<Page*> (window->getContentComponent());
+}
+
+bool alertShowing (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+            alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+            return true;
+    return false;
+}
+
+class MainControlsWindowsTest : public MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        engine->midiManager.setInputs (inputs);
+        engine->midiManager.start();
+    }
+
+    const MidiManager::Device* device (const juce::String& id)
+    {
+        devices = engine->midiManager.getDevices();
+        for (const auto& known : devices)
+            if (known.id == id)
+                return &known;
+        return nullptr;
+    }
+
+    void plug (const juce::String& name, const juce::String& id, bool host = false)
+    {
+        inputs->plug (name, id);
+        engine->midiManager.refreshDevices();
+        ASSERT_TRUE (pumpUntil ([&] { return device (id) != nullptr && device (id)->connected; }, 5000));
+        if (host)
+        {
+            engine->midiManager.setDeviceModes (id, true, false);
+            ASSERT_TRUE (pumpUntil ([&] { return inputs->isOpen (id); }, 5000));
+        }
+    }
+
+    std::shared_ptr<InjectedMidiInputs> inputs = std::make_shared<InjectedMidiInputs>();
+    std::vector<MidiManager::Device> devices;
+};
+} // namespace
+
+TEST_F (MainControlsWindowsTest, LearnItemsOpenTheControlsPageAtTheirActionAndThePagesOpenEachOther)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+
+    // "Learn keyboard shortcut..." captures a key for the button's action.
+    main().applyShortcutContextMenuResult (MainComponent::learnKeyItem, SM::toggleTuner);
+    auto* controls = shownPage<ControlsComponent> ("Controls");
+    ASSERT_NE (controls, nullptr);
+    EXPECT_EQ (controls->captureRowIndex(), controls->rowIndexOf ({0, SM::toggleTuner, {}, -1}));
+    // The page lists the library's presets and the guitar chain's slots for MIDI.
+    EXPECT_GE (controls->rowIndexOf ({1, SM::none, "Lead", -1}), SM::numActions);
+    EXPECT_GE (controls->rowIndexOf ({2, SM::none, {}, 2}), SM::numActions);
+
+    // A key captured for a scene switches to it in the main window at once.
+    main().applyShortcutContextMenuResult (MainComponent::learnKeyItem, SM::sceneB);
+    const juce::KeyPress f9 (juce::KeyPress::F9Key);
+    EXPECT_TRUE (controls->keyPressed (f9));
+    EXPECT_EQ (controls->statusText(), "Scene B: F9");
+    EXPECT_TRUE (main().keyPressed (f9));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getActiveScene() == 1; }, 3000));
+
+    // "Learn MIDI control..." on a scene starts a MIDI learn there.
+    main().applyShortcutContextMenuResult (MainComponent::learnMidiItem, SM::sceneB);
+    EXPECT_EQ (controls->learnRowIndex(), controls->rowIndexOf ({0, SM::sceneB, {}, -1}));
+    EXPECT_TRUE (engine->midiManager.isLearning());
+
+    // MIDI DEVICES... opens the devices page, which lists a device plugged in while it is open.
+    buttonWithText (*controls, "MIDI DEVICES...")->triggerClick();
+    ASSERT_TRUE (
+        pumpUntil ([] { return shownPage<MidiSettingsComponent> ("MIDI Devices") != nullptr; }, 5000));
+    auto* midiPage = shownPage<MidiSettingsComponent> ("MIDI Devices");
+    ASSERT_NE (midiPage, nullptr);
+    plug ("Keystation", "24-0");
+    ASSERT_TRUE (pumpUntil ([&] { return midiPage->deviceRows().size() == 1; }, 3000));
+    ASSERT_EQ (midiPage->guitarRows().size(), 3);
+
+    // Plugins on for the device and Receive MIDI on a slot: its notes go to the guitar plug-ins.
+    midiPage->deviceRows()[0]->plugins.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return inputs->isOpen ("24-0"); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return midiPage->deviceRows().size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return !main().isDirtyTrackingSettling(); }, 10000));
+    midiPage->guitarRows()[1]->receive.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return engine->getPluginChain().isMidiRouted (1); }, 3000));
+    EXPECT_TRUE (main().isPresetDirty()) << "the routing is part of the rig";
+    juce::MidiBuffer queued;
+    engine->midiManager.drain (queued);
+    ASSERT_TRUE (inputs->send ("24-0", juce::MidiMessage::noteOn (1, 60, 0.8f)));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            engine->midiManager.drain (queued);
+            return !queued.isEmpty();
+        },
+        3000));
+
+    // KEYBOARD & MIDI... comes back to the controls page; Set up... opens the guided setup.
+    ASSERT_TRUE (engine->midiManager.isLearning());
+    shownUtilityWindow ("Controls")->closeButtonPressed();
+    EXPECT_FALSE (engine->midiManager.isLearning()) << "a hidden page learns nothing";
+    buttonWithText (*midiPage, "KEYBOARD & MIDI...")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return controls->isShowing(); }, 3000));
+    midiPage->deviceRows()[0]->setUp.triggerClick();
+    ASSERT_TRUE (pumpUntil (
+        [] { return shownPage<ControllerSetupComponent> ("Set Up Controller") != nullptr; }, 3000));
+    auto* setup = shownPage<ControllerSetupComponent> ("Set Up Controller");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_TRUE (device ("24-0")->setupOffered);
+    setup->doneButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Set Up Controller") == nullptr; }, 3000));
+}
+
+TEST_F (MainControlsWindowsTest, AFootswitchSetUpInTheWindowDrivesScenesAndPresets)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead"), threePluginRig ("Rhythm")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+    plug ("FBV Express Mk II", pedal);
+    closeDialogs(); // the offer of a known controller, when the timer made it already
+
+    main().openControllerSetup (pedal, "FBV Express Mk II");
+    auto* setup = shownPage<ControllerSetupComponent> ("Set Up Controller");
+    ASSERT_NE (setup, nullptr);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return inputs->isOpen (pedal) && engine->midiManager.isLearning(); }, 5000));
+    auto press = [&] (int number)
+    {
+        const auto step = setup->currentStep();
+        ASSERT_TRUE (inputs->send (pedal, cc (number, 127)));
+        ASSERT_TRUE (inputs->send (pedal, cc (number, 0)));
+        ASSERT_TRUE (pumpUntil ([&] { return setup->currentStep() == step + 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return engine->midiManager.isLearning(); }, 3000));
+    };
+    press (1);                                    // Scene A
+    press (2);                                    // Scene B
+    for (int skipped = 3; skipped < 6; ++skipped) // Scene C, Scene D, Tap tempo
+    {
+        setup->skipButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return setup->currentStep() == skipped; }, 3000));
+    }
+    press (6); // Previous preset
+    press (7); // Next preset
+    setup->doneButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Set Up Controller") == nullptr; }, 3000));
+
+    ASSERT_TRUE (inputs->send (pedal, cc (2, 127)));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getActiveScene() == 1; }, 3000));
+    ASSERT_TRUE (inputs->send (pedal, cc (2, 0)));
+    ASSERT_TRUE (inputs->send (pedal, cc (1, 127)));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getActiveScene() == 0; }, 3000));
+    const auto before = main().getCurrentPresetName();
+    ASSERT_TRUE (inputs->send (pedal, cc (7, 127)));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getCurrentPresetName() != before; }, 5000));
+}
+
+TEST_F (MainControlsWindowsTest, ANewOrKnownControllerIsOfferedItsSetupOnceAndNotNowIsFinal)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // Connected before the first check: a keyboard (never offered) and an FBV (known: offered).
+    plug ("Launchkey", "30-0");
+    plug ("FBV Express Mk II", pedal);
+    plug ("MIDIIN2 (FBV Express Mk II)", "20-1");
+    buildMain();
+
+    main().offerControllerSetup();
+    ASSERT_TRUE (pumpUntil ([] { return alertShowing ("Controller detected"); }, 5000));
+    ASSERT_TRUE (answerDialog ("Controller detected", 1)); // Set up
+    ASSERT_NE (shownPage<ControllerSetupComponent> ("Set Up Controller"), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return engine->midiManager.isLearning(); }, 3000));
+    shownUtilityWindow ("Set Up Controller")->closeButtonPressed();
+    EXPECT_FALSE (engine->midiManager.isLearning()) << "a closed setup learns nothing";
+    EXPECT_TRUE (device (pedal)->setupOffered);
+    EXPECT_FALSE (device ("20-1")->setupOffered) << "the offer is for the device's own port only";
+
+    main().offerControllerSetup();
+    EXPECT_FALSE (alertShowing ("Controller detected")) << "the keyboard was there from the start";
+
+    // Plugged in later: offered once; Not now is final.
+    plug ("Pedal Y", "31-0");
+    main().offerControllerSetup();
+    ASSERT_TRUE (pumpUntil ([] { return alertShowing ("Controller detected"); }, 5000));
+    auto* alert =
+        dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (ThemedDialogs::messageOf (*alert).startsWith ("Pedal Y is connected."))
+        << ThemedDialogs::messageOf (*alert);
+    ASSERT_TRUE (answerDialog ("Controller detected", 0));
+    EXPECT_TRUE (device ("31-0")->setupOffered);
+    main().offerControllerSetup();
+    EXPECT_FALSE (alertShowing ("Controller detected"));
+    EXPECT_FALSE (device ("30-0")->setupOffered);
+}
+
+TEST_F (MainControlsWindowsTest, TheKeysRigFollowsAKeyboardReplugged)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto rig = threePluginRig ("Keys");
+    const auto piano = rigtest::systemLv2 (rigtest::mdaPiano);
+    rig.instrumentSlots.add (slotOf (piano, stateWith (piano, {})));
+    rig.instrumentEnabled = true;
+    rig.instrumentDevice = "24-0";
+    savePresets ({rig});
+    plug ("Keystation", "24-0");
+    plug ("Launchkey", "30-0");
+    MainComponent::ShellHooks hooks;
+    hooks.loadFlag = [] (const char* key, bool fallback)
+    { return juce::String (key) == MainComponent::Flags::keysRigEnabled || fallback; };
+    buildMain (hooks);
+    main().loadPreset (indexOf ("Keys"));
+    waitForLoad();
+    ASSERT_EQ (main().getKeysMidiInput(), "24-0");
+
+    inputs->unplug ("24-0");
+    engine->midiManager.refreshDevices();
+    ASSERT_TRUE (pumpUntil ([&] { return !device ("24-0")->connected; }, 5000));
+    inputs->plug ("Keystation", "28-0");
+    engine->midiManager.refreshDevices();
+    ASSERT_TRUE (pumpUntil ([&] { return main().getKeysMidiInput() == "28-0"; }, 5000));
+    EXPECT_EQ (main().getKeysMidiButton().getButtonText(), "Keystation");
+
+    ASSERT_TRUE (pumpUntil ([&] { return inputs->isOpen ("28-0"); }, 5000));
+    juce::MidiBuffer keys;
+    engine->midiManager.drainInstrument (keys);
+    keys.clear();
+    ASSERT_TRUE (inputs->send ("28-0", juce::MidiMessage::noteOn (1, 60, 0.8f)));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            engine->midiManager.drainInstrument (keys);
+            return !keys.isEmpty();
+        },
+        3000));
+}
+
+TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    main().getModes().openPracticeWindow (false);
+    main().applyAppMode (MainComponent::AppMode::Jam);
+    auto* practice = main().getModes().practiceContent();
+    auto* jam = main().getModes().jamContent();
+    ASSERT_TRUE (practice != nullptr && jam != nullptr);
+    // Each window's overlay sits in front of everything it covers, also of children added later.
+    for (auto* root : std::initializer_list<juce::Component*>{&main(), practice, jam})
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                return dynamic_cast<KeyHintOverlay*> (root->getChildren().getLast()) != nullptr &&
+                       root->getChildren().getLast()->getBounds() == root->getLocalBounds();
+            },
+            5000));
+
+    // With the switch on, the PLAY button's corner shows its key's badge.
+    auto& play = main().getModeButton (MainComponent::AppMode::Play);
+    const auto corner =
+        main().getLocalArea (&play, play.getLocalBounds()).withTrimmedTop (-6).removeFromTop (12);
+    auto snapshot = [&] { return main().createComponentSnapshot (corner, true); };
+    SM::setShowsKeyHints (false);
+    const auto off = snapshot();
+    SM::setShowsKeyHints (true);
+    const auto on = snapshot();
+    auto differing = 0;
+    for (int y = 0; y < off.getHeight(); ++y)
+        for (int x = 0; x < off.getWidth(); ++x)
+            differing += off.getPixelAt (x, y) != on.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 20) << "a badge was drawn";
+    SM::setShowsKeyHints (false);
+}
+
+TEST_F (MainControlsWindowsTest, AProfileReloadEndsASetupWithoutRewritingTheSettings)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    plug ("FBV Express Mk II", pedal);
+    buildMain();
+    closeDialogs();
+    main().openControllerSetup (pedal, "FBV Express Mk II");
+    auto* setup = shownPage<ControllerSetupComponent> ("Set Up Controller");
+    ASSERT_NE (setup, nullptr);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return inputs->isOpen (pedal) && engine->midiManager.isLearning(); }, 5000));
+    ASSERT_TRUE (inputs->send (pedal, cc (1, 127)));
+    ASSERT_TRUE (pumpUntil ([&] { return setup->currentStep() == 1; }, 3000));
+    ASSERT_EQ (engine->midiManager.getMappings().size(), 1u);
+    ASSERT_EQ (engine->midiManager.getMappings()[0].set, 1);
+    const auto saved = MidiManager::settingsFile().loadFileAsString();
+
+    // Ending the setup the usual way would merge the unused set into both; a reload must not,
+    // since by then the file may be another profile's.
+    main().reloadActiveProfile();
+    EXPECT_EQ (shownUtilityWindow ("Set Up Controller"), nullptr);
+    EXPECT_FALSE (engine->midiManager.isLearning());
+    EXPECT_EQ (MidiManager::settingsFile().loadFileAsString(), saved);
+}
