@@ -36,8 +36,19 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         wav.createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), 32, {}, 0));
     if (writer == nullptr)
         return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    auto* out = stream.release();
+    if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || !writer->flush())
+        return false;
+    // The stream's last buffer reaches the disk only now, and a full disk fails it quietly in the
+    // writer's destructor: flush it here and check that every sample landed.
+    out->flush();
+    if (out->getStatus().failed())
+        return false;
+    const auto dataBytes = (juce::int64)audio.getNumSamples() * audio.getNumChannels() * 4;
+    if (out->getPosition() < dataBytes)
+        return false;
+    writer.reset();
+    return file.getSize() >= dataBytes;
 }
 } // namespace
 
