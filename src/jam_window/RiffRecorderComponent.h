@@ -343,6 +343,7 @@ private:
     juce::String presetAtLeaving;
     juce::String exportJamName;
     juce::File createdExportFolder;
+    juce::uint32 statusHeldUntil = 0; // a message set by setStatus shows until then
     std::shared_ptr<juce::FileChooser> activeChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffRecorderComponent)

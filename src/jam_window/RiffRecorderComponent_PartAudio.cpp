@@ -149,11 +149,9 @@ void RiffRecorderComponent::filesDropped (const juce::StringArray& files, int x,
     const auto looperPage = looper.freeMode.load();
     if (target < 0)
     {
-        statusLabel.setText (looperPage ? juce::String ("Drop onto loop A or B")
-                                        : "Drop onto the " + partName (R::sectionA) + " or the " +
-                                              partName (R::sectionB),
-                             juce::dontSendNotification);
-        layoutStatusLabel();
+        setStatus (looperPage ? juce::String ("Drop onto loop A or B")
+                              : "Drop onto the " + partName (R::sectionA) + " or the " + partName (R::sectionB),
+                   statusLabel.findColour (juce::Label::textColourId));
         return;
     }
     const auto file = firstAudioFile (files);
