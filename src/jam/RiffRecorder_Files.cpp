@@ -328,7 +328,9 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
         // Input past what the part can hold reads as silence, as the interpolator expects.
         const auto ratio = f / r;
         const auto m = juce::jmin ((juce::int64)std::ceil (f * capacity / r) + 8, fileLength);
-        n = (int)juce::jmin ((double)capacity, std::ceil (r / f * (double)m));
+        // Multiplied first, so that whole seconds stay whole: a 44.1 kHz bar read at 48 kHz is one
+        // bar again, not one bar and a sample.
+        n = (int)juce::jmin ((double)capacity, std::ceil ((double)m * r / f - 1.0e-6));
         juce::LagrangeInterpolator interpolators[2];
         std::vector<float> pendingInput[2];
         juce::int64 inputRead = 0;
