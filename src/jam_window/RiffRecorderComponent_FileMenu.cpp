@@ -76,7 +76,7 @@ void RiffRecorderComponent::withJamExportFolder (std::function<void (juce::File)
     prompt->addTextEditor ("name", {}, "Jam name");
     prompt->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    ThemedDialogs::compact (*prompt, "Name this jam", "WAV files will be saved in a folder with this name.");
+    ThemedDialogs::compactForm (*prompt, 320);
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
