@@ -30,7 +30,8 @@ void putTake (R& looper, R::Section section, int bars, double bpm)
     {
         const auto t = (double)i / samples;
         const auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * 7.0 * t)), 2.0);
-        take[(size_t)i] = (float)(0.6 * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
+        take[(size_t)i] =
+            (float)(0.6 * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
     }
     looper.restoreSectionContent (section, take.data(), take.data(), samples, bars);
 }
@@ -94,7 +95,8 @@ int main (int argc, char* argv[])
 
         juce::Component frame;
         RiffRecorderComponent jam (looper, transport, metronome);
-        jam.onSendMixToPractice = [] (const juce::File&, const juce::String&, const juce::String&) { return true; };
+        jam.onSendMixToPractice = [] (const juce::File&, const juce::String&, const juce::String&)
+        { return true; };
         jam.setFormHasSectionB (true);
         putTake (looper, R::sectionA, 2, 96.0);
         frame.setSize (1400, jam.getPreferredContentHeight());
@@ -134,8 +136,10 @@ int main (int argc, char* argv[])
             {
                 juce::Graphics g (picture);
                 g.fillAll (LF::panel);
-                g.drawImageAt (snapshotOf (frame), windowArea.getX() - area.getX(), windowArea.getY() - area.getY());
-                g.drawImageAt (snapshotOf (*menu), menu->getScreenX() - area.getX(), menu->getScreenY() - area.getY());
+                g.drawImageAt (snapshotOf (frame), windowArea.getX() - area.getX(),
+                               windowArea.getY() - area.getY());
+                g.drawImageAt (snapshotOf (*menu), menu->getScreenX() - area.getX(),
+                               menu->getScreenY() - area.getY());
             }
             if (!writeRow ({picture}, folder.getChildFile ("jam-file-menu.png")))
                 result = 1;
@@ -175,8 +179,8 @@ int main (int argc, char* argv[])
 
         // The export dialogs as they open over the window.
         std::vector<juce::Image> dialogs;
-        jam.chooseFile = [] (const RiffRecorderComponent::FileRequest&, std::function<void (juce::File)> answer)
-        { answer ({}); };
+        jam.chooseFile = [] (const RiffRecorderComponent::FileRequest&,
+                             std::function<void (juce::File)> answer) { answer ({}); };
         putTake (looper, R::sectionB, 2, 96.0);
         jam.saveLoop();
         pump (200);

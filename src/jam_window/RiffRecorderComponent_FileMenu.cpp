@@ -18,7 +18,8 @@ juce::String legalName (const juce::String& text)
 
 bool hasVisibleChildren (const juce::File& folder)
 {
-    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) > 0;
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories |
+                                         juce::File::ignoreHiddenFiles) > 0;
 }
 } // namespace
 
@@ -71,8 +72,9 @@ void RiffRecorderComponent::withJamExportFolder (std::function<void (juce::File)
         return;
     }
 
-    auto* prompt = new juce::AlertWindow ("Name this jam", "WAV files will be saved in a folder with this name.",
-                                          juce::MessageBoxIconType::NoIcon, this);
+    auto* prompt =
+        new juce::AlertWindow ("Name this jam", "WAV files will be saved in a folder with this name.",
+                               juce::MessageBoxIconType::NoIcon, this);
     prompt->addTextEditor ("name", {}, "Jam name");
     prompt->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -84,12 +86,14 @@ void RiffRecorderComponent::withJamExportFolder (std::function<void (juce::File)
                                  {
                                      if (result != 1 || safeThis == nullptr)
                                          return;
-                                     safeThis->exportIntoFolder (prompt->getTextEditorContents ("name"), action);
+                                     safeThis->exportIntoFolder (prompt->getTextEditorContents ("name"),
+                                                                 action);
                                  }),
                              true);
 }
 
-void RiffRecorderComponent::exportIntoFolder (const juce::String& name, std::function<void (juce::File)> action)
+void RiffRecorderComponent::exportIntoFolder (const juce::String& name,
+                                              std::function<void (juce::File)> action)
 {
     const auto folderName = legalName (name);
     if (folderName.isEmpty() || folderName == "." || folderName == "..")
@@ -110,8 +114,8 @@ void RiffRecorderComponent::exportIntoFolder (const juce::String& name, std::fun
 
 void RiffRecorderComponent::removeEmptyExportFolder (const juce::File& folder)
 {
-    if (folder != createdExportFolder || !folder.isDirectory() || !folder.isAChildOf (looper.getLoopsDirectory()) ||
-        hasVisibleChildren (folder))
+    if (folder != createdExportFolder || !folder.isDirectory() ||
+        !folder.isAChildOf (looper.getLoopsDirectory()) || hasVisibleChildren (folder))
         return;
     if (folder.deleteRecursively (false))
         createdExportFolder = juce::File();
@@ -134,8 +138,8 @@ void RiffRecorderComponent::saveLoopsInFolder (const juce::File& folder)
         exportLoopPart (hasA ? R::sectionA : R::sectionB, folder, {});
         return;
     }
-    auto* question =
-        new juce::AlertWindow ("Export loops", "Export which loop?", juce::MessageBoxIconType::NoIcon, nullptr);
+    auto* question = new juce::AlertWindow ("Export loops", "Export which loop?",
+                                            juce::MessageBoxIconType::NoIcon, nullptr);
     question->addButton ("A", 1);
     question->addButton ("B", 2);
     question->addButton ("Both", 3);
@@ -163,7 +167,8 @@ void RiffRecorderComponent::saveLoopsInFolder (const juce::File& folder)
         true);
 }
 
-void RiffRecorderComponent::exportLoopPart (Section section, const juce::File& folder, std::function<void()> then)
+void RiffRecorderComponent::exportLoopPart (Section section, const juce::File& folder,
+                                            std::function<void()> then)
 {
     FileRequest request;
     request.title = juce::String ("Export loop ") + (section == R::sectionB ? "B" : "A");
@@ -219,9 +224,9 @@ void RiffRecorderComponent::promptSaveMix (const juce::File& folder)
                         if (!w.isCapturingAny() && file != juce::File())
                         {
                             const auto target = file.withFileExtension (".wav");
-                            const auto ok = w.looper.writeMixToFile (target, w.transport.getBpm(),
-                                                                     w.transport.getBeatsPerBar(),
-                                                                     w.transport.getTimeSignatureDenominator());
+                            const auto ok = w.looper.writeMixToFile (
+                                target, w.transport.getBpm(), w.transport.getBeatsPerBar(),
+                                w.transport.getTimeSignatureDenominator());
                             if (ok)
                                 w.setStatus ("Exported mix  " + target.getFileName(), LF::accent);
                             else

@@ -36,7 +36,8 @@ bool RiffRecorderComponent::isAudioFile (const juce::File& file)
     return file.hasFileExtension (audioExtensions);
 }
 
-void RiffRecorderComponent::openFileDialog (const FileRequest& request, std::function<void (juce::File)> answer)
+void RiffRecorderComponent::openFileDialog (const FileRequest& request,
+                                            std::function<void (juce::File)> answer)
 {
     if (chooseFile)
     {
@@ -45,8 +46,9 @@ void RiffRecorderComponent::openFileDialog (const FileRequest& request, std::fun
     }
     auto chooser = std::make_shared<juce::FileChooser> (request.title, request.start, request.patterns);
     int flags = juce::FileBrowserComponent::canSelectFiles;
-    flags |= request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                          : juce::FileBrowserComponent::openMode;
+    flags |= request.save
+                 ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                 : juce::FileBrowserComponent::openMode;
     activeChooser = chooser;
     chooser->launchAsync (flags, [chooser, answer = std::move (answer)] (const juce::FileChooser& done)
                           { answer (done.getResult()); });
@@ -77,7 +79,8 @@ void RiffRecorderComponent::chooseFileForPart (Section section)
     const auto loops = looper.getLoopsDirectory();
     FileRequest request;
     request.title = "Add audio to the " + partName (section);
-    request.start = loops.isDirectory() ? loops : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    request.start =
+        loops.isDirectory() ? loops : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     request.patterns = audioPatterns;
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
     openFileDialog (request,
@@ -149,8 +152,9 @@ void RiffRecorderComponent::filesDropped (const juce::StringArray& files, int x,
     const auto looperPage = looper.freeMode.load();
     if (target < 0)
     {
-        setStatus (looperPage ? juce::String ("Drop onto loop A or B")
-                              : "Drop onto the " + partName (R::sectionA) + " or the " + partName (R::sectionB),
+        setStatus (looperPage
+                       ? juce::String ("Drop onto loop A or B")
+                       : "Drop onto the " + partName (R::sectionA) + " or the " + partName (R::sectionB),
                    statusLabel.findColour (juce::Label::textColourId));
         return;
     }
@@ -170,7 +174,8 @@ void RiffRecorderComponent::filesDropped (const juce::StringArray& files, int x,
 bool RiffRecorderComponent::isInterestedInDragSource (const SourceDetails& details)
 {
     const auto path = draggedPath (details);
-    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile() && isAudioFile (juce::File (path));
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile() &&
+           isAudioFile (juce::File (path));
 }
 
 void RiffRecorderComponent::itemDragEnter (const SourceDetails& details)
@@ -180,7 +185,8 @@ void RiffRecorderComponent::itemDragEnter (const SourceDetails& details)
 
 void RiffRecorderComponent::itemDragMove (const SourceDetails& details)
 {
-    fileDragMove (juce::StringArray (draggedPath (details)), details.localPosition.x, details.localPosition.y);
+    fileDragMove (juce::StringArray (draggedPath (details)), details.localPosition.x,
+                  details.localPosition.y);
 }
 
 void RiffRecorderComponent::itemDragExit (const SourceDetails& details)
@@ -190,14 +196,16 @@ void RiffRecorderComponent::itemDragExit (const SourceDetails& details)
 
 void RiffRecorderComponent::itemDropped (const SourceDetails& details)
 {
-    filesDropped (juce::StringArray (draggedPath (details)), details.localPosition.x, details.localPosition.y);
+    filesDropped (juce::StringArray (draggedPath (details)), details.localPosition.x,
+                  details.localPosition.y);
 }
 
 void RiffRecorderComponent::applyLibraryBeat (Section section, const BeatProject& beat, bool)
 {
     if (isCapturingAny() || !isEnabled())
         return;
-    if (transport.getBeatsPerBar() != 4 || transport.getTimeSignatureDenominator() != 4 || looper.freeMode.load())
+    if (transport.getBeatsPerBar() != 4 || transport.getTimeSignatureDenominator() != 4 ||
+        looper.freeMode.load())
     {
         setStatus ("Choose SONG mode and 4/4 before using this beat.", LF::statusWarn);
         return;

@@ -6,8 +6,8 @@
 
 void AppModes::wireJamExchanges (RiffRecorderComponent& page)
 {
-    page.onSendMixToPractice = [this] (const juce::File& mix, const juce::String& jamName,
-                                       const juce::String& presetName)
+    page.onSendMixToPractice =
+        [this] (const juce::File& mix, const juce::String& jamName, const juce::String& presetName)
     {
         ensurePracticeComponent();
         return practiceComponent->addJamMix (mix, jamName, presetName).isNotEmpty();

@@ -49,8 +49,8 @@ TEST_F (RiffRecorderFullDiskTest, APartWriteThatRunsOutOfSpaceFailsAndLeavesNoFi
         else
         {
             ++refused;
-            EXPECT_EQ (home().getChildFile ("small").getNumberOfChildFiles (juce::File::findFilesAndDirectories |
-                                                                             juce::File::ignoreHiddenFiles),
+            EXPECT_EQ (home().getChildFile ("small").getNumberOfChildFiles (
+                           juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles),
                        0)
                 << "nothing half-written stays";
             EXPECT_EQ (home().getChildFile ("small").getNumberOfChildFiles (juce::File::findFiles, "*"), 0);

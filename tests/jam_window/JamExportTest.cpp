@@ -27,8 +27,8 @@ struct Dialogs
 
     void install (RiffRecorderComponent& w)
     {
-        w.chooseFile =
-            [this] (const RiffRecorderComponent::FileRequest& request, std::function<void (juce::File)> answer)
+        w.chooseFile = [this] (const RiffRecorderComponent::FileRequest& request,
+                               std::function<void (juce::File)> answer)
         {
             asked.push_back (request);
             auto file = takeSuggested ? request.start : juce::File();
@@ -50,9 +50,9 @@ int openDialogs()
 juce::AlertWindow* waitForDialog()
 {
     pumpUntil ([] { return openDialogs() > 0; }, 3000);
-    return openDialogs() > 0
-               ? dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0))
-               : nullptr;
+    return openDialogs() > 0 ? dynamic_cast<juce::AlertWindow*> (
+                                   juce::ModalComponentManager::getInstance()->getModalComponent (0))
+                             : nullptr;
 }
 
 void answer (int result, const juce::String& name = {})
@@ -69,14 +69,16 @@ std::vector<float> sine (int samples, double frequency, float level)
 {
     std::vector<float> out ((size_t)samples);
     for (int i = 0; i < samples; ++i)
-        out[(size_t)i] = level * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / 48000.0);
+        out[(size_t)i] =
+            level * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / 48000.0);
     return out;
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
         return {};
     juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
@@ -155,7 +157,8 @@ TEST_F (JamWindowTest, ExportedLoopsAndMixesHoldThePartsSampleForSample)
 
     // Sent to Practice twice: two practice mixes, the second numbered.
     std::vector<juce::StringArray> sent;
-    w.onSendMixToPractice = [&sent] (const juce::File& file, const juce::String& jam, const juce::String& preset)
+    w.onSendMixToPractice =
+        [&sent] (const juce::File& file, const juce::String& jam, const juce::String& preset)
     {
         sent.push_back (juce::StringArray (file.getFullPathName(), jam, preset));
         return sent.size() == 1;
@@ -261,8 +264,8 @@ TEST_F (JamWindowTest, AFullDiskFailsTheExportAndLeavesNoFileBehind)
 
     // No half-written WAV and no temporary file; the folder made for the export is gone again.
     juce::StringArray left;
-    for (const auto& entry : juce::RangedDirectoryIterator (exportsRoot(), true, "*",
-                                                              juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (exportsRoot(), true, "*", juce::File::findFilesAndDirectories))
         left.add (entry.getFile().getFullPathName());
     EXPECT_TRUE (left.isEmpty()) << left.joinIntoString ("\n");
     EXPECT_EQ (looper.unsavedMask.load(), 1) << "the take is still the unsaved one";

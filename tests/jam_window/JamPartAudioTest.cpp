@@ -105,7 +105,8 @@ struct Dialogs
 
     void install (RiffRecorderComponent& w)
     {
-        w.chooseFile = [this] (const RiffRecorderComponent::FileRequest& request, std::function<void (juce::File)> answer)
+        w.chooseFile = [this] (const RiffRecorderComponent::FileRequest& request,
+                               std::function<void (juce::File)> answer)
         {
             asked.push_back (request);
             auto file = answers.empty() ? juce::File() : answers.front();
@@ -146,7 +147,8 @@ juce::String lanes (bool everyBeat)
 }
 
 // A beat whose only hit is a kick on the first step of the bar; a field may be replaced.
-juce::String beatJson (const juce::String& title, const juce::String& key = {}, const juce::String& value = {})
+juce::String beatJson (const juce::String& title, const juce::String& key = {},
+                       const juce::String& value = {})
 {
     juce::StringPairArray fields;
     fields.set ("schemaVersion", "1");
@@ -224,7 +226,8 @@ TEST_F (JamWindowTest, FilesOfEveryReadableFormatAreAddedAndDroppedOntoPartsAtTh
 
         // Dropped on B, behind a file that is not audio: B takes it, and A then B play.
         const auto p = pointOn (w, 1);
-        w.filesDropped ({folder.getChildFile ("notes.txt").getFullPathName(), file.getFullPathName()}, p.x, p.y);
+        w.filesDropped ({folder.getChildFile ("notes.txt").getFullPathName(), file.getFullPathName()}, p.x,
+                        p.y);
         EXPECT_TRUE (w.getStatusText().startsWith ("Imported  " + file.getFileNameWithoutExtension() +
                                                    "  \u2192  Chorus  ("))
             << w.getStatusText();
@@ -278,8 +281,8 @@ TEST_F (JamWindowTest, DamagedOrForeignFilesAreRefusedAndThePartKeepsItsTake)
         {"empty.wav", {}},
         {"noise.wav", noise},
         {"noise.mp3", noise},
-        {"rate.wav", lying::wav (50'000'000, 2)},     // a rate past the readers' cap
-        {"channels.wav", lying::wav (48000, 200)},    // more channels than any reader takes
+        {"rate.wav", lying::wav (50'000'000, 2)},  // a rate past the readers' cap
+        {"channels.wav", lying::wav (48000, 200)}, // more channels than any reader takes
         {"rate.aiff", lying::aiff (1.0e9, 4800)},
     };
 
@@ -398,7 +401,8 @@ TEST_F (JamWindowTest, HostileBeatFilesAreRefusedWithTheirReason)
     const Case cases[] = {
         {"exactly 64 KB", padded (65536), {}},
         {"one byte more", padded (65537), "Beat file exceeds 64 KB."},
-        {"deep JSON", juce::String::repeatedString ("[", 5000) + juce::String::repeatedString ("]", 5000), invalid},
+        {"deep JSON", juce::String::repeatedString ("[", 5000) + juce::String::repeatedString ("]", 5000),
+         invalid},
         {"not JSON", "kick kick snare", invalid},
         {"tempo as text", beatJson ("Bad", "bpm", "\"fast\""), invalid},
         {"3/4", beatJson ("Bad", "timeSignature", "[3,4]"), invalid},

@@ -28,7 +28,8 @@ juce::File writeTone (const juce::File& file, double rate, double frequency)
     juce::AudioBuffer<float> audio (2, n);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+            audio.setSample (
+                c, i, 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
     std::unique_ptr<juce::AudioFormat> format;
     if (file.hasFileExtension ("flac"))
         format = std::make_unique<juce::FlacAudioFormat>();
@@ -36,7 +37,8 @@ juce::File writeTone (const juce::File& file, double rate, double frequency)
         format = std::make_unique<juce::WavAudioFormat>();
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, 2, 24, {}, 0));
     if (writer == nullptr)
         return {};
     stream.release();
@@ -64,7 +66,8 @@ protected:
     RiffRecorderComponent& open (AudioEngine& engine)
     {
         window = std::make_unique<juce::DocumentWindow> ("Jam", CorvaleLookAndFeel::background, 0);
-        jam = new RiffRecorderComponent (engine.getRiffRecorder(), engine.getTransport(), engine.getMetronome());
+        jam = new RiffRecorderComponent (engine.getRiffRecorder(), engine.getTransport(),
+                                         engine.getMetronome());
         jam->setSize (1400, 672);
         window->setContentOwned (jam, true);
         window->setUsingNativeTitleBar (true);
@@ -106,11 +109,12 @@ TEST_F (JamPartAudioJackTest, FilesOnBothPartsPlayBarByBarAtTheDeviceRate)
     looper.setDrumsEnabled (R::sectionA, false);
     looper.setDrumsEnabled (R::sectionB, false);
     // A bar of 440 Hz at a rate other than the device's, and a bar of 880 Hz as 96 kHz FLAC.
-    const auto fileA = writeTone (home().getChildFile ("low.wav"), rate == 44100.0 ? 48000.0 : 44100.0, 440.0);
+    const auto fileA =
+        writeTone (home().getChildFile ("low.wav"), rate == 44100.0 ? 48000.0 : 44100.0, 440.0);
     const auto fileB = writeTone (home().getChildFile ("high.flac"), 96000.0, 880.0);
     ASSERT_TRUE (fileA.existsAsFile() && fileB.existsAsFile());
-    w.chooseFile = [&fileA] (const RiffRecorderComponent::FileRequest&, std::function<void (juce::File)> answer)
-    { answer (fileA); };
+    w.chooseFile = [&fileA] (const RiffRecorderComponent::FileRequest&,
+                             std::function<void (juce::File)> answer) { answer (fileA); };
     w.chooseFileForPart (R::sectionA);
     const auto p = pointOn (w, 1);
     w.filesDropped ({fileB.getFullPathName()}, p.x, p.y);
@@ -180,7 +184,8 @@ TEST_F (JamPartAudioJackTest, AMixSentToPracticeBecomesASongThatPlays)
 
     const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
     auto& w = open (engine);
-    w.onSendMixToPractice = [&practice] (const juce::File& mix, const juce::String& jam, const juce::String& preset)
+    w.onSendMixToPractice =
+        [&practice] (const juce::File& mix, const juce::String& jam, const juce::String& preset)
     { return practice.addJamMix (mix, jam, preset).isNotEmpty(); };
     w.getCurrentPresetName = [] { return juce::String ("Clean"); };
     const int bar = (int)(rate * 2.0);
@@ -207,7 +212,8 @@ TEST_F (JamPartAudioJackTest, AMixSentToPracticeBecomesASongThatPlays)
     EXPECT_EQ (song.title, "Sunday Jam");
     EXPECT_EQ (song.artist, "Jam");
     EXPECT_EQ (song.preset, "Clean");
-    EXPECT_EQ (juce::File (song.audio), UserMediaPaths::jamSubfolder (true).getChildFile ("Sunday Jam/Sunday Jam-practice.wav"));
+    EXPECT_EQ (juce::File (song.audio),
+               UserMediaPaths::jamSubfolder (true).getChildFile ("Sunday Jam/Sunday Jam-practice.wav"));
     EXPECT_EQ (practice.statusLabel.getText(), "Added from Jam: Sunday Jam");
 
     // Selected and played in PRACTICE, the jam's 660 Hz take is what the output plays.
@@ -219,7 +225,8 @@ TEST_F (JamPartAudioJackTest, AMixSentToPracticeBecomesASongThatPlays)
     practice.handlePlay();
     ASSERT_TRUE (pumpUntil ([&] { return engine.practicePlayer.positionSeconds.load() > 0.05; }, 3000));
     ASSERT_TRUE (interface.record (300));
-    EXPECT_GT (JackTestClient::medianAmplitudeAt (interface.channel (0), 0, interface.getNumRecorded(), 660.0, rate),
-               0.05f);
+    EXPECT_GT (
+        JackTestClient::medianAmplitudeAt (interface.channel (0), 0, interface.getNumRecorded(), 660.0, rate),
+        0.05f);
     practice.handleStop();
 }
