@@ -159,7 +159,7 @@ void RiffRecorderComponent::filesDropped (const juce::StringArray& files, int x,
         return;
     }
     const auto file = firstAudioFile (files);
-    if (!file.existsAsFile() || isCapturingAny())
+    if (!file.existsAsFile())
         return;
     const auto section = (Section)target;
     if (importFileToSection (file, section))
