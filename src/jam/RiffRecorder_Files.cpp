@@ -36,8 +36,19 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         wav.createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), 32, {}, 0));
     if (writer == nullptr)
         return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    auto* out = stream.release();
+    if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || !writer->flush())
+        return false;
+    // The stream's last buffer reaches the disk only now, and a full disk fails it quietly in the
+    // writer's destructor: flush it here and check that every sample landed.
+    out->flush();
+    if (out->getStatus().failed())
+        return false;
+    const auto dataBytes = (juce::int64)audio.getNumSamples() * audio.getNumChannels() * 4;
+    if (out->getPosition() < dataBytes)
+        return false;
+    writer.reset();
+    return file.getSize() >= dataBytes;
 }
 } // namespace
 
@@ -317,7 +328,9 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
         // Input past what the part can hold reads as silence, as the interpolator expects.
         const auto ratio = f / r;
         const auto m = juce::jmin ((juce::int64)std::ceil (f * capacity / r) + 8, fileLength);
-        n = (int)juce::jmin ((double)capacity, std::ceil (r / f * (double)m));
+        // Multiplied first, so that whole seconds stay whole: a 44.1 kHz bar read at 48 kHz is one
+        // bar again, not one bar and a sample.
+        n = (int)juce::jmin ((double)capacity, std::ceil ((double)m * r / f - 1.0e-6));
         juce::LagrangeInterpolator interpolators[2];
         std::vector<float> pendingInput[2];
         juce::int64 inputRead = 0;

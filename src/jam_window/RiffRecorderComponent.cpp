@@ -156,7 +156,11 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
         pattern.setSelectedId (looper.isDrumsEnabled (section) ? looper.getStyle (section) + 1 : 1000,
                                juce::dontSendNotification);
         juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
-        pattern.onImportBeat = [] {}; // beat files onto parts arrive with the beat import
+        pattern.onImportBeat = [safeThis, section]
+        {
+            if (safeThis != nullptr)
+                safeThis->chooseBeatForPart (section);
+        };
         pattern.onUseImportedBeat = [safeThis, section]
         {
             if (safeThis == nullptr || !safeThis->isEnabled() || safeThis->isCapturingAny())
@@ -166,11 +170,8 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
         };
         pattern.onUseMyBeat = [safeThis, section] (BeatProject beat)
         {
-            if (safeThis == nullptr || safeThis->isCapturingAny())
-                return;
-            if (safeThis->looper.setCustomBeat (section, beat.jsonText).wasOk())
-                safeThis->looper.setDrumsEnabled (section, true);
-            safeThis->updateFromState();
+            if (safeThis != nullptr)
+                safeThis->applyLibraryBeat (section, beat, false);
         };
         pattern.onChange = [this, section, &pattern]
         {
@@ -289,6 +290,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     fileMenuButton.setTooltip ("Export loops, export mix or clear all loops");
     fileMenuButton.setTitle ("File menu");
     fileMenuButton.setColour (juce::TextButton::buttonColourId, LF::field);
+    fileMenuButton.onClick = [this] { showFileMenu(); };
     addChildComponent (fileMenuButton);
     sessionsButton.setComponentID (ComponentIds::toolSettings);
     sessionsButton.setTooltip ("Jam sessions: save, load, and organise jams");

@@ -22,7 +22,10 @@ class Metronome;
 // the jam's automatic save into the library. The main window builds one over the looper, the
 // transport and the metronome, sets the owner callbacks once and attaches the jam library.
 // Everything here runs on the message thread; the looper is read through its atomic getters.
-class RiffRecorderComponent : public juce::Component, private juce::Timer
+class RiffRecorderComponent : public juce::Component,
+                              public juce::FileDragAndDropTarget,
+                              public juce::DragAndDropTarget,
+                              private juce::Timer
 {
 public:
     class DrumsPopover;
@@ -61,6 +64,42 @@ public:
     std::function<bool (const juce::String&)> onLoadPreset;
     std::function<juce::String()> getCurrentPresetName;
     std::function<bool (int)> onShortcut;
+
+    // Audio files onto parts, beat files and exports (the FILE menu).
+    struct FileRequest
+    {
+        juce::String title;
+        juce::File start;
+        juce::String patterns;
+        bool save = false; // a save dialog that warns before it overwrites
+    };
+    // Shows a file dialog and answers with the chosen file, or none; empty: the system's dialog.
+    std::function<void (const FileRequest&, std::function<void (juce::File)>)> chooseFile;
+    static bool isAudioFile (const juce::File& file);
+    bool importFileToSection (const juce::File& file, RiffRecorder::Section section);
+    void chooseFileForPart (RiffRecorder::Section section);
+    int sectionIndexAt (juce::Point<int> p) const;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    void applyLibraryBeat (RiffRecorder::Section section, const BeatProject& beat, bool saveToMyBeats);
+    void chooseBeatForPart (RiffRecorder::Section section);
+    void showFileMenu();
+    bool hasLoopsToExport() const;
+    void saveLoop();
+    void saveMix();
+    void sendMixToPractice();
+    void confirmClearEverything();
+    void clearLoops();
+    juce::String loopExportName (RiffRecorder::Section section, const juce::File& folder) const;
+    int dropTargetPart = -1;
 
     // Binds the jam library: creates the Jam Manager and makes the current state the saved one.
     void attachLibrary (RiffManager& library);
@@ -179,6 +218,17 @@ private:
     void updateStatusText (bool hasA, bool hasB, const juce::String& note);
     void setStatus (const juce::String& text, juce::Colour colour);
     void showBeatSaveOutcome (const juce::Result& outcome);
+    void openFileDialog (const FileRequest& request, std::function<void (juce::File)> answer);
+    void repaintDropLanes();
+
+    // Exports.
+    void withJamExportFolder (std::function<void (juce::File)> action);
+    void exportIntoFolder (const juce::String& name, std::function<void (juce::File)> action);
+    void saveLoopsInFolder (const juce::File& folder);
+    void exportLoopPart (Section section, const juce::File& folder, std::function<void()> then);
+    void promptSaveMix (const juce::File& folder);
+    void sendMixInFolder (const juce::File& folder);
+    void removeEmptyExportFolder (const juce::File& folder);
 
     // Transport.
     void beginOrStopCapture();
@@ -291,6 +341,10 @@ private:
     juce::String autoSaveFailure; // shown on the status line until a save succeeds
     bool inJam = false, openedOnce = false;
     juce::String presetAtLeaving;
+    juce::String exportJamName;
+    juce::File createdExportFolder;
+    juce::uint32 statusHeldUntil = 0; // a message set by setStatus shows until then
+    std::shared_ptr<juce::FileChooser> activeChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffRecorderComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffRecorderComponent)

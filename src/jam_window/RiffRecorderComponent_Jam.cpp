@@ -224,7 +224,7 @@ void RiffRecorderComponent::showWaveformMenu (Section section)
         menu.addItem (1, "Clear " + audioPartName (section) + "...", enabled);
     }
     else
-        menu.addItem (2, "Add audio...", false); // audio files onto parts arrive with the file import
+        menu.addItem (2, "Add audio...", enabled);
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
                         [safeThis, section, other] (int id)
@@ -235,6 +235,8 @@ void RiffRecorderComponent::showWaveformMenu (Section section)
                                 safeThis->copyPart (section, other);
                             else if (id == 1)
                                 safeThis->clearPart (section);
+                            else if (id == 2)
+                                safeThis->chooseFileForPart (section);
                         });
 }
 

@@ -98,6 +98,7 @@ void RiffRecorderComponent::setStatus (const juce::String& text, juce::Colour co
 {
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
+    statusHeldUntil = juce::Time::getMillisecondCounter() + 4000;
     layoutStatusLabel();
 }
 
@@ -265,6 +266,12 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
         text = "READY", colour = LF::textPrimary;
     else
         text = "IDLE", colour = LF::textDim;
+    // A message of the window's own stays readable for a while over the resting states; any
+    // capture or playback state replaces it at once.
+    const auto resting = mode == R::stopped && autoSaveFailure.isEmpty();
+    if (resting && juce::Time::getMillisecondCounter() < statusHeldUntil)
+        return;
+    statusHeldUntil = 0;
     if (statusLabel.getText() != text)
         statusLabel.setText (text, juce::dontSendNotification);
     if (statusLabel.findColour (juce::Label::textColourId) != colour)

@@ -452,6 +452,10 @@ void RiffRecorderComponent::handleLooperAction (int action)
             repaint();
         }
         break;
+    case JamShortcuts::saveTake:
+        if (hasLoopsToExport())
+            saveLoop();
+        break;
     case JamShortcuts::switchLoopTrack:
     {
         if (!two)

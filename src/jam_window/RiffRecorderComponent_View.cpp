@@ -667,7 +667,7 @@ void RiffRecorderComponent::paintLoopLane (juce::Graphics& g, int p, juce::Recta
         if (dubHere || playHere)
             playhead = looper.getContentPlayhead (section);
     }
-    else if (!recHere)
+    else if (!recHere && dropTargetPart != p)
     {
         auto line = juce::String ("Press REC");
         const auto key = JamShortcuts::get (p == 0 ? JamShortcuts::loopARec : JamShortcuts::loopBRec);
@@ -689,6 +689,17 @@ void RiffRecorderComponent::paintLoopLane (juce::Graphics& g, int p, juce::Recta
         g.setFont (LF::uiFont (13.0f));
         g.drawText ("or drop an audio file or loop here", wave.getX(), y + 22, wave.getWidth(), 22,
                     juce::Justification::centred);
+    }
+    if (dropTargetPart == p)
+    {
+        g.setColour (LF::accent.withAlpha (0.18f));
+        g.fillRoundedRectangle (wave.toFloat(), 6.0f);
+        g.setColour (LF::accent);
+        g.setFont (LF::displayFont (10.5f, 1));
+        g.drawText ((looper.hasSection (section) ? "DROP TO REPLACE " : "DROP TO USE AS ") +
+                        (songPage ? "THE " + partName (section).toUpperCase()
+                                  : juce::String ("LOOP ") + (p == 0 ? "A" : "B")),
+                    wave, juce::Justification::centred);
     }
     if (countInHere && looper.isWaitingForInput())
     {

@@ -439,6 +439,7 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
     page.getCurrentPresetName = [this] { return main.getCurrentPresetName(); };
+    wireJamExchanges (page);
     // Play, stop and record are the page's own; a key of one that reaches here is not the rig's.
     page.onShortcut = [this] (int action)
     {

@@ -91,6 +91,7 @@ private:
     void ensureJamPage();
     void wirePracticePage (PracticeComponent& page);
     void wireJamPage (RiffRecorderComponent& page);
+    void wireJamExchanges (RiffRecorderComponent& page);
     void onLoadedSongChanged (const juce::String& songId);
     void updateAppModeButtons();
     std::array<std::pair<juce::TextButton*, AppMode>, 3> modeButtons() const;

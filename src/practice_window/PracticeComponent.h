@@ -74,6 +74,9 @@ public:
     void importWebFile (const juce::File& file);
     void importWebLoop (const PracticeWebLoop& loop);
     void showWebImportError (const juce::String& message);
+    // A jam's mix as a new song (not selected, in no setlist); its id, or empty when nothing was added.
+    juce::String addJamMix (const juce::File& mixFile, const juce::String& jamName,
+                            const juce::String& presetName);
     void handlePlay() { togglePlay(); }
     void handleStop();
     void handleLoop();

@@ -199,7 +199,7 @@ TEST_F (RiffRecorderFilesTest, LoadingResamplesToTheEngineRateAndCutsAtSixtySeco
         int expectedSamples;
     };
     const Case cases[] = {
-        {"one second at 44.1 kHz", 44100.0, 44100, 48001}, // ceil (48000 / 44100 x 44100) in doubles
+        {"one second at 44.1 kHz", 44100.0, 44100, 48000}, // one second stays one second (and one bar)
         {"61 s at 44.1 kHz", 44100.0, 61 * 44100, 60 * 48000},
         {"61 s at 48 kHz", 48000.0, 61 * 48000, 60 * 48000},
     };
