@@ -25,6 +25,7 @@
 #include <vector>
 
 class AppModes;
+class LibraryManagerComponent;
 class SetupWindows;
 class SettingsComponent;
 class MetronomeComponent;
@@ -294,7 +295,7 @@ public:
     void promptToDeletePreset();
     void requestEmptyRig();
     void startEmptyRig();
-    // 0 the preset page, 1 the setlist page; the manager window arrives with its own panels.
+    // 0 the preset page, 1 the setlist page of the library manager window.
     void openLibraryManager (int page);
     void openSceneSetup();
     void showPresetBrowser (juce::Component* target = nullptr);
@@ -610,6 +611,18 @@ private:
     void wireSetupWindows();
     void wireSettingsPage (SettingsComponent& page);
     std::unique_ptr<SetupWindows> setupWindows;
+
+    // The Preset Manager and Setlist Manager window and what its pages' edits change here
+    // (MainComponent_Managers.cpp).
+public:
+    LibraryManagerComponent* getLibraryManager() const { return libraryManager; }
+
+private:
+    void wireLibraryManager();
+    void applyPresetEditsFromManager();
+    void applySetlistEditsFromManager();
+    void noteLibraryReloaded();
+    LibraryManagerComponent* libraryManager = nullptr;
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
