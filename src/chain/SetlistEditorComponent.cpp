@@ -391,7 +391,7 @@ void SetlistEditorComponent::loadSelectedSongIntoEditors()
     if (loadedPresetId > 0)
         presetChoice.setSelectedId (loadedPresetId, juce::dontSendNotification);
     else
-        presetChoice.setText (song->preset, juce::dontSendNotification);
+        presetChoice.setText (song->preset + " (not in the library)", juce::dontSendNotification);
     const bool enabled = song != nullptr;
     for (juce::Component* field :
          {(juce::Component*)&titleField, (juce::Component*)&artistField, (juce::Component*)&presetChoice})
