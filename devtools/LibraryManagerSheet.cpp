@@ -52,11 +52,11 @@ void fillLibrary (PresetManager& library, SetlistManager& setlists)
     const auto friday = setlists.addSetlist ("Friday at the Anchor");
     const auto church = setlists.addSetlist ("Sunday service");
     setlists.addSetlist ("Wedding set");
-    setlists.setSongs (friday, {song ("Pride and Joy", "Stevie Ray Vaughan", "Texas Crunch"),
-                                song ("The Thrill Is Gone", "B.B. King", "Slow Burn"),
-                                song ("Sweet Home Chicago", "Robert Johnson", "Chicago Clean"),
-                                song ("Walk Don't Run  (instrumental)", "", "Old Surf Preset"),
-                                song ("", "", "")});
+    setlists.setSongs (friday,
+                       {song ("Pride and Joy", "Stevie Ray Vaughan", "Texas Crunch"),
+                        song ("The Thrill Is Gone", "B.B. King", "Slow Burn"),
+                        song ("Sweet Home Chicago", "Robert Johnson", "Chicago Clean"),
+                        song ("Walk Don't Run  (instrumental)", "", "Old Surf Preset"), song ("", "", "")});
     setlists.setSongs (church, {song ("Oceans", "Hillsong United", "Pad Swells")});
 }
 

@@ -38,6 +38,7 @@ public:
     // For the window's owner and the tests.
     int getSelectedPreset() const { return selectedPreset; }
     int getSelectedBucketRow() const { return bucketRow; }
+    int getPresetAtRow (int row) const { return visiblePresets[row]; }
     juce::ListBox& getGroupList() { return groupList; }
     juce::ListBox& getPresetList() { return presetList; }
     juce::ComboBox& getGroupAssignBox() { return groupAssign; }

@@ -1,0 +1,323 @@
+// The Preset Manager and Setlist Manager pages in a real window over real stores in a temporary
+// profile, driven with real clicks and keys.
+#include "chain/LibraryManagerComponent.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
+#include "storage/PresetManager.h"
+#include "storage/SetlistManager.h"
+#include "support/PointerInput.h"
+#include "support/TestSupport.h"
+#include "support/Waits.h"
+
+namespace
+{
+using tonvik::test::pumpUntil;
+
+juce::AlertWindow* openDialog (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+            return alert;
+    return nullptr;
+}
+
+juce::AlertWindow* waitForDialog (const juce::String& title)
+{
+    juce::AlertWindow* found = nullptr;
+    pumpUntil ([&] { return (found = openDialog (title)) != nullptr; }, 5000);
+    return found;
+}
+
+juce::Button* buttonIn (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* deeper = buttonIn (*child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// Clicks until done holds: a window the window manager has just mapped can miss a click.
+bool clickUntil (std::function<juce::Point<int>()> where, std::function<bool()> done)
+{
+    for (int attempt = 0; attempt < 4 && !done(); ++attempt)
+        if (tonvik::test::clickAt (where()))
+            pumpUntil (done, 1500);
+    return done();
+}
+
+bool clickButtonUntil (juce::Component& button, std::function<bool()> done)
+{
+    return clickUntil ([&] { return button.getScreenBounds().getCentre(); }, std::move (done));
+}
+
+juce::Point<int> rowCentre (juce::ListBox& list, int row)
+{
+    return list.getScreenPosition() + list.getRowPosition (row, true).getCentre();
+}
+
+// The row of an open popup menu whose accessible title is the text.
+juce::Component* menuRow (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> search =
+        [&] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            auto* handler = child->getAccessibilityHandler();
+            if (child->isShowing() && handler != nullptr && handler->getTitle() == text)
+                return child;
+            if (auto* deeper = search (*child))
+                return deeper;
+        }
+        return nullptr;
+    };
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            if (auto* found = search (*menu))
+                return found;
+    return nullptr;
+}
+
+// Replaces the text of the field with typed text, then presses Return until arrived holds.
+bool typeAndReturn (juce::TextEditor& field, const juce::String& text, std::function<bool()> arrived)
+{
+    if (!tonvik::test::pressKeyUntil (field, "ctrl+a",
+                                      [&] { return field.getHighlightedText() == field.getText(); }))
+        return false;
+    tonvik::test::xdotool ({"type", "--delay", "15", text});
+    if (!pumpUntil ([&] { return field.getText() == text; }, 5000))
+        return false;
+    return tonvik::test::pressKeyUntil (field, "Return", std::move (arrived));
+}
+
+RigPreset preset (const juce::String& name, const juce::String& group = {})
+{
+    RigPreset made;
+    made.name = name;
+    made.group = group;
+    made.sceneNames = {"A", "B", "", ""};
+    return made;
+}
+} // namespace
+
+class LibraryManagerTest : public TempHomeTest
+{
+public:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+        PresetManager::getPresetFile().getParentDirectory().createDirectory();
+        {
+            PresetManager writer ({});
+            writer.addGroup ("Live");
+            for (const auto& name : {"Alpha", "Bravo", "Charlie"})
+                writer.savePreset (preset (name));
+        }
+        library = std::make_unique<PresetManager> (juce::File());
+        setlists = std::make_unique<SetlistManager>();
+    }
+
+    void TearDown() override
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* alert =
+                    dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                alert->exitModalState (0);
+        tonvik::test::drainMessages();
+        window.reset();
+        manager.reset();
+        setlists.reset();
+        library.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        TempHomeTest::TearDown();
+    }
+
+    void openManager()
+    {
+        manager = std::make_unique<LibraryManagerComponent> (*library, *setlists);
+        window = tonvik::test::openTestWindow (*manager, false, {60, 60});
+        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (manager->presetPage.getPresetList()));
+    }
+
+    PresetEditorComponent& page() { return manager->presetPage; }
+
+    void clickPreset (const juce::String& name)
+    {
+        auto& list = page().getPresetList();
+        ASSERT_TRUE (clickUntil (
+            [&]
+            {
+                for (int row = 0; row < list.getModel()->getNumRows(); ++row)
+                    if (library->getPresetName (page().getPresetAtRow (row)) == name)
+                        return rowCentre (list, row);
+                return juce::Point<int>();
+            },
+            [&] { return library->getPresetName (page().getSelectedPreset()) == name; }))
+            << name;
+    }
+
+    // Another process puts a preset before all others, and the library is read again as the
+    // main window does when the file changed on disk.
+    void reorderFromAnotherProcess (const juce::String& name)
+    {
+        tonvik::test::Process helper;
+        ASSERT_TRUE (helper.start (
+            {tonvik::test::helperExecutable ("tonvik_library_reorder_helper").getFullPathName(), name}));
+        ASSERT_TRUE (helper.waitForExit (10000));
+        ASSERT_EQ (0, helper.exitCode());
+        ASSERT_TRUE (library->changedOnDisk());
+        library->reloadFromDisk();
+        ASSERT_EQ (0, library->findPreset (name));
+    }
+
+    CorvaleLookAndFeel laf;
+    std::unique_ptr<PresetManager> library;
+    std::unique_ptr<SetlistManager> setlists;
+    std::unique_ptr<LibraryManagerComponent> manager;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+// Each way of acting on a preset is started on "Bravo", then another process puts a preset
+// before all others and the library is read again, then the user answers: the answer lands on
+// "Bravo" and nothing else changes.
+struct ActOnPresetCase
+{
+    const char* name;
+    std::function<void (LibraryManagerTest&)> start;
+    std::function<void (LibraryManagerTest&)> answer;
+    std::function<void (PresetManager&)> check;
+};
+
+void PrintTo (const ActOnPresetCase& actCase, std::ostream* out)
+{
+    *out << actCase.name;
+}
+
+class LibraryManagerActTest : public LibraryManagerTest, public ::testing::WithParamInterface<ActOnPresetCase>
+{
+};
+
+TEST_P (LibraryManagerActTest, TheAnswerLandsOnThePresetChosenAfterAnotherProcessMovedEveryIndex)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openManager();
+    juce::StringArray renamed;
+    juce::StringArray scenesOf;
+    page().onPresetRenamed = [&] (const juce::String& from, const juce::String& to) { renamed = {from, to}; };
+    page().onSceneNamesChanged = [&] (int index) { scenesOf.add (library->getPresetName (index)); };
+
+    clickPreset ("Bravo");
+    GetParam().start (*this);
+    reorderFromAnotherProcess ("Zulu");
+    // The open page shows the other process's preset and keeps "Bravo" chosen.
+    ASSERT_TRUE (pumpUntil ([&] { return page().getPresetList().getModel()->getNumRows() == 4; }, 5000));
+    EXPECT_EQ (juce::String ("Bravo"), library->getPresetName (page().getSelectedPreset()));
+    GetParam().answer (*this);
+
+    const auto& p = *library;
+    for (const auto& kept : {"Alpha", "Charlie", "Zulu"})
+    {
+        ASSERT_GE (p.findPreset (kept), 0) << kept;
+        EXPECT_EQ (juce::String (""), p.getPresetGroup (p.findPreset (kept))) << kept;
+        EXPECT_EQ (juce::String ("B"), p.getSceneName (p.findPreset (kept), 1)) << kept;
+    }
+    GetParam().check (*library);
+    // What is in memory is what the file holds.
+    PresetManager reread ({});
+    EXPECT_EQ (library->getNumPresets(), reread.getNumPresets());
+    if (juce::String (GetParam().name) == "rename")
+    {
+        EXPECT_EQ (juce::StringArray ({"Bravo", "Bravo Live"}), renamed);
+    }
+    if (juce::String (GetParam().name) == "sceneName")
+    {
+        EXPECT_EQ (juce::StringArray ({"Bravo"}), scenesOf);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    DialogsAndMenus, LibraryManagerActTest,
+    ::testing::Values (
+        ActOnPresetCase{"rename",
+                        [] (LibraryManagerTest& t)
+                        {
+                            ASSERT_TRUE (clickButtonUntil (
+                                t.page().getPresetButton (PresetEditorComponent::renamePresetButton),
+                                [] { return openDialog ("Rename Preset") != nullptr; }));
+                        },
+                        [] (LibraryManagerTest&)
+                        {
+                            auto* dialog = waitForDialog ("Rename Preset");
+                            ASSERT_NE (nullptr, dialog);
+                            ASSERT_TRUE (typeAndReturn (*dialog->getTextEditor ("name"), "Bravo Live",
+                                                        []
+                                                        { return openDialog ("Rename Preset") == nullptr; }));
+                            tonvik::test::drainMessages();
+                        },
+                        [] (PresetManager& p)
+                        {
+                            EXPECT_LT (p.findPreset ("Bravo"), 0);
+                            EXPECT_GE (p.findPreset ("Bravo Live"), 0);
+                        }},
+        ActOnPresetCase{"delete",
+                        [] (LibraryManagerTest& t)
+                        {
+                            ASSERT_TRUE (clickButtonUntil (
+                                t.page().getPresetButton (PresetEditorComponent::deletePresetButton),
+                                [] { return openDialog ("Delete Preset") != nullptr; }));
+                        },
+                        [] (LibraryManagerTest& t)
+                        {
+                            auto* dialog = waitForDialog ("Delete Preset");
+                            ASSERT_NE (nullptr, dialog);
+                            EXPECT_TRUE (ThemedDialogs::messageOf (*dialog).contains ("\"Bravo\""));
+                            ASSERT_TRUE (clickButtonUntil (*buttonIn (*dialog, "Delete"), [&t]
+                                                           { return t.library->findPreset ("Bravo") < 0; }));
+                        },
+                        [] (PresetManager& p) { EXPECT_LT (p.findPreset ("Bravo"), 0); }},
+        ActOnPresetCase{"moveToGroup",
+                        [] (LibraryManagerTest& t)
+                        {
+                            ASSERT_TRUE (clickButtonUntil (t.page().getGroupAssignBox(),
+                                                           [] { return menuRow ("Live") != nullptr; }));
+                        },
+                        [] (LibraryManagerTest& t)
+                        {
+                            ASSERT_TRUE (
+                                clickUntil ([] { return menuRow ("Live")->getScreenBounds().getCentre(); },
+                                            [&]
+                                            {
+                                                const auto& p = *t.library;
+                                                return p.getPresetGroup (p.findPreset ("Bravo")) == "Live";
+                                            }));
+                        },
+                        [] (PresetManager& p)
+                        { EXPECT_EQ (juce::String ("Live"), p.getPresetGroup (p.findPreset ("Bravo"))); }},
+        ActOnPresetCase{"sceneName",
+                        [] (LibraryManagerTest& t)
+                        {
+                            auto& field = t.page().getSceneField (1);
+                            ASSERT_TRUE (tonvik::test::pressKeyUntil (
+                                field, "ctrl+a", [&] { return field.getHighlightedText() == "B"; }));
+                            tonvik::test::xdotool ({"type", "SOL"});
+                            ASSERT_TRUE (pumpUntil ([&] { return field.getText() == "SOL"; }, 5000));
+                        },
+                        [] (LibraryManagerTest& t)
+                        {
+                            auto& field = t.page().getSceneField (1);
+                            const auto& p = *t.library;
+                            ASSERT_TRUE (tonvik::test::pressKeyUntil (
+                                field, "Return",
+                                [&] { return p.getSceneName (p.findPreset ("Bravo"), 1) == "SOL"; }));
+                        },
+                        [] (PresetManager& p)
+                        { EXPECT_EQ (juce::String ("SOL"), p.getSceneName (p.findPreset ("Bravo"), 1)); }}),
+    [] (const ::testing::TestParamInfo<ActOnPresetCase>& info) { return std::string (info.param.name); });
