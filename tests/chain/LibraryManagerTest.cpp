@@ -321,3 +321,125 @@ INSTANTIATE_TEST_SUITE_P (
                         [] (PresetManager& p)
                         { EXPECT_EQ (juce::String ("SOL"), p.getSceneName (p.findPreset ("Bravo"), 1)); }}),
     [] (const ::testing::TestParamInfo<ActOnPresetCase>& info) { return std::string (info.param.name); });
+
+namespace
+{
+SetlistManager::Song songOf (const juce::String& title, const juce::String& band, const juce::String& preset)
+{
+    SetlistManager::Song song;
+    song.name = title;
+    song.band = band;
+    song.preset = preset;
+    return song;
+}
+} // namespace
+
+class SetlistManagerPageTest : public LibraryManagerTest
+{
+public:
+    // A setlist "Gig" whose songs are not in the page's clean form: a title with a trailing
+    // part in parentheses, an artist with spaces around it, a link to a preset that is gone.
+    void addGig()
+    {
+        gig = setlists->addSetlist ("Gig");
+        setlists->setSongs (gig,
+                            {songOf ("Opener  (live)", " Band ", "Alpha"),
+                             songOf ("Middle", "", "Gone Preset"), songOf ("Closer", "Band", "Charlie")});
+        tonvik::test::drainMessages();
+    }
+
+    SetlistEditorComponent& setlistPage() { return manager->setlistPage; }
+
+    void clickRow (juce::ListBox& list, int row, std::function<bool()> done)
+    {
+        ASSERT_TRUE (clickUntil ([&] { return rowCentre (list, row); }, std::move (done))) << row;
+    }
+
+    void openSetlistPage()
+    {
+        openManager();
+        manager->showPage (LibraryManagerComponent::setlistsPage);
+        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (setlistPage().getSongList()));
+        clickRow (setlistPage().getSetlistList(), gig,
+                  [this] { return setlistPage().getSelectedSetlist() == gig; });
+    }
+
+    const SetlistManager::Song& stored (int song)
+    {
+        return setlists->getSetlist (gig)->songs.getReference (song);
+    }
+
+    int gig = -1;
+};
+
+TEST_F (SetlistManagerPageTest, ClickingThroughSongsRewritesNoLinkEvenWhenThePresetLibraryCannotBeRead)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    for (const bool damaged : {false, true})
+    {
+        SCOPED_TRACE (damaged ? "damaged presets.xml" : "readable presets.xml");
+        if (damaged)
+        {
+            window.reset();
+            manager.reset();
+            library.reset();
+            PresetManager::getPresetFile().replaceWithText ("<PRESETS version=\"2\"><PRESET name=");
+            library = std::make_unique<PresetManager> (juce::File());
+            ASSERT_FALSE (library->isWritable());
+        }
+        else
+            addGig();
+        const auto before = SetlistManager::getSetlistFile().loadFileAsString();
+
+        openSetlistPage();
+        for (int song : {0, 1, 2, 0})
+            clickRow (setlistPage().getSongList(), song,
+                      [&] { return setlistPage().getSelectedSong() == song; });
+        clickRow (setlistPage().getSetlistList(), 0,
+                  [this] { return setlistPage().getSelectedSetlist() == 0; });
+        tonvik::test::drainMessages();
+
+        EXPECT_EQ (before, SetlistManager::getSetlistFile().loadFileAsString());
+        EXPECT_EQ (juce::String ("Alpha"), stored (0).preset);
+        EXPECT_EQ (juce::String ("Opener  (live)"), stored (0).name);
+        EXPECT_EQ (juce::String (" Band "), stored (0).band);
+        EXPECT_EQ (juce::String ("Gone Preset"), stored (1).preset);
+    }
+}
+
+TEST_F (SetlistManagerPageTest, AnEditWritesOnlyItsFieldAndTheChoiceListRelinksTheSongInEverySetlist)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addGig();
+    const auto wedding = setlists->addSetlist ("Wedding");
+    setlists->addSongToSetlist (wedding, setlists->getSetlist (gig)->songs[1]);
+    int changes = 0;
+    openSetlistPage();
+    setlistPage().onSetlistsChanged = [&] { ++changes; };
+
+    clickRow (setlistPage().getSongList(), 1, [this] { return setlistPage().getSelectedSong() == 1; });
+    EXPECT_TRUE (setlistPage().getPresetChoice().getText().contains ("Gone Preset"));
+    EXPECT_EQ (juce::String ("Also in Wedding"), setlistPage().getAddChoice().getTextWhenNothingSelected());
+
+    // A typed artist is stored; the title and the link to the missing preset stay as they were.
+    ASSERT_TRUE (typeAndReturn (setlistPage().getArtistField(), "New Band",
+                                [this] { return stored (1).band == "New Band"; }));
+    EXPECT_EQ (juce::String ("Gone Preset"), stored (1).preset);
+    EXPECT_EQ (juce::String ("Middle"), stored (1).name);
+
+    // Picking a preset relinks the song here and in the other setlist that holds it.
+    ASSERT_TRUE (
+        clickButtonUntil (setlistPage().getPresetChoice(), [] { return menuRow ("Charlie") != nullptr; }));
+    ASSERT_TRUE (clickUntil ([] { return menuRow ("Charlie")->getScreenBounds().getCentre(); },
+                             [this] { return stored (1).preset == "Charlie"; }));
+    EXPECT_EQ (juce::String ("Charlie"), setlists->getSetlist (wedding)->songs[0].preset);
+    EXPECT_EQ (juce::String ("New Band"), setlists->getSetlist (wedding)->songs[0].band);
+    EXPECT_EQ (juce::String ("Alpha"), stored (0).preset);
+    EXPECT_EQ (2, changes);
+
+    // The down arrow moves the song; the selection follows it.
+    ASSERT_TRUE (clickButtonUntil (setlistPage().getButton ("presetNext"),
+                                   [this] { return stored (2).name == "Middle"; }));
+    EXPECT_EQ (2, setlistPage().getSelectedSong());
+    EXPECT_EQ (juce::String ("Closer"), stored (1).name);
+}
