@@ -140,6 +140,12 @@ void PresetEditorComponent::timerCallback()
     // revision or the count; a reload that reorders the library moves the names under the indexes.
     if (!isShowing())
         return;
+    if (auto* peer = getPeer(); sceneFocusPending && peer != nullptr && peer->isFocused())
+    {
+        sceneFocusPending = false;
+        focusSceneNames();
+        sceneFocusPending = false;
+    }
     if (library.getRevision() != seenRevision || library.getNumPresets() != seenCount || findSelectionAgain())
         libraryChanged();
 }
@@ -353,11 +359,13 @@ void PresetEditorComponent::showPreset (int presetIndex)
 void PresetEditorComponent::focusSceneNames()
 {
     auto& field = sceneFields[0];
-    if (field.isShowing() && field.isEnabled())
-    {
-        field.grabKeyboardFocus();
-        field.selectAll();
-    }
+    if (!field.isShowing() || !field.isEnabled())
+        return;
+    field.grabKeyboardFocus();
+    field.selectAll();
+    // A window that was just shown gets the focus from the window manager a little later, and
+    // then gives it to its own first control: the field asks again once the window has it.
+    sceneFocusPending = !field.hasKeyboardFocus (false);
 }
 
 void PresetEditorComponent::refreshGroupAssignCombo()

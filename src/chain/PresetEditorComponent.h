@@ -116,6 +116,7 @@ private:
     int seenCount = -1;
     bool listGuard = false;
     bool fieldGuard = false;
+    bool sceneFocusPending = false;
 
     GroupListModel groupModel{*this};
     PresetListModel presetModel{*this};

@@ -217,9 +217,9 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     buildMain();
     auto& targets = main().menuTargets;
 
-    // Today: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
+    // PLAY offers the library manager's two pages, the other modes their own managers.
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Play))),
-               juce::StringArray());
+               juce::StringArray ({"3 Open Preset Manager", "4 Open Setlist Manager"}));
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Practice))),
                juce::StringArray ({"3 Open Practice Manager"}));
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Jam))),
