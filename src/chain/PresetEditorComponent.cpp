@@ -9,6 +9,19 @@ namespace
 {
 const juce::String refusedName ("Enter a unique non-empty name.");
 
+// Why the store refused an edit: a name it does not take, or a library it could not write (a
+// full disk, or a file it could not read or that a newer Tonvik wrote, which it never replaces).
+juce::String refusal (const PresetManager& library)
+{
+    if (!library.isWritable())
+        return "The preset library was written by a newer version of Tonvik or could not be read, so "
+               "Tonvik does not change it. Nothing was changed.";
+    if (library.lastWriteFailed())
+        return "The preset library could not be written (the disk may be full or read-only). Nothing was "
+               "changed.";
+    return refusedName;
+}
+
 void styleSectionLabel (juce::Label& label)
 {
     label.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
@@ -422,6 +435,8 @@ void PresetEditorComponent::applySceneName (int field)
     editor.setText (library.getSceneName (index, field), juce::dontSendNotification);
     if (stored && onSceneNamesChanged != nullptr)
         onSceneNamesChanged (index);
+    else if (!stored && (!library.isWritable() || library.lastWriteFailed()))
+        LibraryPrompts::refuse (*this, "Could not name the scene", refusal (library));
 }
 
 void PresetEditorComponent::applyPresetGroupAssignment()
@@ -436,6 +451,7 @@ void PresetEditorComponent::applyPresetGroupAssignment()
     if (!library.setPresetGroup (preset, target))
     {
         refreshGroupAssignCombo();
+        LibraryPrompts::refuse (*this, "Could not move preset", refusal (library));
         return;
     }
     findSelectionAgain();
@@ -456,23 +472,23 @@ void PresetEditorComponent::notifyChanged()
 void PresetEditorComponent::promptAddGroup()
 {
     juce::Component::SafePointer<PresetEditorComponent> weak (this);
-    LibraryPrompts::askName (*this, "Add Group", "Name a genre or custom group for organising presets.",
-                             "GROUP NAME", {}, "Add",
-                             [weak] (const juce::String& text)
-                             {
-                                 auto& self = *weak;
-                                 const auto added = self.library.addGroup (text);
-                                 if (added < 0)
-                                 {
-                                     LibraryPrompts::refuse (self, "Could not add group", refusedName);
-                                     return;
-                                 }
-                                 self.findSelectionAgain();
-                                 self.refreshGroupBox();
-                                 self.selectGroupListRow (added + 1);
-                                 self.selectGroupRow (added + 1);
-                                 self.notifyChanged();
-                             });
+    LibraryPrompts::askName (
+        *this, "Add Group", "Name a genre or custom group for organising presets.", "GROUP NAME", {}, "Add",
+        [weak] (const juce::String& text)
+        {
+            auto& self = *weak;
+            const auto added = self.library.addGroup (text);
+            if (added < 0)
+            {
+                LibraryPrompts::refuse (self, "Could not add group", refusal (self.library));
+                return;
+            }
+            self.findSelectionAgain();
+            self.refreshGroupBox();
+            self.selectGroupListRow (added + 1);
+            self.selectGroupRow (added + 1);
+            self.notifyChanged();
+        });
 }
 
 void PresetEditorComponent::promptRenameGroup()
@@ -486,7 +502,7 @@ void PresetEditorComponent::promptRenameGroup()
         auto& self = *weak;
         if (!ok)
         {
-            LibraryPrompts::refuse (self, "Could not rename group", refusedName);
+            LibraryPrompts::refuse (self, "Could not rename group", refusal (self.library));
             return;
         }
         self.findSelectionAgain();
@@ -528,27 +544,32 @@ void PresetEditorComponent::deleteSelectedGroup()
     if (bucketRow <= 0)
         return;
     juce::Component::SafePointer<PresetEditorComponent> weak (this);
-    LibraryPrompts::confirm (*this, "Delete Group",
-                             "Delete \"" + bucketGroup + "\"? Presets in it move to " +
-                                 library.getUngroupedLabel() + ".",
-                             [weak, group = bucketGroup]
-                             {
-                                 auto& self = *weak;
-                                 const auto index = self.library.findGroupIndex (group);
-                                 if (index < 0 || !self.library.deleteGroup (index))
-                                     return;
-                                 self.commitSceneEditors();
-                                 self.bucketRow = -2;
-                                 self.setSelectedPreset (-1);
-                                 {
-                                     const juce::ScopedValueSetter<bool> guard (self.listGuard, true);
-                                     self.groupList.updateContent();
-                                     self.groupList.repaint();
-                                     self.groupList.selectRow (0);
-                                 }
-                                 self.selectGroupRow (self.ungroupedHidden() ? 1 : 0);
-                                 self.notifyChanged();
-                             });
+    LibraryPrompts::confirm (
+        *this, "Delete Group",
+        "Delete \"" + bucketGroup + "\"? Presets in it move to " + library.getUngroupedLabel() + ".",
+        [weak, group = bucketGroup]
+        {
+            auto& self = *weak;
+            const auto index = self.library.findGroupIndex (group);
+            if (index < 0)
+                return;
+            if (!self.library.deleteGroup (index))
+            {
+                LibraryPrompts::refuse (self, "Could not delete group", refusal (self.library));
+                return;
+            }
+            self.commitSceneEditors();
+            self.bucketRow = -2;
+            self.setSelectedPreset (-1);
+            {
+                const juce::ScopedValueSetter<bool> guard (self.listGuard, true);
+                self.groupList.updateContent();
+                self.groupList.repaint();
+                self.groupList.selectRow (0);
+            }
+            self.selectGroupRow (self.ungroupedHidden() ? 1 : 0);
+            self.notifyChanged();
+        });
 }
 
 void PresetEditorComponent::promptRenamePreset()
@@ -569,7 +590,8 @@ void PresetEditorComponent::promptRenamePreset()
                                  const auto renamed = self.library.renamePreset (index, newName);
                                  if (renamed < 0)
                                  {
-                                     LibraryPrompts::refuse (self, "Could not rename preset", refusedName);
+                                     LibraryPrompts::refuse (self, "Could not rename preset",
+                                                             refusal (self.library));
                                      return;
                                  }
                                  if (self.selectedPresetName == oldName)
@@ -593,8 +615,14 @@ void PresetEditorComponent::deleteSelectedPreset()
                              {
                                  auto& self = *weak;
                                  const auto index = self.library.findPreset (name);
-                                 if (index < 0 || !self.library.deletePreset (index))
+                                 if (index < 0)
                                      return;
+                                 if (!self.library.deletePreset (index))
+                                 {
+                                     LibraryPrompts::refuse (self, "Could not delete preset",
+                                                             refusal (self.library));
+                                     return;
+                                 }
                                  if (self.selectedPresetName == name)
                                      self.setSelectedPreset (-1);
                                  self.findSelectionAgain();

@@ -148,15 +148,20 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
         if (selectedSong >= 0)
             applySongEditors();
     };
+    // The choice lists name the setlists as they were when built; a pick finds its setlist again
+    // by that name.
     moveChoice.onChange = [this]
     {
-        if (const auto id = moveChoice.getSelectedId(); id > 0 && id != selectedSetlist + 1)
-            moveSelectedSongToSetlist (id - 1);
+        const auto id = moveChoice.getSelectedId();
+        const auto target = setlists.findSetlistIndex (setlistChoiceNames[id - 1]);
+        if (id > 0 && target >= 0 && setlistChoiceNames[id - 1] != selectedSetlistName)
+            moveSelectedSongToSetlist (target);
     };
     addChoice.onChange = [this]
     {
-        if (const auto id = addChoice.getSelectedId(); id > 0)
-            addSelectedSongToSetlist (id - 1);
+        const auto id = addChoice.getSelectedId();
+        if (id > 0)
+            addSelectedSongToSetlist (setlists.findSetlistIndex (setlistChoiceNames[id - 1]));
     };
     for (auto* box : {&presetChoice, &moveChoice, &addChoice})
         addAndMakeVisible (*box);
@@ -248,6 +253,8 @@ void SetlistEditorComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SetlistEditorComponent::presetsChanged()
 {
+    if (presetChoice.isPopupActive())
+        return;
     const auto edited = editorsChanged();
     refreshPresetCombo();
     if (!edited)
@@ -347,12 +354,17 @@ void SetlistEditorComponent::refreshSongBox()
 
 void SetlistEditorComponent::refreshSetlistChoiceCombos()
 {
+    // An open list keeps the entries it shows; its pick rebuilds it.
+    if (moveChoice.isPopupActive() || addChoice.isPopupActive())
+        return;
     moveChoice.clear (juce::dontSendNotification);
     addChoice.clear (juce::dontSendNotification);
+    setlistChoiceNames.clear();
     for (int i = 0; i < setlists.getNumSetlists(); ++i)
     {
         moveChoice.addItem (setlists.getSetlistName (i), i + 1);
         addChoice.addItem (setlists.getSetlistName (i), i + 1);
+        setlistChoiceNames.add (setlists.getSetlistName (i));
     }
     const auto* song = shownSong();
     juce::StringArray alsoIn;
@@ -579,7 +591,7 @@ void SetlistEditorComponent::addSelectedSongToSetlist (int target)
 {
     findSelectionAgain();
     applySongEditors();
-    if (const auto* song = shownSong())
+    if (const auto* song = shownSong(); song != nullptr && target >= 0)
     {
         setlists.addSongToSetlist (target, *song);
         notifyChanged();

@@ -102,6 +102,8 @@ private:
     int loadedPresetId = 1;
     // The preset names behind the choice list's ids, as when it was built.
     juce::StringArray presetChoiceNames;
+    // The setlist names behind the MOVE TO and ADD TO lists' ids, as when they were built.
+    juce::StringArray setlistChoiceNames;
 
     SetlistListModel setlistModel{*this};
     SongListModel songModel{*this};

@@ -443,3 +443,47 @@ TEST_F (SetlistManagerPageTest, AnEditWritesOnlyItsFieldAndTheChoiceListRelinksT
     EXPECT_EQ (2, setlistPage().getSelectedSong());
     EXPECT_EQ (juce::String ("Closer"), stored (1).name);
 }
+
+TEST_F (LibraryManagerTest, ALibraryThatCannotBeWrittenSaysSoAndStaysAsItWas)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // A newer Tonvik's library: readable, never replaced.
+    const auto file = PresetManager::getPresetFile();
+    file.replaceWithText (file.loadFileAsString().replace ("version=\"2\"", "version=\"3\""));
+    const auto before = file.loadFileAsString();
+    library = std::make_unique<PresetManager> (juce::File());
+    ASSERT_FALSE (library->isWritable());
+    openManager();
+
+    ASSERT_TRUE (clickButtonUntil (page().getGroupButton (PresetEditorComponent::addGroupButton),
+                                   [] { return openDialog ("Add Group") != nullptr; }));
+    ASSERT_TRUE (typeAndReturn (*openDialog ("Add Group")->getTextEditor ("name"), "Jazz",
+                                [] { return openDialog ("Add Group") == nullptr; }));
+    auto* refused = waitForDialog ("Could not add group");
+    ASSERT_NE (nullptr, refused);
+    EXPECT_TRUE (ThemedDialogs::messageOf (*refused).contains ("Nothing was changed"));
+    refused->exitModalState (0);
+    EXPECT_EQ (before, file.loadFileAsString());
+}
+
+TEST_F (SetlistManagerPageTest, MoveToSetlistLandsInThePickedSetlistAfterTheSetlistsChangedUnderTheOpenList)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addGig();
+    const auto wedding = setlists->addSetlist ("Wedding");
+    setlists->addSetlist ("Zoo");
+    openSetlistPage();
+    clickRow (setlistPage().getSongList(), 0, [this] { return setlistPage().getSelectedSong() == 0; });
+    const auto opener = stored (0).id;
+
+    ASSERT_TRUE (
+        clickButtonUntil (setlistPage().getMoveChoice(), [] { return menuRow ("Wedding") != nullptr; }));
+    // Elsewhere (Practice, the preset bar) the first setlist goes: every index moves down by one.
+    ASSERT_GT (wedding, 0);
+    setlists->deleteSetlist (0);
+    tonvik::test::drainMessages();
+    ASSERT_TRUE (clickUntil ([] { return menuRow ("Wedding")->getScreenBounds().getCentre(); },
+                             [&] { return setlists->memberships (opener).contains ("Wedding"); }));
+    EXPECT_EQ (juce::StringArray ({"Wedding"}), setlists->memberships (opener));
+    EXPECT_EQ (-1, setlistPage().getSelectedSong());
+}
