@@ -487,3 +487,69 @@ TEST_F (SetlistManagerPageTest, MoveToSetlistLandsInThePickedSetlistAfterTheSetl
     EXPECT_EQ (juce::StringArray ({"Wedding"}), setlists->memberships (opener));
     EXPECT_EQ (-1, setlistPage().getSelectedSong());
 }
+
+TEST_F (LibraryManagerTest, TypedSceneNamesStayWithTheirPresetAndTheLastUngroupedPresetIsFollowedIntoItsGroup)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    library->setPresetGroup (library->findPreset ("Alpha"), "Live");
+    library->setPresetGroup (library->findPreset ("Charlie"), "Live");
+    openManager();
+    page().showPreset (library->findPreset ("Alpha"));
+    const auto scene = [this] (const char* preset, int index)
+    { return library->getSceneName (library->findPreset (preset), index); };
+
+    // A name typed for Alpha is stored on Alpha when the user clicks Charlie, cleaned of spaces.
+    auto& thirdScene = page().getSceneField (2);
+    ASSERT_TRUE (
+        tonvik::test::pressKeyUntil (thirdScene, "space", [&] { return thirdScene.getText() == " "; }));
+    tonvik::test::xdotool ({"type", "ld"});
+    ASSERT_TRUE (pumpUntil ([&] { return thirdScene.getText() == " ld"; }, 5000));
+    clickPreset ("Charlie");
+    EXPECT_EQ (juce::String ("ld"), scene ("Alpha", 2));
+    EXPECT_EQ (juce::String (""), scene ("Charlie", 2));
+
+    // A name another scene of the preset has, in other letter case, is refused and reverts.
+    ASSERT_TRUE (typeAndReturn (page().getSceneField (1), "a",
+                                [&] { return page().getSceneField (1).getText() == "B"; }));
+    EXPECT_EQ (juce::String ("B"), scene ("Charlie", 1));
+
+    // Bravo, the last ungrouped preset, moves into Live: the bucket goes, the page follows Bravo.
+    ASSERT_TRUE (clickUntil ([this] { return rowCentre (page().getGroupList(), 0); },
+                             [this] { return page().getSelectedBucketRow() == 0; }));
+    EXPECT_EQ (juce::String ("Bravo"), library->getPresetName (page().getSelectedPreset()));
+    ASSERT_TRUE (clickButtonUntil (page().getGroupAssignBox(), [] { return menuRow ("Live") != nullptr; }));
+    ASSERT_TRUE (clickUntil ([] { return menuRow ("Live")->getScreenBounds().getCentre(); }, [this]
+                             { return library->getPresetGroup (library->findPreset ("Bravo")) == "Live"; }));
+    EXPECT_EQ (juce::String ("Bravo"), library->getPresetName (page().getSelectedPreset()));
+    EXPECT_EQ (library->findGroupIndex ("Live") + 1, page().getSelectedBucketRow());
+    EXPECT_EQ (library->getNumGroups(), page().getGroupList().getModel()->getNumRows());
+    EXPECT_EQ (library->getNumGroups(), page().getGroupAssignBox().getNumItems());
+    EXPECT_EQ (page().getGroupList().getSelectedRow(), library->findGroupIndex ("Live"));
+}
+
+TEST_F (LibraryManagerTest, TheToggleSwitchesPagesAndAClickOnTheShownPageKeepsIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openManager();
+    const auto shows = [this] (int page, bool presetOn)
+    {
+        return manager->getPage() == page && manager->presetPage.isVisible() == presetOn &&
+               manager->setlistPage.isVisible() != presetOn &&
+               manager->presetToggle.getToggleState() == presetOn &&
+               manager->setlistToggle.getToggleState() != presetOn;
+    };
+    ASSERT_TRUE (shows (LibraryManagerComponent::presetsPage, true));
+    ASSERT_TRUE (clickButtonUntil (manager->setlistToggle,
+                                   [&] { return shows (LibraryManagerComponent::setlistsPage, false); }));
+    struct Clicks : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { ++count; }
+        int count = 0;
+    } clicks;
+    manager->setlistToggle.addListener (&clicks);
+    ASSERT_TRUE (clickButtonUntil (manager->setlistToggle, [&] { return clicks.count > 0; }));
+    manager->setlistToggle.removeListener (&clicks);
+    EXPECT_TRUE (shows (LibraryManagerComponent::setlistsPage, false));
+    ASSERT_TRUE (clickButtonUntil (manager->presetToggle,
+                                   [&] { return shows (LibraryManagerComponent::presetsPage, true); }));
+}
