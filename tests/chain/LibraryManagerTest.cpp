@@ -553,3 +553,42 @@ TEST_F (LibraryManagerTest, TheToggleSwitchesPagesAndAClickOnTheShownPageKeepsIt
     ASSERT_TRUE (clickButtonUntil (manager->presetToggle,
                                    [&] { return shows (LibraryManagerComponent::presetsPage, true); }));
 }
+
+TEST_F (SetlistManagerPageTest, SetlistDialogsActOnTheSetlistTheyWereOpenedForAfterTheSetlistsChanged)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addGig();
+    openSetlistPage();
+    const auto names = [this]
+    {
+        juce::StringArray all;
+        for (int i = 0; i < setlists->getNumSetlists(); ++i)
+            all.add (setlists->getSetlistName (i));
+        return all;
+    };
+
+    ASSERT_TRUE (clickButtonUntil (setlistPage().getButton ("RENAME"),
+                                   [] { return openDialog ("Rename Setlist") != nullptr; }));
+    const auto first = setlists->getSetlistName (0);
+    ASSERT_NE (first, "Gig");
+    setlists->deleteSetlist (0); // elsewhere, while the dialog is open
+    tonvik::test::drainMessages();
+    ASSERT_TRUE (typeAndReturn (*openDialog ("Rename Setlist")->getTextEditor ("name"), "Gig Night",
+                                [] { return openDialog ("Rename Setlist") == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return names().contains ("Gig Night"); }, 3000));
+    EXPECT_FALSE (names().contains ("Gig"));
+    EXPECT_EQ (3, setlists->getSetlist (setlists->findSetlistIndex ("Gig Night"))->songs.size());
+    EXPECT_EQ (setlists->findSetlistIndex ("Gig Night"), setlistPage().getSelectedSetlist());
+
+    ASSERT_TRUE (clickButtonUntil (setlistPage().getButton ("DELETE"),
+                                   [] { return openDialog ("Delete Setlist") != nullptr; }));
+    ASSERT_GT (setlists->findSetlistIndex ("Gig Night"), 0);
+    setlists->deleteSetlist (0); // again elsewhere, while the question is open
+    tonvik::test::drainMessages();
+    auto expected = names();
+    expected.removeString ("Gig Night");
+    ASSERT_TRUE (clickButtonUntil (*buttonIn (*openDialog ("Delete Setlist"), "Delete"),
+                                   [&] { return !names().contains ("Gig Night"); }));
+    EXPECT_EQ (expected, names());
+    EXPECT_EQ (-1, setlistPage().getSelectedSetlist());
+}
