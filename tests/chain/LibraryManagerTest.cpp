@@ -44,10 +44,10 @@ juce::Button* buttonIn (juce::Component& parent, const juce::String& text)
 }
 
 // Clicks until done holds: a window the window manager has just mapped can miss a click.
-bool clickUntil (std::function<juce::Point<int>()> where, std::function<bool()> done)
+bool clickUntil (std::function<juce::Point<int>()> where, std::function<bool()> done, int count = 1)
 {
     for (int attempt = 0; attempt < 4 && !done(); ++attempt)
-        if (tonvik::test::clickAt (where()))
+        if (tonvik::test::clickAt (where(), 1, false, count))
             pumpUntil (done, 1500);
     return done();
 }
@@ -591,4 +591,28 @@ TEST_F (SetlistManagerPageTest, SetlistDialogsActOnTheSetlistTheyWereOpenedForAf
                                    [&] { return !names().contains ("Gig Night"); }));
     EXPECT_EQ (expected, names());
     EXPECT_EQ (-1, setlistPage().getSelectedSetlist());
+}
+
+TEST_F (SetlistManagerPageTest, ADoubleClickOnASongEditsTheColumnUnderThePointer)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addGig();
+    openSetlistPage();
+    auto& songs = setlistPage().getSongList();
+    const auto at = [&] (int row, float fraction)
+    {
+        const auto area = songs.getRowPosition (row, true);
+        return songs.getScreenPosition() +
+               juce::Point<int> (area.getX() + (int)((float)area.getWidth() * fraction), area.getCentreY());
+    };
+    auto& title = setlistPage().getTitleField();
+    ASSERT_TRUE (
+        clickUntil ([&] { return at (2, 0.1f); }, [&] { return title.hasKeyboardFocus (false); }, 2));
+    EXPECT_EQ (2, setlistPage().getSelectedSong());
+    EXPECT_EQ (juce::String ("Closer"), title.getHighlightedText());
+
+    ASSERT_TRUE (
+        clickUntil ([&] { return at (0, 0.9f); }, [] { return menuRow ("No linked preset") != nullptr; }, 2));
+    EXPECT_EQ (0, setlistPage().getSelectedSong());
+    EXPECT_EQ (juce::String ("Alpha"), setlistPage().getPresetChoice().getText());
 }
