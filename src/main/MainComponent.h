@@ -26,6 +26,7 @@
 
 class AppModes;
 class ControlsComponent;
+class LibraryManagerComponent;
 class SetupWindows;
 class SettingsComponent;
 class MetronomeComponent;
@@ -295,7 +296,7 @@ public:
     void promptToDeletePreset();
     void requestEmptyRig();
     void startEmptyRig();
-    // 0 the preset page, 1 the setlist page; the manager window arrives with its own panels.
+    // 0 the preset page, 1 the setlist page of the library manager window.
     void openLibraryManager (int page);
     void openSceneSetup();
     void showPresetBrowser (juce::Component* target = nullptr);
@@ -611,6 +612,18 @@ private:
     void wireSetupWindows();
     void wireSettingsPage (SettingsComponent& page);
     std::unique_ptr<SetupWindows> setupWindows;
+
+    // The Preset Manager and Setlist Manager window and what its pages' edits change here
+    // (MainComponent_Managers.cpp).
+public:
+    LibraryManagerComponent* getLibraryManager() const { return libraryManager; }
+
+private:
+    void wireLibraryManager();
+    void applyPresetEditsFromManager();
+    void applySetlistEditsFromManager();
+    void noteLibraryReloaded();
+    LibraryManagerComponent* libraryManager = nullptr;
 
 public:
     // The Controls, MIDI Devices and Set Up Controller windows, the controller offer, the learn

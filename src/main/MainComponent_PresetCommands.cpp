@@ -195,14 +195,3 @@ void MainComponent::startEmptyRig()
     setSetlistMode (false);
     persistSession();
 }
-
-void MainComponent::openLibraryManager (int page)
-{
-    // The manager window arrives with its own panels; until then the command only says so.
-    CrashReporter::note (juce::String ("Library manager asked for: ") + (page == 1 ? "setlists" : "presets"));
-}
-
-void MainComponent::openSceneSetup()
-{
-    openLibraryManager (0);
-}

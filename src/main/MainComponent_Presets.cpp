@@ -440,10 +440,9 @@ void MainComponent::reloadPresetLibraryIfChangedOnDisk()
 {
     if (!presetSession.presets().changedOnDisk())
         return;
-    if (libraryManagerWindow != nullptr && libraryManagerWindow->isVisible())
-        return;
     presetSession.presets().reloadFromDisk();
     reconcileCurrentPresetSelection();
+    noteLibraryReloaded();
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }
 

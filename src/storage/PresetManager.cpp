@@ -7,6 +7,7 @@
 #include "storage/UserProfileManager.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -543,11 +544,12 @@ bool PresetManager::setPresetGroup (int index, const juce::String& group)
     TONVIK_ASSERT_MESSAGE_THREAD();
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return false;
+    writeFailed = false;
     const auto trimmed = group.trim();
+    const auto before = keepLists();
     ensureGroupExists (trimmed);
     presets.getReference (index).group = trimmed;
-    saveToDisk();
-    return true;
+    return saveOrRestore (before);
 }
 
 bool PresetManager::setSceneName (int presetIndex, int scene, const juce::String& name)
@@ -577,16 +579,20 @@ int PresetManager::addGroup (const juce::String& name)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto trimmed = name.trim();
+    writeFailed = false;
     if (trimmed.isEmpty() || groups.contains (trimmed) || trimmed.equalsIgnoreCase (ungroupedLabel))
         return -1;
+    const auto before = keepLists();
     groups.add (trimmed);
-    saveToDisk();
-    return groups.size() - 1;
+    if (!saveOrRestore (before))
+        return -1;
+    return groups.indexOf (trimmed);
 }
 
 int PresetManager::renameGroup (int index, const juce::String& newName)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
+    writeFailed = false;
     if (!juce::isPositiveAndBelow (index, groups.size()))
         return -1;
     const auto trimmed = newName.trim();
@@ -597,37 +603,44 @@ int PresetManager::renameGroup (int index, const juce::String& newName)
         return -1;
 
     const auto oldName = groups[index];
+    const auto before = keepLists();
     groups.set (index, trimmed);
     for (auto& preset : presets)
         if (preset.group == oldName)
             preset.group = trimmed;
-    saveToDisk();
-    return index;
+    if (!saveOrRestore (before))
+        return -1;
+    return groups.indexOf (trimmed);
 }
 
 bool PresetManager::deleteGroup (int index)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
+    writeFailed = false;
     if (!juce::isPositiveAndBelow (index, groups.size()))
         return false;
     const auto name = groups[index];
+    const auto before = keepLists();
     groups.remove (index);
     for (auto& preset : presets)
         if (preset.group == name)
             preset.group.clear();
-    saveToDisk();
-    return true;
+    return saveOrRestore (before);
 }
 
 bool PresetManager::setUngroupedLabel (const juce::String& label)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
+    writeFailed = false;
     const auto trimmed = label.trim();
     if (trimmed.isEmpty() || groups.contains (trimmed))
         return false;
-    ungroupedLabel = trimmed;
-    saveToDisk();
-    return true;
+    const auto before = keepLists();
+    const auto oldLabel = std::exchange (ungroupedLabel, trimmed);
+    if (saveOrRestore (before))
+        return true;
+    ungroupedLabel = oldLabel;
+    return false;
 }
 
 bool PresetManager::toggleFavorite (int index)

@@ -218,9 +218,10 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     auto& targets = main().menuTargets;
     targets = {};
 
-    // Without targets: only the Practice and Jam managers; PLAY offers nothing, so shows no menu.
+    // Without learn targets: PLAY offers the library manager's two pages, the other modes their own
+    // managers.
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Play))),
-               juce::StringArray());
+               juce::StringArray ({"3 Open Preset Manager", "4 Open Setlist Manager"}));
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Practice))),
                juce::StringArray ({"3 Open Practice Manager"}));
     EXPECT_EQ (itemTexts (main().createAppModeContextMenu (main().getModeButton (Mode::Jam))),

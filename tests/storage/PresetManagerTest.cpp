@@ -145,7 +145,8 @@ TEST_F (PresetManagerTest, RefusedFilesStayByteIdenticalAndNothingIsSavedForTheR
         EXPECT_FALSE (store.isWritable());
         EXPECT_EQ (store.savePreset (preset ("Mine")), -1);
         EXPECT_EQ (store.getNumPresets(), 0);
-        EXPECT_EQ (store.addGroup ("Later"), 0); // kept in memory, never written
+        EXPECT_EQ (store.addGroup ("Later"), -1); // nothing is shown that would be gone at the next start
+        EXPECT_EQ (store.getNumGroups(), 0);
         EXPECT_FALSE (store.saveToDisk());
 
         if (c.fxMessage != nullptr)
@@ -388,20 +389,28 @@ TEST_F (PresetManagerTest, EditsThatCannotBeWrittenReportItAndChangeNothing)
         {"rename", [] (PresetManager& s) { return s.renamePreset (0, "Renamed") >= 0; }},
         {"scene name", [] (PresetManager& s) { return s.setSceneName (0, 1, "SOL"); }},
         {"favourite", [] (PresetManager& s) { return s.toggleFavorite (1); }},
+        {"move to group", [] (PresetManager& s) { return s.setPresetGroup (1, "Live"); }},
+        {"add group", [] (PresetManager& s) { return s.addGroup ("Jazz") >= 0; }},
+        {"rename group", [] (PresetManager& s) { return s.renameGroup (0, "Stage") >= 0; }},
+        {"delete group", [] (PresetManager& s) { return s.deleteGroup (0); }},
+        {"ungrouped label", [] (PresetManager& s) { return s.setUngroupedLabel ("Other"); }},
     };
     auto describe = [] (const PresetManager& s)
     {
         juce::StringArray out;
         for (int i = 0; i < s.getNumPresets(); ++i)
             out.add (s.getPresetName (i) + "|" + s.getSceneName (i, 1) + "|" +
-                     juce::String ((int)s.isFavorite (i)));
-        return out.joinIntoString (",");
+                     juce::String ((int)s.isFavorite (i)) + "|" + s.getPresetGroup (i));
+        for (int g = 0; g < s.getNumGroups(); ++g)
+            out.add ("group " + s.getGroupName (g));
+        return out.joinIntoString (",") + " / " + s.getUngroupedLabel();
     };
 
     // A library that a newer version rewrote while the store was open, then one on a disk that
     // turned read-only.
     auto lead = preset ("Lead");
     lead.sceneNames = {"A", "B", "", ""};
+    lead.group = "Live";
     const juce::Array<RigPreset> library{lead, preset ("Clean")};
     for (const bool newer : {true, false})
     {

@@ -1,0 +1,265 @@
+// The library manager window opened from the main window: its pages' edits while the FX plug-in
+// saves into the same library, and setlists edited there then stepped in the main window.
+#include "MainHarness.h"
+
+#include "chain/LibraryManagerComponent.h"
+#include "look/ComponentIds.h"
+#include "storage/SetlistManager.h"
+#include "support/PointerInput.h"
+
+using tonvik::test::pumpUntil;
+
+namespace
+{
+bool clickUntil (std::function<juce::Point<int>()> where, std::function<bool()> done)
+{
+    for (int attempt = 0; attempt < 4 && !done(); ++attempt)
+        if (tonvik::test::clickAt (where()))
+            pumpUntil (done, 1500);
+    return done();
+}
+
+bool clickUntil (juce::Component& target, std::function<bool()> done)
+{
+    return clickUntil ([&] { return target.getScreenBounds().getCentre(); }, std::move (done));
+}
+
+juce::Component* menuRow (const juce::String& text)
+{
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            if (auto* found = findChildWhere<juce::Component> (
+                    *menu,
+                    [&] (juce::Component& c)
+                    {
+                        auto* handler = c.getAccessibilityHandler();
+                        return c.isShowing() && handler != nullptr && handler->getTitle() == text;
+                    }))
+                return found;
+    return nullptr;
+}
+
+bool pickFromMenu (juce::Component& opener, const juce::String& item, std::function<bool()> done)
+{
+    return clickUntil (opener, [&] { return menuRow (item) != nullptr; }) &&
+           clickUntil ([&] { return menuRow (item)->getScreenBounds().getCentre(); }, std::move (done));
+}
+
+juce::AlertWindow* modalDialog (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+            alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+            return alert;
+    return nullptr;
+}
+
+// Types the text over the field's text and presses Return until arrived holds.
+bool typeAndReturn (juce::TextEditor& field, const juce::String& text, std::function<bool()> arrived)
+{
+    if (!tonvik::test::pressKeyUntil (field, "ctrl+a",
+                                      [&] { return field.getHighlightedText() == field.getText(); }))
+        return false;
+    tonvik::test::xdotool ({"type", "--delay", "15", text});
+    return pumpUntil ([&] { return field.getText() == text; }, 5000) &&
+           tonvik::test::pressKeyUntil (field, "Return", std::move (arrived));
+}
+
+// The row of the list whose preset has that name.
+juce::Point<int> presetRow (PresetEditorComponent& page, PresetManager& library, const juce::String& name)
+{
+    auto& list = page.getPresetList();
+    for (int row = 0; row < list.getModel()->getNumRows(); ++row)
+        if (library.getPresetName (page.getPresetAtRow (row)) == name)
+            return list.getScreenPosition() + list.getRowPosition (row, true).getCentre();
+    return {};
+}
+} // namespace
+
+class MainManagersTest : public MainComponentTest
+{
+protected:
+    juce::Button& browseButton()
+    {
+        auto* button = findChildWhere<juce::Button> (
+            main(), [] (juce::Button& b) { return b.getComponentID() == ComponentIds::presetBrowse; });
+        EXPECT_NE (button, nullptr);
+        return *button;
+    }
+};
+
+TEST_F (MainManagersTest, PresetManagerEditsLandOnTheChosenPresetsAndKeepEveryPresetTheFxPluginSaves)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Keep"), threePluginRig ("Rename me"), threePluginRig ("Move me"),
+                  threePluginRig ("Delete me")});
+    buildMain();
+    main().loadPreset (indexOf ("Rename me"));
+    waitForLoad();
+    auto& library = main().getPresetManager();
+
+    ASSERT_TRUE (
+        clickUntil (browseButton(), [] { return shownUtilityWindow ("Preset Manager") != nullptr; }));
+    auto& page = main().getLibraryManager()->presetPage;
+    EXPECT_EQ (library.getPresetName (page.getSelectedPreset()), "Rename me");
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (page.getPresetList()));
+
+    // The FX plug-in saves presets all the while; the main window reads the library again
+    // each time the file changed.
+    const auto helperOutput = home().getChildFile ("fx-saved.txt");
+    tonvik::test::Process fx;
+    ASSERT_TRUE (fx.start ({tonvik::test::helperExecutable ("tonvik_preset_library_helper").getFullPathName(),
+                            "fx", "40", "fx", "0"},
+                           helperOutput));
+
+    ASSERT_TRUE (clickUntil (page.getPresetButton (PresetEditorComponent::renamePresetButton),
+                             [] { return modalDialog ("Rename Preset") != nullptr; }));
+    ASSERT_TRUE (typeAndReturn (*modalDialog ("Rename Preset")->getTextEditor ("name"), "Renamed",
+                                [] { return modalDialog ("Rename Preset") == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getCurrentPresetName() == "Renamed"; }, 3000));
+
+    ASSERT_TRUE (clickUntil (page.getGroupButton (PresetEditorComponent::addGroupButton),
+                             [] { return modalDialog ("Add Group") != nullptr; }));
+    ASSERT_TRUE (typeAndReturn (*modalDialog ("Add Group")->getTextEditor ("name"), "Live",
+                                [&] { return library.findGroupIndex ("Live") >= 0; }));
+    // Back to the ungrouped presets, the first row while some preset has no group.
+    ASSERT_TRUE (clickUntil (
+        [&]
+        {
+            return page.getGroupList().getScreenPosition() +
+                   page.getGroupList().getRowPosition (0, true).getCentre();
+        },
+        [&] { return page.getSelectedBucketRow() == 0; }));
+    ASSERT_TRUE (clickUntil ([&] { return presetRow (page, library, "Move me"); },
+                             [&] { return library.getPresetName (page.getSelectedPreset()) == "Move me"; }));
+    ASSERT_TRUE (
+        pickFromMenu (page.getGroupAssignBox(), "Live",
+                      [&] { return library.getPresetGroup (library.findPreset ("Move me")) == "Live"; }));
+
+    ASSERT_TRUE (clickUntil ([&] { return presetRow (page, library, "Delete me"); }, [&]
+                             { return library.getPresetName (page.getSelectedPreset()) == "Delete me"; }));
+    ASSERT_TRUE (clickUntil (page.getPresetButton (PresetEditorComponent::deletePresetButton),
+                             [] { return modalDialog ("Delete Preset") != nullptr; }));
+    ASSERT_TRUE (clickUntil (*buttonWithText (*modalDialog ("Delete Preset"), "Delete"),
+                             [&] { return library.findPreset ("Delete me") < 0; }));
+
+    ASSERT_TRUE (clickUntil ([&] { return presetRow (page, library, "Keep"); },
+                             [&] { return library.getPresetName (page.getSelectedPreset()) == "Keep"; }));
+    ASSERT_TRUE (typeAndReturn (page.getSceneField (2), "LD",
+                                [&]
+                                { return library.getSceneName (library.findPreset ("Keep"), 2) == "LD"; }));
+
+    ASSERT_TRUE (fx.waitForExit (30000));
+    EXPECT_EQ (fx.exitCode(), 0);
+    juce::StringArray fxSaved;
+    fxSaved.addLines (helperOutput.loadFileAsString());
+    fxSaved.removeEmptyStrings();
+    ASSERT_EQ (fxSaved.size(), 40);
+    const auto allFxShown = [&]
+    {
+        for (const auto& name : fxSaved)
+            if (library.findPreset (name) < 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (pumpUntil (allFxShown, 5000));
+
+    PresetManager onDisk (juce::File{});
+    for (const auto& name : fxSaved)
+        EXPECT_GE (onDisk.findPreset (name), 0) << name;
+    EXPECT_LT (onDisk.findPreset ("Rename me"), 0);
+    EXPECT_GE (onDisk.findPreset ("Renamed"), 0);
+    EXPECT_LT (onDisk.findPreset ("Delete me"), 0);
+    EXPECT_EQ (onDisk.getPresetGroup (onDisk.findPreset ("Move me")), "Live");
+    EXPECT_EQ (onDisk.getPresetGroup (onDisk.findPreset ("Renamed")), "");
+    EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Keep"), 2), "LD");
+    EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Renamed"), 2), "");
+}
+
+TEST_F (MainManagersTest, SetlistsEditedInTheSetlistManagerAreSteppedInTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta"), threePluginRig ("Gamma")});
+    int gig = -1;
+    {
+        SetlistManager setlists;
+        gig = setlists.addSetlist ("Gig");
+        juce::Array<SetlistManager::Song> songs;
+        for (const auto& [name, preset] :
+             {std::pair<const char*, const char*>{"One", "Alpha"}, {"Two", "Beta"}})
+        {
+            SetlistManager::Song song;
+            song.name = name;
+            song.preset = preset;
+            songs.add (song);
+        }
+        setlists.setSongs (gig, songs);
+        setlists.setSelection (gig, 0);
+    }
+    buildMain();
+    main().setSetlistMode (true);
+    main().loadSong (gig, 0);
+    waitForLoad();
+    ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
+
+    // BROWSE in setlist mode opens the Setlist Manager on the stored song.
+    ASSERT_TRUE (
+        clickUntil (browseButton(), [] { return shownUtilityWindow ("Setlist Manager") != nullptr; }));
+    auto& page = main().getLibraryManager()->setlistPage;
+    EXPECT_EQ (page.getSelectedSetlist(), gig);
+    auto& songs = page.getSongList();
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (songs));
+    const auto stored = [&] (int song) { return main().getSetlistManager().getSetlist (gig)->songs[song]; };
+
+    // "Two" is linked to Gamma; a new song "Three" on Alpha goes up between the two.
+    ASSERT_TRUE (
+        clickUntil ([&] { return songs.getScreenPosition() + songs.getRowPosition (1, true).getCentre(); },
+                    [&] { return page.getSelectedSong() == 1; }));
+    ASSERT_TRUE (
+        pickFromMenu (page.getPresetChoice(), "Gamma", [&] { return stored (1).preset == "Gamma"; }));
+    ASSERT_TRUE (clickUntil (page.getButton ("ADD SONG"), [&] { return page.getSelectedSong() == 2; }));
+    ASSERT_TRUE (typeAndReturn (page.getTitleField(), "Three", [&] { return stored (2).name == "Three"; }));
+    ASSERT_TRUE (
+        pickFromMenu (page.getPresetChoice(), "Alpha", [&] { return stored (2).preset == "Alpha"; }));
+    ASSERT_TRUE (clickUntil (page.getButton ("presetPrev"), [&] { return stored (1).name == "Three"; }));
+    EXPECT_EQ (stored (0).preset, "Alpha");
+
+    // The main window steps through the edited setlist.
+    auto step = [this] (const juce::String& title)
+    {
+        return tonvik::test::pressKeyUntil (
+            main(), "bracketright", [&] { return main().getPresetNameButton().getButtonText() == title; });
+    };
+    ASSERT_TRUE (step ("Three"));
+    EXPECT_EQ (main().getSelectedSong(), 1);
+    ASSERT_TRUE (step ("Two"));
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Gamma"; }, 5000));
+    EXPECT_EQ (main().getSelectedSong(), 2);
+}
+
+TEST_F (MainManagersTest, ManagerItemsOpenOneWindowOnTheirPageAndSceneSetupFocusesTheSceneNames)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
+    buildMain();
+    main().loadPreset (indexOf ("Beta"));
+    waitForLoad();
+    auto& play = main().getModeButton (MainComponent::AppMode::Play);
+
+    main().applyAppModeContextMenuResult (MainComponent::openSetlistManagerItem, play);
+    auto* window = shownUtilityWindow ("Setlist Manager");
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (main().getLibraryManager()->getPage(), LibraryManagerComponent::setlistsPage);
+
+    // The same window switches page and title, and shows the current preset.
+    main().applyAppModeContextMenuResult (MainComponent::openManagerItem, play);
+    EXPECT_EQ (shownUtilityWindow ("Preset Manager"), window);
+    auto& page = main().getLibraryManager()->presetPage;
+    EXPECT_EQ (main().getPresetManager().getPresetName (page.getSelectedPreset()), "Beta");
+
+    window->setVisible (false);
+    main().openSceneSetup();
+    EXPECT_EQ (shownUtilityWindow ("Preset Manager"), window);
+    ASSERT_TRUE (pumpUntil ([&] { return page.getSceneField (0).hasKeyboardFocus (false); }, 5000));
+    EXPECT_EQ (page.getSceneField (0).getHighlightedText(), "A");
+}
