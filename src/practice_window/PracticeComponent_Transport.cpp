@@ -384,10 +384,12 @@ void PracticeComponent::timerCallback()
 
     updateTransportState();
     followSections (dt);
+    tickLinkPractice (dt);
     lastTickPosition = player.positionSeconds.load();
 
     const auto* s = song();
-    const bool practising = player.playing.load() && s != nullptr && s->id == loadedSongId;
+    const bool practising =
+        (player.playing.load() && s != nullptr && s->id == loadedSongId) || linkPracticeSongId.isNotEmpty();
     if (wasPractising && !practising && practiceTimeDirty)
         save();
     wasPractising = practising;
