@@ -174,14 +174,17 @@ LearningPathsComponent::LearningPathsComponent() : songs (loadCatalog())
 
 LearningPathsComponent::~LearningPathsComponent() = default;
 
-std::vector<LearningSong> LearningPathsComponent::loadCatalog()
+juce::String LearningPathsComponent::catalogText()
 {
     int size = 0;
     const auto* data = TonvikBinaryData::getNamedResource (
         "tonvik_progressive_guitar_song_library_v3_electric_progressive_json", size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return parseCatalog (juce::String::fromUTF8 (data, size));
+    return data != nullptr && size > 0 ? juce::String::fromUTF8 (data, size) : juce::String();
+}
+
+std::vector<LearningSong> LearningPathsComponent::loadCatalog()
+{
+    return parseCatalog (catalogText());
 }
 
 std::vector<LearningSong> LearningPathsComponent::parseCatalog (const juce::String& jsonText)

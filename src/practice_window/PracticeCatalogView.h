@@ -31,6 +31,7 @@ public:
 
     // The embedded catalogue, or the given JSON text (tests), parsed leniently.
     static std::vector<LearningSong> loadCatalog();
+    static juce::String catalogText();
     static std::vector<LearningSong> parseCatalog (const juce::String& jsonText);
     static juce::URL lessonSearch (const LearningSong&);
     static juce::URL tabSearch (const LearningSong&);
