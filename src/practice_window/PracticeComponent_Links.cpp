@@ -217,6 +217,12 @@ void PracticeComponent::openLearningLink (bool lesson)
             statusLabel.setText (label + " must start with http:// or https://", juce::dontSendNotification);
             return;
         }
+        // The stored text itself is checked: the URL object would escape what it holds.
+        if (DesktopOpen::checkWebPage (link).isNotEmpty())
+        {
+            statusLabel.setText (openFailure (label, link), juce::dontSendNotification);
+            return;
+        }
         url = juce::URL (link);
     }
     else
@@ -255,7 +261,7 @@ bool PracticeComponent::openPdfFile()
         statusLabel.setText (pdfFailedText, juce::dontSendNotification);
         return false;
     };
-    if (s->pdf.isEmpty() || s->pdf.startsWith ("\\\\") || s->pdf.startsWith ("//") ||
+    if (s->pdf.isEmpty() || s->pdf.startsWith ("\\\\") || s->pdf.startsWith ("//") || s->pdf.contains ("..") ||
         !juce::File::isAbsolutePath (s->pdf))
         return fail();
     const juce::File file (s->pdf);
