@@ -69,7 +69,8 @@ public:
         {
             const bool shown = owner.laneSongIndex (p, rowNumber) >= 0;
             int right = lane - 10;
-            for (auto* button : {&actionButtons[(size_t)p], &tabButtons[(size_t)p], &lessonButtons[(size_t)p]})
+            for (auto* button :
+                 {&actionButtons[(size_t)p], &tabButtons[(size_t)p], &lessonButtons[(size_t)p]})
             {
                 const int width = juce::jmax (0, juce::jmin (right, 26));
                 const int left = right - width;
@@ -100,10 +101,11 @@ LearningPathsComponent::LearningPathsComponent() : songs (loadCatalog())
     titleLabel.setText ("Zede Dizozora", juce::dontSendNotification);
     titleLabel.setFont (BarlowFonts::font ("SemiBold", 29.095f));
     titleLabel.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textPrimary);
-    subtitleLabel.setText (juce::String ((int)songs.size()) +
-                               juce::String::fromUTF8 (" songs \xe2\x80\xa2 Riffs, rhythm, and lead \xe2\x80\xa2 "
-                                                       "Easiest first"),
-                           juce::dontSendNotification);
+    subtitleLabel.setText (
+        juce::String ((int)songs.size()) +
+            juce::String::fromUTF8 (" songs \xe2\x80\xa2 Riffs, rhythm, and lead \xe2\x80\xa2 "
+                                    "Easiest first"),
+        juce::dontSendNotification);
     for (auto* label : {&subtitleLabel, &statusLine, &pageLabel})
     {
         label->setFont (CorvaleLookAndFeel::uiFont (12.0f));
@@ -120,9 +122,9 @@ LearningPathsComponent::LearningPathsComponent() : songs (loadCatalog())
         header.setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (header);
     }
-    for (auto* child : std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &statusLine, &pageLabel,
-                                                               &backButton, &previousButton, &nextButton,
-                                                               &searchBox, &levelBox})
+    for (auto* child : std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &statusLine,
+                                                               &pageLabel, &backButton, &previousButton,
+                                                               &nextButton, &searchBox, &levelBox})
         addAndMakeVisible (child);
 
     searchBox.setTextToShowWhenEmpty ("Search the song catalog", CorvaleLookAndFeel::textDim);
@@ -136,9 +138,8 @@ LearningPathsComponent::LearningPathsComponent() : songs (loadCatalog())
         refresh();
     };
 
-    levelBox.addItemList ({"All Levels", "Starter", "Beginner", "Developing", "Intermediate", "Advanced",
-                           "Expert"},
-                          1);
+    levelBox.addItemList (
+        {"All Levels", "Starter", "Beginner", "Developing", "Intermediate", "Advanced", "Expert"}, 1);
     levelBox.setSelectedId (1, juce::dontSendNotification);
     levelBox.getProperties().set (PropertyKeys::nameDropdown, true);
     levelBox.setTitle ("Level");
@@ -265,8 +266,9 @@ void LearningPathsComponent::refresh()
                           });
     page = juce::jlimit (0, pageCount() - 1, page);
     const auto dot = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
-    statusLine.setText (juce::String ((int)lanes[0].size()) + " riffs" + dot + juce::String ((int)lanes[1].size()) +
-                            " rhythm" + dot + juce::String ((int)lanes[2].size()) + " lead",
+    statusLine.setText (juce::String ((int)lanes[0].size()) + " riffs" + dot +
+                            juce::String ((int)lanes[1].size()) + " rhythm" + dot +
+                            juce::String ((int)lanes[2].size()) + " lead",
                         juce::dontSendNotification);
     updatePage();
 }
@@ -364,20 +366,20 @@ void LearningPathsComponent::showSongActions (int path, int row, juce::Component
     menu.addItem (2, "Open in Web Looper");
     juce::Component::SafePointer<LearningPathsComponent> self (this);
     const auto song = songs[(size_t)index];
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                        [self, song] (int result)
-                        {
-                            if (self == nullptr)
-                                return;
-                            if (result == 1 && self->onAddToSetlist)
-                                self->onAddToSetlist (song);
-                            else if (result == 2 && self->openUrl)
-                                self->openUrl (PracticeWebImport::webLooperUrl (
-                                    juce::URL (PracticeWebImport::webLooperPage())
-                                        .withParameter ("title", song.title)
-                                        .withParameter ("artist", song.artist)
-                                        .withParameter ("catalogId", song.id)));
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (target),
+        [self, song] (int result)
+        {
+            if (self == nullptr)
+                return;
+            if (result == 1 && self->onAddToSetlist)
+                self->onAddToSetlist (song);
+            else if (result == 2 && self->openUrl)
+                self->openUrl (PracticeWebImport::webLooperUrl (juce::URL (PracticeWebImport::webLooperPage())
+                                                                    .withParameter ("title", song.title)
+                                                                    .withParameter ("artist", song.artist)
+                                                                    .withParameter ("catalogId", song.id)));
+        });
 }
 
 void LearningPathsComponent::paint (juce::Graphics& g)
@@ -395,7 +397,8 @@ void LearningPathsComponent::resized()
 {
     const int W = juce::jmax (getWidth() - 32, 0);
     auto inner = juce::Rectangle<int> (16, 16, W, juce::jmax (getHeight() - 32, 0));
-    auto take = [&inner] (int height) { return inner.removeFromTop (juce::jmin (inner.getHeight(), height)); };
+    auto take = [&inner] (int height)
+    { return inner.removeFromTop (juce::jmin (inner.getHeight(), height)); };
 
     auto header = take (34);
     backButton.setBounds (header.removeFromRight (juce::jmin (W, 96)));

@@ -54,7 +54,8 @@ juce::String urlFromDragPath (const juce::String& text)
 bool hostCharactersOnly (const juce::String& host)
 {
     for (auto c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-'))
             return false;
     return true;
 }
@@ -85,8 +86,8 @@ juce::String urlFromDragText (const juce::String& text)
     }
     const auto last = host.fromLastOccurrenceOf (".", false, false);
     const bool valid = host.containsChar ('.') && !host.startsWithChar ('.') && !host.startsWithChar ('-') &&
-                       !host.contains ("..") && !host.endsWithChar ('-') &&
-                       hostCharactersOnly (host) && last.length() >= 2 &&
+                       !host.contains ("..") && !host.endsWithChar ('-') && hostCharactersOnly (host) &&
+                       last.length() >= 2 &&
                        last.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     return valid ? "https://" + first : juce::String();
 }
@@ -112,12 +113,12 @@ static juce::String trackRefusal (juce::AudioFormatManager& formats, const juce:
     if (reader->lengthInSamples > maximumTrackSamples)
         return tooLongTrackText;
     const auto format = reader->getFormatName();
-    if ((format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff")) && !reader->usesFloatingPointData &&
-        reader->bitsPerSample > 0)
+    if ((format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff")) &&
+        !reader->usesFloatingPointData && reader->bitsPerSample > 0)
     {
         // A PCM file cut short still reports the length its header promised.
         const auto needed = reader->lengthInSamples * (juce::int64)reader->numChannels *
-                            (juce::int64)(reader->bitsPerSample / 8);
+                            (juce::int64) (reader->bitsPerSample / 8);
         if (needed > file.getSize())
             return unreadableTrackText;
     }
@@ -439,7 +440,8 @@ void PracticeComponent::chooseFile (bool pdf)
         pdf ? "Link tabs or sheet music" : "Import backing track", juce::File(),
         pdf ? "*.pdf" : "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg;*.m4a");
     juce::Component::SafePointer<PracticeComponent> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode |
+                                  juce::FileBrowserComponent::canSelectFiles,
                               [self, songId, pdf] (const juce::FileChooser& chooser)
                               {
                                   if (self == nullptr)

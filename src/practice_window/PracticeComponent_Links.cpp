@@ -26,7 +26,8 @@ juce::URL searchUrlFor (const PracticeSong& song, bool lesson)
 {
     return lesson ? juce::URL ("https://www.youtube.com/results")
                         .withParameter ("search_query", searchBase (song) + " guitar live tab")
-                  : juce::URL ("https://www.google.com/search").withParameter ("q", searchBase (song) + " guitar tabs");
+                  : juce::URL ("https://www.google.com/search")
+                        .withParameter ("q", searchBase (song) + " guitar tabs");
 }
 
 // The refusal of a link that could not be opened is added to the status line, so the user
@@ -103,9 +104,9 @@ void PracticeComponent::LearnCard::paintButton (juce::Graphics& g, bool over, bo
     const int margin = high ? 16 : 10, iconSize = high ? 28 : 18, gapSize = high ? 14 : 8;
     const int content = juce::jmax (0, getWidth() - 2 * margin);
     const int iconWidth = juce::jmin (content, iconSize);
-    const auto icon = juce::Rectangle<float> ((float)(margin + (iconWidth - iconSize) / 2),
-                                              (float)(getHeight() - iconSize) / 2.0f, (float)iconSize,
-                                              (float)iconSize);
+    const auto icon =
+        juce::Rectangle<float> ((float)(margin + (iconWidth - iconSize) / 2),
+                                (float)(getHeight() - iconSize) / 2.0f, (float)iconSize, (float)iconSize);
     if (isTabCard)
     {
         g.setColour (CorvaleLookAndFeel::accent);
@@ -135,7 +136,8 @@ void PracticeComponent::LearnCard::paintButton (juce::Graphics& g, bool over, bo
 void PracticeComponent::configureLinkControls()
 {
     launchUrl = [] (const juce::URL& url) { return DesktopOpen::openWebPage (url.toString (true)); };
-    launchUrlInNewWindow = [] (const juce::URL& url) { return PracticeWebImport::launchInNewBrowserWindow (url); };
+    launchUrlInNewWindow = [] (const juce::URL& url)
+    { return PracticeWebImport::launchInNewBrowserWindow (url); };
     launchPdf = [] (const juce::File& file) { return DesktopOpen::openDocument (file); };
 
     addChildComponent (lessonCard);
@@ -194,19 +196,19 @@ void PracticeComponent::openLearningLink (bool lesson)
         juce::Component::SafePointer<PracticeComponent> self (this);
         const auto songId = s->id;
         auto* anchor = tabCard.isShowing() ? static_cast<juce::Component*> (&tabCard) : &openTabButton;
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (anchor),
-                            [self, songId, link] (int result)
-                            {
-                                if (result == 0 || self == nullptr || self->song() == nullptr ||
-                                    self->song()->id != songId)
-                                    return;
-                                const bool opened = result == 2 ? self->openPdfFile() : self->openWebUrl (link);
-                                if (opened)
-                                    self->startLinkPractice();
-                                else if (result == 1)
-                                    self->statusLabel.setText (openFailure ("Tab / Sheet URL", link),
-                                                               juce::dontSendNotification);
-                            });
+        menu.showMenuAsync (
+            juce::PopupMenu::Options().withTargetComponent (anchor),
+            [self, songId, link] (int result)
+            {
+                if (result == 0 || self == nullptr || self->song() == nullptr || self->song()->id != songId)
+                    return;
+                const bool opened = result == 2 ? self->openPdfFile() : self->openWebUrl (link);
+                if (opened)
+                    self->startLinkPractice();
+                else if (result == 1)
+                    self->statusLabel.setText (openFailure ("Tab / Sheet URL", link),
+                                               juce::dontSendNotification);
+            });
         return;
     }
     juce::URL url;
@@ -261,8 +263,8 @@ bool PracticeComponent::openPdfFile()
         statusLabel.setText (pdfFailedText, juce::dontSendNotification);
         return false;
     };
-    if (s->pdf.isEmpty() || s->pdf.startsWith ("\\\\") || s->pdf.startsWith ("//") || s->pdf.contains ("..") ||
-        !juce::File::isAbsolutePath (s->pdf))
+    if (s->pdf.isEmpty() || s->pdf.startsWith ("\\\\") || s->pdf.startsWith ("//") ||
+        s->pdf.contains ("..") || !juce::File::isAbsolutePath (s->pdf))
         return fail();
     const juce::File file (s->pdf);
     if (file.isSymbolicLink() || !file.existsAsFile() || !file.hasFileExtension ("pdf") || file.getSize() < 5)
@@ -398,10 +400,11 @@ void PracticeComponent::updateLearnCards()
 
     lessonCard.setText (hasLesson, hasLesson ? "WATCH LESSON" : "FIND A LESSON",
                         hasLesson ? "Saved YouTube link" : "Search YouTube + web looper");
-    lessonCard.setTooltip (hasLoops    ? "Open your saved loop in the web looper"
-                           : hasLesson ? "Watch the saved YouTube lesson"
-                                       : "Search YouTube for a lesson on this song. The web looper opens in a "
-                                         "second window to loop it.");
+    lessonCard.setTooltip (hasLoops ? "Open your saved loop in the web looper"
+                           : hasLesson
+                               ? "Watch the saved YouTube lesson"
+                               : "Search YouTube for a lesson on this song. The web looper opens in a "
+                                 "second window to loop it.");
     tabCard.setText (hasTab || hasPdf, hasTab || hasPdf ? "OPEN TAB" : "FIND A TAB",
                      hasPdf && !hasTab ? pdfName
                      : hasPdf          ? "Saved link or PDF"
@@ -410,6 +413,6 @@ void PracticeComponent::updateLearnCards()
     tabCard.setTooltip (hasTab && hasPdf ? "Open the saved tab link or " + pdfName
                         : hasPdf         ? "Open " + pdfName
                         : hasTab         ? "Open the saved tab / sheet link"
-                                         : "Search for a tab for this song, then drag the link back here (or drop "
-                                           "a PDF) to save it.");
+                                 : "Search for a tab for this song, then drag the link back here (or drop "
+                                   "a PDF) to save it.");
 }

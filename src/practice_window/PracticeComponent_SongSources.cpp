@@ -24,15 +24,14 @@ juce::String entryTitle (const SetlistManager::Song& entry)
 
 void PracticeComponent::addCatalogSong (const LearningSong& catalogSong)
 {
-    const auto found =
-        std::find_if (library.songs.begin(), library.songs.end(),
-                      [&catalogSong] (const PracticeSong& s)
-                      {
-                          return s.catalogId == catalogSong.id ||
-                                 (s.title.equalsIgnoreCase (catalogSong.title) &&
-                                  s.artist.equalsIgnoreCase (catalogSong.artist) &&
-                                  (s.tuning.isEmpty() || s.tuning == catalogSong.tuning));
-                      });
+    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
+                                     [&catalogSong] (const PracticeSong& s)
+                                     {
+                                         return s.catalogId == catalogSong.id ||
+                                                (s.title.equalsIgnoreCase (catalogSong.title) &&
+                                                 s.artist.equalsIgnoreCase (catalogSong.artist) &&
+                                                 (s.tuning.isEmpty() || s.tuning == catalogSong.tuning));
+                                     });
     if (found != library.songs.end())
     {
         const auto id = found->id;
@@ -66,8 +65,9 @@ void PracticeComponent::loadSetlistEntry (const juce::String& setlistName, const
         for (size_t i = 0; i < library.songs.size() && index < 0; ++i)
         {
             const auto& s = library.songs[i];
-            if (s.sourceEntry == key || (s.sourceEntry.isEmpty() && s.setlist == setlistName && s.title == title &&
-                                         s.artist == entry.band && s.preset == entry.preset))
+            if (s.sourceEntry == key ||
+                (s.sourceEntry.isEmpty() && s.setlist == setlistName && s.title == title &&
+                 s.artist == entry.band && s.preset == entry.preset))
                 index = (int)i;
         }
         if (index < 0)

@@ -338,7 +338,8 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
                                      [self, window] (int result)
                                      {
                                          if (result == 1 && self != nullptr)
-                                             self->importWebLink (window->getTextEditorContents ("link").trim());
+                                             self->importWebLink (
+                                                 window->getTextEditorContents ("link").trim());
                                      }),
                                  true);
         return true;
@@ -347,7 +348,8 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
     {
         fileChooser = std::make_unique<juce::FileChooser> ("Import YouTube web loop", juce::File(),
                                                            "*.tonvik-practice");
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        fileChooser->launchAsync (juce::FileBrowserComponent::openMode |
+                                      juce::FileBrowserComponent::canSelectFiles,
                                   [self] (const juce::FileChooser& chooser)
                                   {
                                       const auto chosen = chooser.getResult();
@@ -381,13 +383,15 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
         copy.artist = s->artist;
         const auto url = copy.webUrl();
         if (url.isEmpty())
-            showWebImportError ("The saved loop metadata is invalid. Rename the song or section and try again.");
+            showWebImportError (
+                "The saved loop metadata is invalid. Rename the song or section and try again.");
         else if (launchUrl)
             launchUrl (juce::URL::createWithoutParsing (url));
     }
     else if (action == 1)
     {
-        auto* window = new juce::AlertWindow ("Rename web loop", {}, juce::MessageBoxIconType::NoIcon, topWindow());
+        auto* window =
+            new juce::AlertWindow ("Rename web loop", {}, juce::MessageBoxIconType::NoIcon, topWindow());
         window->addTextEditor ("name", loop.loopName, "Section name");
         window->getTextEditor ("name")->setInputRestrictions (128);
         window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -45,7 +45,8 @@ TEST (PracticeCatalogue, HoldsRealSongsInThreePathsOfTwoHundredWithRisingBands)
         EXPECT_TRUE (song["title"].toString().trim().isNotEmpty());
         EXPECT_TRUE (song["artist"].toString().trim().isNotEmpty());
         for (const auto* filler : {"placeholder", "untitled", "lorem", "song 1", "artist 1", "tbd"})
-            EXPECT_FALSE ((song["title"].toString() + " " + song["artist"].toString()).containsIgnoreCase (filler));
+            EXPECT_FALSE (
+                (song["title"].toString() + " " + song["artist"].toString()).containsIgnoreCase (filler));
         EXPECT_TRUE (song["searchHints"]["tabQuery"].toString().isNotEmpty());
         const auto* paths = song["paths"].getArray();
         ASSERT_NE (paths, nullptr);
@@ -120,7 +121,8 @@ TEST (PracticeCatalogue, DamagedCataloguesGiveEmptyLanesAndSkipWhatTheyCannotPla
     EXPECT_EQ (songs[0].relativeDifficulty[0], 0); // below 1: the song stays out of the riffs lane
     EXPECT_EQ (songs[0].relativeDifficulty[2], 6);
     EXPECT_EQ (songs[0].rank[2], 3);
-    EXPECT_EQ (LearningPathsComponent::lessonSearch (songs[0]).getParameterValues()[0], "T A guitar live tab");
+    EXPECT_EQ (LearningPathsComponent::lessonSearch (songs[0]).getParameterValues()[0],
+               "T A guitar live tab");
 }
 
 TEST_F (PracticeWindowTest, TheCatalogueViewSearchesFiltersPagesAndAddsASongThroughClicks)
@@ -161,7 +163,8 @@ TEST_F (PracticeWindowTest, TheCatalogueViewSearchesFiltersPagesAndAddsASongThro
     // A search across the end of the title and the start of the artist, with blanks around it.
     clickAt (view.searchBox.getScreenBounds().getCentre());
     tonvik::test::xdotool ({"type", "--delay", "40", "  puppets metal "});
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return view.searchBox.getText() == "  puppets metal "; }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return view.searchBox.getText() == "  puppets metal "; }, 5000));
     ASSERT_TRUE (view.lanes[0].size() + view.lanes[2].size() >= 1u);
     EXPECT_EQ (view.songs[(size_t)view.lanes[2][0]].title, "Master of Puppets");
 

@@ -49,8 +49,7 @@ double recordedFrequency (const tonvik::test::JackTestClient& interface)
     return found[found.size() / 2];
 }
 
-template <typename Type>
-Type* findChild (juce::Component& parent)
+template <typename Type> Type* findChild (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
     {
@@ -66,7 +65,8 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
         if (auto* deeper = findButton (*child, text))
             return deeper;
@@ -97,7 +97,9 @@ bool chooseInDialog (const juce::File& file)
 class PracticeFilesJackTest : public PracticeWindowTest
 {
 protected:
-    tonvik::test::JackTestClient interface{220.0f, 0.0f};
+    tonvik::test::JackTestClient interface {
+        220.0f, 0.0f
+    };
     AudioEngine engine;
 };
 } // namespace
@@ -194,10 +196,11 @@ TEST_F (PracticeWindowTest, TracksThatCannotBePlayedAreRefusedAndTheSongKeepsIts
         const auto at = (int)(std::search (data, data + bytes.getSize(), tag, tag + 4) - data);
         ASSERT_LT (at, (int)bytes.getSize());
         std::memcpy (data + at + 4, &dataBytes, 4);
-        const juce::uint32 riff = (juce::uint32)(at + 8) + dataBytes - 8;
+        const juce::uint32 riff = (juce::uint32) (at + 8) + dataBytes - 8;
         std::memcpy (data + 4, &riff, 4);
         oversized.replaceWithData (bytes.getData(), bytes.getSize());
-        std::filesystem::resize_file (oversized.getFullPathName().toStdString(), (std::uintmax_t)at + 8 + dataBytes);
+        std::filesystem::resize_file (oversized.getFullPathName().toStdString(),
+                                      (std::uintmax_t)at + 8 + dataBytes);
     }
 
     const struct
@@ -261,8 +264,8 @@ TEST_F (PracticeWindowTest, DroppedTextsFilesAndShortcutsLandInTheSongTheyBelong
         SCOPED_TRACE (t.text);
         p.song()->youtubeUrl.clear();
         p.song()->tabUrl.clear();
-        EXPECT_EQ (p.isInterestedInTextDrag (t.text), juce::String (t.lesson).isNotEmpty() ||
-                                                          juce::String (t.tab).isNotEmpty());
+        EXPECT_EQ (p.isInterestedInTextDrag (t.text),
+                   juce::String (t.lesson).isNotEmpty() || juce::String (t.tab).isNotEmpty());
         p.textDropped (t.text, 200, 200);
         EXPECT_EQ (p.song()->youtubeUrl, t.lesson);
         EXPECT_EQ (p.song()->tabUrl, t.tab);
@@ -285,7 +288,8 @@ TEST_F (PracticeWindowTest, DroppedTextsFilesAndShortcutsLandInTheSongTheyBelong
     EXPECT_EQ (p.song()->pdf, first.getFullPathName());
 
     // Three tracks make three songs named after their files, the first one selected.
-    p.filesDropped ({writeTone ("one.wav", 0.5).getFullPathName(), writeTone ("two.wav", 0.5).getFullPathName(),
+    p.filesDropped ({writeTone ("one.wav", 0.5).getFullPathName(),
+                     writeTone ("two.wav", 0.5).getFullPathName(),
                      writeTone ("three.wav", 0.5).getFullPathName()},
                     200, 200);
     ASSERT_EQ (p.library.songs.size(), 4u);

@@ -101,14 +101,10 @@ TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
     {
         juce::String path;
         bool opens;
-    } pdfs[] = {{good.getFullPathName(), true},
-                {notPdf.getFullPathName(), false},
-                {tiny.getFullPathName(), false},
-                {fake.getFullPathName(), false},
-                {link.getFullPathName(), false},
-                {"//server/share/solo.pdf", false},
-                {shelly.getFullPathName(), false},
-                {folder.getFullPathName() + "/../tabs/solo.PDF", false}};
+    } pdfs[] = {{good.getFullPathName(), true},    {notPdf.getFullPathName(), false},
+                {tiny.getFullPathName(), false},   {fake.getFullPathName(), false},
+                {link.getFullPathName(), false},   {"//server/share/solo.pdf", false},
+                {shelly.getFullPathName(), false}, {folder.getFullPathName() + "/../tabs/solo.PDF", false}};
     for (const auto& d : pdfs)
     {
         SCOPED_TRACE (d.path);
@@ -140,7 +136,8 @@ TEST_F (PracticeWindowTest, HostileWebLoopLinksAreRefusedAndLeaveTheLibraryByteF
     const juce::String links[] = {
         "tonvik://practice/save?data=" + juce::String::repeatedString ("A", 13000),
         "tonvik://practice/save?data=" + base64Url (json).replace ("A", "*"),
-        "tonvik://practice/save?data=" + base64Url (json.replace ("\"notes\": \"\"", "\"notes\": \"\", \"run\": \"x\"")),
+        "tonvik://practice/save?data=" +
+            base64Url (json.replace ("\"notes\": \"\"", "\"notes\": \"\", \"run\": \"x\"")),
         "tonvik://beats/import?data=" + base64Url ("{}"),
     };
     for (const auto& link : links)
