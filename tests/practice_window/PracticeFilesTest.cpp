@@ -2,6 +2,7 @@
 // tracks of every format play through the engine on JACK, files that cannot be played leave the
 // song as it was, and dropped texts and files land where a guitarist expects.
 #include "PracticeWindowHarness.h"
+#include "XdndSource.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/JackTestClient.h"
@@ -335,4 +336,24 @@ TEST_F (PracticeWindowTest, TheTrackMenuAndTheRemovalsClearOnlyWhatTheyName)
     EXPECT_TRUE (p.lessonCard.isVisible());
     EXPECT_TRUE (p.tabCard.isVisible());
     EXPECT_EQ (p.tabCard.title, "OPEN TAB");
+}
+
+TEST_F (PracticeWindowTest, AFileDraggedFromAnotherXClientBecomesTheSongsTrack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "Dropped on";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    const auto track = writeTone ("from the file manager.wav", 1.0);
+
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = panel().waveform->getScreenBounds().getCentre();
+    tonvik::test::XdndSource source ((unsigned long)(juce::pointer_sized_int)peer->getNativeHandle(), at.x,
+                                     at.y, juce::URL (track).toString (false).toStdString() + "\r\n");
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return selected().audio == track.getFullPathName(); }, 15000));
+    EXPECT_TRUE (waitForTrack());
+    EXPECT_FALSE (panel().dragOver);
 }
