@@ -146,6 +146,10 @@ void PracticeComponent::importWebLoop (const PracticeWebLoop& given)
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*window, 520);
+    // Save comes first in the focus order here: the form has only lists, and Return on a list
+    // would open it instead of saving.
+    window->getComboBoxComponent ("destination")->setExplicitFocusOrder (2);
+    window->getComboBoxComponent ("duplicate")->setExplicitFocusOrder (3);
     importDialog = window;
 
     juce::Component::SafePointer<PracticeComponent> weak (this);
