@@ -332,6 +332,7 @@ void PracticeComponent::followSections (double dt)
         activeSection = -2;
     s->practicedSeconds += dt;
     practiceTimeDirty = true;
+    logSongPractice (*s, dt);
     int now = -1;
     for (size_t i = 0; i < s->sections.size(); ++i)
         if (s->sections[i].start <= pos)
