@@ -2,7 +2,8 @@
 // a loop set and section markers:
 //   PracticeWindowSheet <output folder>
 // Sheets: practice-full (the full window), practice-compact (the compact panel), practice-manager
-// (the Practice Manager of the same song).
+// (the Practice Manager of the same song), practice-learn-cards (a song without a track),
+// practice-catalogue (the song catalogue view) and practice-import (the web-loop import dialog).
 #include "look/CorvaleLookAndFeel.h"
 #include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
@@ -127,6 +128,37 @@ int main (int argc, char* argv[])
         if (!ReviewSheet::write (panel, folder.getChildFile ("practice-compact.png")))
             result = 1;
         panel.player.playing = false;
+
+        panel.setCompactMode (false);
+        panel.setSize (1040, 580);
+        panel.selectSong (1);
+        panel.resized();
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-learn-cards.png")))
+            result = 1;
+
+        panel.songExplorerButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        panel.songExplorer.levelBox.setSelectedId (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-catalogue.png")))
+            result = 1;
+        panel.songExplorer.onBack();
+
+        PracticeWebLoop loop;
+        juce::String error;
+        PracticeWebImport::parseJson (
+            R"({"schema": "tonvik.practice.loop", "version": 1, "provider": "youtube", "videoId": "dQw4w9WgXcQ",
+"sourceUrl": "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "title": "Slow Blues in A", "artist": "Standards",
+"loopName": "Turnaround", "notes": "Slow it down first", "contentType": "song", "startSeconds": 75.5,
+"endSeconds": 82, "playbackRate": 0.75})",
+            loop, error);
+        panel.importWebLoop (loop);
+        if (panel.importDialog == nullptr ||
+            !ReviewSheet::write (*panel.importDialog, folder.getChildFile ("practice-import.png")))
+            result = 1;
+        if (auto* dialog = dynamic_cast<juce::AlertWindow*> (panel.importDialog.getComponent()))
+            dialog->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;

@@ -1,6 +1,8 @@
 // The preset bar's wiring, and its setlist songs: the PRESET and SETLIST modes, stepping
 // through songs and presets, the expanded song list, and loading the preset a song links to.
 #include "main/MainComponent.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
 
 #include "look/CorvaleLookAndFeel.h"
 #include "main/PresetBarDialogs.h"
@@ -103,7 +105,13 @@ void MainComponent::loadSong (int setlist, int song)
     currentSetlistIndex = setlist;
     currentSongIndex = song;
     presetSession.setlists().setSelection (setlist, song);
-    // The Practice window joins the main window with its own issue; it selects the song then.
+    // In PRACTICE the Practice page selects the same song (copies: selecting may change the lists).
+    if (auto* practice = appModes->practiceContent(); practice != nullptr && appMode == AppMode::Practice)
+    {
+        const auto entry = *chosen;
+        const auto setlistName = presetSession.setlists().getSetlistName (setlist);
+        practice->loadSetlistEntry (setlistName, entry);
+    }
 
     const auto index = presetSession.presets().findPreset (linked);
     updatePresetNameButton();

@@ -12,6 +12,28 @@ bool startDetached (const juce::String& argument)
     juce::ChildProcess process;
     return process.start (juce::StringArray{"xdg-open", argument}, 0);
 }
+
+// Characters a shell or a desktop handler's command line would treat specially. "&", "?", "=",
+// "#" and "%" stay allowed in links: query strings need them and no shell ever sees the text.
+bool hasShellCharacters (const juce::String& text, bool isLink)
+{
+    const juce::String alwaysRefused = "`$;|<>\\\"'\r\n\t{}";
+    for (auto c : text)
+        if (c < 0x20 || c == 0x7f || alwaysRefused.containsChar (c) || (!isLink && (c == '&' || c == '*')))
+            return true;
+    return false;
+}
+
+bool hasNul (const juce::String& text)
+{
+    // A juce::String stops at a NUL, so one in the middle shows up as a shorter UTF-8 length.
+    return std::strlen (text.toRawUTF8()) != text.getNumBytesAsUTF8();
+}
+
+bool hasParentStep (const juce::String& text)
+{
+    return text.contains ("..");
+}
 } // namespace
 
 bool openLink (const juce::String& link)
@@ -23,5 +45,48 @@ bool reveal (const juce::File& item)
 {
     const auto folder = item.isDirectory() ? item : item.getParentDirectory();
     return startDetached (folder.getFullPathName());
+}
+
+juce::String checkWebPage (const juce::String& link)
+{
+    const auto lower = link.toLowerCase();
+    if (!lower.startsWith ("https://") && !lower.startsWith ("http://"))
+        return "Only web pages (http:// or https://) can be opened.";
+    if (hasNul (link) || hasShellCharacters (link, true) || hasParentStep (link) || link.containsChar (' '))
+        return "This link holds characters that are not allowed in a web address, so it was not opened.";
+    const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
+    if (rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false).isEmpty())
+        return "This link has no web address, so it was not opened.";
+    return {};
+}
+
+juce::String checkDocument (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || hasNul (path) || hasShellCharacters (path, false) || hasParentStep (path))
+        return "This file name holds characters that are not allowed, so it was not opened.";
+    if (!file.existsAsFile() || file.isSymbolicLink())
+        return "This file no longer exists, so it was not opened.";
+    return {};
+}
+
+bool openWebPage (const juce::String& link, juce::String* error)
+{
+    auto refusal = checkWebPage (link);
+    if (refusal.isEmpty() && !startDetached (link))
+        refusal = "The web browser could not be started.";
+    if (error != nullptr)
+        *error = refusal;
+    return refusal.isEmpty();
+}
+
+bool openDocument (const juce::File& file, juce::String* error)
+{
+    auto refusal = checkDocument (file);
+    if (refusal.isEmpty() && !startDetached (file.getFullPathName()))
+        refusal = "The program for this file could not be started.";
+    if (error != nullptr)
+        *error = refusal;
+    return refusal.isEmpty();
 }
 } // namespace DesktopOpen

@@ -458,7 +458,7 @@ juce::URL PracticeWebImport::webLooperUrl (const juce::URL& url)
 
 bool PracticeWebImport::launchInNewBrowserWindow (const juce::URL& url)
 {
-    return DesktopOpen::openLink (url.toString (true));
+    return DesktopOpen::openWebPage (url.toString (true));
 }
 
 bool PracticeWebImport::validVideoId (const juce::String& id)

@@ -61,6 +61,7 @@ PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
         songExplorer.setVisible (false);
         resized();
     };
+    songExplorer.onAddToSetlist = [this] (const LearningSong& catalogSong) { addCatalogSong (catalogSong); };
     addChildComponent (journalPage);
     initialiseJournal();
 
@@ -283,19 +284,12 @@ void PracticeComponent::configureControls()
                "Remove the linked tab / PDF (the file stays on your computer)");
     setButton (searchLessonButton, {}, ComponentIds::practiceSearch, "Search YouTube for a lesson");
     setButton (searchTabButton, {}, ComponentIds::practiceSearch, "Search Google for guitar tabs");
-    const auto clearField = [this] (juce::String PracticeSong::*field)
-    {
-        auto* s = song();
-        if (s == nullptr || (s->*field).isEmpty())
-            return;
-        (s->*field).clear();
-        populate();
-        edited();
-        resized();
-    };
-    removeLessonLinkButton.onClick = [clearField] { clearField (&PracticeSong::youtubeUrl); };
-    removeTabLinkButton.onClick = [clearField] { clearField (&PracticeSong::tabUrl); };
-    removePdfButton.onClick = [clearField] { clearField (&PracticeSong::pdf); };
+    removeLessonLinkButton.onClick = [this] { clearWebLink (true); };
+    removeTabLinkButton.onClick = [this] { clearWebLink (false); };
+    removePdfButton.onClick = [this] { clearPdf(); };
+    chooseAudioButton.onClick = [this] { chooseFile (false); };
+    choosePdfButton.onClick = [this] { chooseFile (true); };
+    configureLinkControls();
 
     setButton (playButton, "Play", ComponentIds::recorderPlay, "Play / pause");
     playButton.getProperties().set ("shortcutAction", (int)PracticeShortcuts::play);
@@ -630,52 +624,4 @@ void PracticeComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         waveform->cachedImage = {};
         waveform->repaint();
     }
-}
-
-// Dropped files and links are imported with the lesson and tab links; the panel only shows
-// where a drop would land.
-bool PracticeComponent::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void PracticeComponent::filesDropped (const juce::StringArray&, int, int)
-{
-    dragOver = false;
-    repaint();
-}
-
-void PracticeComponent::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void PracticeComponent::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-bool PracticeComponent::isInterestedInTextDrag (const juce::String&)
-{
-    return false;
-}
-
-void PracticeComponent::textDragEnter (const juce::String&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void PracticeComponent::textDragExit (const juce::String&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void PracticeComponent::textDropped (const juce::String&, int, int)
-{
-    dragOver = false;
-    repaint();
 }

@@ -7,6 +7,7 @@
 #include "practice/PracticePlayer.h"
 #include "practice_window/WaveformCache.h"
 #include "practice_window/PracticeShortcuts.h"
+#include "practice_window/PracticeCatalogView.h"
 #include "practice_window/PracticeViewCards.h"
 #include "practice_window/StepperSlider.h"
 #include "storage/SetlistManager.h"
@@ -33,6 +34,35 @@ public:
     class Waveform;
     class SongRow;
     class SidebarResizer;
+
+    // The lesson, tab and PDF link controls: a right click opens the link menu, never the link.
+    enum class LinkKind
+    {
+        lesson = 0,
+        tab = 1,
+        pdf = 2
+    };
+    class LinkButton : public juce::TextButton
+    {
+    public:
+        std::function<void()> onContextClick;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+    class LearnCard : public juce::Button
+    {
+    public:
+        explicit LearnCard (bool tabCard);
+        void setText (bool hasLinkNow, const juce::String& titleNow, const juce::String& subtitleNow);
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paintButton (juce::Graphics&, bool over, bool down) override;
+
+        std::function<void()> onContextClick;
+        const bool isTabCard;
+        bool hasLink = false;
+        juce::String title, subtitle;
+    };
 
     explicit PracticeComponent (PracticePlayer& player);
     ~PracticeComponent() override;
@@ -77,6 +107,9 @@ public:
     // A jam's mix as a new song (not selected, in no setlist); its id, or empty when nothing was added.
     juce::String addJamMix (const juce::File& mixFile, const juce::String& jamName,
                             const juce::String& presetName);
+    // Songs from the catalogue and from the preset bar's setlists.
+    void addCatalogSong (const LearningSong& catalogSong);
+    void loadSetlistEntry (const juce::String& setlistName, const SetlistManager::Song& entry);
     void handlePlay() { togglePlay(); }
     void handleStop();
     void handleLoop();
@@ -154,6 +187,32 @@ public:
     void clearAudio();
     void clearPdf();
 
+    // Dropped and chosen files and links.
+    void attachUrl (const juce::String& url);
+    void attachAudio (const juce::File& file);
+    void attachPdf (const juce::File& file);
+    void clearWebLink (bool lesson);
+    void showLinkMenu (LinkKind kind, juce::Component* target);
+    void chooseFile (bool pdf);
+
+    // Lesson, tab and PDF links, and the time spent working from them.
+    void openLearningLink (bool lesson);
+    bool openWebUrl (const juce::String& text);
+    bool openPdfFile();
+    void startLinkPractice();
+    void stopLinkPractice();
+    void tickLinkPractice (double seconds);
+    bool showsLearnCards() const;
+    void layoutLearnCards();
+    void updateLearnCards();
+    void searchForSong (bool lesson);
+    void openLinkField (juce::TextEditor& field, const juce::String& label);
+
+    // Saved web loops.
+    bool openSavedWebLoop();
+    void addWebLoopMenuItems (juce::PopupMenu& menu, const juce::String& songId);
+    bool handleWebLoopMenu (int itemId, const juce::String& songId);
+
     // Layout.
     int sidebarWidth() const;
     int contentX() const;
@@ -191,6 +250,7 @@ public:
 
 private:
     void configureControls();
+    void configureLinkControls();
     void configureTextEditor (juce::TextEditor&, const juce::String& placeholder, const juce::Font&,
                               int indent);
     void songFieldsEdited();
@@ -222,7 +282,7 @@ public:
     SetlistManager* setlistManager = nullptr;
 
     PracticeJournal journal;
-    PracticeExplorerCard songExplorer;
+    LearningPathsComponent songExplorer;
     PracticeJournalComponent journalPage{journal};
     JournalTimerPanel timerPanel{journal};
     juce::StringArray songMenuRoutineIds;
@@ -245,7 +305,7 @@ public:
     juce::Label titleLabel, subtitleLabel;
     juce::TextButton sidebarToggle, addSongButton, removeSongButton, moveUpButton, moveDownButton,
         chooseAudioButton, choosePdfButton;
-    juce::TextButton openPdfButton, openLessonButton, openTabButton;
+    LinkButton openPdfButton, openLessonButton, openTabButton;
     juce::TextButton removeLessonLinkButton, removeTabLinkButton, removePdfButton, searchLessonButton,
         searchTabButton;
     juce::TextButton playButton, stopButton, loopButton, loopStartButton, loopEndButton, clearLoopButton,
@@ -289,6 +349,15 @@ public:
     juce::Rectangle<int> resourcesBox;
     // The open web-loop import dialog or error box: only one at a time.
     juce::Component::SafePointer<juce::Component> importDialog;
+
+    // Openers of pages and files; replaceable so the window can be driven without a browser.
+    std::function<bool (const juce::URL&)> launchUrl;
+    std::function<bool (const juce::URL&)> launchUrlInNewWindow;
+    std::function<bool (const juce::File&)> launchPdf;
+    juce::String linkPracticeSongId;
+    double linkPracticeSeconds = 0.0;
+    LearnCard lessonCard{false}, tabCard{true};
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PracticeComponent)

@@ -56,6 +56,7 @@ void PracticeComponent::selectSong (int index)
 void PracticeComponent::populate()
 {
     const juce::ScopedValueSetter<bool> muted (updatingControls, true);
+    updateLearnCards();
     const auto* s = song();
     const bool has = s != nullptr;
     for (auto* c : std::initializer_list<juce::Component*>{

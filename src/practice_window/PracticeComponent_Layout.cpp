@@ -68,6 +68,7 @@ void PracticeComponent::resized()
         layoutCompact();
     else
         layoutFull();
+    layoutLearnCards();
     if (journalShown)
         journalPage.toFront (false);
 }
@@ -76,8 +77,8 @@ void PracticeComponent::layoutCompact()
 {
     auto area = getLocalBounds();
     auto top = area.removeFromTop (juce::jmin (area.getHeight(), 26));
-    for (auto* button :
-         {&managerButton, &windowToggleButton, &openPdfButton, &openTabButton, &openLessonButton})
+    for (auto* button : std::initializer_list<juce::TextButton*>{
+             &managerButton, &windowToggleButton, &openPdfButton, &openTabButton, &openLessonButton})
     {
         if (!button->isVisible())
         {

@@ -355,29 +355,9 @@ void PracticeComponent::showWaveformMenu (double time, juce::Point<int> screenPo
             }
             else if (result == 2)
                 self->clearAudio();
+            else if (result == 3 || result == 4)
+                self->chooseFile (result == 4);
             else if (result == 5)
                 self->clearPdf();
         });
-}
-
-// Removing a track or PDF only forgets the link; the file stays where it is.
-void PracticeComponent::clearAudio()
-{
-    auto* s = song();
-    if (s == nullptr || s->audio.isEmpty())
-        return;
-    s->audio.clear();
-    loadAudio (false);
-    populate();
-    edited();
-}
-
-void PracticeComponent::clearPdf()
-{
-    auto* s = song();
-    if (s == nullptr || s->pdf.isEmpty())
-        return;
-    s->pdf.clear();
-    populate();
-    edited();
 }

@@ -53,8 +53,7 @@ void PracticeComponent::showSetlistEntries()
         showSetlistDropdown();
         return;
     }
-    // Without the shared store the button lists the owner's setlists; picking a song from them
-    // comes with the setlist entries of the preset bar.
+    // Without the shared store the button lists the owner's setlists; picking a song selects it.
     const auto setlists = getSetlists ? getSetlists() : std::vector<SetlistManager::Setlist>();
     juce::PopupMenu menu;
     int id = 1;
@@ -74,7 +73,19 @@ void PracticeComponent::showSetlistEntries()
     }
     if (setlists.empty())
         menu.addItem (-1, "No setlists yet", false);
-    showAt (menu, &setlistButton, [] (int) {});
+    juce::Component::SafePointer<PracticeComponent> self (this);
+    showAt (menu, &setlistButton,
+            [self, setlists] (int result)
+            {
+                int number = 1;
+                for (const auto& setlist : setlists)
+                    for (const auto& entry : setlist.songs)
+                        if (number++ == result && self != nullptr)
+                        {
+                            self->loadSetlistEntry (setlist.name, entry);
+                            return;
+                        }
+            });
 }
 
 void PracticeComponent::showSetlistDropdown()
@@ -168,6 +179,8 @@ void PracticeComponent::assignSetlist (const juce::String& songId, const juce::S
         setlistManager->removeSongFromSetlist (setlistManager->findSetlistIndex (fromSetlist), songId);
     syncSharedSongs();
     statusLabel.setText ("Added to " + name, juce::dontSendNotification);
+    if (explorerShown)
+        songExplorer.statusLine.setText ("Added to " + name, juce::dontSendNotification);
 }
 
 void PracticeComponent::toggleSetlist (const juce::String& songId, const juce::String& setlistName)
@@ -238,6 +251,7 @@ void PracticeComponent::showSongMenu (const juce::String& songId, juce::Componen
     }
     addRoutineItems (menu);
     menu.addItem (deleteItem, "Delete song...");
+    addWebLoopMenuItems (menu, songId);
     juce::Component::SafePointer<PracticeComponent> self (this);
     showAt (menu, target,
             [self, songId, memberships, currentSetlist] (int result)
@@ -251,7 +265,7 @@ void PracticeComponent::applySongMenuResult (int result, const juce::String& son
                                              const juce::StringArray& memberships,
                                              const juce::String& currentSetlist)
 {
-    if (applyRoutineMenuResult (result, songId))
+    if (applyRoutineMenuResult (result, songId) || handleWebLoopMenu (result, songId))
         return;
     if (result == deleteItem)
     {

@@ -385,11 +385,13 @@ void PracticeComponent::timerCallback()
 
     updateTransportState();
     followSections (dt);
+    tickLinkPractice (dt);
     lastTickPosition = player.positionSeconds.load();
 
     const auto* s = song();
     const bool practising =
-        (player.playing.load() && s != nullptr && s->id == loadedSongId) || timerRunsExercise();
+        (player.playing.load() && s != nullptr && s->id == loadedSongId) || timerRunsExercise() ||
+        linkPracticeSongId.isNotEmpty();
     if (wasPractising && !practising && (practiceTimeDirty || journal.timeDirty))
         save();
     wasPractising = practising;

@@ -146,6 +146,10 @@ void PracticeComponent::importWebLoop (const PracticeWebLoop& given)
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*window, 520);
+    // Save comes first in the focus order here: the form has only lists, and Return on a list
+    // would open it instead of saving.
+    window->getComboBoxComponent ("destination")->setExplicitFocusOrder (2);
+    window->getComboBoxComponent ("duplicate")->setExplicitFocusOrder (3);
     importDialog = window;
 
     juce::Component::SafePointer<PracticeComponent> weak (this);
@@ -240,4 +244,212 @@ void PracticeComponent::importWebLoop (const PracticeWebLoop& given)
                                           juce::dontSendNotification);
             }),
         true);
+}
+
+//==============================================================================
+// Saved loops: opened again in the web looper, renamed and removed from the song menus.
+namespace
+{
+constexpr int importLinkItem = 5001, importFileItem = 5002, openLooperItem = 5003, firstLoopItem = 6000;
+
+PracticeSong* findSong (std::vector<PracticeSong>& songs, const juce::String& id)
+{
+    for (auto& song : songs)
+        if (song.id == id)
+            return &song;
+    return nullptr;
+}
+} // namespace
+
+bool PracticeComponent::openSavedWebLoop()
+{
+    const auto* s = song();
+    if (s == nullptr || s->webLoops.empty())
+        return false;
+    const auto loops = s->webLoops;
+    juce::Component::SafePointer<PracticeComponent> self (this);
+    const auto open = [self, loops] (int number)
+    {
+        if (self == nullptr || !juce::isPositiveAndBelow (number, (int)loops.size()))
+            return;
+        const auto url = loops[(size_t)number].webUrl();
+        if (url.isEmpty())
+        {
+            self->showWebImportError ("This saved loop could not be opened.");
+            return;
+        }
+        if (self->launchUrl)
+            self->launchUrl (juce::URL::createWithoutParsing (url));
+        self->startLinkPractice();
+    };
+    if (loops.size() == 1)
+    {
+        open (0);
+        return true;
+    }
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < loops.size(); ++i)
+        menu.addItem ((int)i + 1, loops[i].loopName);
+    auto* anchor = lessonCard.isShowing() ? static_cast<juce::Component*> (&lessonCard) : &openLessonButton;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (anchor),
+                        [open] (int result)
+                        {
+                            if (result > 0)
+                                open (result - 1);
+                        });
+    return true;
+}
+
+void PracticeComponent::addWebLoopMenuItems (juce::PopupMenu& menu, const juce::String& songId)
+{
+    juce::PopupMenu loopsMenu;
+    loopsMenu.addItem (importLinkItem, "Import pasted Tonvik link...");
+    loopsMenu.addItem (importFileItem, "Import .tonvik-practice file...");
+    loopsMenu.addItem (openLooperItem, "Open in Web Looper");
+    if (const auto* s = findSong (library.songs, songId); s != nullptr && !s->webLoops.empty())
+    {
+        loopsMenu.addSeparator();
+        for (size_t i = 0; i < s->webLoops.size(); ++i)
+        {
+            juce::PopupMenu one;
+            const int base = firstLoopItem + 3 * (int)i;
+            one.addItem (base, "Open in Web Looper");
+            one.addItem (base + 1, "Rename...");
+            one.addItem (base + 2, "Remove");
+            loopsMenu.addSubMenu ("YouTube: " + s->webLoops[i].loopName, one);
+        }
+    }
+    menu.addSeparator();
+    menu.addSubMenu ("Web loops", loopsMenu);
+}
+
+bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songId)
+{
+    if (itemId <= 5000)
+        return false;
+    juce::Component::SafePointer<PracticeComponent> self (this);
+    if (itemId == importLinkItem)
+    {
+        auto* window = new juce::AlertWindow ("Import web loop", "Paste a tonvik://practice/save link.",
+                                              juce::MessageBoxIconType::NoIcon, topWindow());
+        window->addTextEditor ("link", {}, "Import link");
+        window->getTextEditor ("link")->setInputRestrictions (12000);
+        window->addButton ("Import", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        ThemedDialogs::compactForm (*window, 520);
+        window->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [self, window] (int result)
+                                     {
+                                         if (result == 1 && self != nullptr)
+                                             self->importWebLink (
+                                                 window->getTextEditorContents ("link").trim());
+                                     }),
+                                 true);
+        return true;
+    }
+    if (itemId == importFileItem)
+    {
+        fileChooser = std::make_unique<juce::FileChooser> ("Import YouTube web loop", juce::File(),
+                                                           "*.tonvik-practice");
+        fileChooser->launchAsync (juce::FileBrowserComponent::openMode |
+                                      juce::FileBrowserComponent::canSelectFiles,
+                                  [self] (const juce::FileChooser& chooser)
+                                  {
+                                      const auto chosen = chooser.getResult();
+                                      if (self != nullptr && chosen.existsAsFile())
+                                          self->importWebFile (chosen);
+                                  });
+        return true;
+    }
+    auto* s = findSong (library.songs, songId);
+    if (itemId == openLooperItem)
+    {
+        auto page = juce::URL (PracticeWebImport::webLooperPage());
+        if (s != nullptr)
+            page = page.withParameter ("title", s->title)
+                       .withParameter ("artist", s->artist)
+                       .withParameter ("entryId", s->id)
+                       .withParameter ("catalogId", s->catalogId);
+        if (launchUrl)
+            launchUrl (PracticeWebImport::webLooperUrl (page));
+        return true;
+    }
+    const int index = (itemId - firstLoopItem) / 3, action = (itemId - firstLoopItem) % 3;
+    if (s == nullptr || itemId < firstLoopItem || !juce::isPositiveAndBelow (index, (int)s->webLoops.size()))
+        return true;
+    auto& loop = s->webLoops[(size_t)index];
+    if (action == 0)
+    {
+        auto copy = loop;
+        copy.entryId = s->id;
+        copy.title = s->title;
+        copy.artist = s->artist;
+        const auto url = copy.webUrl();
+        if (url.isEmpty())
+            showWebImportError (
+                "The saved loop metadata is invalid. Rename the song or section and try again.");
+        else if (launchUrl)
+            launchUrl (juce::URL::createWithoutParsing (url));
+    }
+    else if (action == 1)
+    {
+        auto* window =
+            new juce::AlertWindow ("Rename web loop", {}, juce::MessageBoxIconType::NoIcon, topWindow());
+        window->addTextEditor ("name", loop.loopName, "Section name");
+        window->getTextEditor ("name")->setInputRestrictions (128);
+        window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        ThemedDialogs::compactForm (*window, 420);
+        const auto original = loop;
+        window->enterModalState (
+            true,
+            juce::ModalCallbackFunction::create (
+                [self, window, songId, original] (int result)
+                {
+                    if (result != 1 || self == nullptr)
+                        return;
+                    auto* owner = findSong (self->library.songs, songId);
+                    if (owner == nullptr)
+                        return;
+                    auto& loops = owner->webLoops;
+                    const auto found = std::find_if (loops.begin(), loops.end(),
+                                                     [&original] (const PracticeWebLoop& other)
+                                                     {
+                                                         return other.videoId == original.videoId &&
+                                                                other.loopName == original.loopName &&
+                                                                other.startSeconds == original.startSeconds &&
+                                                                other.endSeconds == original.endSeconds;
+                                                     });
+                    if (found == loops.end())
+                        return;
+                    auto renamed = *found;
+                    renamed.loopName = window->getTextEditorContents ("name").trim();
+                    PracticeWebLoop checked;
+                    juce::String error;
+                    if (!normalise (renamed, checked, error))
+                    {
+                        self->showWebImportError (error);
+                        return;
+                    }
+                    for (auto it = loops.begin(); it != loops.end(); ++it)
+                        if (it != found && it->loopName == checked.loopName)
+                        {
+                            self->showWebImportError ("A web section with this name already exists.");
+                            return;
+                        }
+                    *found = checked;
+                    self->edited();
+                    self->save();
+                }),
+            true);
+    }
+    else
+    {
+        s->webLoops.erase (s->webLoops.begin() + index);
+        edited();
+        save();
+        populate();
+    }
+    return true;
 }

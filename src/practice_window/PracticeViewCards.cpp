@@ -18,18 +18,3 @@ void PracticeViewCard::paint (juce::Graphics& g)
     g.setFont (CorvaleLookAndFeel::displayFont (12.0f, 1));
     g.drawText (heading, getLocalBounds().reduced (16).removeFromTop (24), juce::Justification::centredLeft);
 }
-
-PracticeExplorerCard::PracticeExplorerCard() : PracticeViewCard ("ZEDE DIZOZORA")
-{
-    addAndMakeVisible (backButton);
-    backButton.onClick = [this]
-    {
-        if (onBack)
-            onBack();
-    };
-}
-
-void PracticeExplorerCard::resized()
-{
-    backButton.setBounds (getWidth() - 16 - 72, 16, 72, 28);
-}

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// The views that share the Practice window's content area with the player but arrive with
-// their own issues: the catalogue browser and the JOURNAL page. Until then each is a plain card
-// with its title, so the view switches and the layout already work.
+// A view that shares the Practice window's content area with the player but arrives with its
+// own issue: the JOURNAL page. Until then it is a plain card with its title, so the view
+// switches and the layout already work.
 class PracticeViewCard : public juce::Component
 {
 public:
@@ -15,18 +15,6 @@ public:
 
 private:
     juce::String heading;
-};
-
-class PracticeExplorerCard : public PracticeViewCard
-{
-public:
-    PracticeExplorerCard();
-    void resized() override;
-
-    std::function<void()> onBack;
-
-private:
-    juce::TextButton backButton{"BACK"};
 };
 
 class PracticeJournalCard : public PracticeViewCard

@@ -637,11 +637,16 @@ void PracticeComponent::Waveform::paintEmpty (juce::Graphics& g)
     if (s != nullptr && !otherView)
     {
         g.setColour (owner.dragOver ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
+        // Under the learn cards when they stand over the view.
+        auto hint = area;
+        if (owner.lessonCard.isVisible() && owner.lessonCard.getBottom() > getY())
+            hint = hint.withTop (juce::jmin (hint.getBottom(), owner.lessonCard.getBottom() - getY() + 12))
+                       .withHeight (juce::jmin (hint.getHeight(), 40));
         g.drawFittedText (owner.compactMode
                               ? "Drag a lesson or tab link here, or drop a backing track or PDF"
                               : "Drag a YouTube lesson or tab link here from your browser to save it\n"
                                 "Drop a backing track or PDF here, or right-click to choose a file",
-                          area, juce::Justification::centred, 2);
+                          hint, juce::Justification::centred, 2);
         return;
     }
     if (owner.compactMode || area.getHeight() <= 69)

@@ -114,3 +114,54 @@ TEST_F (DesktopLinksTest, LinksAndFilesReachTheRunningTonvikInTheirModeAndStartI
     ::kill (running[0], SIGTERM);
     EXPECT_TRUE (pumpUntil ([&] { return ourTonviks().isEmpty(); }, 30000));
 }
+
+// A web loop handed over by a second launch and by xdg-open lands in a song through the import
+// dialog, is written to practice.xml, and is still there after Tonvik was quit and started again.
+TEST_F (DesktopLinksTest, WebLoopsHandedToTonvikLandInASongAndSurviveARestart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto practiceFile = []() -> juce::String
+    {
+        for (const auto& file : settingsRoot().findChildFiles (juce::File::findFiles, true, "practice.xml"))
+            return file.loadFileAsString();
+        return {};
+    };
+    const auto saveInDialog = [] (int pid, const juce::String& loopName, std::function<juce::String()> stored)
+    {
+        if (!pumpUntil ([&] { return processShowsWindow (pid, "Import YouTube Loop"); }, 45000))
+            return false;
+        return pressKeyUntil (windowOf (pid, "Import YouTube Loop"), "Return",
+                              [&] { return stored().contains (loopName); });
+    };
+
+    // The first launch takes the link itself.
+    ASSERT_TRUE (xdgOpenFirst (practiceLink()));
+    ASSERT_TRUE (logShows ("Main window shown"));
+    ASSERT_TRUE (pumpUntil ([&] { return ourTonviks().size() == 1; }, 30000));
+    const int pid = ourTonviks()[0];
+    ASSERT_TRUE (saveInDialog (pid, "Bridge", practiceFile)) << practiceFile();
+
+    // A file opened with xdg-open reaches the running Tonvik over the single-instance socket.
+    const auto file = home().getChildFile ("Outro loop.tonvik-practice");
+    ASSERT_TRUE (file.replaceWithText (practiceLoopJson().replace ("\"Bridge\"", "\"Outro\"")));
+    ASSERT_TRUE (xdgOpen (file.getFullPathName()));
+    ASSERT_TRUE (saveInDialog (pid, "Outro", practiceFile)) << practiceFile();
+    EXPECT_EQ (ourTonviks().size(), 1);
+
+    ::kill (pid, SIGTERM);
+    ASSERT_TRUE (pumpUntil ([&] { return ourTonviks().isEmpty(); }, 30000));
+    firstLaunch.waitForProcessToFinish (10000);
+
+    // Started again, Tonvik reads both loops and writes them back when it quits.
+    juce::ChildProcess again;
+    ASSERT_TRUE (again.start (tonvikExecutable().getFullPathName()));
+    ASSERT_TRUE (pumpUntil ([&] { return ourTonviks().size() == 1; }, 30000));
+    const int second = ourTonviks()[0];
+    ASSERT_TRUE (pumpUntil ([&] { return processShowsWindow (second, "Tonvik"); }, 45000));
+    ASSERT_TRUE (logShows ("Main window shown"));
+    ::kill (second, SIGTERM);
+    ASSERT_TRUE (pumpUntil ([&] { return ourTonviks().isEmpty(); }, 30000));
+    const auto stored = practiceFile();
+    EXPECT_TRUE (stored.contains ("Bridge")) << stored;
+    EXPECT_TRUE (stored.contains ("Outro")) << stored;
+}

@@ -474,3 +474,36 @@ TEST_F (MainComponentTest, AProfileReloadDropsThePracticePageRereadsTheJamLibrar
     EXPECT_TRUE (pumpUntil ([&] { return modes.getJamWindow()->isShowing(); }, 3000));
     EXPECT_EQ (jams.loadFileAsString(), "<JAMS version=\"99\"/>");
 }
+
+TEST_F (MainComponentTest, SongsSteppedInThePresetBarInPracticeAreSelectedOnThePracticePage)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& setlists = main().getSetlistManager();
+    const int gig = setlists.addSetlist ("Step Gig");
+    for (const auto* name : {"Opener", "Closer"})
+    {
+        SetlistManager::Song song;
+        song.name = name;
+        song.band = "House Band";
+        setlists.addSongToSetlist (gig, song);
+    }
+    tonvik::test::drainMessages();
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (*modeButton (main(), "PRACTICE"))));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Practice; }, 3000));
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+
+    main().loadSong (gig, 1);
+    ASSERT_NE (practice->song(), nullptr);
+    EXPECT_EQ (practice->song()->title, "Closer");
+    EXPECT_EQ (practice->song()->id, setlists.getSetlist (gig)->songs[1].id);
+    main().stepSong (-1);
+    EXPECT_EQ (practice->song()->title, "Opener");
+
+    // In PLAY the Practice page keeps its own selection.
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (*modeButton (main(), "PLAY"))));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
+    main().loadSong (gig, 1);
+    EXPECT_EQ (practice->song()->title, "Opener");
+}
