@@ -458,6 +458,7 @@ RiffRecorderComponent::~RiffRecorderComponent()
             drumsCallout->exitModalState (0);
         }
     }
+    sidebar.reset();
     jamManager.reset();
 }
 
@@ -673,7 +674,7 @@ void RiffRecorderComponent::showManager (bool show)
     if (show)
     {
         for (auto* child : getChildren())
-            if (child != jamManager.get() && child != &doneButton && child->isVisible())
+            if (child != jamManager.get() && child != &doneButton && child != sidebar.get() && child->isVisible())
             {
                 hiddenByManager.emplace_back (child);
                 child->setVisible (false);
@@ -693,8 +694,20 @@ void RiffRecorderComponent::showManager (bool show)
     sessionsButton.repaint();
     if (!show)
         applyControlVisibility();
+    // The form shows the jam chosen in the list, else the loaded one; DONE loads only that jam.
     if (show && library != nullptr)
-        jamManager->editLibraryEntry (true, juce::jmax (0, library->getSelectedJamIndex()));
+    {
+        const auto chosen = library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
+        if (chosen >= 0)
+            jamManager->editLibraryEntry (true, chosen);
+        else
+            jamManager->refreshLibrary();
+    }
+    if (sidebar != nullptr)
+    {
+        sidebar->refreshSessionRows();
+        sidebar->syncSidebar();
+    }
     if (onPreferredSizeChanged)
         onPreferredSizeChanged();
     resized();

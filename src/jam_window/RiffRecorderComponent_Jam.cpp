@@ -412,6 +412,8 @@ void RiffRecorderComponent::followSectionScene (int section)
 // The jam library: automatic save, setup and write-backs.
 void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
 {
+    if (jamManager != nullptr)
+        return;
     library = &jamLibrary;
     jamManager = std::make_unique<RiffEditorComponent> (jamLibrary, looper);
     jamManager->onLoaded = [this] { libraryLoadCompleted(); };
@@ -429,8 +431,10 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
     jamManager->onChanged = [this] { updateFromState(); };
     addChildComponent (*jamManager);
+    attachSidebar();
     resetJamAutoSaveBaseline();
     updateFromState();
+    resized();
 }
 
 int RiffRecorderComponent::loadedJamIndex() const
