@@ -57,16 +57,17 @@ std::vector<JamFolder> jamFolders (const RiffManager& library, const juce::Strin
         if (take)
             out.push_back ({jam->name, jam->partNames, folder});
     }
-    std::sort (out.begin(), out.end(), [] (const JamFolder& a, const JamFolder& b)
+    std::sort (out.begin(), out.end(),
+               [] (const JamFolder& a, const JamFolder& b)
                { return a.name.compareNatural (b.name, false) < 0; });
     return out;
 }
 
 bool holdsAudio (const juce::File& folder, const juce::String& search)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, JamLoopsTree::audioWildcard,
-                                                            juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, JamLoopsTree::audioWildcard, juce::File::findFiles,
+                                        juce::File::FollowSymlinks::no))
         if (search.isEmpty() || matches (entry.getFile().getFileNameWithoutExtension(), search))
             return true;
     return false;
@@ -150,9 +151,9 @@ public:
         g.setColour (LF::textPrimary.withAlpha (0.92f));
         g.setFont (LF::uiFont (13.5f));
         const auto gapWidth = juce::jmin (width - iconWidth, 4);
-        const auto text = displayName.isNotEmpty()       ? displayName
-                          : file.isDirectory()           ? file.getFileName()
-                                                         : file.getFileNameWithoutExtension();
+        const auto text = displayName.isNotEmpty() ? displayName
+                          : file.isDirectory()     ? file.getFileName()
+                                                   : file.getFileNameWithoutExtension();
         g.drawFittedText (text, iconWidth + gapWidth, 0, width - iconWidth - gapWidth - 6, height,
                           juce::Justification::centredLeft, 1, 1.0f);
     }
@@ -205,7 +206,8 @@ private:
             addJamFolders();
         else
         {
-            auto children = file.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+            auto children = file.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                 juce::File::FollowSymlinks::no);
             std::sort (children.begin(), children.end(),
                        [] (const juce::File& a, const juce::File& b)
                        {
@@ -226,11 +228,12 @@ private:
                         addJamFolders();
                         continue;
                     }
-                    if (file == jamsRoot.getParentDirectory() && jamsRoot.getChildFile (child.getFileName()).isDirectory())
+                    if (file == jamsRoot.getParentDirectory() &&
+                        jamsRoot.getChildFile (child.getFileName()).isDirectory())
                         continue;
-                    const auto listed = holdsAudio (child, search) ||
-                                        (search.isNotEmpty() && jamsRoot.isAChildOf (child) &&
-                                         !jamFolders (owner.library, search).empty());
+                    const auto listed =
+                        holdsAudio (child, search) || (search.isNotEmpty() && jamsRoot.isAChildOf (child) &&
+                                                       !jamFolders (owner.library, search).empty());
                     if (listed)
                         addSubItem (new LoopTreeItem (owner, child));
                 }
@@ -300,8 +303,9 @@ void JamLoopsTree::refresh (const juce::String& searchText)
 
     tree.setRootItem (nullptr);
     const auto savedText = JamUiPreferences::loadLoopFolder();
-    loopRoot = juce::File::isAbsolutePath (savedText) && juce::File (savedText).isDirectory() ? juce::File (savedText)
-                                                                                             : UserMediaPaths::root();
+    loopRoot = juce::File::isAbsolutePath (savedText) && juce::File (savedText).isDirectory()
+                   ? juce::File (savedText)
+                   : UserMediaPaths::root();
     folderButton.setTooltip ("Choose loop WAV folder - " + loopRoot.getFullPathName());
 
     rootItem = std::make_unique<LoopTreeItem> (*this, loopRoot);
@@ -321,18 +325,19 @@ void JamLoopsTree::chooseLoopFolder()
     const auto profile = UserProfileManager::currentDirectory();
     chooser = std::make_unique<juce::FileChooser> ("Choose loop WAV folder", loopRoot, "", true);
     juce::WeakReference<JamLoopsTree> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [self, profile] (const juce::FileChooser& chosen)
-                          {
-                              if (self == nullptr)
-                                  return;
-                              const auto folder = chosen.getResult();
-                              if (!folder.isDirectory() || UserProfileManager::currentDirectory() != profile)
-                                  return;
-                              JamUiPreferences::saveLoopFolder (
-                                  folder == UserMediaPaths::root() ? juce::String() : folder.getFullPathName());
-                              self->refresh (self->search);
-                          });
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+        [self, profile] (const juce::FileChooser& chosen)
+        {
+            if (self == nullptr)
+                return;
+            const auto folder = chosen.getResult();
+            if (!folder.isDirectory() || UserProfileManager::currentDirectory() != profile)
+                return;
+            JamUiPreferences::saveLoopFolder (folder == UserMediaPaths::root() ? juce::String()
+                                                                               : folder.getFullPathName());
+            self->refresh (self->search);
+        });
 }
 
 void JamLoopsTree::resized()

@@ -279,7 +279,9 @@ void JamSessionsSidebar::refreshSessionGroups()
         groupFilter.addSeparator();
     for (int i = 0; i < groups.size(); ++i)
         groupFilter.addItem (groups[i], firstGroupId + i);
-    groupFilter.setSelectedId (found >= 0 ? firstGroupId + found : id == ungroupedId ? ungroupedId : allSessionsId,
+    groupFilter.setSelectedId (found >= 0          ? firstGroupId + found
+                               : id == ungroupedId ? ungroupedId
+                                                   : allSessionsId,
                                juce::dontSendNotification);
 }
 
@@ -291,7 +293,8 @@ void JamSessionsSidebar::rebuildSidebarRows()
     const auto id = groupFilter.getSelectedId();
     const auto group = filteredGroup();
     const auto loaded = getLoadedJam ? getLoadedJam() : -1;
-    if (group.isEmpty() && loaded < 0 && (search.isEmpty() || juce::String ("New jam").containsIgnoreCase (search)))
+    if (group.isEmpty() && loaded < 0 &&
+        (search.isEmpty() || juce::String ("New jam").containsIgnoreCase (search)))
         rows.push_back (-1);
     for (int i = 0; i < library.getNumJams(); ++i)
     {
@@ -375,8 +378,8 @@ void JamSessionsSidebar::paintListBoxItem (int row, juce::Graphics& g, int width
     if (jam != nullptr)
     {
         title = jam->name;
-        subtitle = jam->fullSetup ? tempoText (jam->bpm) + " BPM" + dot + juce::String (jam->numerator) + "/" +
-                                        juce::String (jam->denominator)
+        subtitle = jam->fullSetup ? tempoText (jam->bpm) + " BPM" + dot + juce::String (jam->numerator) +
+                                        "/" + juce::String (jam->denominator)
                                   : juce::String ("Saved session");
         subtitle << dot << "A " << jam->barsA << dot << "B " << jam->barsB << " bars";
         if (jam->group.isNotEmpty() && groupFilter.getSelectedId() == allSessionsId)
@@ -390,7 +393,8 @@ void JamSessionsSidebar::paintListBoxItem (int row, juce::Graphics& g, int width
     g.drawFittedText (subtitle, 12, 24, width - 46, 14, juce::Justification::centredLeft, 1, 1.0f);
 }
 
-juce::Component* JamSessionsSidebar::refreshComponentForRow (int row, bool selected, juce::Component* existing)
+juce::Component* JamSessionsSidebar::refreshComponentForRow (int row, bool selected,
+                                                             juce::Component* existing)
 {
     auto* jamRow = dynamic_cast<JamRow*> (existing);
     if (jamRow == nullptr)

@@ -105,10 +105,11 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
             record.audioGeneration = generation;
         return library.updateJam (index, record);
     };
-    const auto ok = audioChanged ? saveSectionsAsUnit (library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
-                                                       library.getJamSectionFile (entry.name, RiffRecorder::sectionB),
-                                                       true, updateEntry)
-                                 : updateEntry ({});
+    const auto ok = audioChanged
+                        ? saveSectionsAsUnit (library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
+                                              library.getJamSectionFile (entry.name, RiffRecorder::sectionB),
+                                              true, updateEntry)
+                        : updateEntry ({});
     if (!ok)
     {
         setStatus (UserMediaPaths::chosenRootMissing()
@@ -131,10 +132,12 @@ juce::String RiffEditorComponent::mediaFolderMissingMessage()
            " isn't available. Reconnect it or change the folder in Settings; your take is still here.";
 }
 
-bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB, bool wholeLoop,
+bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB,
+                                              bool wholeLoop,
                                               const std::function<bool (const juce::String&)>& updateEntry)
 {
-    const bool hasA = looper.hasSection (RiffRecorder::sectionA), hasB = looper.hasSection (RiffRecorder::sectionB);
+    const bool hasA = looper.hasSection (RiffRecorder::sectionA),
+               hasB = looper.hasSection (RiffRecorder::sectionB);
     if (!hasA && !hasB)
         return updateEntry ({});
     if ((hasA && fileA == juce::File()) || (hasB && fileB == juce::File()))
@@ -217,7 +220,8 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
             ok = looper.loadSectionsFromFiles (library.getJamSectionFile (jam.name, RiffRecorder::sectionA),
                                                library.getJamSectionFile (jam.name, RiffRecorder::sectionB),
                                                jam.hasA, jam.hasB, jam.fullSetup ? jam.bpm : 0.0,
-                                               jam.fullSetup ? jam.numerator : 0, jam.fullSetup ? jam.denominator : 4);
+                                               jam.fullSetup ? jam.numerator : 0,
+                                               jam.fullSetup ? jam.denominator : 4);
         else
             looper.clearAllSections();
         if (!jam.hasA)
@@ -255,7 +259,8 @@ void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String
     }
     auto groups = library.getJamGroups();
     groups.insert (0, "Ungrouped");
-    auto* prompt = new juce::AlertWindow ("Add Jam", "Name for this jam:", juce::MessageBoxIconType::NoIcon, this);
+    auto* prompt =
+        new juce::AlertWindow ("Add Jam", "Name for this jam:", juce::MessageBoxIconType::NoIcon, this);
     prompt->addTextEditor ("name", "Jam " + juce::String (library.getNumJams() + 1), {});
     prompt->addComboBox ("group", groups, "Group");
     auto* groupChoice = prompt->getComboBoxComponent ("group");
@@ -269,20 +274,23 @@ void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*prompt, 320);
     juce::WeakReference<RiffEditorComponent> self (this);
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create (
-                                       [self, prompt, groups, keepCurrentTake] (int result)
-                                       {
-                                           if (result != 1 || self == nullptr)
-                                               return;
-                                           const auto name = prompt->getTextEditorContents ("name").trim();
-                                           const auto index = prompt->getComboBoxComponent ("group")->getSelectedItemIndex();
-                                           const auto chosenGroup = index < 1 ? juce::String() : groups[index];
-                                           self->addJamNamed (name, chosenGroup, keepCurrentTake);
-                                       }),
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [self, prompt, groups, keepCurrentTake] (int result)
+                                 {
+                                     if (result != 1 || self == nullptr)
+                                         return;
+                                     const auto name = prompt->getTextEditorContents ("name").trim();
+                                     const auto index =
+                                         prompt->getComboBoxComponent ("group")->getSelectedItemIndex();
+                                     const auto chosenGroup = index < 1 ? juce::String() : groups[index];
+                                     self->addJamNamed (name, chosenGroup, keepCurrentTake);
+                                 }),
                              true);
 }
 
-void RiffEditorComponent::addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake)
+void RiffEditorComponent::addJamNamed (const juce::String& name, const juce::String& group,
+                                       bool keepCurrentTake)
 {
     if (!keepCurrentTake && onBeforeLoad && !onBeforeLoad())
         return;
@@ -325,8 +333,8 @@ void RiffEditorComponent::commitJamName()
     {
         nameEditor.setText (current, false);
         ThemedDialogs::showMessage (juce::MessageBoxIconType::NoIcon, "Rename failed",
-                                    "A jam named \"" + text + "\" already exists, or the name can't be used.", this,
-                                    nullptr);
+                                    "A jam named \"" + text + "\" already exists, or the name can't be used.",
+                                    this, nullptr);
         return;
     }
     noteJamRenamed (current, text);
@@ -353,7 +361,6 @@ juce::File RiffEditorComponent::sectionFileForSelection (RiffRecorder::Section s
 {
     return selectionValid() ? library.getJamSectionFile (selectionName(), section) : juce::File();
 }
-
 
 int RiffEditorComponent::sceneFromBox (const juce::ComboBox& box)
 {
@@ -397,4 +404,3 @@ void RiffEditorComponent::applySceneLook (juce::ComboBox& box, int scene)
     box.setColour (juce::ComboBox::arrowColourId, CorvaleLookAndFeel::textDim);
     box.repaint();
 }
-

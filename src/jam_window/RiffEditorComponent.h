@@ -70,12 +70,12 @@ public:
     // The form, reachable by tests and the screenshot sheet by their member names.
     juce::Label titleLabel, subtitleLabel;
     juce::TextButton deleteButton;
-    juce::Label nameCaption, groupCaption, presetCaption, modeCaption, loopsCaption, tempoCaption, timeCaption,
-        kitCaption, barsCaptionA, barsCaptionB, patternCaptionA, patternCaptionB, sceneCaptionA, sceneCaptionB,
-        audioCaptionA, audioCaptionB, audioNameLabelA, audioNameLabelB;
+    juce::Label nameCaption, groupCaption, presetCaption, modeCaption, loopsCaption, tempoCaption,
+        timeCaption, kitCaption, barsCaptionA, barsCaptionB, patternCaptionA, patternCaptionB, sceneCaptionA,
+        sceneCaptionB, audioCaptionA, audioCaptionB, audioNameLabelA, audioNameLabelB;
     juce::TextEditor nameEditor;
-    juce::ComboBox groupBox, presetBox, modeBox, timeBox, kitBox, partNameBoxA, partNameBoxB, barsBoxA, barsBoxB,
-        sceneBoxA, sceneBoxB;
+    juce::ComboBox groupBox, presetBox, modeBox, timeBox, kitBox, partNameBoxA, partNameBoxB, barsBoxA,
+        barsBoxB, sceneBoxA, sceneBoxB;
     DrumPatternBox patternBoxA, patternBoxB;
     juce::TextButton oneLoopButton{"1"}, twoLoopsButton{"2"}, recToDubButton{"REC TO DUB"};
     juce::Label tempoLabel;
@@ -102,7 +102,8 @@ private:
     bool refreshingScenes = false, refreshingPresets = false, heldCountIn = true, heldFills = true,
          heldLooping = true, heldDrumsA = true, heldDrumsB = true;
     float heldLoopDb = -8.0f, heldDrumDb = -10.0f;
-    juce::Rectangle<int> separatorTop, separatorBottom, loopsHeadingArea, setupHeadingArea, audioSlotA, audioSlotB;
+    juce::Rectangle<int> separatorTop, separatorBottom, loopsHeadingArea, setupHeadingArea, audioSlotA,
+        audioSlotB;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffEditorComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffEditorComponent)

@@ -12,7 +12,8 @@
 namespace
 {
 using LF = CorvaleLookAndFeel;
-const juce::StringArray partNameChoices{"A", "B", "Intro", "Verse", "Pre-chorus", "Chorus", "Bridge", "Solo", "Outro"};
+const juce::StringArray partNameChoices{"A",      "B",      "Intro", "Verse", "Pre-chorus",
+                                        "Chorus", "Bridge", "Solo",  "Outro"};
 
 void styleCaption (juce::Label& label, const juce::String& text)
 {
@@ -85,8 +86,9 @@ void RiffEditorComponent::buildForm()
         juce::Component::unfocusAllComponents();
     };
 
-    for (auto* box : {&groupBox, &presetBox, &modeBox, &timeBox, &kitBox, &partNameBoxA, &partNameBoxB, &barsBoxA,
-                      &barsBoxB, &sceneBoxA, &sceneBoxB, (juce::ComboBox*)&patternBoxA, (juce::ComboBox*)&patternBoxB})
+    for (auto* box :
+         {&groupBox, &presetBox, &modeBox, &timeBox, &kitBox, &partNameBoxA, &partNameBoxB, &barsBoxA,
+          &barsBoxB, &sceneBoxA, &sceneBoxB, (juce::ComboBox*)&patternBoxA, (juce::ComboBox*)&patternBoxB})
     {
         box->setColour (juce::ComboBox::backgroundColourId, LF::field);
         box->getProperties().set (PropertyKeys::nameDropdown, true);
@@ -207,12 +209,14 @@ void RiffEditorComponent::buildForm()
     tempoLabel.onTextChange = [this] { applyEditorsToSelected(); };
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &titleLabel, &subtitleLabel, &deleteButton, &audioCaptionA, &audioCaptionB, &barsCaptionA, &barsBoxA,
-             &barsCaptionB, &barsBoxB, &patternCaptionA, &patternBoxA, &patternCaptionB, &patternBoxB, &sceneCaptionA,
-             &sceneBoxA, &sceneCaptionB, &sceneBoxB, &oneLoopButton, &twoLoopsButton, &tempoCaption, &tempoLabel,
-             &presetCaption, &groupCaption, &presetBox, &groupBox, &modeBox, &timeBox, &kitBox, &modeCaption,
-             &timeCaption, &kitCaption, &partNameBoxA, &partNameBoxB, &nameCaption, &nameEditor, &recToDubButton,
-             &loopsCaption, &audioNameLabelA, &audioNameLabelB})
+             &titleLabel,     &subtitleLabel,   &deleteButton,    &audioCaptionA,  &audioCaptionB,
+             &barsCaptionA,   &barsBoxA,        &barsCaptionB,    &barsBoxB,       &patternCaptionA,
+             &patternBoxA,    &patternCaptionB, &patternBoxB,     &sceneCaptionA,  &sceneBoxA,
+             &sceneCaptionB,  &sceneBoxB,       &oneLoopButton,   &twoLoopsButton, &tempoCaption,
+             &tempoLabel,     &presetCaption,   &groupCaption,    &presetBox,      &groupBox,
+             &modeBox,        &timeBox,         &kitBox,          &modeCaption,    &timeCaption,
+             &kitCaption,     &partNameBoxA,    &partNameBoxB,    &nameCaption,    &nameEditor,
+             &recToDubButton, &loopsCaption,    &audioNameLabelA, &audioNameLabelB})
         addAndMakeVisible (c);
 }
 
@@ -235,9 +239,9 @@ void RiffEditorComponent::loadSelectedIntoEditors()
     const auto* jam = library.getJam (selectedJam);
     const bool valid = jam != nullptr;
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &modeBox, &timeBox, &kitBox, &recToDubButton, &partNameBoxA, &partNameBoxB, &nameEditor, &barsBoxA,
-             &barsBoxB, &patternBoxA, &patternBoxB, &deleteButton, &tempoLabel, &oneLoopButton, &twoLoopsButton,
-             &sceneBoxA, &sceneBoxB, &presetBox})
+             &modeBox, &timeBox, &kitBox, &recToDubButton, &partNameBoxA, &partNameBoxB, &nameEditor,
+             &barsBoxA, &barsBoxB, &patternBoxA, &patternBoxB, &deleteButton, &tempoLabel, &oneLoopButton,
+             &twoLoopsButton, &sceneBoxA, &sceneBoxB, &presetBox})
         c->setEnabled (valid);
     refreshJamGroupChoices();
     if (valid)
@@ -249,7 +253,8 @@ void RiffEditorComponent::loadSelectedIntoEditors()
         if (timeBox.indexOfItemId (meter) < 0)
             timeBox.addItem (juce::String (jam->numerator) + "/" + juce::String (jam->denominator), meter);
         timeBox.setSelectedId (meter, juce::dontSendNotification);
-        kitBox.setSelectedId (jam->drumKit == 4 ? 6 : juce::jlimit (0, 6, jam->drumKit) + 1, juce::dontSendNotification);
+        kitBox.setSelectedId (jam->drumKit == 4 ? 6 : juce::jlimit (0, 6, jam->drumKit) + 1,
+                              juce::dontSendNotification);
         heldCountIn = jam->countIn > 0;
         heldFills = jam->fills;
         heldLooping = jam->looping;
@@ -258,8 +263,10 @@ void RiffEditorComponent::loadSelectedIntoEditors()
         heldLoopDb = heldLevel (jam->loopDb);
         heldDrumDb = heldLevel (jam->drumDb);
         recToDubButton.setToggleState (jam->recEndsInDub, juce::dontSendNotification);
-        partNameBoxA.setText (jam->partNames.size() > 0 ? jam->partNames[0] : "Verse", juce::dontSendNotification);
-        partNameBoxB.setText (jam->partNames.size() > 1 ? jam->partNames[1] : "Chorus", juce::dontSendNotification);
+        partNameBoxA.setText (jam->partNames.size() > 0 ? jam->partNames[0] : "Verse",
+                              juce::dontSendNotification);
+        partNameBoxB.setText (jam->partNames.size() > 1 ? jam->partNames[1] : "Chorus",
+                              juce::dontSendNotification);
         barsBoxA.setSelectedId (jam->barsA, juce::dontSendNotification);
         barsBoxB.setSelectedId (jam->barsB, juce::dontSendNotification);
         patternBoxA.setSelectedId (jam->styleA + 1, juce::dontSendNotification);
@@ -437,7 +444,8 @@ void RiffEditorComponent::resized()
     const bool scenes = (bool)getHostSceneNames;
     auto r = getLocalBounds();
     const auto w = r.getWidth();
-    auto take = [] (juce::Rectangle<int>& area, int n) { return area.removeFromTop (juce::jmin (n, area.getHeight())); };
+    auto take = [] (juce::Rectangle<int>& area, int n)
+    { return area.removeFromTop (juce::jmin (n, area.getHeight())); };
     auto header = take (r, 32);
     header.removeFromRight (juce::jmin (104, header.getWidth()));
     deleteButton.setBounds (header.removeFromRight (juce::jmin (30, header.getWidth())));
@@ -507,9 +515,10 @@ void RiffEditorComponent::resized()
     auto colA = r.removeFromLeft (juce::jmin (columnA, r.getWidth()));
     r.removeFromLeft (juce::jmin (12, r.getWidth()));
     auto colB = twoColumns ? r : juce::Rectangle<int>();
-    auto fill = [&] (juce::Rectangle<int> col, juce::ComboBox& name, juce::Label& sceneCaption, juce::ComboBox& scene,
-                     juce::Label& barsCaption, juce::ComboBox& bars, juce::Label& patternCaption,
-                     juce::ComboBox& pattern, juce::Label& audioCaption, juce::Label& audioName)
+    auto fill = [&] (juce::Rectangle<int> col, juce::ComboBox& name, juce::Label& sceneCaption,
+                     juce::ComboBox& scene, juce::Label& barsCaption, juce::ComboBox& bars,
+                     juce::Label& patternCaption, juce::ComboBox& pattern, juce::Label& audioCaption,
+                     juce::Label& audioName)
     {
         name.setBounds (take (col, 30));
         take (col, 6);
@@ -539,12 +548,13 @@ void RiffEditorComponent::resized()
                                     patternCaptionB, patternBoxB, audioCaptionB, audioNameLabelB)
                             : juce::Rectangle<int>();
 
-    for (juce::Component* c2 : std::initializer_list<juce::Component*>{&partNameBoxB, &audioCaptionB, &audioNameLabelB})
+    for (juce::Component* c2 :
+         std::initializer_list<juce::Component*>{&partNameBoxB, &audioCaptionB, &audioNameLabelB})
         c2->setVisible (twoColumns);
     recToDubButton.setVisible (looperMode);
-    for (juce::Component* c2 : std::initializer_list<juce::Component*>{&tempoCaption, &tempoLabel, &timeCaption,
-                                                                        &timeBox, &kitCaption, &kitBox, &barsCaptionA,
-                                                                        &barsBoxA, &patternCaptionA, &patternBoxA})
+    for (juce::Component* c2 : std::initializer_list<juce::Component*>{
+             &tempoCaption, &tempoLabel, &timeCaption, &timeBox, &kitCaption, &kitBox, &barsCaptionA,
+             &barsBoxA, &patternCaptionA, &patternBoxA})
         c2->setVisible (!looperMode);
     for (juce::Component* c2 :
          std::initializer_list<juce::Component*>{&barsCaptionB, &barsBoxB, &patternCaptionB, &patternBoxB})
@@ -568,15 +578,18 @@ void RiffEditorComponent::paint (juce::Graphics& g)
         const auto font = LF::displayFont (12.0f, juce::Font::bold);
         g.setColour (LF::textDim);
         g.setFont (font);
-        const auto wordWidth = juce::jmin (area.getWidth(), (int)std::ceil (font.getStringWidthFloat (word)) + 4);
+        const auto wordWidth =
+            juce::jmin (area.getWidth(), (int)std::ceil (font.getStringWidthFloat (word)) + 4);
         g.drawFittedText (word, area.removeFromLeft (wordWidth), juce::Justification::centredLeft, 1, 1.0f);
         area.removeFromLeft (juce::jmin (12, area.getWidth()));
         g.setFont (LF::uiFont (11.5f));
         g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 1.0f);
     };
     heading (loopsHeadingArea, "LOOPS",
-             looperMode ? "Loop names, scenes and audio" : "Name, scene, bars, drum pattern and audio for each loop");
-    heading (setupHeadingArea, "SETUP", looperMode ? "Looper setup" : "Mode, tempo and drum kit for the whole jam");
+             looperMode ? "Loop names, scenes and audio"
+                        : "Name, scene, bars, drum pattern and audio for each loop");
+    heading (setupHeadingArea, "SETUP",
+             looperMode ? "Looper setup" : "Mode, tempo and drum kit for the whole jam");
     g.setColour (LF::panelOutline.withAlpha (0.65f));
     g.fillRect (separatorTop);
     g.fillRect (separatorBottom);
@@ -591,9 +604,11 @@ void RiffEditorComponent::paint (juce::Graphics& g)
         g.setColour (LF::panelOutline.withAlpha (0.85f));
         g.drawRoundedRectangle (slot.toFloat().reduced (0.5f), 6.0f, 1.0f);
         if (jam != nullptr && (part == 0 ? jam->hasA : jam->hasB))
-            LF::drawLogoWaveform (g, juce::Rectangle<int> (slot.getX() + 11, slot.getY() + 13,
-                                                           juce::jmax (0, juce::jmin (juce::jmax (slot.getWidth(), 16), 44) - 22),
-                                                           juce::jmax (0, slot.getHeight() - 26))
-                                         .toFloat());
+            LF::drawLogoWaveform (
+                g,
+                juce::Rectangle<int> (slot.getX() + 11, slot.getY() + 13,
+                                      juce::jmax (0, juce::jmin (juce::jmax (slot.getWidth(), 16), 44) - 22),
+                                      juce::jmax (0, slot.getHeight() - 26))
+                    .toFloat());
     }
 }

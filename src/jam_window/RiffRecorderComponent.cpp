@@ -674,7 +674,8 @@ void RiffRecorderComponent::showManager (bool show)
     if (show)
     {
         for (auto* child : getChildren())
-            if (child != jamManager.get() && child != &doneButton && child != sidebar.get() && child->isVisible())
+            if (child != jamManager.get() && child != &doneButton && child != sidebar.get() &&
+                child->isVisible())
             {
                 hiddenByManager.emplace_back (child);
                 child->setVisible (false);
@@ -697,7 +698,8 @@ void RiffRecorderComponent::showManager (bool show)
     // The form shows the jam chosen in the list, else the loaded one; DONE loads only that jam.
     if (show && library != nullptr)
     {
-        const auto chosen = library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
+        const auto chosen =
+            library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
         if (chosen >= 0)
             jamManager->editLibraryEntry (true, chosen);
         else

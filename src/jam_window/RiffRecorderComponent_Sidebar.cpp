@@ -13,19 +13,21 @@ void showMessage (juce::Component* over, const juce::String& title, const juce::
 
 // A one-field prompt laid out like the other small forms; the callback gets the trimmed text.
 void promptForText (juce::Component* over, const juce::String& title, const juce::String& message,
-                    const juce::String& field, const juce::String& text, std::function<void (juce::String)> onOk)
+                    const juce::String& field, const juce::String& text,
+                    std::function<void (juce::String)> onOk)
 {
     auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, over);
     prompt->addTextEditor (field, text, {});
     prompt->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*prompt, 320);
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create (
-                                       [prompt, field, onOk] (int result)
-                                       {
-                                           if (result == 1)
-                                               onOk (prompt->getTextEditorContents (field).trim());
-                                       }),
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [prompt, field, onOk] (int result)
+                                 {
+                                     if (result == 1)
+                                         onOk (prompt->getTextEditorContents (field).trim());
+                                 }),
                              true);
 }
 } // namespace
@@ -72,7 +74,8 @@ void RiffRecorderComponent::attachSidebar()
     };
 
     jamManager->onDeleteJam = [this] (int jam) { confirmDeleteJam (jam); };
-    jamManager->onMoveJamToGroup = [this] (juce::String name, juce::String group) { moveJamToGroup (name, group); };
+    jamManager->onMoveJamToGroup = [this] (juce::String name, juce::String group)
+    { moveJamToGroup (name, group); };
     jamManager->onNewJamGroup = [this] (juce::String name) { promptNewJamGroup (name); };
     jamManager->onLoaded = [this]
     {
@@ -195,7 +198,8 @@ void RiffRecorderComponent::promptRenameJam (const juce::String& oldName)
                        if (self->library->renameJam (index, newName) < 0)
                        {
                            showMessage (self, "Rename failed",
-                                        "A jam named \"" + newName + "\" already exists, or the name can't be used.");
+                                        "A jam named \"" + newName +
+                                            "\" already exists, or the name can't be used.");
                            return;
                        }
                        if (self->jamManager != nullptr)
@@ -216,8 +220,9 @@ void RiffRecorderComponent::promptNewJamGroup (const juce::String& jamName)
                        if (group.isEmpty() || group.equalsIgnoreCase ("All sessions") ||
                            group.equalsIgnoreCase ("Ungrouped"))
                        {
-                           showMessage (self, "Choose a group name",
-                                        "Enter a name for the group. All sessions and Ungrouped are reserved.");
+                           showMessage (
+                               self, "Choose a group name",
+                               "Enter a name for the group. All sessions and Ungrouped are reserved.");
                            return;
                        }
                        self->moveJamToGroup (jamName, group);
@@ -245,32 +250,32 @@ void RiffRecorderComponent::confirmDeleteJam (int jam)
         return;
     const juce::Component::SafePointer<RiffRecorderComponent> self (this);
     const auto name = entry->name;
-    ThemedDialogs::showConfirm (
-        juce::MessageBoxIconType::NoIcon, "Delete Jam",
-        "Delete \"" + name + "\" and its audio? This cannot be undone.", this,
-        juce::ModalCallbackFunction::create (
-            [self, name] (int result)
-            {
-                if (result != 1 || self == nullptr || self->library == nullptr)
-                    return;
-                const auto index = self->library->findJamIndex (name);
-                if (index < 0)
-                    return;
-                const auto loaded = self->loadedJamIndex();
-                if (!self->library->deleteJam (index))
-                    return;
-                if (self->jamManager != nullptr)
-                {
-                    // The take now belongs to no saved jam; its next save makes a new one.
-                    if (index == loaded)
-                        self->jamManager->forgetLoadedJam();
-                    self->jamManager->refreshLibrary();
-                }
-                self->refreshSidebar();
-                if (self->sidebar != nullptr)
-                    self->sidebar->refreshSessionRows();
-                if (self->managerShowing && self->library->getNumJams() == 0)
-                    self->showManager (false);
-                self->updateFromState();
-            }));
+    ThemedDialogs::showConfirm (juce::MessageBoxIconType::NoIcon, "Delete Jam",
+                                "Delete \"" + name + "\" and its audio? This cannot be undone.", this,
+                                juce::ModalCallbackFunction::create (
+                                    [self, name] (int result)
+                                    {
+                                        if (result != 1 || self == nullptr || self->library == nullptr)
+                                            return;
+                                        const auto index = self->library->findJamIndex (name);
+                                        if (index < 0)
+                                            return;
+                                        const auto loaded = self->loadedJamIndex();
+                                        if (!self->library->deleteJam (index))
+                                            return;
+                                        if (self->jamManager != nullptr)
+                                        {
+                                            // The take now belongs to no saved jam; its next save makes a new
+                                            // one.
+                                            if (index == loaded)
+                                                self->jamManager->forgetLoadedJam();
+                                            self->jamManager->refreshLibrary();
+                                        }
+                                        self->refreshSidebar();
+                                        if (self->sidebar != nullptr)
+                                            self->sidebar->refreshSessionRows();
+                                        if (self->managerShowing && self->library->getNumJams() == 0)
+                                            self->showManager (false);
+                                        self->updateFromState();
+                                    }));
 }
