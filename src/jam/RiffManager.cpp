@@ -119,6 +119,10 @@ bool isSymlink (const juce::File& f)
 juce::String RiffManager::safeFolderName (const juce::String& text)
 {
     const auto legal = juce::File::createLegalFileName (text.trim());
+    // A control character from a damaged jams.xml never becomes part of a path.
+    for (auto c : legal)
+        if (c < 0x20 || c == 0x7f)
+            return {};
     if (legal.isEmpty() || legal == "." || legal == ".." || legal.endsWithChar ('.') ||
         legal.endsWithChar (' ') || legal.startsWithIgnoreCase (".deleted-"))
         return {};

@@ -65,10 +65,11 @@ std::vector<JamFolder> jamFolders (const RiffManager& library, const juce::Strin
 
 bool holdsAudio (const juce::File& folder, const juce::String& search)
 {
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, true, JamLoopsTree::audioWildcard, juce::File::findFiles,
-                                        juce::File::FollowSymlinks::no))
-        if (search.isEmpty() || matches (entry.getFile().getFileNameWithoutExtension(), search))
+    // Every file is looked at: the wildcard would compare extensions with their case (x.WAV).
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        if (JamLoopsTree::isAudioFile (entry.getFile()) &&
+            (search.isEmpty() || matches (entry.getFile().getFileNameWithoutExtension(), search)))
             return true;
     return false;
 }

@@ -32,7 +32,6 @@ public:
     RiffManager& getLibrary() const { return library; }
 
     static bool isAudioFile (const juce::File& file);
-    static constexpr const char* audioWildcard = "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3";
 
     void resized() override;
 
