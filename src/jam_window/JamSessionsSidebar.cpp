@@ -235,8 +235,24 @@ void JamSessionsSidebar::showSidebarTab (bool showLoops)
         onLayoutChanged();
 }
 
+void JamSessionsSidebar::adoptManagerButton (juce::Button& button)
+{
+    managerButton = &button;
+    addChildComponent (button);
+    syncSidebar();
+}
+
 void JamSessionsSidebar::syncSidebar()
 {
+    if (managerButton != nullptr)
+    {
+        const bool showing = isManagerShowing && isManagerShowing();
+        managerButton->setVisible (collapsed);
+        managerButton->setTooltip (showing ? "Close Jam Manager"
+                                           : "Jam sessions: save, load, and organise jams");
+        managerButton->getProperties().set (PropertyKeys::glow, showing);
+        managerButton->repaint();
+    }
     const bool expanded = !collapsed;
     addJamButton.setVisible (collapsed || !loopsShown);
     sessionsTab.setVisible (expanded);
@@ -450,6 +466,9 @@ void JamSessionsSidebar::resized()
         collapseButton.setBounds (r.removeFromTop (36).withSizeKeepingCentre (32, 32));
         r.removeFromTop (6);
         addJamButton.setBounds (r.removeFromTop (32).withSizeKeepingCentre (28, 28));
+        r.removeFromTop (6);
+        if (managerButton != nullptr)
+            managerButton->setBounds (r.removeFromTop (32).withSizeKeepingCentre (28, 28));
         return;
     }
     auto top = r.removeFromTop (36);

@@ -36,6 +36,8 @@ public:
     void syncSidebar();
     void showSidebarTab (bool loops);
     void setCollapsed (bool collapsed);
+    // The window's Jam Manager button moves into the collapsed strip.
+    void adoptManagerButton (juce::Button& button);
 
     bool isCollapsed() const { return collapsed; }
     bool showsLoops() const { return loopsShown; }
@@ -77,6 +79,7 @@ private:
     RiffManager& library;
     std::vector<int> rows;
     juce::StringArray groups;
+    juce::Button* managerButton = nullptr;
     bool collapsed = false, loopsShown = false, refreshing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JamSessionsSidebar)

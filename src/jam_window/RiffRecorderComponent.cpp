@@ -690,9 +690,8 @@ void RiffRecorderComponent::showManager (bool show)
     }
     jamManager->setVisible (show);
     doneButton.setVisible (show);
-    sessionsButton.setVisible (false);
-    sessionsButton.getProperties().set (PropertyKeys::glow, false);
-    sessionsButton.repaint();
+    if (sidebar == nullptr)
+        sessionsButton.setVisible (false);
     if (!show)
         applyControlVisibility();
     // The form shows the jam chosen in the list, else the loaded one; DONE loads only that jam.

@@ -109,6 +109,7 @@ void RiffRecorderComponent::attachSidebar()
     };
 
     addAndMakeVisible (*sidebar);
+    sidebar->adoptManagerButton (sessionsButton);
     sidebar->refreshSidebar();
     sidebar->syncSidebar();
 }
