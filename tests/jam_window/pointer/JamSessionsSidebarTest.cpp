@@ -285,3 +285,29 @@ TEST_F (JamSessionsSidebarTest, DoneLoadsTheJamChosenInTheJamManager)
     EXPECT_EQ (w.getJamManager()->findLoadedJam(), library->findJamIndex ("Metal Riffs"));
     EXPECT_DOUBLE_EQ (transport.getBpm(), 150.0);
 }
+
+TEST_F (JamSessionsSidebarTest, TheAddButtonAsksForANameInTheFilteredGroupAndLoadsTheNewJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    w.moveJamToGroup ("Slow Blues", "Live");
+    sidebar().groupFilter.setSelectedId (3, juce::sendNotificationSync);
+    putTake (R::sectionA, 0.5); // an unsaved take: it is saved into a jam of its own first
+
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sidebar().addJamButton));
+    ASSERT_TRUE (tonvik::test::clickAt (sidebar().addJamButton.getScreenBounds().getCentre()));
+    auto* prompt = waitForDialog();
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->getName(), "Add Jam");
+    EXPECT_EQ (prompt->getComboBoxComponent ("group")->getText(), "Live");
+    prompt->getTextEditor ("name")->setText ("Blues in A");
+    answer (*prompt, "OK");
+
+    const auto added = library->findJamIndex ("Blues in A");
+    ASSERT_GE (added, 0);
+    EXPECT_EQ (library->getJam (added)->group, "Live");
+    EXPECT_GE (library->findJamIndex ("Jam 1"), 0) << "the take went into its own jam";
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), added);
+    EXPECT_FALSE (looper.hasSection (R::sectionA)) << "the new jam starts empty";
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (added));
+}
