@@ -101,6 +101,9 @@ int main (int argc, char* argv[])
         jam.moveJamToGroup ("Slow Blues", "Live");
         jam.refreshLibraryBrowser();
         jam.loadSidebarEntry (true, library.findJamIndex ("Sunday Funk"));
+        // The side window opens at the page's minimum width.
+        frame.setSize (jam.getMinimumContentWidth(), jam.getPreferredContentHeight());
+        jam.setBounds (frame.getLocalBounds());
         settle (jam);
         if (!ReviewSheet::write (frame, folder.getChildFile ("jam-sessions.png")))
             result = 1;

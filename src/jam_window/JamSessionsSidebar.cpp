@@ -12,7 +12,7 @@ namespace
 using LF = CorvaleLookAndFeel;
 const juce::String dot = juce::String ("  ") + juce::String::charToString ((juce::juce_wchar)0x00b7) + "  ";
 constexpr int collapsedWidth = 52;
-constexpr int expandedWidth = 264;
+constexpr int expandedWidth = 236; // a 224 px panel and its margin
 constexpr int allSessionsId = 1, ungroupedId = 2, firstGroupId = 3;
 
 // Up to six significant digits without trailing zeros, so 120 reads "120".

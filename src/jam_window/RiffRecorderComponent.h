@@ -87,6 +87,8 @@ public:
     void promptNewJamGroup (const juce::String& jamName);
     void moveJamToGroup (const juce::String& jamName, const juce::String& group);
     void confirmDeleteJam (int jam);
+    // The Delete key: asks to delete the jam chosen in the list (or shown in the Jam Manager).
+    bool deleteChosenJam();
     JamSessionsSidebar* getSidebar() const { return sidebar.get(); }
 
     // Scene following and the jam's life with the main window.

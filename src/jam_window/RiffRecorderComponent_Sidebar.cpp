@@ -280,3 +280,20 @@ void RiffRecorderComponent::confirmDeleteJam (int jam)
                                         self->updateFromState();
                                     }));
 }
+
+bool RiffRecorderComponent::deleteChosenJam()
+{
+    if (library == nullptr || sidebar == nullptr || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+    int jam = -1;
+    if (!managerShowing && !sidebar->showsLoops())
+        jam = sidebar->jamForRow (sidebar->sessionList.getSelectedRow());
+    if (jam < 0 &&
+        (managerShowing || sidebar->showsLoops() ||
+         (sidebar->groupFilter.getSelectedId() == 1 && sidebar->searchBox.getText().trim().isEmpty())))
+        jam = library->getSelectedJamIndex();
+    if (library->getJam (jam) == nullptr)
+        return false;
+    confirmDeleteJam (jam);
+    return true;
+}

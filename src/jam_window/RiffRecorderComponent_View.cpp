@@ -80,7 +80,8 @@ int RiffRecorderComponent::getMinimumContentWidth() const
         return getPreferredContentWidth();
     const auto lanes = sectionPixelWidth (R::sectionA) + sectionPixelWidth (R::sectionB);
     const auto floor = !looper.freeMode.load() ? 1288 : looper.isSectionBEnabled() ? 564 : 509;
-    return 64 + sidebarWidth() + juce::jmax (floor, (lanes + 1) / 2);
+    // The sidebar takes its width from the lanes first, so the window opens no wider with it.
+    return 64 + juce::jmax (juce::jmax (floor, (lanes + 1) / 2), sidebarWidth() + 1052);
 }
 
 void RiffRecorderComponent::setDockedPanelTopInset (std::optional<int> inset)
@@ -358,11 +359,13 @@ void RiffRecorderComponent::layoutLooperBar (juce::Rectangle<int> bar, bool song
         transportSeparators[2] = {fileX - 1 - 12, sepY, 1, 30};
         const auto q = fileX - 12 - x;
         const auto s = q - (keyHintsShown ? 145 : 105);
+        // Beside the sessions sidebar the row can run short: the drums button gives way first.
+        const auto drumsWidth = juce::jlimit (120, 208, q - 12 - 12 - 282 - 12);
         if (s > 514)
             x += juce::jmin (q, (s - 514) / 2);
         x += 12;
         const auto drumsX = x;
-        place (drumsButton, 208);
+        place (drumsButton, drumsWidth);
         caption (drumsLabel, drumsX, x);
         x += 12;
         const auto tempoX = x;
