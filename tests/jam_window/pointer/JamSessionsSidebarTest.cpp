@@ -311,3 +311,29 @@ TEST_F (JamSessionsSidebarTest, TheAddButtonAsksForANameInTheFilteredGroupAndLoa
     EXPECT_FALSE (looper.hasSection (R::sectionA)) << "the new jam starts empty";
     EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (added));
 }
+
+TEST_F (JamSessionsSidebarTest, TheDeleteKeyAsksAboutTheSelectedRowsJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    clickJam ("Metal Riffs");
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex ("Metal Riffs"); }, 5000));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (
+        sidebar().sessionList, "Delete",
+        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    auto* confirm = waitForDialog();
+    ASSERT_NE (confirm, nullptr);
+    EXPECT_TRUE (ThemedDialogs::messageOf (*confirm).contains ("\"Metal Riffs\""));
+    answer (*confirm, "Delete");
+    EXPECT_LT (library->findJamIndex ("Metal Riffs"), 0);
+    EXPECT_GE (library->findJamIndex ("Slow Blues"), 0);
+
+    // In the search field the key edits the text and deletes nothing.
+    const auto jams = library->getNumJams();
+    sidebar().searchBox.setText ("x", false);
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (sidebar().searchBox, "BackSpace",
+                                              [&] { return sidebar().searchBox.isEmpty(); }));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (library->getNumJams(), jams);
+}
