@@ -100,7 +100,6 @@ void RiffRecorderComponent::attachSidebar()
             RiffManager::applyJamSettingsToRecorder (looper, jam);
             tempoWriteDue = 0;
             restoreJamSetup (jam);
-            resetJamAutoSaveBaseline();
         }
         sidebar->refreshSessionRows();
         updateFromState();
