@@ -524,9 +524,14 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     }
     if (!force && (autoSaveDue == 0 || elapsed (now, autoSaveDue) < 0))
         return true;
+    const auto jamsBefore = library->getNumJams();
     if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
     {
         resetJamAutoSaveBaseline();
+        if (library->getNumJams() != jamsBefore)
+            refreshSidebar(); // a new jam: its row and its folder in the LOOPS tree
+        if (sidebar != nullptr)
+            sidebar->refreshSessionRows();
         return true;
     }
     // The take stays in the looper; the next try follows after 5 s, sooner when the jam changes.
@@ -547,6 +552,8 @@ bool RiffRecorderComponent::startNewJam()
         jamManager->forgetLoadedJam();
     if (library != nullptr && library->getSelectedJamIndex() >= 0)
         library->setSelectedJamIndex (-1);
+    if (sidebar != nullptr)
+        sidebar->refreshSessionRows();
     partNames = {"Verse", "Chorus"};
     partSceneA = partSceneB = getCurrentHostScene ? getCurrentHostScene() : 0;
     forgetFollowedScene();

@@ -120,11 +120,15 @@ TEST_F (JamSessionsSidebarTest, ASavedJamAndAStarterJamOpenAgainByAClickOnTheirR
     ASSERT_TRUE (looper.restoreSectionContent (R::sectionA, take.data(), take.data(), (int)take.size(), 1));
     ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
     ASSERT_GE (library->findJamIndex ("Jam 1"), 0);
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (library->findJamIndex ("Jam 1")))
+        << "the saved take shows as its jam, selected";
+    EXPECT_FALSE (sidebar().isNewJamRow (0));
     const auto saved = partSamples (R::sectionA);
     ASSERT_FALSE (saved.empty());
     ASSERT_TRUE (w.startNewJam());
     EXPECT_FALSE (looper.hasSection (R::sectionA));
-    w.refreshSidebar();
+    EXPECT_TRUE (sidebar().isNewJamRow (0)) << "a new jam heads the list again";
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), 0) << "and is the selected row";
 
     // A starter jam: its tempo, meter and bars come back, and it becomes the loaded jam.
     clickJam ("Slow Blues");
