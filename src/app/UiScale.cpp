@@ -230,6 +230,8 @@ void installJamPreferences()
     };
     store.loadSidebarScale = [] { return loadJamSidebarScale(); };
     store.saveSidebarScale = [] (float scale) { saveJamSidebarScale (scale); };
+    store.loadLoopFolder = [] { return loadJamLoopFolder(); };
+    store.saveLoopFolder = [] (const juce::String& folder) { saveJamLoopFolder (folder); };
     JamUiPreferences::install (std::move (store));
 }
 

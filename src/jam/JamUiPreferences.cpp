@@ -14,6 +14,7 @@ struct Memory
     juce::Array<int> favourites;
     std::map<juce::String, bool> flags;
     float sidebarScale = 1.0f;
+    juce::String loopFolder;
 };
 
 Memory& memory()
@@ -122,5 +123,35 @@ void saveSidebarScale (float scale)
         installed().saveSidebarScale (scale);
     else
         memory().sidebarScale = scale;
+}
+
+bool loadSidebarCollapsed()
+{
+    return loadFlag (UiFlags::JamSidebarCollapsed);
+}
+void saveSidebarCollapsed (bool collapsed)
+{
+    saveFlag (UiFlags::JamSidebarCollapsed, collapsed);
+}
+bool loadSidebarShowsLoops()
+{
+    return loadFlag (UiFlags::JamSidebarShowsLoops);
+}
+void saveSidebarShowsLoops (bool loops)
+{
+    saveFlag (UiFlags::JamSidebarShowsLoops, loops);
+}
+
+juce::String loadLoopFolder()
+{
+    return installed().loadLoopFolder ? installed().loadLoopFolder() : memory().loopFolder;
+}
+
+void saveLoopFolder (const juce::String& folder)
+{
+    if (installed().saveLoopFolder)
+        installed().saveLoopFolder (folder);
+    else
+        memory().loopFolder = folder;
 }
 } // namespace JamUiPreferences

@@ -19,6 +19,8 @@ struct Store
     std::function<void (const juce::String& key, bool value)> saveFlag;
     std::function<float()> loadSidebarScale;
     std::function<void (float)> saveSidebarScale;
+    std::function<juce::String()> loadLoopFolder;
+    std::function<void (const juce::String&)> saveLoopFolder;
 };
 
 // Replaces the store (message thread); members left empty keep the in-memory behaviour.
@@ -36,4 +38,11 @@ bool loadDrumFills();
 void saveDrumFills (bool on);
 float loadSidebarScale();
 void saveSidebarScale (float scale);
+bool loadSidebarCollapsed();
+void saveSidebarCollapsed (bool collapsed);
+bool loadSidebarShowsLoops();
+void saveSidebarShowsLoops (bool loops);
+// The folder at the root of the LOOPS tree; empty means the media root.
+juce::String loadLoopFolder();
+void saveLoopFolder (const juce::String& folder);
 } // namespace JamUiPreferences

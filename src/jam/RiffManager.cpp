@@ -33,6 +33,26 @@ juce::String folderComponentOf (const juce::String& name, const juce::String& st
     return RiffManager::safeFolderName (name);
 }
 
+// A delete moves the entry's folder to ".deleted-" + its name, saves the index, then removes it.
+// After a crash in between, a folder that the index still names comes back; any other goes.
+void finishInterruptedDeletes (const juce::File& root, const std::set<juce::String>& namedFolders)
+{
+    if (!root.isDirectory() || root.isSymbolicLink())
+        return;
+    for (const auto& trash : root.findChildFiles (juce::File::findDirectories, false, ".deleted-*",
+                                                  juce::File::FollowSymlinks::no))
+    {
+        if (trash.isSymbolicLink())
+            continue;
+        const auto original =
+            root.getChildFile (trash.getFileName().fromFirstOccurrenceOf (".deleted-", false, false));
+        if (namedFolders.count (original.getFileName()) > 0 && !original.exists())
+            trash.moveFileTo (original);
+        else
+            trash.deleteRecursively();
+    }
+}
+
 // Checks every entry of one index file; the reader refuses the whole file when one fails.
 bool validateEntries (const juce::XmlElement& root, const juce::String& tag)
 {
@@ -99,6 +119,10 @@ bool isSymlink (const juce::File& f)
 juce::String RiffManager::safeFolderName (const juce::String& text)
 {
     const auto legal = juce::File::createLegalFileName (text.trim());
+    // A control character from a damaged jams.xml never becomes part of a path.
+    for (auto c : legal)
+        if (c < 0x20 || c == 0x7f)
+            return {};
     if (legal.isEmpty() || legal == "." || legal == ".." || legal.endsWithChar ('.') ||
         legal.endsWithChar (' ') || legal.startsWithIgnoreCase (".deleted-"))
         return {};
@@ -222,6 +246,17 @@ void RiffManager::loadJamsFromDisk()
     lastLoadedJamName = root->getStringAttribute ("lastLoadedName");
 
     const auto jamsRoot = getJamsRoot();
+    {
+        std::set<juce::String> named;
+        for (auto* e : root->getChildWithTagNameIterator (JamLibraryFile::jamTag()))
+            named.insert (
+                folderFor (jamsRoot,
+                           {e->getStringAttribute ("name").trim(), e->getStringAttribute ("storageId"),
+                            e->getStringAttribute ("legacyFolder")},
+                           {}, true)
+                    .getFileName());
+        finishInterruptedDeletes (jamsRoot, named);
+    }
     // Validation already made names and folder components unique, so each entry resolves alone.
     for (auto* e : root->getChildWithTagNameIterator (JamLibraryFile::jamTag()))
     {
@@ -264,7 +299,10 @@ void RiffManager::loadJamsFromDisk()
 
         const auto folder = folderFor (jamsRoot, {jam.name, jam.storageId, jam.legacyFolder}, {}, true);
         if (folder != juce::File())
+        {
             MediaSaveTransaction::recover (folder, jam.audioGeneration);
+            MediaSaveTransaction::removeStaleStaging (folder);
+        }
         jam.hasA = flag (*e, "hasA", false) ||
                    (folder != juce::File() && folder.getChildFile ("A.wav").existsAsFile());
         jam.hasB = flag (*e, "hasB", false) ||
@@ -304,6 +342,17 @@ void RiffManager::loadRiffsFromDisk()
     riffs.clear();
     selectedRiff = root->getIntAttribute ("selected", -1);
     const auto riffsRoot = getRiffsRoot();
+    {
+        std::set<juce::String> named;
+        for (auto* e : root->getChildWithTagNameIterator ("RIFF"))
+            named.insert (
+                folderFor (riffsRoot,
+                           {e->getStringAttribute ("name").trim(), e->getStringAttribute ("storageId"),
+                            e->getStringAttribute ("legacyFolder")},
+                           {}, false)
+                    .getFileName());
+        finishInterruptedDeletes (riffsRoot, named);
+    }
     for (auto* e : root->getChildWithTagNameIterator ("RIFF"))
     {
         Riff riff;

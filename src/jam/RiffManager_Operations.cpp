@@ -13,9 +13,11 @@ bool isRegularFile (const juce::File& file)
     return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-juce::File trashPathIn (const juce::File& root)
+// Named after the folder, so that the next load can tell whether the delete reached jams.xml
+// (the trash goes) or not (the folder comes back) when the app died in between.
+juce::File trashPathIn (const juce::File& root, const juce::File& folder)
 {
-    return root.getChildFile (".deleted-" + juce::Uuid().toString());
+    return root.getChildFile (".deleted-" + folder.getFileName());
 }
 } // namespace
 
@@ -162,7 +164,7 @@ bool RiffManager::removeEntryFolder (const juce::File& root, const juce::File& f
     if (folder == juce::File() || folder == root || !folder.isAChildOf (root) || root.isSymbolicLink() ||
         folder.isSymbolicLink())
         return false;
-    const auto trash = trashPathIn (root);
+    const auto trash = trashPathIn (root, folder);
     if (trash.exists())
         return false;
     const bool moved = folder.isDirectory();

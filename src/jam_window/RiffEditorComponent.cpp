@@ -2,15 +2,18 @@
 
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
 #include "storage/MediaSaveTransaction.h"
 #include "storage/UserMediaPaths.h"
 
 RiffEditorComponent::RiffEditorComponent (RiffManager& jamLibrary, RiffRecorder& jamLooper)
-    : library (jamLibrary), looper (jamLooper)
+    : library (jamLibrary), looper (jamLooper), selectedJam (jamLibrary.getSelectedJamIndex())
 {
     status.setJustificationType (juce::Justification::centredLeft);
     status.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
-    addAndMakeVisible (status);
+    addChildComponent (status); // its text reaches the user through the Jam window's status line
+    buildForm();
+    setLibraryTab();
 }
 
 RiffEditorComponent::~RiffEditorComponent() = default;
@@ -96,47 +99,76 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
     if (!record.hasB)
         record.audioNameB = {};
 
-    auto fail = [this]
+    auto updateEntry = [this, index, &record] (const juce::String& generation)
+    {
+        if (generation.isNotEmpty())
+            record.audioGeneration = generation;
+        return library.updateJam (index, record);
+    };
+    const auto ok = audioChanged
+                        ? saveSectionsAsUnit (library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
+                                              library.getJamSectionFile (entry.name, RiffRecorder::sectionB),
+                                              true, updateEntry)
+                        : updateEntry ({});
+    if (!ok)
     {
         setStatus (UserMediaPaths::chosenRootMissing()
-                       ? "The chosen media folder is missing; reconnect it or choose another in Settings."
+                       ? mediaFolderMissingMessage()
                        : "Automatic save failed; your take is still here and Jam keeps retrying.");
         return false;
-    };
-
-    if (audioChanged)
-    {
-        const auto folder = library.getJamFolder (entry.name);
-        if (folder == juce::File() || !folder.createDirectory())
-            return fail();
-        MediaSaveTransaction save (folder);
-        juce::Array<RiffRecorder::Section> written;
-        for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
-            if (section == RiffRecorder::sectionA ? record.hasA : record.hasB)
-            {
-                const auto target = library.getJamSectionFile (entry.name, section);
-                if (!looper.writeSectionAudio (section, save.stageFileFor (target), true))
-                    return fail();
-                written.add (section);
-            }
-        if (!save.commitFiles())
-            return fail();
-        record.audioGeneration = save.getGeneration();
-        if (!library.updateJam (index, record))
-        {
-            save.rollback();
-            return fail();
-        }
-        save.finish();
-        for (auto section : written)
-            looper.markSectionSaved (section, library.getJamSectionFile (entry.name, section), true);
     }
-    else if (!library.updateJam (index, record))
-        return fail();
 
     markLoaded (index);
-    refreshLibrary();
+    refreshLibraryBox();
+    if (selectedJam == index)
+        loadSelectedIntoEditors();
     setStatus ("Saved jam  " + entry.name);
+    return true;
+}
+
+juce::String RiffEditorComponent::mediaFolderMissingMessage()
+{
+    return "Not saved: " + UserMediaPaths::root().getFullPathName() +
+           " isn't available. Reconnect it or change the folder in Settings; your take is still here.";
+}
+
+bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB,
+                                              bool wholeLoop,
+                                              const std::function<bool (const juce::String&)>& updateEntry)
+{
+    const bool hasA = looper.hasSection (RiffRecorder::sectionA),
+               hasB = looper.hasSection (RiffRecorder::sectionB);
+    if (!hasA && !hasB)
+        return updateEntry ({});
+    if ((hasA && fileA == juce::File()) || (hasB && fileB == juce::File()))
+        return false;
+    const auto folder = hasA ? fileA.getParentDirectory() : fileB.getParentDirectory();
+    // No folder is made on a media drive that is not connected.
+    if (UserMediaPaths::chosenRootMissing() && !folder.isDirectory())
+        return false;
+    if (!folder.createDirectory() || (hasA && hasB && fileB.getParentDirectory() != folder))
+        return false;
+
+    MediaSaveTransaction save (folder);
+    juce::Array<RiffRecorder::Section> written;
+    for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+        if (section == RiffRecorder::sectionA ? hasA : hasB)
+        {
+            const auto& target = section == RiffRecorder::sectionA ? fileA : fileB;
+            if (!looper.writeSectionAudio (section, save.stageFileFor (target), wholeLoop))
+                return false;
+            written.add (section);
+        }
+    if (!save.commitFiles())
+        return false;
+    if (!updateEntry (save.getGeneration()))
+    {
+        save.rollback();
+        return false;
+    }
+    save.finish();
+    for (auto section : written)
+        looper.markSectionSaved (section, section == RiffRecorder::sectionA ? fileA : fileB, wholeLoop);
     return true;
 }
 
@@ -144,7 +176,9 @@ void RiffEditorComponent::editLibraryEntry (bool jams, int index)
 {
     if (!jams || index < 0 || index >= library.getNumJams())
         return;
+    selectedJam = index;
     library.setSelectedJamIndex (index);
+    setLibraryTab();
     if (onChanged)
         onChanged();
 }
@@ -154,8 +188,29 @@ void RiffEditorComponent::loadLibraryEntry (bool jams, int index)
     if (!jams || index < 0 || index >= library.getNumJams())
         return;
     editLibraryEntry (jams, index);
-    if (onBeforeLoad && !onBeforeLoad())
+    loadSelectedIntoRecorder();
+}
+
+void RiffEditorComponent::loadSelectedIntoRecorder()
+{
+    if (!selectionValid())
         return;
+    if (onBeforeLoad)
+    {
+        // The save before the load may add a jam; the jam the user chose is found again by its id.
+        const auto chosen = *library.getJam (selectedJam);
+        if (!onBeforeLoad())
+            return;
+        selectedJam = -1;
+        for (int i = 0; i < library.getNumJams() && selectedJam < 0; ++i)
+            if (chosen.storageId.isNotEmpty() ? library.getJam (i)->storageId == chosen.storageId
+                                              : library.getJam (i)->name == chosen.name)
+                selectedJam = i;
+        if (selectedJam < 0)
+            return;
+        library.setSelectedJamIndex (selectedJam);
+    }
+    const auto index = selectedJam;
     const auto jam = *library.getJam (index);
     auto ok = !isCapturing();
     if (ok)
@@ -164,7 +219,9 @@ void RiffEditorComponent::loadLibraryEntry (bool jams, int index)
         if (jam.hasA || jam.hasB)
             ok = looper.loadSectionsFromFiles (library.getJamSectionFile (jam.name, RiffRecorder::sectionA),
                                                library.getJamSectionFile (jam.name, RiffRecorder::sectionB),
-                                               jam.hasA, jam.hasB, jam.bpm, jam.numerator, jam.denominator);
+                                               jam.hasA, jam.hasB, jam.fullSetup ? jam.bpm : 0.0,
+                                               jam.fullSetup ? jam.numerator : 0,
+                                               jam.fullSetup ? jam.denominator : 4);
         else
             looper.clearAllSections();
         if (!jam.hasA)
@@ -190,10 +247,120 @@ void RiffEditorComponent::loadLibraryEntry (bool jams, int index)
         onChanged();
 }
 
-void RiffEditorComponent::refreshLibrary() {}
-void RiffEditorComponent::refreshJamGroupChoices() {}
-void RiffEditorComponent::refreshHostPresetChoices() {}
-void RiffEditorComponent::refreshHostSceneChoices() {}
+void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String& group)
+{
+    setLibraryTab();
+    if (isCapturing())
+    {
+        setStatus ("Stop capture before adding a jam");
+        if (onChanged)
+            onChanged();
+        return;
+    }
+    auto groups = library.getJamGroups();
+    groups.insert (0, "Ungrouped");
+    auto* prompt =
+        new juce::AlertWindow ("Add Jam", "Name for this jam:", juce::MessageBoxIconType::NoIcon, this);
+    prompt->addTextEditor ("name", "Jam " + juce::String (library.getNumJams() + 1), {});
+    prompt->addComboBox ("group", groups, "Group");
+    auto* groupChoice = prompt->getComboBoxComponent ("group");
+    groupChoice->getProperties().set (PropertyKeys::nameDropdown, true);
+    int preselected = 0;
+    for (int i = 1; i < groups.size() && preselected == 0; ++i)
+        if (groups[i].equalsIgnoreCase (group))
+            preselected = i;
+    groupChoice->setSelectedItemIndex (preselected, juce::dontSendNotification);
+    prompt->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    ThemedDialogs::compactForm (*prompt, 320);
+    juce::WeakReference<RiffEditorComponent> self (this);
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [self, prompt, groups, keepCurrentTake] (int result)
+                                 {
+                                     if (result != 1 || self == nullptr)
+                                         return;
+                                     const auto name = prompt->getTextEditorContents ("name").trim();
+                                     const auto index =
+                                         prompt->getComboBoxComponent ("group")->getSelectedItemIndex();
+                                     const auto chosenGroup = index < 1 ? juce::String() : groups[index];
+                                     self->addJamNamed (name, chosenGroup, keepCurrentTake);
+                                 }),
+                             true);
+}
+
+void RiffEditorComponent::addJamNamed (const juce::String& name, const juce::String& group,
+                                       bool keepCurrentTake)
+{
+    if (!keepCurrentTake && onBeforeLoad && !onBeforeLoad())
+        return;
+    const auto index = library.addJam (name, group);
+    if (index < 0)
+    {
+        setStatus ("Could not add jam (empty or duplicate name)");
+        if (onChanged)
+            onChanged();
+        return;
+    }
+    selectedJam = index;
+    library.setSelectedJamIndex (index);
+    refreshLibraryBox();
+    loadSelectedIntoEditors();
+    if (keepCurrentTake)
+    {
+        markLoaded (index);
+        if (onChanged)
+            onChanged();
+        return;
+    }
+    // The old take went into its own jam through onBeforeLoad; the new jam starts empty.
+    loadSelectedIntoRecorder();
+}
+
+void RiffEditorComponent::commitJamName()
+{
+    if (!selectionValid())
+        return;
+    const auto text = nameEditor.getText().trim();
+    const auto current = library.getJam (selectedJam)->name;
+    if (text.isEmpty() || text == current)
+    {
+        nameEditor.setText (current, false);
+        return;
+    }
+    const auto index = library.renameJam (selectedJam, text);
+    if (index < 0)
+    {
+        nameEditor.setText (current, false);
+        ThemedDialogs::showMessage (juce::MessageBoxIconType::NoIcon, "Rename failed",
+                                    "A jam named \"" + text + "\" already exists, or the name can't be used.",
+                                    this, nullptr);
+        return;
+    }
+    noteJamRenamed (current, text);
+    selectedJam = index;
+    refreshLibraryBox();
+    loadSelectedIntoEditors();
+    if (onChanged)
+        onChanged();
+}
+
+void RiffEditorComponent::refreshLibrary()
+{
+    selectedJam = library.getSelectedJamIndex();
+    refreshLibraryBox();
+    loadSelectedIntoEditors();
+}
+
+juce::String RiffEditorComponent::selectionName() const
+{
+    return selectionValid() ? library.getJam (selectedJam)->name : juce::String();
+}
+
+juce::File RiffEditorComponent::sectionFileForSelection (RiffRecorder::Section section) const
+{
+    return selectionValid() ? library.getJamSectionFile (selectionName(), section) : juce::File();
+}
 
 int RiffEditorComponent::sceneFromBox (const juce::ComboBox& box)
 {
@@ -236,14 +403,4 @@ void RiffEditorComponent::applySceneLook (juce::ComboBox& box, int scene)
     box.setColour (juce::ComboBox::outlineColourId, CorvaleLookAndFeel::panelOutline);
     box.setColour (juce::ComboBox::arrowColourId, CorvaleLookAndFeel::textDim);
     box.repaint();
-}
-
-void RiffEditorComponent::resized()
-{
-    status.setBounds (getLocalBounds().removeFromBottom (28).reduced (12, 0));
-}
-
-void RiffEditorComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (CorvaleLookAndFeel::panel);
 }

@@ -2,15 +2,16 @@
 
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
+#include "jam_window/DrumPatternBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-// The Jam Manager that the JAM window shows over its body. This is the part of it that the
-// window relies on: the loaded-jam record, the automatic save into the jam library, loading a
-// library entry into the looper, its status line and the scene pickers' shared routines. Its
-// lists and editors arrive with the sessions sidebar. Message thread only.
+// The Jam Manager that the JAM window shows over its body: a form that edits the selected saved
+// jam (every edit is stored at once), the loaded-jam record (by storage id, else by name), the
+// automatic save of the take into the library as one journaled unit, adding, renaming and
+// loading jams. Message thread only.
 class RiffEditorComponent : public juce::Component
 {
 public:
@@ -41,12 +42,23 @@ public:
     bool autoSaveJam (const Jam& jam, bool audioChanged);
     void loadLibraryEntry (bool jams, int index);
     void editLibraryEntry (bool jams, int index);
+    void promptAddJam (bool keepCurrentTake, const juce::String& group);
+    void commitJamName();
     void refreshLibrary();
+    void refreshLibraryBox() { ++listRevision; }
+    void loadSelectedIntoEditors();
+    void applyEditorsToSelected();
     void refreshJamGroupChoices();
     void refreshHostPresetChoices();
     void refreshHostSceneChoices();
+    void setFormHasSectionB (bool twoLoops);
 
+    int getSelectedJam() const { return selectionValid() ? selectedJam : -1; }
+    juce::String selectionName() const;
+    juce::File sectionFileForSelection (RiffRecorder::Section section) const;
+    juce::uint64 getListRevision() const { return listRevision; }
     juce::String getStatusText() const { return status.getText(); }
+    static juce::String mediaFolderMissingMessage();
 
     static int sceneFromBox (const juce::ComboBox& box);
     static void populateSceneBox (juce::ComboBox& box, const juce::StringArray& names, int selectedScene);
@@ -55,15 +67,44 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
+    // The form, reachable by tests and the screenshot sheet by their member names.
+    juce::Label titleLabel, subtitleLabel;
+    juce::TextButton deleteButton;
+    juce::Label nameCaption, groupCaption, presetCaption, modeCaption, loopsCaption, tempoCaption,
+        timeCaption, kitCaption, barsCaptionA, barsCaptionB, patternCaptionA, patternCaptionB, sceneCaptionA,
+        sceneCaptionB, audioCaptionA, audioCaptionB, audioNameLabelA, audioNameLabelB;
+    juce::TextEditor nameEditor;
+    juce::ComboBox groupBox, presetBox, modeBox, timeBox, kitBox, partNameBoxA, partNameBoxB, barsBoxA,
+        barsBoxB, sceneBoxA, sceneBoxB;
+    DrumPatternBox patternBoxA, patternBoxB;
+    juce::TextButton oneLoopButton{"1"}, twoLoopsButton{"2"}, recToDubButton{"REC TO DUB"};
+    juce::Label tempoLabel;
+
 private:
     bool isCapturing() const;
+    bool selectionValid() const { return library.getJam (selectedJam) != nullptr; }
+    bool showsSectionB() const;
+    bool saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB, bool wholeLoop,
+                             const std::function<bool (const juce::String&)>& updateEntry);
+    void loadSelectedIntoRecorder();
+    void addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake);
     void markLoaded (int index);
     void setStatus (const juce::String& text);
+    void buildForm();
+    void setLibraryTab();
 
     RiffManager& library;
     RiffRecorder& looper;
+    int selectedJam = -1;
     juce::String loadedStorageId, loadedName;
+    juce::uint64 listRevision = 0;
     juce::Label status;
+    bool refreshingScenes = false, refreshingPresets = false, heldCountIn = true, heldFills = true,
+         heldLooping = true, heldDrumsA = true, heldDrumsB = true;
+    float heldLoopDb = -8.0f, heldDrumDb = -10.0f;
+    juce::Rectangle<int> separatorTop, separatorBottom, loopsHeadingArea, setupHeadingArea, audioSlotA,
+        audioSlotB;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RiffEditorComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffEditorComponent)
 };

@@ -460,6 +460,7 @@ RiffRecorderComponent::~RiffRecorderComponent()
             drumsCallout->exitModalState (0);
         }
     }
+    sidebar.reset();
     jamManager.reset();
 }
 
@@ -675,7 +676,8 @@ void RiffRecorderComponent::showManager (bool show)
     if (show)
     {
         for (auto* child : getChildren())
-            if (child != jamManager.get() && child != &doneButton && child->isVisible())
+            if (child != jamManager.get() && child != &doneButton && child != sidebar.get() &&
+                child->isVisible())
             {
                 hiddenByManager.emplace_back (child);
                 child->setVisible (false);
@@ -690,13 +692,25 @@ void RiffRecorderComponent::showManager (bool show)
     }
     jamManager->setVisible (show);
     doneButton.setVisible (show);
-    sessionsButton.setVisible (false);
-    sessionsButton.getProperties().set (PropertyKeys::glow, false);
-    sessionsButton.repaint();
+    if (sidebar == nullptr)
+        sessionsButton.setVisible (false);
     if (!show)
         applyControlVisibility();
+    // The form shows the jam chosen in the list, else the loaded one; DONE loads only that jam.
     if (show && library != nullptr)
-        jamManager->editLibraryEntry (true, juce::jmax (0, library->getSelectedJamIndex()));
+    {
+        const auto chosen =
+            library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
+        if (chosen >= 0)
+            jamManager->editLibraryEntry (true, chosen);
+        else
+            jamManager->refreshLibrary();
+    }
+    if (sidebar != nullptr)
+    {
+        sidebar->refreshSessionRows();
+        sidebar->syncSidebar();
+    }
     if (onPreferredSizeChanged)
         onPreferredSizeChanged();
     resized();

@@ -4,6 +4,7 @@
 #include "jam_window/DrumPatternBox.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
+#include "jam_window/JamSessionsSidebar.h"
 #include "jam_window/RiffEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,7 @@ class Metronome;
 // transport and the metronome, sets the owner callbacks once and attaches the jam library.
 // Everything here runs on the message thread; the looper is read through its atomic getters.
 class RiffRecorderComponent : public juce::Component,
+                              public juce::DragAndDropContainer,
                               public juce::FileDragAndDropTarget,
                               public juce::DragAndDropTarget,
                               private juce::Timer
@@ -115,6 +117,19 @@ public:
     // Shows or hides the Jam Manager over the jam body; nothing before a library is attached.
     void showManager (bool show);
     bool isManagerShowing() const { return managerShowing; }
+
+    // The sessions sidebar (after attachLibrary): rows and the loop tree from the library and disk.
+    void refreshSidebar();
+    void refreshLibraryBrowser();
+    void loadSidebarEntry (bool jams, int jam);
+    void showJamRowMenu (int jam);
+    void promptRenameJam (const juce::String& name);
+    void promptNewJamGroup (const juce::String& jamName);
+    void moveJamToGroup (const juce::String& jamName, const juce::String& group);
+    void confirmDeleteJam (int jam);
+    // The Delete key: asks to delete the jam chosen in the list (or shown in the Jam Manager).
+    bool deleteChosenJam();
+    JamSessionsSidebar* getSidebar() const { return sidebar.get(); }
 
     // Scene following and the jam's life with the main window.
     void refreshHostSceneChoices();
@@ -330,6 +345,9 @@ private:
     bool managerShowing = false;
     std::vector<juce::Component::SafePointer<juce::Component>> hiddenByManager;
     std::unique_ptr<RiffEditorComponent> jamManager;
+    std::unique_ptr<JamSessionsSidebar> sidebar;
+    int sidebarWidth() const;
+    void attachSidebar();
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;
     juce::uint32 tempoWriteDue = 0;

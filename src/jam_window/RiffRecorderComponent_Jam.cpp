@@ -414,6 +414,8 @@ void RiffRecorderComponent::followSectionScene (int section)
 // The jam library: automatic save, setup and write-backs.
 void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
 {
+    if (jamManager != nullptr)
+        return;
     library = &jamLibrary;
     jamManager = std::make_unique<RiffEditorComponent> (jamLibrary, looper);
     jamManager->onLoaded = [this] { libraryLoadCompleted(); };
@@ -431,8 +433,10 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
     jamManager->onChanged = [this] { updateFromState(); };
     addChildComponent (*jamManager);
+    attachSidebar();
     resetJamAutoSaveBaseline();
     updateFromState();
+    resized();
 }
 
 int RiffRecorderComponent::loadedJamIndex() const
@@ -522,9 +526,14 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     }
     if (!force && (autoSaveDue == 0 || elapsed (now, autoSaveDue) < 0))
         return true;
+    const auto jamsBefore = library->getNumJams();
     if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
     {
         resetJamAutoSaveBaseline();
+        if (library->getNumJams() != jamsBefore)
+            refreshSidebar(); // a new jam: its row and its folder in the LOOPS tree
+        if (sidebar != nullptr)
+            sidebar->refreshSessionRows();
         return true;
     }
     // The take stays in the looper; the next try follows after 5 s, sooner when the jam changes.
@@ -545,6 +554,8 @@ bool RiffRecorderComponent::startNewJam()
         jamManager->forgetLoadedJam();
     if (library != nullptr && library->getSelectedJamIndex() >= 0)
         library->setSelectedJamIndex (-1);
+    if (sidebar != nullptr)
+        sidebar->refreshSessionRows();
     partNames = {"Verse", "Chorus"};
     partSceneA = partSceneB = getCurrentHostScene ? getCurrentHostScene() : 0;
     forgetFollowedScene();

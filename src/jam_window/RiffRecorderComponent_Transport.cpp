@@ -402,7 +402,7 @@ bool RiffRecorderComponent::keyPressed (const juce::KeyPress& key)
     if (JamShortcuts::isTextInputFocused())
         return false;
     if (key == juce::KeyPress (juce::KeyPress::deleteKey))
-        return false; // deleting a jam from the keyboard arrives with the sessions sidebar
+        return deleteChosenJam();
     const auto action = JamShortcuts::actionFor (key);
     if (managerShowing && action == JamShortcuts::noAction)
         return false;

@@ -67,9 +67,9 @@ int RiffRecorderComponent::sectionPixelWidth (Section section) const
 
 int RiffRecorderComponent::getPreferredContentWidth() const
 {
-    const auto allowance = 64; // the sessions sidebar is not part of this window yet
+    const auto allowance = 64 + sidebarWidth();
     if (managerShowing)
-        return 584;
+        return 584 + sidebarWidth();
     const auto lanes = sectionPixelWidth (R::sectionA) + sectionPixelWidth (R::sectionB);
     return allowance + juce::jmax (lanes, looper.freeMode.load() ? 564 : 1288);
 }
@@ -80,7 +80,8 @@ int RiffRecorderComponent::getMinimumContentWidth() const
         return getPreferredContentWidth();
     const auto lanes = sectionPixelWidth (R::sectionA) + sectionPixelWidth (R::sectionB);
     const auto floor = !looper.freeMode.load() ? 1288 : looper.isSectionBEnabled() ? 564 : 509;
-    return 64 + juce::jmax (floor, (lanes + 1) / 2);
+    // The sidebar takes its width from the lanes first, so the window opens no wider with it.
+    return 64 + juce::jmax (juce::jmax (floor, (lanes + 1) / 2), sidebarWidth() + 1052);
 }
 
 void RiffRecorderComponent::setDockedPanelTopInset (std::optional<int> inset)
@@ -114,8 +115,11 @@ void RiffRecorderComponent::resized()
         r = {};
     lanePanel = statusArea = headerDivider = nameDivider = {};
 
-    const auto width = getWidth();
-    const auto bodyX = 32;
+    const auto side = sidebarWidth();
+    if (sidebar != nullptr)
+        sidebar->setBounds (0, 0, side, getHeight());
+    const auto width = getWidth() - side;
+    const auto bodyX = 32 + side;
     const auto bodyW = width > 64 ? width - 64 : 0;
     const auto bodyY = dockedTopInset + 4;
     const auto bodyH = juce::jmax (
@@ -355,11 +359,13 @@ void RiffRecorderComponent::layoutLooperBar (juce::Rectangle<int> bar, bool song
         transportSeparators[2] = {fileX - 1 - 12, sepY, 1, 30};
         const auto q = fileX - 12 - x;
         const auto s = q - (keyHintsShown ? 145 : 105);
+        // Beside the sessions sidebar the row can run short: the drums button gives way first.
+        const auto drumsWidth = juce::jlimit (120, 208, q - 12 - 12 - 282 - 12);
         if (s > 514)
             x += juce::jmin (q, (s - 514) / 2);
         x += 12;
         const auto drumsX = x;
-        place (drumsButton, 208);
+        place (drumsButton, drumsWidth);
         caption (drumsLabel, drumsX, x);
         x += 12;
         const auto tempoX = x;
@@ -726,8 +732,9 @@ void RiffRecorderComponent::paint (juce::Graphics& g)
         dockedTopInset +
             juce::jmax (juce::jmin (getHeight(), getPreferredContentHeight()) - dockedTopInset, 0) - 8,
         0);
-    const juce::Rectangle<float> bodyPanel (16.0f, (float)dockedTopInset,
-                                            (float)juce::jmax (getWidth() - 32, 0), (float)height);
+    const auto side = sidebarWidth();
+    const juce::Rectangle<float> bodyPanel (16.0f + (float)side, (float)dockedTopInset,
+                                            (float)juce::jmax (getWidth() - side - 32, 0), (float)height);
     g.setColour (LF::panel);
     g.fillRoundedRectangle (bodyPanel, 10.0f);
     if (!managerShowing && !headerDivider.isEmpty())

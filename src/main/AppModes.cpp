@@ -376,6 +376,7 @@ void AppModes::reloadJamLibrary()
     jamLibrary.loadFromDisk();
     if (jamPage != nullptr)
     {
+        jamPage->refreshLibraryBrowser();
         jamPage->refreshHostSceneChoices();
         jamPage->refreshHostPresetChoices();
     }

@@ -27,6 +27,17 @@ bool putBackupInPlace (const juce::File& target)
 }
 } // namespace
 
+std::function<void (const juce::String&)> MediaSaveTransaction::stepHook;
+
+namespace
+{
+void reachedStep (const juce::String& step)
+{
+    if (MediaSaveTransaction::stepHook)
+        MediaSaveTransaction::stepHook (step);
+}
+} // namespace
+
 MediaSaveTransaction::MediaSaveTransaction (const juce::File& folderToSave)
     : folder (folderToSave), generation (juce::Uuid().toDashedString())
 {
@@ -81,6 +92,7 @@ bool MediaSaveTransaction::commitFiles()
     }
     if (!AtomicFile::replaceWithText (journal, root.toString()))
         return false;
+    reachedStep ("journal written");
 
     committed = true;
     bool complete = true;
@@ -94,6 +106,7 @@ bool MediaSaveTransaction::commitFiles()
                 break;
             }
             entry.previousMoved = true;
+            reachedStep ("moved aside " + entry.target.getFileName());
         }
         if (!AtomicFile::moveDurably (entry.temporary->getFile(), entry.target))
         {
@@ -101,6 +114,7 @@ bool MediaSaveTransaction::commitFiles()
             break;
         }
         entry.installed = true;
+        reachedStep ("installed " + entry.target.getFileName());
     }
 
     if (complete)
@@ -114,10 +128,29 @@ void MediaSaveTransaction::finish()
     if (!committed || finished)
         return;
     finished = true;
-    journalIn (folder).deleteFile();
+    // Backups go before the journal: a crash between them still finds the journal to finish.
     for (const auto& entry : entries)
         if (entry.previousMoved)
             backupFor (entry.target).deleteFile();
+    reachedStep ("backups removed");
+    journalIn (folder).deleteFile();
+}
+
+void MediaSaveTransaction::removeStaleStaging (const juce::File& folder)
+{
+    if (folder == juce::File() || !folder.isDirectory())
+        return;
+    // juce::TemporaryFile names a stage of A.wav "A_temp" + hex digits + ".wav".
+    for (const auto& file :
+         folder.findChildFiles (juce::File::findFiles, false, "*_temp*.wav", juce::File::FollowSymlinks::no))
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        const auto stem = name.upToFirstOccurrenceOf ("_temp", false, false);
+        const auto digits = name.fromFirstOccurrenceOf ("_temp", false, false);
+        if ((stem == "A" || stem == "B") && digits.isNotEmpty() &&
+            digits.containsOnly ("0123456789abcdefABCDEF-"))
+            file.deleteFile();
+    }
 }
 
 void MediaSaveTransaction::rollback()

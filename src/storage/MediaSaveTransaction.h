@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
     static void restore (const juce::File& target, bool hadPrevious);
     // Finishes (generation matches the journal) or undoes an interrupted save in the folder.
     static void recover (const juce::File& folder, const juce::String& recordedGeneration);
+
+    // Deletes part files staged by a save that never reached its commit (the app died first).
+    static void removeStaleStaging (const juce::File& folder);
+
+    // Called at each step of a commit and a finish; tests stop a save there to kill it.
+    static std::function<void (const juce::String& step)> stepHook;
 
     static constexpr const char* journalName = ".tonvik-save-pending.xml";
 

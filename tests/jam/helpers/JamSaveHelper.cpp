@@ -1,7 +1,8 @@
 // A second process for the jam save test; with "load" it only reads the library. Otherwise it
 // gives the jam "Take" old takes, writes new takes of the jam "Take" through the media
 // save journal, optionally records the save's generation in jams.xml, says "ready" and waits to
-// be killed, as a crash in the middle of a save would leave things.
+// be killed, as a crash in the middle of a save would leave things. With "stop" and a step name
+// it runs the whole save and stops at that step instead.
 #include "jam/RiffManager.h"
 #include "storage/MediaSaveTransaction.h"
 
@@ -11,6 +12,18 @@
 int main (int argc, char** argv)
 {
     const bool recordGeneration = argc > 1 && juce::String (argv[1]) == "record";
+    const juce::String stopAt =
+        argc > 2 && juce::String (argv[1]) == "stop" ? juce::String (argv[2]) : juce::String();
+    juce::File folderShown;
+    auto step = [&] (const juce::String& name)
+    {
+        if (name != stopAt)
+            return;
+        std::cout << "ready " << folderShown.getFullPathName() << std::endl;
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    };
+    MediaSaveTransaction::stepHook = step;
 
     RiffManager library;
     if (argc > 1 && juce::String (argv[1]) == "load")
@@ -26,6 +39,7 @@ int main (int argc, char** argv)
                   << " unreadable)" << std::endl;
         return 2;
     }
+    folderShown = folder;
     folder.getChildFile ("A.wav").replaceWithText ("old A");
     folder.getChildFile ("B.wav").replaceWithText ("old B");
 
@@ -43,14 +57,23 @@ int main (int argc, char** argv)
         if (!recorder.writeSectionAudio (section, save.stageFileFor (target), true))
             return 4;
     }
+    step ("staged");
     if (!save.commitFiles())
         return 5;
-    if (recordGeneration)
+    step ("committed");
+    if (recordGeneration || stopAt.isNotEmpty())
     {
         auto jam = *library.getJam (index);
         jam.audioGeneration = save.getGeneration();
         if (!library.updateJam (index, jam))
             return 6;
+    }
+    step ("recorded");
+    if (stopAt.isNotEmpty())
+    {
+        save.finish();
+        step ("finished");
+        return 7;
     }
     std::cout << "ready " << folder.getFullPathName() << std::endl;
     for (;;)

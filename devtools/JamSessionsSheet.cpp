@@ -1,0 +1,128 @@
+// Renders the JAM window's sessions side over a real library into PNG sheets for review:
+//   JamSessionsSheet <output folder>
+// jam-sessions (the SESSIONS list with a saved take, the starter jams and a group),
+// jam-loops (the LOOPS tree opened on the jams and a loop folder) and jam-manager (the Jam
+// Manager editing a saved jam).
+#include "audio_bus/Transport.h"
+#include "jam/JamUiPreferences.h"
+#include "jam/RiffManager.h"
+#include "jam/RiffRecorder.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "storage/UserMediaPaths.h"
+#include "storage/UserProfileManager.h"
+#include "tools/Metronome.h"
+#include "ReviewSheet.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using R = RiffRecorder;
+constexpr double rate = 48000.0;
+
+void putTake (R& looper, R::Section section, int bars, double bpm, float peak)
+{
+    const auto samples = (int)(rate * 60.0 / bpm * 4.0 * bars);
+    std::vector<float> take ((size_t)samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto t = (double)i / samples;
+        const auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * 6.0 * t)), 2.0);
+        take[(size_t)i] =
+            (float)(peak * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
+    }
+    looper.restoreSectionContent (section, take.data(), take.data(), samples, bars);
+}
+
+void settle (RiffRecorderComponent& jam)
+{
+    jam.tick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    jam.tick();
+}
+
+void openAll (juce::TreeViewItem& item, int depth)
+{
+    item.setOpen (true);
+    for (int i = 0; depth > 0 && i < item.getNumSubItems(); ++i)
+        openAll (*item.getSubItem (i), depth - 1);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamSessionsSheet");
+    if (folder == juce::File())
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
+    CorvaleLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        UserProfileManager::ensureInitialised(); // the starter jams
+        RiffManager library;
+        R looper;
+        Transport transport;
+        Metronome metronome;
+        looper.prepare (rate, 512, 2);
+        transport.prepare (rate);
+        metronome.prepare (rate, 512, 2);
+        transport.setBpm (96.0);
+        const auto loops = UserMediaPaths::root().getChildFile ("Loops/Funk");
+        loops.createDirectory();
+        for (const auto* name : {"Clav groove.wav", "Slap bass 96.wav"})
+            loops.getChildFile (name).replaceWithText ("RIFF");
+
+        juce::Component frame;
+        RiffRecorderComponent jam (looper, transport, metronome);
+        jam.attachLibrary (library);
+        frame.setSize (1700, jam.getPreferredContentHeight());
+        frame.addAndMakeVisible (jam);
+        jam.setBounds (frame.getLocalBounds());
+        frame.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        frame.setVisible (true);
+
+        // A take saved as a jam, renamed and grouped, then loaded from the list.
+        jam.setFormHasSectionB (true);
+        looper.setBars (R::sectionA, 2);
+        looper.setBars (R::sectionB, 4);
+        putTake (looper, R::sectionA, 2, 96.0, 0.6f);
+        putTake (looper, R::sectionB, 4, 96.0, 0.8f);
+        jam.pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
+        library.renameJam (library.findJamIndex ("Jam 1"), "Sunday Funk");
+        jam.getJamManager()->noteJamRenamed ("Jam 1", "Sunday Funk");
+        auto named = *library.getJam (library.findJamIndex ("Sunday Funk"));
+        named.partNames = {"Verse", "Chorus"};
+        library.updateJam (library.findJamIndex ("Sunday Funk"), named);
+        jam.moveJamToGroup ("Sunday Funk", "Live");
+        jam.moveJamToGroup ("Slow Blues", "Live");
+        jam.refreshLibraryBrowser();
+        jam.loadSidebarEntry (true, library.findJamIndex ("Sunday Funk"));
+        // The side window opens at the page's minimum width.
+        frame.setSize (jam.getMinimumContentWidth(), jam.getPreferredContentHeight());
+        jam.setBounds (frame.getLocalBounds());
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-sessions.png")))
+            result = 1;
+
+        auto* sidebar = jam.getSidebar();
+        sidebar->showSidebarTab (true);
+        if (auto* root = sidebar->loops.tree.getRootItem())
+            openAll (*root, 2);
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-loops.png")))
+            result = 1;
+        sidebar->showSidebarTab (false);
+
+        jam.showManager (true);
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-manager.png")))
+            result = 1;
+        jam.showManager (false);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return result;
+}

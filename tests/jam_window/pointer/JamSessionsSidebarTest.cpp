@@ -1,0 +1,343 @@
+// The sessions sidebar over a real library and looper: saved and starter jams open again by real
+// clicks, search and groups filter the list, and rename, copy and delete ask first and act on the
+// jam the user chose.
+#include "../JamWindowFixture.h"
+#include "jam/RiffManager.h"
+#include "look/ThemedDialogs.h"
+#include "storage/UserProfileManager.h"
+#include "support/PointerInput.h"
+#include "support/Waits.h"
+
+using R = RiffRecorder;
+
+namespace
+{
+class JamSessionsSidebarTest : public JamWindowTest
+{
+protected:
+    RiffRecorderComponent& openWithLibrary()
+    {
+        UserProfileManager::ensureInitialised();
+        library = std::make_unique<RiffManager>();
+        auto& w = open();
+        w.attachLibrary (*library);
+        w.setSize (1700, 700);
+        window->setSize (1700, 740);
+        EXPECT_TRUE (tonvik::test::waitUntilSettled (*window));
+        return w;
+    }
+
+    JamSessionsSidebar& sidebar() { return *jam->getSidebar(); }
+
+    juce::StringArray rowNames()
+    {
+        juce::StringArray names;
+        for (int row = 0; row < sidebar().getNumRows(); ++row)
+            names.add (sidebar().getNameForRow (row));
+        return names;
+    }
+
+    // A real click on the row that shows the jam (button 3 opens its menu).
+    void clickJam (const juce::String& name, int button = 1)
+    {
+        const auto row = sidebar().rowForJam (library->findJamIndex (name));
+        ASSERT_GE (row, 0) << name;
+        sidebar().sessionList.scrollToEnsureRowIsOnscreen (row);
+        tonvik::test::drainMessages();
+        const auto where = sidebar().sessionList.getRowPosition (row, true);
+        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sidebar().sessionList));
+        ASSERT_TRUE (tonvik::test::clickAt (
+            sidebar().sessionList.localPointToGlobal (where.getCentre()).translated (-40, 0), button));
+    }
+
+    juce::AlertWindow* waitForDialog()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        tonvik::test::pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000);
+        return modal.getNumModalComponents() > 0
+                   ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0))
+                   : nullptr;
+    }
+
+    // Clicks the dialog's button by its text, as the user would.
+    void answer (juce::AlertWindow& dialog, const juce::String& button)
+    {
+        juce::Component::SafePointer<juce::Component> alive (&dialog);
+        juce::Button* b = nullptr;
+        for (auto* child : dialog.getChildren())
+            if (auto* candidate = dynamic_cast<juce::Button*> (child);
+                candidate != nullptr && candidate->getButtonText() == button)
+                b = candidate;
+        ASSERT_NE (b, nullptr) << button;
+        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*b));
+        ASSERT_TRUE (tonvik::test::clickAt (b->getScreenBounds().getCentre()));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&alive] { return alive == nullptr; }, 5000));
+    }
+
+    // Opens the row menu with a right-click and picks an item with the keys (Down n times, Return).
+    void pickFromRowMenu (const juce::String& jamName, int downs)
+    {
+        clickJam (jamName, 3);
+        ASSERT_TRUE (
+            tonvik::test::pumpUntil ([] { return !CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+        juce::StringArray keys;
+        for (int i = 0; i < downs; ++i)
+            keys.add ("Down");
+        keys.add ("Return");
+        juce::ChildProcess xdotool;
+        juce::StringArray command{"xdotool", "key", "--delay", "60"};
+        command.addArray (keys);
+        ASSERT_TRUE (xdotool.start (command, 0));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 10000));
+    }
+
+    std::vector<float> partSamples (R::Section section)
+    {
+        juce::HeapBlock<float> left, right;
+        int samples = 0, bars = 0;
+        if (!looper.copySectionContent (section, left, right, samples, bars))
+            return {};
+        return std::vector<float> (left.get(), left.get() + samples);
+    }
+
+    std::unique_ptr<RiffManager> library;
+};
+} // namespace
+
+TEST_F (JamSessionsSidebarTest, ASavedJamAndAStarterJamOpenAgainByAClickOnTheirRows)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    ASSERT_NE (w.getSidebar(), nullptr);
+    EXPECT_TRUE (sidebar().isShowing());
+    EXPECT_TRUE (rowNames().contains ("Slow Blues")) << rowNames().joinIntoString ("|");
+    EXPECT_TRUE (sidebar().isNewJamRow (0)) << "nothing is loaded yet";
+
+    // Record (a take of a shape the test can recognise), save, start a new jam.
+    std::vector<float> take (48000);
+    for (size_t i = 0; i < take.size(); ++i)
+        take[i] = 0.5f * std::sin ((float)i * 0.01f);
+    ASSERT_TRUE (looper.restoreSectionContent (R::sectionA, take.data(), take.data(), (int)take.size(), 1));
+    ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+    ASSERT_GE (library->findJamIndex ("Jam 1"), 0);
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (library->findJamIndex ("Jam 1")))
+        << "the saved take shows as its jam, selected";
+    EXPECT_FALSE (sidebar().isNewJamRow (0));
+    const auto saved = partSamples (R::sectionA);
+    ASSERT_FALSE (saved.empty());
+    ASSERT_TRUE (w.startNewJam());
+    EXPECT_FALSE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (sidebar().isNewJamRow (0)) << "a new jam heads the list again";
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), 0) << "and is the selected row";
+
+    // A starter jam: its tempo, meter and bars come back, and it becomes the loaded jam.
+    clickJam ("Slow Blues");
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex ("Slow Blues"); }, 5000));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 76.0);
+    EXPECT_EQ (looper.getBars (R::sectionA), 12);
+    EXPECT_FALSE (sidebar().isNewJamRow (0)) << "a loaded jam has no new-jam row";
+
+    // The recorded jam: the same samples are back on part A.
+    clickJam ("Jam 1");
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex ("Jam 1"); }, 5000));
+    const auto reopened = partSamples (R::sectionA);
+    ASSERT_EQ (reopened.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); i += 997)
+        ASSERT_FLOAT_EQ (reopened[i], saved[i]) << "sample " << i;
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (library->findJamIndex ("Jam 1")));
+}
+
+TEST_F (JamSessionsSidebarTest, SearchAndGroupsFilterTheRowsAndTheNewJamRowOnlyHeadsUngroupedLists)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    w.moveJamToGroup ("Slow Blues", "Live");
+    w.moveJamToGroup ("Metal Riffs", "live "); // the spelling of the existing group is kept
+    EXPECT_EQ (library->getJam (library->findJamIndex ("Metal Riffs"))->group, "Live");
+
+    struct Case
+    {
+        juce::String search;
+        int filterId; // 1 all, 2 ungrouped, 3 the first group
+        juce::StringArray rows;
+    };
+    const Case cases[] = {
+        {"",
+         1,
+         {"New jam, not saved yet", "Rock Groove", "Slow Blues, group Live", "Metal Riffs, group Live"}},
+        {"", 2, {"New jam, not saved yet", "Rock Groove"}},
+        {"", 3, {"Slow Blues, group Live", "Metal Riffs, group Live"}},
+        {"blu", 1, {"Slow Blues, group Live"}},
+        {"NEW", 1, {"New jam, not saved yet"}},
+        {"rock", 3, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.search + " / " + juce::String (c.filterId));
+        sidebar().groupFilter.setSelectedId (c.filterId, juce::sendNotificationSync);
+        sidebar().searchBox.setText (c.search, true);
+        tonvik::test::drainMessages(); // the field tells of a change asynchronously
+        EXPECT_EQ (rowNames().joinIntoString ("|"), c.rows.joinIntoString ("|"));
+    }
+
+    // Escape in the search field clears it and leaves the field.
+    sidebar().groupFilter.setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (sidebar().searchBox, "Escape",
+                                              [&] { return sidebar().searchBox.isEmpty(); }));
+    EXPECT_EQ (rowNames().size(), 4);
+    EXPECT_FALSE (sidebar().searchBox.hasKeyboardFocus (true));
+
+    // A group that no jam has any more drops out of the filter, which falls back to all sessions.
+    sidebar().groupFilter.setSelectedId (3, juce::sendNotificationSync);
+    w.moveJamToGroup ("Slow Blues", {});
+    w.moveJamToGroup ("Metal Riffs", {});
+    EXPECT_EQ (sidebar().groupFilter.getSelectedId(), 1);
+    EXPECT_EQ (sidebar().groupFilter.getNumItems(), 2);
+
+    // Switching tabs drops a search.
+    sidebar().searchBox.setText ("rock", true);
+    tonvik::test::drainMessages();
+    sidebar().showSidebarTab (true);
+    EXPECT_TRUE (sidebar().searchBox.isEmpty());
+    EXPECT_TRUE (sidebar().loops.isVisible());
+    EXPECT_FALSE (sidebar().sessionList.isVisible());
+}
+
+TEST_F (JamSessionsSidebarTest, RenameAndDeleteAskFirstAndActOnTheChosenJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    const auto rockId = library->getJam (library->findJamIndex ("Rock Groove"))->storageId;
+    clickJam ("Rock Groove");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return w.getJamManager()->findLoadedJam() >= 0; }, 5000));
+
+    // Rename from the row menu: the loaded jam keeps being the loaded one under its new name.
+    pickFromRowMenu ("Rock Groove", 1);
+    auto* rename = waitForDialog();
+    ASSERT_NE (rename, nullptr);
+    EXPECT_EQ (rename->getName(), "Rename Jam");
+    rename->getTextEditor ("name")->setText ("  Friday Rock  ");
+    answer (*rename, "OK");
+    ASSERT_GE (library->findJamIndex ("Friday Rock"), 0);
+    EXPECT_EQ (library->getJam (library->findJamIndex ("Friday Rock"))->storageId, rockId);
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), library->findJamIndex ("Friday Rock"));
+
+    // A name another jam has is refused with a message.
+    pickFromRowMenu ("Friday Rock", 1);
+    rename = waitForDialog();
+    ASSERT_NE (rename, nullptr);
+    rename->getTextEditor ("name")->setText ("slow blues");
+    answer (*rename, "OK");
+    auto* refused = waitForDialog();
+    ASSERT_NE (refused, nullptr);
+    EXPECT_EQ (refused->getName(), "Rename failed");
+    answer (*refused, "OK");
+    EXPECT_GE (library->findJamIndex ("Friday Rock"), 0);
+
+    // Delete asks; Cancel keeps the jam, Delete removes the one the user chose, not the first.
+    const auto jamsBefore = library->getNumJams();
+    pickFromRowMenu ("Metal Riffs", 4);
+    auto* confirm = waitForDialog();
+    ASSERT_NE (confirm, nullptr);
+    EXPECT_EQ (confirm->getName(), "Delete Jam");
+    EXPECT_TRUE (ThemedDialogs::messageOf (*confirm).contains ("\"Metal Riffs\""));
+    answer (*confirm, "Cancel");
+    EXPECT_EQ (library->getNumJams(), jamsBefore);
+
+    w.showManager (true);
+    w.loadSidebarEntry (true, library->findJamIndex ("Metal Riffs")); // the Jam Manager shows it
+    EXPECT_EQ (w.getJamManager()->selectionName(), "Metal Riffs");
+    w.getJamManager()->deleteButton.triggerClick();
+    confirm = waitForDialog();
+    ASSERT_NE (confirm, nullptr);
+    answer (*confirm, "Delete");
+    EXPECT_EQ (library->getNumJams(), jamsBefore - 1);
+    EXPECT_LT (library->findJamIndex ("Metal Riffs"), 0);
+    EXPECT_GE (library->findJamIndex ("Friday Rock"), 0);
+    EXPECT_GE (library->findJamIndex ("Slow Blues"), 0);
+
+    // Deleting the loaded jam forgets it: the take counts as a new jam again.
+    w.confirmDeleteJam (library->findJamIndex ("Friday Rock"));
+    confirm = waitForDialog();
+    ASSERT_NE (confirm, nullptr);
+    answer (*confirm, "Delete");
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), -1);
+    EXPECT_TRUE (sidebar().isNewJamRow (0));
+}
+
+TEST_F (JamSessionsSidebarTest, DoneLoadsTheJamChosenInTheJamManager)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    ASSERT_TRUE (w.startNewJam()); // nothing chosen: the library's selection is cleared
+    w.showManager (true);
+    EXPECT_EQ (w.getJamManager()->getSelectedJam(), -1) << "no jam is picked for the user";
+    w.doneButton.triggerClick();
+    tonvik::test::drainMessages();
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), -1) << "DONE loads nothing that was not chosen";
+    EXPECT_FALSE (w.isManagerShowing());
+
+    w.showManager (true);
+    clickJam ("Metal Riffs"); // while the Jam Manager shows, a click picks the jam for editing
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return w.getJamManager()->selectionName() == "Metal Riffs"; }, 5000));
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), -1);
+    w.doneButton.triggerClick();
+    tonvik::test::drainMessages();
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), library->findJamIndex ("Metal Riffs"));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 150.0);
+}
+
+TEST_F (JamSessionsSidebarTest, TheAddButtonAsksForANameInTheFilteredGroupAndLoadsTheNewJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    w.moveJamToGroup ("Slow Blues", "Live");
+    sidebar().groupFilter.setSelectedId (3, juce::sendNotificationSync);
+    putTake (R::sectionA, 0.5); // an unsaved take: it is saved into a jam of its own first
+
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sidebar().addJamButton));
+    ASSERT_TRUE (tonvik::test::clickAt (sidebar().addJamButton.getScreenBounds().getCentre()));
+    auto* prompt = waitForDialog();
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->getName(), "Add Jam");
+    EXPECT_EQ (prompt->getComboBoxComponent ("group")->getText(), "Live");
+    prompt->getTextEditor ("name")->setText ("Blues in A");
+    answer (*prompt, "OK");
+
+    const auto added = library->findJamIndex ("Blues in A");
+    ASSERT_GE (added, 0);
+    EXPECT_EQ (library->getJam (added)->group, "Live");
+    EXPECT_GE (library->findJamIndex ("Jam 1"), 0) << "the take went into its own jam";
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), added);
+    EXPECT_FALSE (looper.hasSection (R::sectionA)) << "the new jam starts empty";
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(), sidebar().rowForJam (added));
+}
+
+TEST_F (JamSessionsSidebarTest, TheDeleteKeyAsksAboutTheSelectedRowsJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    clickJam ("Metal Riffs");
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex ("Metal Riffs"); }, 5000));
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (
+        sidebar().sessionList, "Delete",
+        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    auto* confirm = waitForDialog();
+    ASSERT_NE (confirm, nullptr);
+    EXPECT_TRUE (ThemedDialogs::messageOf (*confirm).contains ("\"Metal Riffs\""));
+    answer (*confirm, "Delete");
+    EXPECT_LT (library->findJamIndex ("Metal Riffs"), 0);
+    EXPECT_GE (library->findJamIndex ("Slow Blues"), 0);
+
+    // In the search field the key edits the text and deletes nothing.
+    const auto jams = library->getNumJams();
+    sidebar().searchBox.setText ("x", false);
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (sidebar().searchBox, "BackSpace",
+                                              [&] { return sidebar().searchBox.isEmpty(); }));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (library->getNumJams(), jams);
+}
