@@ -267,6 +267,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wireShortcuts();
     wirePresetBar();
     wireSetupWindows();
+    wireUserGuide();
     createAppModes();
     applySavedPanelStates();
 

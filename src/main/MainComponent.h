@@ -27,6 +27,7 @@
 class AppModes;
 class SetupWindows;
 class SettingsComponent;
+class UtilityWindow;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -610,6 +611,19 @@ private:
     void wireSetupWindows();
     void wireSettingsPage (SettingsComponent& page);
     std::unique_ptr<SetupWindows> setupWindows;
+
+public:
+    // The Welcome at first start and from the settings page, and the user guide's keys
+    // (MainComponent_Welcome.cpp).
+    void showWelcomeIfFirstRun();
+    void openWelcome();
+    UtilityWindow* getWelcomeWindow() const;
+
+private:
+    bool welcomeDue() const;
+    void closeWelcome (bool startPlaying);
+    void wireUserGuide();
+    void wireWelcomeOnSettingsPage (SettingsComponent& page);
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
