@@ -295,8 +295,8 @@ TEST_F (MainSetupTest, TheWelcomeChecksTheAudioScansAndIsNotShownAgain)
 
     main().showWelcomeIfFirstRun();
     UtilityWindow* welcomeWindow = nullptr;
-    ASSERT_TRUE (
-        pumpUntil ([&] { return (welcomeWindow = shownUtilityWindow ("Welcome to Tonvik")) != nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil (
+        [&] { return (welcomeWindow = shownUtilityWindow ("Welcome to Tonvik")) != nullptr; }, 5000));
     auto* welcome = dynamic_cast<WelcomeComponent*> (welcomeWindow->getContentComponent());
     ASSERT_NE (welcome, nullptr);
     auto& next = *buttonWithText (*welcome, "CONTINUE");
