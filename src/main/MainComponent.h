@@ -618,6 +618,10 @@ public:
     void showWelcomeIfFirstRun();
     void openWelcome();
     UtilityWindow* getWelcomeWindow() const;
+    // Opens the settings page, or brings it to the front (MainComponent_AppMenu.cpp).
+    void openSettings();
+    // A plain click on the header's logo: the application's menu opens there.
+    std::function<void (juce::Component& logo)> onLogoMenu;
 
 private:
     bool welcomeDue() const;
