@@ -102,7 +102,8 @@ private:
     juce::TextButton scanButton{"SCAN FOR PLUGINS"}, pluginManagerButton{"PLUGIN MANAGER..."};
     juce::Label scanHeadline, scanDetail;
     juce::TextButton userGuideButton{"USER GUIDE"}, websiteButton{"TONVIK WEBSITE"};
-    juce::ToggleButton startupToggle;
+    // The look draws a text button with this id as a switch.
+    juce::TextButton startupToggle;
     juce::Label startupLabel, finishText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeComponent)
