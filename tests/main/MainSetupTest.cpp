@@ -354,4 +354,10 @@ TEST_F (MainSetupTest, TheWelcomeChecksTheAudioScansAndIsNotShownAgain)
     tonvik::test::pumpMessages (300);
     EXPECT_EQ (main().getWelcomeWindow(), nullptr);
     EXPECT_EQ (shownUtilityWindow ("Welcome to Tonvik"), nullptr);
+
+    // Asked for with "Show Welcome at startup", it comes again.
+    flags["showWelcomeAtStartup"] = true;
+    buildMain (hooks);
+    main().showWelcomeIfFirstRun();
+    EXPECT_TRUE (pumpUntil ([&] { return shownUtilityWindow ("Welcome to Tonvik") != nullptr; }, 5000));
 }
