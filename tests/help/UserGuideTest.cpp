@@ -1,5 +1,6 @@
 // The guide's Markdown becomes one escaped, styled page: a table of Markdown cases, the real
 // guide (its contents links and the names it puts in bold), and the page written and opened.
+#include "help/SettingsComponent.h"
 #include "help/UserGuide.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
@@ -137,4 +138,46 @@ TEST_F (UserGuidePage, ThatCannotBeWrittenIsNotOpened)
     ASSERT_TRUE (UserGuide::pageFile().getChildFile ("inside").replaceWithText ("x"));
     EXPECT_FALSE (UserGuide::open());
     EXPECT_FALSE (launched);
+}
+
+// The settings page offers USER GUIDE only when it can open the guide, and says so when that fails.
+TEST_F (UserGuidePage, TheSettingsPageButtonSaysWhenTheGuideCannotOpen)
+{
+    SettingsComponent page;
+    auto guideButton = [&]() -> juce::Button*
+    {
+        for (auto* c : page.getChildren())
+            for (auto* inner : c->getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (inner);
+                    b != nullptr && b->getButtonText() == "USER GUIDE")
+                    return b;
+        return nullptr;
+    };
+    auto statusShows = [&] (const juce::String& text)
+    {
+        std::function<bool (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText() == text)
+                return true;
+            for (auto* child : c.getChildren())
+                if (find (*child))
+                    return true;
+            return false;
+        };
+        return find (page);
+    };
+    ASSERT_NE (guideButton(), nullptr);
+    EXPECT_FALSE (guideButton()->isVisible());
+
+    int opens = 0;
+    page.onOpenUserGuide = [&]
+    {
+        ++opens;
+        return false;
+    };
+    page.updateOfferedControls();
+    ASSERT_TRUE (guideButton()->isVisible());
+    guideButton()->triggerClick();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return opens == 1; }, 2000));
+    EXPECT_TRUE (statusShows ("Could not open the user guide."));
 }

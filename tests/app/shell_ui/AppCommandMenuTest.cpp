@@ -137,3 +137,16 @@ TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHel
     ASSERT_TRUE (pumpUntil ([&] { return opened.existsAsFile(); }, 5000));
     EXPECT_EQ (opened, UserGuide::pageFile());
 }
+
+TEST_F (AppCommandMenuTest, F1OpensTheGuideFromTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildWithMenu();
+    int opens = 0;
+    UserGuide::launcher = [&] (const juce::File& page)
+    {
+        opens += page.existsAsFile() ? 1 : 0;
+        return true;
+    };
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "F1", [&] { return opens == 1; }));
+}
