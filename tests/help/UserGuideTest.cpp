@@ -146,12 +146,17 @@ TEST_F (UserGuidePage, TheSettingsPageButtonSaysWhenTheGuideCannotOpen)
     SettingsComponent page;
     auto guideButton = [&]() -> juce::Button*
     {
-        for (auto* c : page.getChildren())
-            for (auto* inner : c->getChildren())
-                if (auto* b = dynamic_cast<juce::Button*> (inner);
-                    b != nullptr && b->getButtonText() == "USER GUIDE")
-                    return b;
-        return nullptr;
+        std::function<juce::Button*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Button*
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (&c);
+                b != nullptr && b->getButtonText() == "USER GUIDE")
+                return b;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        return find (page);
     };
     auto statusShows = [&] (const juce::String& text)
     {
