@@ -348,6 +348,15 @@ TEST_F (MainSetupTest, TheWelcomeChecksTheAudioScansAndIsNotShownAgain)
     addByClicks (rigtest::systemLv2 ("http://drobilla.net/plugins/mda/Overdrive"));
     if (HasFatalFailure())
         return;
+    // The VST3 effect the scan found is offered too, under its maker.
+    const auto testFx = rigtest::testFx();
+    ASSERT_TRUE (click (guitarPanel().getAddButton()));
+    juce::Component* maker = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (testFx.manufacturerName)) != nullptr; }, 5000));
+    ASSERT_TRUE (clickAt (maker->getScreenBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return pluginRow (testFx) != nullptr; }, 5000)) << testFx.name;
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
 
     buildMain (hooks);
     main().showWelcomeIfFirstRun();
