@@ -85,7 +85,7 @@ TEST_F (AppCommandMenuTest, CommandKeysAreCtrlCommaWAndMAndNoneTakesAShortcutsKe
         EXPECT_TRUE (mappings.getKeyPressesAssignedToCommand (command).isEmpty());
 }
 
-TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindow)
+TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindowAndCtrlMMinimises)
 {
     TONVIK_REQUIRE_DISPLAY();
     buildWithMenu();
@@ -107,6 +107,11 @@ TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindow)
         5000));
     menu->getCommandManager().invokeDirectly (AppCommandMenu::closeWindow, false);
     EXPECT_EQ (mainWindow->closes, 0);
+
+    // Ctrl+M minimises the window in front.
+    ASSERT_TRUE (
+        tonvik::test::pressKeyIntoWindowUntil (*window, "ctrl+m", [&] { return window->isMinimised(); }));
+    window->setMinimised (false);
 }
 
 TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHelp)
@@ -133,7 +138,15 @@ TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHel
     ASSERT_TRUE (clickAt (menuRow ("Help")->getScreenBounds().getCentre()));
     juce::Component* guide = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { return (guide = menuRow ("Tonvik User Guide")) != nullptr; }, 5000));
-    ASSERT_TRUE (clickAt (guide->getScreenBounds().getCentre()));
+    // A menu takes a click only once the pointer has highlighted the row: a click that came too
+    // early leaves the row showing, and only then is it clicked again.
+    for (int attempt = 0; attempt < 5 && !opened.existsAsFile(); ++attempt)
+    {
+        if ((guide = menuRow ("Tonvik User Guide")) == nullptr)
+            break;
+        ASSERT_TRUE (clickAt (guide->getScreenBounds().getCentre()));
+        pumpUntil ([&] { return opened.existsAsFile() || menuRow ("Tonvik User Guide") == nullptr; }, 3000);
+    }
     ASSERT_TRUE (pumpUntil ([&] { return opened.existsAsFile(); }, 5000));
     EXPECT_EQ (opened, UserGuide::pageFile());
 }
