@@ -1,6 +1,7 @@
 // The Welcome's steps and its audio check over a device type of the test's own: the channel
 // choices it offers, what it switches on, the status it shows and the signal threshold.
 #include "engine/PluginManager.h"
+#include "engine/PluginScanner.h"
 #include "help/WelcomeComponent.h"
 #include "support/TestSupport.h"
 
@@ -249,4 +250,35 @@ TEST_F (WelcomeTest, ASignalCountsOnlyAboveMinus48DecibelsAndStaysCounted)
     level = 0.0f;
     ASSERT_TRUE (readsAfter (2));
     EXPECT_TRUE (welcome->hasSeenSignal());
+}
+
+// A module skipped before this scan is not counted again; the one this scan skips reads in the
+// singular, and the scan goes on to the system's LV2 plug-ins and saves the list.
+TEST_F (WelcomeTest, TheScanCountsOnlyTheFilesItSkippedItself)
+{
+    openDevices (1, 2);
+    plugins.getKnownPluginList().setCustomScanner (
+        std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("tonvik_scan_helper"), 3000));
+    const auto folder = home().getChildFile ("vst3");
+    const auto bad = tonvik::test::fixturePluginFolder().getChildFile ("VST3-bad");
+    for (auto name : {"TonvikBadCrashOnLoad", "TonvikBadHangOnLoad"})
+        ASSERT_TRUE (bad.getChildFile (juce::String (name) + ".vst3")
+                         .copyDirectoryTo (folder.getChildFile (juce::String (name) + ".vst3")));
+    plugins.getKnownPluginList().addToBlacklist (
+        folder.getChildFile ("TonvikBadHangOnLoad.vst3").getFullPathName());
+
+    auto welcome = makeWelcome();
+    welcome->showStep (2);
+    welcome->startPluginScan (juce::FileSearchPath (folder.getFullPathName()));
+    ASSERT_TRUE (welcome->isScanning());
+    EXPECT_FALSE (button (*welcome, "SCAN FOR PLUGINS").isEnabled());
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !welcome->isScanning(); }, 240000));
+
+    EXPECT_TRUE (plugins.getKnownPluginList().getBlacklistedFiles().joinIntoString ("\n").contains (
+        "TonvikBadCrashOnLoad"));
+    const auto& detail = child<juce::Label> (*welcome, [] (juce::Label& l)
+                                             { return l.getText().contains ("could not be read"); });
+    EXPECT_EQ (detail.getText(), "1 file could not be read and was skipped. Plugin Manager lists them.");
+    EXPECT_TRUE (PluginManager::getPluginListFile().existsAsFile());
+    EXPECT_EQ (button (*welcome, "RESCAN").isEnabled(), true) << "LV2 plug-ins were found";
 }
