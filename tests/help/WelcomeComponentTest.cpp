@@ -89,6 +89,19 @@ private:
 class WelcomeTest : public TempHomeTest
 {
 protected:
+    // The plug-in list lives in the profile: made once the temporary home is in place.
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        plugins = std::make_unique<PluginManager>();
+    }
+
+    void TearDown() override
+    {
+        plugins.reset();
+        TempHomeTest::TearDown();
+    }
+
     // A device manager whose types are the test's; the first type's first device opens.
     void openDevices (int inputs, int outputs, bool secondTypeWithoutDevices = false)
     {
@@ -103,7 +116,7 @@ protected:
 
     std::unique_ptr<WelcomeComponent> makeWelcome()
     {
-        auto welcome = std::make_unique<WelcomeComponent> (devices, plugins,
+        auto welcome = std::make_unique<WelcomeComponent> (devices, *plugins,
                                                            [this]
                                                            {
                                                                ++levelReads;
@@ -135,7 +148,7 @@ protected:
     }
 
     juce::AudioDeviceManager devices;
-    PluginManager plugins;
+    std::unique_ptr<PluginManager> plugins;
     float level = 0.0f;
     int levelReads = 0;
 };
@@ -257,14 +270,14 @@ TEST_F (WelcomeTest, ASignalCountsOnlyAboveMinus48DecibelsAndStaysCounted)
 TEST_F (WelcomeTest, TheScanCountsOnlyTheFilesItSkippedItself)
 {
     openDevices (1, 2);
-    plugins.getKnownPluginList().setCustomScanner (
+    plugins->getKnownPluginList().setCustomScanner (
         std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("tonvik_scan_helper"), 3000));
     const auto folder = home().getChildFile ("vst3");
     const auto bad = tonvik::test::fixturePluginFolder().getChildFile ("VST3-bad");
     for (auto name : {"TonvikBadCrashOnLoad", "TonvikBadHangOnLoad"})
         ASSERT_TRUE (bad.getChildFile (juce::String (name) + ".vst3")
                          .copyDirectoryTo (folder.getChildFile (juce::String (name) + ".vst3")));
-    plugins.getKnownPluginList().addToBlacklist (
+    plugins->getKnownPluginList().addToBlacklist (
         folder.getChildFile ("TonvikBadHangOnLoad.vst3").getFullPathName());
 
     auto welcome = makeWelcome();
@@ -274,7 +287,7 @@ TEST_F (WelcomeTest, TheScanCountsOnlyTheFilesItSkippedItself)
     EXPECT_FALSE (button (*welcome, "SCAN FOR PLUGINS").isEnabled());
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !welcome->isScanning(); }, 240000));
 
-    EXPECT_TRUE (plugins.getKnownPluginList().getBlacklistedFiles().joinIntoString ("\n").contains (
+    EXPECT_TRUE (plugins->getKnownPluginList().getBlacklistedFiles().joinIntoString ("\n").contains (
         "TonvikBadCrashOnLoad"));
     const auto& detail = child<juce::Label> (*welcome, [] (juce::Label& l)
                                              { return l.getText().contains ("could not be read"); });
