@@ -18,6 +18,7 @@ packages=(
     xdotool desktop-file-utils shared-mime-info
     jalv
     xdg-utils
+    wkhtmltopdf
 )
 
 missing=()

@@ -35,6 +35,24 @@ if [ -z "$window" ]; then
     echo "no Tonvik window appeared" >&2
     exit 1
 fi
+# A fresh profile opens the Welcome over the main window shortly after it shows: wait for it and
+# close it with Escape, as a user would.
+welcome=""
+for _ in $(seq 1 300); do
+    for id in $(xwininfo -root -tree | awk '/"Welcome to Tonvik"/ { print $1 }'); do
+        if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$"; then
+            welcome="$id"
+        fi
+    done
+    [ -n "$welcome" ] && break
+    sleep 0.1
+done
+for _ in $(seq 1 50); do
+    [ -z "$welcome" ] && break
+    xwininfo -id "$welcome" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+    xdotool windowactivate --sync "$welcome" key Escape 2>/dev/null || true
+    sleep 0.2
+done
 # Painting follows the first map, and a loaded machine may show the empty frame for a while:
 # wait until the window shows more than one flat colour and two captures agree.
 mkdir -p "$(dirname "$output")"

@@ -135,6 +135,15 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
                 startupFinished (defaultActivated);
         });
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 1000);
+    commandMenu = std::make_unique<AppCommandMenu> (
+        [weakWindow]() -> MainComponent*
+        {
+            return weakWindow != nullptr ? dynamic_cast<MainComponent*> (weakWindow->getContentComponent())
+                                         : nullptr;
+        });
+    commandMenu->listenForKeysIn (*mainWindow);
+    if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+        content->onLogoMenu = [this] (juce::Component& logo) { commandMenu->showMenu (logo); };
     // After the engine: opening the audio and MIDI devices must not replace these handlers.
     TerminationSignals::install ([] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
 
@@ -217,6 +226,7 @@ void CorvaleApplication::shutdown()
     if (mainWindow != nullptr)
         UiScale::save (mainWindow->getUiScale());
     tooltipWindow.reset();
+    commandMenu.reset();
     CrashReporter::note ("Shutdown: closing the main window");
     mainWindow.reset();
     ShutdownTrace::trace ("main window closed (audio device and plugins released)");

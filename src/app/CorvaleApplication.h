@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppCommandMenu.h"
 #include "app/MainWindow.h"
 #include "engine/PluginScanWorker.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<CorvaleLookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<AppCommandMenu> commandMenu;
 };
 
 // The timed trace of the quit: opened once, every line flushed at once, never closed.

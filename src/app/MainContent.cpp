@@ -164,6 +164,11 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
         if (weak != nullptr)
             weak->syncSideWindowsMinimised (minimised);
     };
+    hooks.showWelcomeIfFirstRun = [weak]
+    {
+        if (weak != nullptr)
+            weak->showWelcomeIfFirstRun();
+    };
     hooks.revealedAfterStartup = [weak]
     {
         if (weak != nullptr)

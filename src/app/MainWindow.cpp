@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Onboarding.h"
+#include "main/MainComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/WindowScaleGrip.h"
 #include "look/ThemedDialogs.h"
@@ -239,6 +240,11 @@ void MainWindow::minimisationStateChanged (bool isNowMinimised)
     DocumentWindow::minimisationStateChanged (isNowMinimised);
     if (hooks.minimisationChanged)
         hooks.minimisationChanged (isNowMinimised);
+    // The bar comes with the first minimisation and stays for the window's life.
+    if (isNowMinimised && floatingBar == nullptr)
+        floatingBar = std::make_unique<FloatingRigBar> (dynamic_cast<MainComponent*> (getContentComponent()));
+    if (floatingBar != nullptr)
+        floatingBar->followMinimisation (isNowMinimised);
 }
 
 void MainWindow::showWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FloatingRigBar.h"
 #include "app/UiScale.h"
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
@@ -96,6 +97,7 @@ private:
     UiScale::WindowScale windowScale;
     float requestedFactor = 1.0f;
     ContentHooks hooks;
+    std::unique_ptr<FloatingRigBar> floatingBar;
     UiScaleHandle scaleHandle{*this};
     bool applyingScale = false;
     bool headerDragging = false;

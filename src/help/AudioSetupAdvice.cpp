@@ -47,6 +47,42 @@ juce::String linuxAdvice (const juce::String& currentTypeName, const juce::Strin
 }
 } // namespace
 
+juce::String recommendedDeviceType (const juce::Array<DeviceTypeInfo>& types)
+{
+    if (types.isEmpty())
+        return {};
+    for (auto* preferred : {"ASIO", "Windows Audio", "Windows Audio (Exclusive Mode)", "DirectSound"})
+        if (auto* type = typeNamed (types, preferred); type != nullptr && type->deviceCount > 0)
+            return type->name;
+    for (auto& type : types)
+        if (type.deviceCount > 0)
+            return type.name;
+    return types.getReference (0).name;
+}
+
+ChannelIssue channelIssue (int activeInputs, int activeOutputs)
+{
+    if (activeOutputs <= 0)
+        return ChannelIssue::noOutput;
+    if (activeInputs <= 0)
+        return ChannelIssue::noInput;
+    return ChannelIssue::none;
+}
+
+juce::String channelIssueMessage (ChannelIssue issue, const juce::String& currentTypeName)
+{
+    const bool asio = currentTypeName == "ASIO";
+    if (issue == ChannelIssue::noOutput)
+        return asio ? "Your interface is open but no output is switched on. In the driver's control panel, "
+                      "switch on your interface's output (in ASIO4ALL: USB Audio CODEC)."
+                    : "Your interface is open but no output is switched on. Choose an OUTPUT, or open Audio "
+                      "Settings.";
+    if (issue == ChannelIssue::noInput)
+        return juce::String ("No input is switched on, so your guitar can't be heard. Choose an INPUT") +
+               (asio ? ", or switch it on in the driver's control panel." : ".");
+    return {};
+}
+
 juce::String driverAdvice (const juce::String& currentTypeName, const juce::String& currentDeviceName,
                            const juce::Array<DeviceTypeInfo>& types)
 {

@@ -15,6 +15,19 @@ struct DeviceTypeInfo
     int deviceCount = 0; // output devices the type lists
 };
 
+// The type to suggest first: the first that lists a device, else the first of all; empty for none.
+juce::String recommendedDeviceType (const juce::Array<DeviceTypeInfo>& types);
+
+// What keeps the guitar from being heard; outputs are checked first.
+enum class ChannelIssue
+{
+    none,
+    noOutput,
+    noInput
+};
+ChannelIssue channelIssue (int activeInputs, int activeOutputs);
+juce::String channelIssueMessage (ChannelIssue issue, const juce::String& currentTypeName);
+
 // One line for the chosen driver type and device; empty when there is nothing to say.
 juce::String driverAdvice (const juce::String& currentTypeName, const juce::String& currentDeviceName,
                            const juce::Array<DeviceTypeInfo>& types);

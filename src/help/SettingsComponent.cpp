@@ -134,6 +134,12 @@ SettingsComponent::SettingsComponent()
     setupSectionLabel (helpHeading, "HELP & FEEDBACK");
     addButton (welcomeButton, "GETTING STARTED", "The Welcome: modes, audio check and plugin scan",
                [this] { onOpenWelcome(); });
+    addButton (userGuideButton, "USER GUIDE", "Open the user guide in your browser (F1)",
+               [this]
+               {
+                   if (!onOpenUserGuide())
+                       setStatus ("Could not open the user guide.", true);
+               });
     addButton (feedbackButton, "SEND FEEDBACK", "Tell the developer what you think. Every message gets read.",
                [this] { onSendFeedback(); });
     addButton (reportButton, "REPORT A PROBLEM",
@@ -186,6 +192,7 @@ void SettingsComponent::updateOfferedControls()
         {&practiceButton, onOpenPracticeManager != nullptr},
         {&jamButton, onOpenJamManager != nullptr},
         {&welcomeButton, onOpenWelcome != nullptr},
+        {&userGuideButton, onOpenUserGuide != nullptr},
         {&feedbackButton, onSendFeedback != nullptr},
         {&reportButton, onReportProblem != nullptr},
         {&aboutButton, onOpenAbout != nullptr},
@@ -272,7 +279,7 @@ int SettingsComponent::layoutContent (int width)
     row ({&backupButton, &restoreButton, &openBackupsButton});
 
     const auto helpRows = std::vector<std::vector<juce::Component*>>{
-        visibleOf ({&welcomeButton}), visibleOf ({&feedbackButton, &reportButton}),
+        visibleOf ({&welcomeButton, &userGuideButton}), visibleOf ({&feedbackButton, &reportButton}),
         visibleOf ({&aboutButton})};
     const bool anyHelp = !helpRows[0].empty() || !helpRows[1].empty() || !helpRows[2].empty();
     if (anyHelp)

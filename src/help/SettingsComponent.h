@@ -44,6 +44,8 @@ public:
         onOpenSetlistManager, onOpenPluginManager, onOpenJamManager, onOpenPracticeManager, onOpenAbout,
         onSendFeedback, onOpenWelcome, onPersistProfile, onProfileRestored, onToggleSettings, onReportProblem;
     std::function<void (bool enabled)> onKeysRigChanged;
+    // Opens the user guide; false shows that it could not be opened.
+    std::function<bool()> onOpenUserGuide;
     std::function<juce::String()> mediaFolderChangeBlocker;
     std::function<void (const juce::File& from, const juce::File& to)> onMediaFolderMoved;
     FileChooserFunction chooseFile;
@@ -102,6 +104,7 @@ private:
     juce::Label mediaFolderLabel;
     juce::TextButton openMediaButton, changeMediaButton, backupButton, restoreButton, openBackupsButton;
     juce::TextButton welcomeButton, feedbackButton, reportButton, aboutButton;
+    juce::TextButton userGuideButton;
     juce::Label statusLabel;
 
     std::function<AudioPerformanceInfo()> performanceProvider;

@@ -268,6 +268,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wirePresetBar();
     wireSetupWindows();
     wireLibraryManager();
+    wireUserGuide();
     createAppModes();
     wireControls();
     applySavedPanelStates();
@@ -413,10 +414,13 @@ void MainComponent::mouseDrag (const juce::MouseEvent& event)
         shell.dragHeader (event.getScreenPosition());
 }
 
-void MainComponent::mouseUp (const juce::MouseEvent&)
+void MainComponent::mouseUp (const juce::MouseEvent& event)
 {
     if (std::exchange (headerDragActive, false) && shell.endHeaderDrag)
         shell.endHeaderDrag();
+    if (event.eventComponent == &logoLabel && !startupPending && !PopupClick::is (event.mods) &&
+        !event.mouseWasDraggedSinceMouseDown() && onLogoMenu)
+        onLogoMenu (logoLabel);
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)

@@ -29,6 +29,7 @@ class ControlsComponent;
 class LibraryManagerComponent;
 class SetupWindows;
 class SettingsComponent;
+class UtilityWindow;
 class MetronomeComponent;
 class RecorderComponent;
 class TunerComponent;
@@ -639,6 +640,23 @@ private:
     void closeControlsWindowsForProfileReload();
     struct ControlsState;
     std::shared_ptr<ControlsState> controlsState; // shared: its type is known in one file only
+
+public:
+    // The Welcome at first start and from the settings page, and the user guide's keys
+    // (MainComponent_Welcome.cpp).
+    void showWelcomeIfFirstRun();
+    void openWelcome();
+    UtilityWindow* getWelcomeWindow() const;
+    // Opens the settings page, or brings it to the front (MainComponent_AppMenu.cpp).
+    void openSettings();
+    // A plain click on the header's logo: the application's menu opens there.
+    std::function<void (juce::Component& logo)> onLogoMenu;
+
+private:
+    bool welcomeDue() const;
+    void closeWelcome (bool startPlaying);
+    void wireUserGuide();
+    void wireWelcomeOnSettingsPage (SettingsComponent& page);
 
 public:
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the

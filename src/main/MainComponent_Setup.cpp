@@ -61,6 +61,7 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
         page.setKeysRigEnabled (keysRigEnabled);
     };
     page.onToggleSettings = [this] { setupWindows->toggleSettings(); };
+    wireWelcomeOnSettingsPage (page);
     page.onPersistProfile = [this] { persistActiveProfile(); };
     page.onProfileRestored = [this] { reloadActiveProfile(); };
     page.mediaFolderChangeBlocker = [this]() -> juce::String

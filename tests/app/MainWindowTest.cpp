@@ -7,6 +7,13 @@
 // The real main window in this process, on the test display.
 class MainWindowTest : public TempHomeTest
 {
+protected:
+    // A returning user: a first start would open the Welcome over the window these tests drag.
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        UiScale::saveOnboardingCompleted (true);
+    }
 };
 
 TEST_F (MainWindowTest, TheZoomButtonReturnsTo100PercentFirstThenTogglesTheMiniView)

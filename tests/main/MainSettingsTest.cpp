@@ -87,12 +87,13 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
 
     for (auto* offered :
          {"AUDIO SETTINGS", "KEYS RIG: OFF", "PRESETS", "SETLISTS", "PLUGINS", "PRACTICE", "JAM", "CHANGE...",
-          "BACKUP", "RESTORE", "OPEN FOLDER", "KEYBOARD & MIDI", "MIDI DEVICES"})
+          "BACKUP", "RESTORE", "OPEN FOLDER", "KEYBOARD & MIDI", "MIDI DEVICES", "GETTING STARTED",
+          "USER GUIDE"})
     {
         auto* button = buttonWithText (*page, offered);
         EXPECT_TRUE (button != nullptr && button->isVisible()) << offered;
     }
-    for (auto* absent : {"ABOUT TONVIK", "SEND FEEDBACK", "GETTING STARTED"})
+    for (auto* absent : {"ABOUT TONVIK", "SEND FEEDBACK"})
     {
         auto* button = buttonWithText (*page, absent);
         EXPECT_TRUE (button == nullptr || !button->isVisible())
@@ -116,6 +117,10 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
     EXPECT_EQ (shownUtilityWindow ("Settings")->getContentComponent(), page);
     ASSERT_TRUE (tonvik::test::pressKeyUntil (*page, "Escape",
                                               [] { return shownUtilityWindow ("Settings") == nullptr; }));
+
+    // GETTING STARTED opens the Welcome again.
+    buttonWithText (*page, "GETTING STARTED")->triggerClick();
+    EXPECT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Welcome to Tonvik") != nullptr; }, 5000));
 }
 
 TEST_F (MainSettingsTest, KeysRigSwitchShowsTheKeysRigFromAFreshProfile)

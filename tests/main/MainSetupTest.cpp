@@ -5,6 +5,7 @@
 #include "chain/PluginStarMenuItem.h"
 #include "engine/JackTestClient.h"
 #include "engine/PluginScanner.h"
+#include "help/WelcomeComponent.h"
 #include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
 #include "support/PointerInput.h"
@@ -272,4 +273,100 @@ TEST_F (MainSetupTest, AFreshProfileGetsFromNoPluginsToASoundingRigByClicksOnly)
     ASSERT_TRUE (client->waitForAudio (300));
     ASSERT_TRUE (client->record (500));
     EXPECT_GT (client->recordedPeak(), 0.02f) << "the rig is silent";
+}
+
+// The Welcome on a fresh profile: the audio check hears the tone played into Tonvik's input, the
+// scan finds the user's VST3 effect and the system's LV2 plug-ins (the crashing module skipped,
+// the scan going on past it), START PLAYING lands in PLAY whose add menu offers them, and the
+// next start opens no Welcome.
+TEST_F (MainSetupTest, TheWelcomeChecksTheAudioScansAndIsNotShownAgain)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    installUserVst3Plugins();
+    ASSERT_TRUE (client->startEngine (*engine));
+    std::map<juce::String, bool> flags;
+    MainComponent::ShellHooks hooks;
+    hooks.loadFlag = [&flags] (const char* key, bool fallback)
+    { return flags.count (key) > 0 ? flags[key] : fallback; };
+    hooks.saveFlag = [&flags] (const char* key, bool value) { flags[key] = value; };
+    buildMain (hooks);
+    engine->setOutputMuted (false);
+
+    main().showWelcomeIfFirstRun();
+    UtilityWindow* welcomeWindow = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&] { return (welcomeWindow = shownUtilityWindow ("Welcome to Tonvik")) != nullptr; }, 5000));
+    auto* welcome = dynamic_cast<WelcomeComponent*> (welcomeWindow->getContentComponent());
+    ASSERT_NE (welcome, nullptr);
+    auto& next = *buttonWithText (*welcome, "CONTINUE");
+    EXPECT_TRUE (buttonWithText (*welcome, "SKIP SETUP")->isVisible());
+    EXPECT_FALSE (buttonWithText (*welcome, "BACK")->isVisible());
+
+    // The audio check: the JACK device is open and the tone reaches the meter.
+    ASSERT_TRUE (click (next));
+    ASSERT_TRUE (pumpUntil ([&] { return welcome->getStep() == 1; }, 3000));
+    EXPECT_TRUE (welcome->getStatusText().startsWith ("Audio ready: ")) << welcome->getStatusText();
+    EXPECT_TRUE (pumpUntil ([&] { return welcome->hasSeenSignal(); }, 5000))
+        << "the meter never heard the tone";
+
+    // The scan: VST3 folders, then LV2, sliced on the message thread.
+    ASSERT_TRUE (click (next));
+    ASSERT_TRUE (pumpUntil ([&] { return welcome->getStep() == 2; }, 3000));
+    auto* scan = buttonWithText (*welcome, "SCAN FOR PLUGINS");
+    ASSERT_NE (scan, nullptr);
+    ASSERT_TRUE (click (*scan));
+    ASSERT_TRUE (pumpUntil ([&] { return welcome->isScanning(); }, 3000));
+    EXPECT_FALSE (scan->isEnabled()) << "a second press cannot start a second scan";
+    ASSERT_TRUE (pumpUntil ([&] { return !welcome->isScanning(); }, 240000));
+
+    auto& known = manager->getKnownPluginList();
+    EXPECT_NE (known.getTypeForFile (home().getChildFile (".vst3/Tonvik Test Fx.vst3").getFullPathName()),
+               nullptr);
+    for (auto* uri : {rigtest::guitarixAmp, rigtest::lspLimiter, rigtest::mdaDelay})
+        EXPECT_TRUE (known.getTypeForFile (uri) != nullptr) << uri;
+    EXPECT_TRUE (known.getBlacklistedFiles().joinIntoString ("\n").contains ("TonvikBadCrashOnLoad"));
+    const auto found = juce::String (known.getNumTypes()) + " plugins found";
+    EXPECT_NE (findChildWhere<juce::Label> (*welcome, [&] (juce::Label& l) { return l.getText() == found; }),
+               nullptr)
+        << found;
+    EXPECT_NE (findChildWhere<juce::Label> (
+                   *welcome, [] (juce::Label& l)
+                   { return l.getText().endsWith ("skipped. Plugin Manager lists them."); }),
+               nullptr);
+    EXPECT_TRUE (PluginManager::getPluginListFile().existsAsFile()) << "the list is saved when the scan ends";
+    EXPECT_EQ (scan->getButtonText(), "RESCAN");
+
+    ASSERT_TRUE (click (next));
+    ASSERT_TRUE (pumpUntil ([&] { return next.getButtonText() == "START PLAYING"; }, 3000));
+    ASSERT_TRUE (click (next));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getWelcomeWindow() == nullptr; }, 5000));
+    EXPECT_TRUE (flags["welcomeCompleted"]);
+    // The main window takes the focus back; a menu opened before that would close with the move.
+    ASSERT_TRUE (pumpUntil ([&] { return window->isActiveWindow(); }, 5000));
+
+    addByClicks (rigtest::systemLv2 ("http://drobilla.net/plugins/mda/Overdrive"));
+    if (HasFatalFailure())
+        return;
+    // The VST3 effect the scan found is offered too, under its maker.
+    const auto testFx = rigtest::testFx();
+    ASSERT_TRUE (click (guitarPanel().getAddButton()));
+    juce::Component* maker = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (testFx.manufacturerName)) != nullptr; }, 5000));
+    ASSERT_TRUE (clickAt (maker->getScreenBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return pluginRow (testFx) != nullptr; }, 5000)) << testFx.name;
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
+
+    buildMain (hooks);
+    main().showWelcomeIfFirstRun();
+    tonvik::test::pumpMessages (300);
+    EXPECT_EQ (main().getWelcomeWindow(), nullptr);
+    EXPECT_EQ (shownUtilityWindow ("Welcome to Tonvik"), nullptr);
+
+    // Asked for with "Show Welcome at startup", it comes again.
+    flags["showWelcomeAtStartup"] = true;
+    buildMain (hooks);
+    main().showWelcomeIfFirstRun();
+    EXPECT_TRUE (pumpUntil ([&] { return shownUtilityWindow ("Welcome to Tonvik") != nullptr; }, 5000));
 }

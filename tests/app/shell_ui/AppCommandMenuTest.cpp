@@ -1,0 +1,165 @@
+// The application's commands without a global menu bar: their keys leave the shortcut map alone,
+// Ctrl+W closes side windows but never the main window, and a click on the header's logo opens
+// the View, Window and Help menus whose items run the commands.
+#include "app/AppCommandMenu.h"
+#include "controls_window/ShortcutManager.h"
+#include "help/UserGuide.h"
+#include "main/MainHarness.h"
+#include "support/PointerInput.h"
+
+using tonvik::test::clickAt;
+using tonvik::test::pumpUntil;
+
+namespace
+{
+struct CountingWindow : juce::DocumentWindow
+{
+    CountingWindow() : juce::DocumentWindow ("Tonvik test", CorvaleLookAndFeel::background, allButtons) {}
+    void closeButtonPressed() override { ++closes; }
+    int closes = 0;
+};
+
+// The showing row of an open menu whose accessible title is the text.
+juce::Component* menuRow (const juce::String& text)
+{
+    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+        if (menu != nullptr)
+            if (auto* row = findChildWhere<juce::Component> (*menu,
+                                                             [&] (juce::Component& c)
+                                                             {
+                                                                 auto* handler = c.getAccessibilityHandler();
+                                                                 return c.isShowing() && handler != nullptr &&
+                                                                        handler->getTitle() == text;
+                                                             }))
+                return row;
+    return nullptr;
+}
+
+class AppCommandMenuTest : public MainComponentTest
+{
+protected:
+    void buildWithMenu()
+    {
+        buildMain();
+        window->clearContentComponent();
+        auto counting = std::make_unique<CountingWindow>();
+        counting->setUsingNativeTitleBar (true);
+        counting->setContentNonOwned (mainComponent.get(), true);
+        counting->setTopLeftPosition (40, 40);
+        counting->setVisible (true);
+        mainWindow = counting.get();
+        window = std::move (counting);
+        menu = std::make_unique<AppCommandMenu> ([this] { return mainComponent.get(); });
+        menu->listenForKeysIn (*window);
+        main().onLogoMenu = [this] (juce::Component& logo) { menu->showMenu (logo); };
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        UserGuide::launcher = nullptr;
+        menu.reset();
+        MainComponentTest::TearDown();
+    }
+
+    std::unique_ptr<AppCommandMenu> menu;
+    CountingWindow* mainWindow = nullptr;
+};
+} // namespace
+
+TEST_F (AppCommandMenuTest, CommandKeysAreCtrlCommaWAndMAndNoneTakesAShortcutsKey)
+{
+    AppCommandMenu commands ([]() -> MainComponent* { return nullptr; });
+    auto& mappings = *commands.getCommandManager().getKeyMappings();
+    const std::pair<juce::CommandID, juce::KeyPress> keys[] = {
+        {AppCommandMenu::settings, juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0)},
+        {AppCommandMenu::closeWindow, juce::KeyPress ('W', juce::ModifierKeys::commandModifier, 0)},
+        {AppCommandMenu::minimise, juce::KeyPress ('M', juce::ModifierKeys::commandModifier, 0)}};
+    for (auto& [command, key] : keys)
+    {
+        EXPECT_TRUE (mappings.containsMapping (command, key)) << key.getTextDescription();
+        EXPECT_EQ (ShortcutManager::actionFor (key), ShortcutManager::none)
+            << key.getTextDescription() << " is also a shortcut";
+    }
+    for (auto command : {AppCommandMenu::about, AppCommandMenu::userGuide, AppCommandMenu::miniView})
+        EXPECT_TRUE (mappings.getKeyPressesAssignedToCommand (command).isEmpty());
+}
+
+TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindowAndCtrlMMinimises)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildWithMenu();
+    main().openWelcome();
+    UtilityWindow* side = nullptr;
+    ASSERT_TRUE (
+        pumpUntil ([&] { return (side = main().getWelcomeWindow()) != nullptr && side->isShowing(); }, 5000));
+    ASSERT_TRUE (tonvik::test::pressKeyIntoWindowUntil (
+        *side, "ctrl+w", [&] { return main().getWelcomeWindow() == nullptr; }));
+
+    // With the main window in front the command does nothing: its close would quit.
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            if (!window->isActiveWindow())
+                window->toFront (true);
+            return window->isActiveWindow();
+        },
+        5000));
+    menu->getCommandManager().invokeDirectly (AppCommandMenu::closeWindow, false);
+    EXPECT_EQ (mainWindow->closes, 0);
+
+    // Ctrl+M minimises the window in front.
+    ASSERT_TRUE (
+        tonvik::test::pressKeyIntoWindowUntil (*window, "ctrl+m", [&] { return window->isMinimised(); }));
+    window->setMinimised (false);
+}
+
+TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHelp)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildWithMenu();
+    juce::File opened;
+    UserGuide::launcher = [&] (const juce::File& page)
+    {
+        opened = page;
+        return true;
+    };
+    auto* logo = findChildWhere<juce::Label> (main(), [] (juce::Label& l)
+                                              { return l.getTitle().startsWith ("Tonvik ("); });
+    ASSERT_NE (logo, nullptr);
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*logo));
+    ASSERT_TRUE (clickAt (logo->getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([] { return menuRow ("Help") != nullptr; }, 5000)) << "no menu at the logo";
+    EXPECT_NE (menuRow ("View"), nullptr);
+    EXPECT_NE (menuRow ("Window"), nullptr);
+    EXPECT_NE (menuRow ("Settings..."), nullptr);
+    EXPECT_EQ (menuRow ("About Tonvik"), nullptr) << "About is offered only with its window";
+
+    ASSERT_TRUE (clickAt (menuRow ("Help")->getScreenBounds().getCentre()));
+    juce::Component* guide = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (guide = menuRow ("Tonvik User Guide")) != nullptr; }, 5000));
+    // A menu takes a click only once the pointer has highlighted the row: a click that came too
+    // early leaves the row showing, and only then is it clicked again.
+    for (int attempt = 0; attempt < 5 && !opened.existsAsFile(); ++attempt)
+    {
+        if ((guide = menuRow ("Tonvik User Guide")) == nullptr)
+            break;
+        ASSERT_TRUE (clickAt (guide->getScreenBounds().getCentre()));
+        pumpUntil ([&] { return opened.existsAsFile() || menuRow ("Tonvik User Guide") == nullptr; }, 3000);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return opened.existsAsFile(); }, 5000));
+    EXPECT_EQ (opened, UserGuide::pageFile());
+}
+
+TEST_F (AppCommandMenuTest, F1OpensTheGuideFromTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildWithMenu();
+    int opens = 0;
+    UserGuide::launcher = [&] (const juce::File& page)
+    {
+        opens += page.existsAsFile() ? 1 : 0;
+        return true;
+    };
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "F1", [&] { return opens == 1; }));
+}
