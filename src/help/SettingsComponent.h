@@ -42,7 +42,8 @@ public:
 
     std::function<void()> onOpenAudioSettings, onOpenControls, onOpenMidiDevices, onOpenPresetManager,
         onOpenSetlistManager, onOpenPluginManager, onOpenJamManager, onOpenPracticeManager, onOpenAbout,
-        onSendFeedback, onOpenWelcome, onPersistProfile, onProfileRestored, onToggleSettings, onReportProblem;
+        onSendFeedback, onOpenWelcome, onPersistProfile, onProfileRestored, onToggleSettings, onReportProblem,
+        onCheckForUpdates;
     std::function<void (bool enabled)> onKeysRigChanged;
     std::function<juce::String()> mediaFolderChangeBlocker;
     std::function<void (const juce::File& from, const juce::File& to)> onMediaFolderMoved;
@@ -60,6 +61,9 @@ public:
     juce::String getLoadText() const { return loadValueLabel.getText(); }
     juce::String getLoadDetails() const { return loadDetailsLabel.getText(); }
     juce::String getMediaFolderText() const { return mediaFolderLabel.getText(); }
+    // The UPDATES line ("UPDATES   " and the text); CHECK NOW is enabled while not checking.
+    void setUpdateStatus (const juce::String& text, bool checking);
+    juce::String getUpdateStatus() const { return updatesLabel.getText(); }
 
     // The file and folder actions (also the buttons' clicks).
     void refreshStoragePath();
@@ -102,6 +106,10 @@ private:
     juce::Label mediaFolderLabel;
     juce::TextButton openMediaButton, changeMediaButton, backupButton, restoreButton, openBackupsButton;
     juce::TextButton welcomeButton, feedbackButton, reportButton, aboutButton;
+    juce::Label updatesLabel;
+    juce::TextButton updatesAutoButton, checkNowButton;
+    void setUpUpdatesLine();
+    void updateUpdateAutoButton();
     juce::Label statusLabel;
 
     std::function<AudioPerformanceInfo()> performanceProvider;

@@ -3,6 +3,7 @@
 #include "controls/MidiManager.h"
 #include "main/AppModes.h"
 #include "main/SetupWindows.h"
+#include "main/HelpWindows.h"
 
 #include "core/Log.h"
 #include "look/ComponentIds.h"
@@ -267,6 +268,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wireShortcuts();
     wirePresetBar();
     wireSetupWindows();
+    wireHelpWindows();
     createAppModes();
     applySavedPanelStates();
 
