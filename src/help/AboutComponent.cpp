@@ -111,10 +111,17 @@ void AboutComponent::rewrapNotices (int width)
     if (width == wrapWidth)
         return;
     wrapWidth = width;
-    wrapped.clearQuick();
+    wrapped = wrap (noticeLines, width);
+    notices.updateContent();
+    notices.repaint();
+}
+
+juce::StringArray AboutComponent::wrap (const juce::StringArray& lines, int width)
+{
+    juce::StringArray rows;
     const auto font = CorvaleLookAndFeel::uiFont (12.0f);
     const auto maxWidth = (float)(juce::jmax (width, 96) - 16);
-    for (const auto& line : noticeLines)
+    for (const auto& line : lines)
     {
         const auto body = line.trimStart();
         const auto indent = juce::String::repeatedString (" ", line.length() - body.length());
@@ -132,7 +139,7 @@ void AboutComponent::rewrapNotices (int width)
             {
                 if (hasWord)
                 {
-                    wrapped.add (current);
+                    rows.add (current);
                     current = indent;
                 }
                 while (word.length() > 1 && !fits (font, current + word, maxWidth))
@@ -144,7 +151,7 @@ void AboutComponent::rewrapNotices (int width)
                             take = n;
                             break;
                         }
-                    wrapped.add (current + word.substring (0, take));
+                    rows.add (current + word.substring (0, take));
                     current = indent;
                     word = word.substring (take);
                 }
@@ -152,10 +159,9 @@ void AboutComponent::rewrapNotices (int width)
             }
             hasWord = true;
         }
-        wrapped.add (current);
+        rows.add (current);
     }
-    notices.updateContent();
-    notices.repaint();
+    return rows;
 }
 
 int AboutComponent::getNumRows()

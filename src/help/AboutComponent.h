@@ -22,6 +22,9 @@ public:
     static juce::String versionText();
     // Wraps the notice lines for a list of that width, unless already done for it.
     void rewrapNotices (int width);
+    // Lines wrapped to rows for a list of that width: continuation rows keep the line's indent,
+    // runs of blanks become one, and a word wider than the row is cut into pieces that fit.
+    static juce::StringArray wrap (const juce::StringArray& lines, int width);
 
     const juce::StringArray& wrappedLines() const { return wrapped; }
     int getNumRows() override;
