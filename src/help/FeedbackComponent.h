@@ -50,7 +50,7 @@ private:
     juce::TextButton bugButton{"BUG"}, ideaButton{"IDEA"}, otherButton{"OTHER"};
     juce::TextEditor messageEditor;
     std::function<juce::String()> setupDetails;
-    juce::ToggleButton includeSwitch;
+    juce::TextButton includeSwitch;
     juce::Label includeLabel, hintLabel;
     juce::TextButton detailsLink{"SHOW WHAT'S SENT"};
     juce::TextEditor detailsPreview;

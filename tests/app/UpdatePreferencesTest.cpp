@@ -9,8 +9,10 @@ TEST_F (TempHomeTest, ASkippedVersionStaysSkippedAfterARestart)
 {
     UiScale::installUpdatePreferences();
     SiteServer server (
-        [] (const SiteServer::Request&)
-        { return SiteServer::Response{200, R"({"version":"1.2.0","url":"https://127.0.0.1/get","notes":""})"}; });
+        [] (const SiteServer::Request&) {
+            return SiteServer::Response{200,
+                                        R"({"version":"1.2.0","url":"https://127.0.0.1/get","notes":""})"};
+        });
     auto checkWith = [] (UpdateChecker& checker, bool automatic)
     {
         if (automatic)

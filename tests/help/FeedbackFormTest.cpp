@@ -34,8 +34,8 @@ TEST_F (FeedbackFormTest, ASentMessageArrivesWithCleanedDetailsAndTheFormSaysTha
     auto window = show (form);
 
     ASSERT_TRUE (helptest::type (*helptest::editor (form, "Message"), "Pedal pops"));
-    auto* includeSwitch = helptest::find<juce::ToggleButton> (
-        form, [] (juce::ToggleButton& t) { return t.getTitle() == "Include setup details"; });
+    auto* includeSwitch = helptest::find<juce::Button> (form, [] (juce::Button& t)
+                                                        { return t.getTitle() == "Include setup details"; });
     ASSERT_NE (includeSwitch, nullptr);
     ASSERT_TRUE (helptest::click (*includeSwitch));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return includeSwitch->getToggleState(); }, 10000));
