@@ -103,6 +103,8 @@ public:
         // REPORT A PROBLEM's report of this run; and whether the daily update check may run.
         std::function<juce::File()> writeDiagnosticReport;
         std::function<bool()> automaticUpdateChecks;
+        // The web site the update check and the feedback form talk to; empty: the product's.
+        juce::String helpSiteRoot;
         // Sections 1 to 3 of the crash and hang reports' context: session, audio, plugins.
         std::function<void (int section, const juce::String& text)> setReportContext;
         // Dragging the window by its header.

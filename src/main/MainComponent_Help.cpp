@@ -10,7 +10,7 @@ void MainComponent::wireHelpWindows()
 {
     helpWindows = std::make_unique<HelpWindows> (
         HelpWindows::Slots{aboutWindow, feedbackWindow}, [this] { return isPinnedOnTop(); },
-        [this] { return feedbackSetupDetails(); });
+        [this] { return feedbackSetupDetails(); }, shell.helpSiteRoot);
     helpWindows->dialogOwner = this;
     helpWindows->settingsPage = [this]
     { return setupWindows != nullptr ? setupWindows->settingsPage() : nullptr; };
