@@ -47,7 +47,9 @@ juce::String withoutOwnerName (const juce::String& deviceName)
         const auto at = deviceName.indexOf (marker);
         if (at <= 0 || deviceName.substring (0, at).containsAnyOf (" \t"))
             continue;
-        return deviceName.substring (at + marker.length()).trim();
+        // A name that would be left empty is kept as it is.
+        if (const auto rest = deviceName.substring (at + marker.length()).trim(); rest.isNotEmpty())
+            return rest;
     }
     return deviceName;
 }

@@ -85,14 +85,14 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
     ASSERT_NE (page, nullptr);
     EXPECT_GE (page->getHeight(), 100);
 
-    for (auto* offered : {"AUDIO SETTINGS", "KEYS RIG: OFF", "PRESETS", "SETLISTS", "PLUGINS", "PRACTICE",
-                          "JAM", "CHANGE...", "BACKUP", "RESTORE", "OPEN FOLDER"})
+    for (auto* offered :
+         {"AUDIO SETTINGS", "KEYS RIG: OFF", "PRESETS", "SETLISTS", "PLUGINS", "PRACTICE", "JAM", "CHANGE...",
+          "BACKUP", "RESTORE", "OPEN FOLDER", "ABOUT TONVIK", "SEND FEEDBACK", "CHECK NOW"})
     {
         auto* button = buttonWithText (*page, offered);
         EXPECT_TRUE (button != nullptr && button->isVisible()) << offered;
     }
-    for (auto* absent :
-         {"KEYBOARD & MIDI", "MIDI DEVICES", "ABOUT TONVIK", "SEND FEEDBACK", "GETTING STARTED"})
+    for (auto* absent : {"KEYBOARD & MIDI", "MIDI DEVICES", "GETTING STARTED", "REPORT A PROBLEM"})
     {
         auto* button = buttonWithText (*page, absent);
         EXPECT_TRUE (button == nullptr || !button->isVisible())
