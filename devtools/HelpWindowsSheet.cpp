@@ -3,6 +3,7 @@
 //   HelpWindowsSheet <output folder>
 #include "help/AboutComponent.h"
 #include "help/FeedbackComponent.h"
+#include "help/SettingsComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "main/HelpWindows.h"
 #include "ReviewSheet.h"
@@ -115,6 +116,14 @@ int main (int argc, char* argv[])
         result |= (alert != nullptr && write (*alert, folder.getChildFile ("update-dialog.png"))) ? 0 : 1;
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        // The settings page with its help and updates lines, after a manual check.
+        SettingsComponent page;
+        page.onOpenAbout = page.onSendFeedback = page.onReportProblem = page.onCheckForUpdates = [] {};
+        page.updateOfferedControls();
+        page.setUpdateStatus ("Tonvik 1.2.0 is available.", false);
+        page.setSize (480, page.getPreferredHeight());
+        result |= write (page, folder.getChildFile ("settings-help.png")) ? 0 : 1;
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (result != 0)
