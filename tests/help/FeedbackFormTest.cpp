@@ -50,7 +50,12 @@ TEST_F (FeedbackFormTest, ASentMessageArrivesWithCleanedDetailsAndTheFormSaysTha
     EXPECT_FALSE (helptest::editor (form, "Message")->isVisible());
 
     // SEND ANOTHER: an empty message, the topic and the switch as they were.
-    ASSERT_TRUE (helptest::click (*helptest::button (form, "SEND ANOTHER")));
+    // The pointer leaves first: the same button under a resting pointer a moment after the last
+    // click would make this press the second half of a double click.
+    tonvik::test::xdotool ({"mousemove", "5", "5"});
+    auto* another = helptest::button (form, "SEND ANOTHER");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !another->isOver(); }, 10000));
+    ASSERT_TRUE (helptest::click (*another));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !form.isShowingThanks(); }, 10000));
     EXPECT_TRUE (helptest::editor (form, "Message")->getText().isEmpty());
     EXPECT_EQ (form.topic(), "bug");

@@ -31,29 +31,41 @@ inline juce::TextEditor* editor (juce::Component& parent, const juce::String& ti
     return find<juce::TextEditor> (parent, [&] (juce::TextEditor& e) { return e.getTitle() == title; });
 }
 
-// A real click in the middle of the component once its window is under the pointer.
+// A real click in the middle of the component once its window is under the pointer. A window
+// the window manager mapped without focus (a late frame on a loaded machine) is activated, as a
+// user would by clicking its frame, and the wait is tried again.
 inline bool click (juce::Component& component)
 {
-    // A window the window manager mapped without focus (another test's window took it) is
-    // activated first, as a user would by clicking its frame.
     auto* top = component.getTopLevelComponent();
-    if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
+    const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
-        tonvik::test::xdotool ({"windowactivate", windowId});
-        tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
+        if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
+        {
+            tonvik::test::xdotool ({"windowactivate", windowId});
+            tonvik::test::xdotool ({"windowfocus", "--sync", windowId});
+        }
+        if (tonvik::test::waitUntilUnderPointer (component))
+            return tonvik::test::clickAt (component.getScreenBounds().getCentre());
     }
-    return tonvik::test::waitUntilUnderPointer (component) &&
-           tonvik::test::clickAt (component.getScreenBounds().getCentre());
+    return false;
 }
 
-// Clicks into the editor and types the text with the keyboard.
+// Clicks into the editor and types the text with the keyboard; typed again from the start when
+// the focus went elsewhere on the way.
 inline bool type (juce::TextEditor& editor, const juce::String& text)
 {
-    if (!click (editor) || !tonvik::test::pumpUntil ([&] { return editor.hasKeyboardFocus (true); }, 10000))
-        return false;
     const auto before = editor.getText();
-    tonvik::test::xdotool ({"type", "--delay", "15", text});
-    return tonvik::test::pumpUntil ([&] { return editor.getText() == before + text; }, 10000);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        editor.setText (before, false);
+        if (!click (editor) ||
+            !tonvik::test::pumpUntil ([&] { return editor.hasKeyboardFocus (true); }, 10000))
+            continue;
+        tonvik::test::xdotool ({"type", "--delay", "30", text});
+        if (tonvik::test::pumpUntil ([&] { return editor.getText() == before + text; }, 10000))
+            return true;
+    }
+    return false;
 }
 } // namespace helptest
