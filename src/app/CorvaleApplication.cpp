@@ -141,6 +141,12 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
             return weakWindow != nullptr ? dynamic_cast<MainComponent*> (weakWindow->getContentComponent())
                                          : nullptr;
         });
+    commandMenu->openAbout = [weakWindow]
+    {
+        if (weakWindow != nullptr)
+            if (auto* content = dynamic_cast<MainComponent*> (weakWindow->getContentComponent()))
+                content->openAbout();
+    };
     commandMenu->listenForKeysIn (*mainWindow);
     if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
         content->onLogoMenu = [this] (juce::Component& logo) { commandMenu->showMenu (logo); };

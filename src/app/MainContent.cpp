@@ -70,6 +70,7 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
 {
     juce::Component::SafePointer<MainWindow> owner (&window);
     UiScale::installJamPreferences();
+    UiScale::installUpdatePreferences();
     MainComponent::ShellHooks shell;
     shell.loadFlag = [] (const char* key, bool defaultValue) { return loadUiFlag (key, defaultValue); };
     shell.saveFlag = [] (const char* key, bool value) { saveUiFlag (key, value); };
@@ -113,6 +114,8 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
     shell.restoreWasInterrupted = [] { return CrashRecovery::restoreWasInterrupted(); };
     shell.finishPendingReport = [] { return CrashReporter::finishPendingReport(); };
     shell.emailReport = [] (const juce::File& report) { CrashReporter::emailReport (report); };
+    shell.writeDiagnosticReport = [] { return CrashReporter::writeDiagnosticReport(); };
+    shell.automaticUpdateChecks = [] { return true; };
     shell.beginHeaderDrag = [owner] (juce::Point<int> screen)
     {
         if (owner != nullptr)

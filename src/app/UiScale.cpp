@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/XmlFile.h"
 #include "audio_bus/Transport.h"
+#include "help/UpdateChecker.h"
 #include "jam/JamUiPreferences.h"
 #include "storage/UserProfileManager.h"
 #include "tools/Metronome.h"
@@ -233,6 +234,18 @@ void installJamPreferences()
     store.loadLoopFolder = [] { return loadJamLoopFolder(); };
     store.saveLoopFolder = [] (const juce::String& folder) { saveJamLoopFolder (folder); };
     JamUiPreferences::install (std::move (store));
+}
+
+void installUpdatePreferences()
+{
+    UpdateChecker::Store store;
+    store.loadAutoCheck = [] { return loadUpdateAutoCheck(); };
+    store.saveAutoCheck = [] (bool on) { saveUpdateAutoCheck (on); };
+    store.loadLastCheckMs = [] { return loadLastUpdateCheckMs(); };
+    store.saveLastCheckMs = [] (juce::int64 ms) { saveLastUpdateCheckMs (ms); };
+    store.loadSkippedVersion = [] { return loadSkippedUpdateVersion(); };
+    store.saveSkippedVersion = [] (const juce::String& version) { saveSkippedUpdateVersion (version); };
+    UpdateChecker::installStore (std::move (store));
 }
 
 #define TONVIK_UI_FLAG(name, attribute, defaultValue)                                                        \

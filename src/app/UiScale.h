@@ -67,6 +67,8 @@ bool loadFlag (const UiFlags::Flag& flag, bool fallback);
 void saveFlag (const UiFlags::Flag& flag, bool value);
 // Connects the Jam window's preferences to this store (at start-up).
 void installJamPreferences();
+// Gives the update checker its preferences in this file (automatic checks, last check, skipped).
+void installUpdatePreferences();
 
 // The flags with a fixed default, one load and one save each.
 #define TONVIK_UI_FLAG(name, attribute, defaultValue)                                                        \

@@ -146,6 +146,7 @@ SettingsComponent::SettingsComponent()
                "Save a report of your setup and recent actions to send to support",
                [this] { onReportProblem(); });
     addButton (aboutButton, "ABOUT TONVIK", "Version and third-party notices", [this] { onOpenAbout(); });
+    setUpUpdatesLine();
     statusLabel.setFont (CorvaleLookAndFeel::uiFont (12.0f));
     statusLabel.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
     content.addAndMakeVisible (statusLabel);
@@ -196,6 +197,9 @@ void SettingsComponent::updateOfferedControls()
         {&feedbackButton, onSendFeedback != nullptr},
         {&reportButton, onReportProblem != nullptr},
         {&aboutButton, onOpenAbout != nullptr},
+        {&updatesLabel, onCheckForUpdates != nullptr},
+        {&updatesAutoButton, onCheckForUpdates != nullptr},
+        {&checkNowButton, onCheckForUpdates != nullptr},
     };
     for (auto& [component, shown] : offered)
         component->setVisible (shown);
@@ -291,6 +295,19 @@ int SettingsComponent::layoutContent (int width)
     }
     else
         heading (helpHeading, false);
+    if (checkNowButton.isVisible())
+    {
+        // Packed from the right: CHECK NOW, AUTO, and the updates line takes the rest.
+        auto right = 16 + w;
+        const auto check = juce::jmin (right - 16, 110);
+        checkNowButton.setBounds (right - check, y, check, 32);
+        right -= check + juce::jmin (right - check - 16, 8);
+        const auto autoWidth = juce::jmin (right - 16, 96);
+        updatesAutoButton.setBounds (right - autoWidth, y, autoWidth, 32);
+        right -= autoWidth + juce::jmin (right - autoWidth - 16, 8);
+        updatesLabel.setBounds (16, y, juce::jmax (0, right - 16), 32);
+        y += 40;
+    }
     y -= 4;
     statusLabel.setBounds (16, y, w, 22);
     return y + 22 + 16;

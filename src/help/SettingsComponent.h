@@ -42,7 +42,8 @@ public:
 
     std::function<void()> onOpenAudioSettings, onOpenControls, onOpenMidiDevices, onOpenPresetManager,
         onOpenSetlistManager, onOpenPluginManager, onOpenJamManager, onOpenPracticeManager, onOpenAbout,
-        onSendFeedback, onOpenWelcome, onPersistProfile, onProfileRestored, onToggleSettings, onReportProblem;
+        onSendFeedback, onOpenWelcome, onPersistProfile, onProfileRestored, onToggleSettings, onReportProblem,
+        onCheckForUpdates;
     std::function<void (bool enabled)> onKeysRigChanged;
     // Opens the user guide; false shows that it could not be opened.
     std::function<bool()> onOpenUserGuide;
@@ -62,6 +63,9 @@ public:
     juce::String getLoadText() const { return loadValueLabel.getText(); }
     juce::String getLoadDetails() const { return loadDetailsLabel.getText(); }
     juce::String getMediaFolderText() const { return mediaFolderLabel.getText(); }
+    // The UPDATES line ("UPDATES   " and the text); CHECK NOW is enabled while not checking.
+    void setUpdateStatus (const juce::String& text, bool checking);
+    juce::String getUpdateStatus() const { return updatesLabel.getText(); }
 
     // The file and folder actions (also the buttons' clicks).
     void refreshStoragePath();
@@ -105,6 +109,10 @@ private:
     juce::TextButton openMediaButton, changeMediaButton, backupButton, restoreButton, openBackupsButton;
     juce::TextButton welcomeButton, feedbackButton, reportButton, aboutButton;
     juce::TextButton userGuideButton;
+    juce::Label updatesLabel;
+    juce::TextButton updatesAutoButton, checkNowButton;
+    void setUpUpdatesLine();
+    void updateUpdateAutoButton();
     juce::Label statusLabel;
 
     std::function<AudioPerformanceInfo()> performanceProvider;

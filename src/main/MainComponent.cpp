@@ -3,6 +3,7 @@
 #include "controls/MidiManager.h"
 #include "main/AppModes.h"
 #include "main/SetupWindows.h"
+#include "main/HelpWindows.h"
 
 #include "core/Log.h"
 #include "look/ComponentIds.h"
@@ -269,6 +270,7 @@ MainComponent::MainComponent (AudioEngine& engine, PluginManager& manager, bool 
     wireSetupWindows();
     wireLibraryManager();
     wireUserGuide();
+    wireHelpWindows();
     createAppModes();
     wireControls();
     applySavedPanelStates();

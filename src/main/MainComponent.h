@@ -7,6 +7,7 @@
 #include "engine/TickSchedule.h"
 #include "engine/rig/RigPreset.h"
 #include "chain/PluginChainComponent.h"
+#include "help/FeedbackPrompt.h"
 #include "controls_window/ShortcutDispatch.h"
 #include "look/LevelMeter.h"
 #include "look/SpectrumView.h"
@@ -28,6 +29,7 @@ class AppModes;
 class ControlsComponent;
 class LibraryManagerComponent;
 class SetupWindows;
+class HelpWindows;
 class SettingsComponent;
 class UtilityWindow;
 class MetronomeComponent;
@@ -101,6 +103,11 @@ public:
         std::function<bool()> restoreWasInterrupted;
         std::function<juce::File()> finishPendingReport;
         std::function<void (const juce::File& report)> emailReport;
+        // REPORT A PROBLEM's report of this run; and whether the daily update check may run.
+        std::function<juce::File()> writeDiagnosticReport;
+        std::function<bool()> automaticUpdateChecks;
+        // The web site the update check and the feedback form talk to; empty: the product's.
+        juce::String helpSiteRoot;
         // Sections 1 to 3 of the crash and hang reports' context: session, audio, plugins.
         std::function<void (int section, const juce::String& text)> setReportContext;
         // Dragging the window by its header.
@@ -657,8 +664,18 @@ private:
     void closeWelcome (bool startPlaying);
     void wireUserGuide();
     void wireWelcomeOnSettingsPage (SettingsComponent& page);
+    // The About box, the feedback form and the update check (MainComponent_Help.cpp).
+    void wireHelpWindows();
+    void updateUpdateButton();
+    void reportProblem (SettingsComponent& page);
+    std::unique_ptr<HelpWindows> helpWindows;
 
 public:
+    void openAbout();
+    void openFeedback (FeedbackPrompt::Moment moment);
+    void checkForUpdatesNow();
+    HelpWindows* getHelpWindows() const { return helpWindows.get(); }
+
     // What the start-up offers' buttons open; set by the wiring of the Plugin Manager and the
     // feedback form.
     std::function<void()> openPluginManagerAndScan, openFeedbackAfterCrash;

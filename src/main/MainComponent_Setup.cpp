@@ -62,6 +62,11 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
     };
     page.onToggleSettings = [this] { setupWindows->toggleSettings(); };
     wireWelcomeOnSettingsPage (page);
+    page.onOpenAbout = [this] { openAbout(); };
+    page.onSendFeedback = [this] { openFeedback (FeedbackPrompt::Moment::userRequest); };
+    page.onCheckForUpdates = [this] { checkForUpdatesNow(); };
+    if (shell.writeDiagnosticReport)
+        page.onReportProblem = [this, &page] { reportProblem (page); };
     page.onPersistProfile = [this] { persistActiveProfile(); };
     page.onProfileRestored = [this] { reloadActiveProfile(); };
     page.mediaFolderChangeBlocker = [this]() -> juce::String

@@ -216,7 +216,8 @@ TEST_F (MainDispatchTest, ModeButtonMenusOfferWhatExistsAndTheirItemsOpenIt)
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
     auto& targets = main().menuTargets;
-    targets = {};
+    targets.learnKeyboardShortcut = nullptr;
+    targets.learnMidiControl = nullptr;
 
     // Without learn targets: PLAY offers the library manager's two pages, the other modes their own
     // managers.

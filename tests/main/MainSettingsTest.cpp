@@ -88,12 +88,12 @@ TEST_F (MainSettingsTest, TheGearAndTheKeyOpenAndCloseThePageWhichOffersOnlyWhat
     for (auto* offered :
          {"AUDIO SETTINGS", "KEYS RIG: OFF", "PRESETS", "SETLISTS", "PLUGINS", "PRACTICE", "JAM", "CHANGE...",
           "BACKUP", "RESTORE", "OPEN FOLDER", "KEYBOARD & MIDI", "MIDI DEVICES", "GETTING STARTED",
-          "USER GUIDE"})
+          "USER GUIDE", "ABOUT TONVIK", "SEND FEEDBACK", "CHECK NOW"})
     {
         auto* button = buttonWithText (*page, offered);
         EXPECT_TRUE (button != nullptr && button->isVisible()) << offered;
     }
-    for (auto* absent : {"ABOUT TONVIK", "SEND FEEDBACK"})
+    for (auto* absent : {"REPORT A PROBLEM"})
     {
         auto* button = buttonWithText (*page, absent);
         EXPECT_TRUE (button == nullptr || !button->isVisible())
