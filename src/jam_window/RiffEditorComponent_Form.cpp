@@ -589,9 +589,9 @@ void RiffEditorComponent::resized()
         open.setBounds (inner.withWidth (juce::jmin (28, inner.getWidth()))
                             .withSizeKeepingCentre (juce::jmin (28, inner.getWidth()),
                                                     juce::jmin (28, inner.getHeight())));
-        clear.setBounds (inner.removeFromRight (juce::jmin (64, inner.getWidth()))
-                             .withSizeKeepingCentre (juce::jmin (64, inner.getWidth()),
-                                                     juce::jmin (28, inner.getHeight())));
+        const auto clearWidth = juce::jmin (64, inner.getWidth());
+        clear.setBounds (inner.removeFromRight (clearWidth)
+                             .withSizeKeepingCentre (clearWidth, juce::jmin (28, inner.getHeight())));
         hint.setBounds (slot.reduced (8, 10).withTrimmedLeft (36));
     };
     audioSlotA = fill (colA, partNameBoxA, sceneCaptionA, sceneBoxA, barsCaptionA, barsBoxA, patternCaptionA,
