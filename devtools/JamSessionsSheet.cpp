@@ -1,8 +1,9 @@
 // Renders the JAM window's sessions side over a real library into PNG sheets for review:
 //   JamSessionsSheet <output folder>
 // jam-sessions (the SESSIONS list with a saved take, the starter jams and a group),
-// jam-loops (the LOOPS tree opened on the jams and a loop folder) and jam-manager (the Jam
-// Manager editing a saved jam).
+// jam-loops (the LOOPS tree opened on the jams and a loop folder), jam-manager (the Jam
+// Manager editing a saved jam) and jam-manager-open-slot (a part without audio, a drag over the
+// other).
 #include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffManager.h"
@@ -121,6 +122,14 @@ int main (int argc, char* argv[])
         settle (jam);
         if (!ReviewSheet::write (frame, folder.getChildFile ("jam-manager.png")))
             result = 1;
+        // Part B's audio cleared (its open button and hint show) and a file dragged over part A.
+        auto* manager = jam.getJamManager();
+        manager->clearLibrarySection (R::sectionB);
+        manager->setDragOverSection (0);
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-manager-open-slot.png")))
+            result = 1;
+        manager->setDragOverSection (-1);
         jam.showManager (false);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

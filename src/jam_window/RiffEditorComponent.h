@@ -7,12 +7,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // The Jam Manager that the JAM window shows over its body: a form that edits the selected saved
 // jam (every edit is stored at once), the loaded-jam record (by storage id, else by name), the
 // automatic save of the take into the library as one journaled unit, adding, renaming and
 // loading jams. Message thread only.
-class RiffEditorComponent : public juce::Component
+class RiffEditorComponent : public juce::Component,
+                            public juce::FileDragAndDropTarget,
+                            public juce::DragAndDropTarget
 {
 public:
     using Jam = RiffManager::Jam;
@@ -33,6 +36,13 @@ public:
     std::function<void (int)> onDeleteJam;
     std::function<void (juce::String, juce::String)> onMoveJamToGroup;
     std::function<void (juce::String)> onNewJamGroup;
+    // After a part's audio file was written or cleared (the sessions sidebar lists it).
+    std::function<void()> onPartAudioChanged;
+    // Shows an open dialog (title, start, patterns) and answers with the file, or none; empty:
+    // the system's dialog.
+    std::function<void (const juce::String&, const juce::File&, const juce::String&,
+                        std::function<void (juce::File)>)>
+        chooseAudioFile;
 
     int findLoadedJam() const;
     void noteJamRenamed (const juce::String& oldName, const juce::String& newName);
@@ -52,6 +62,31 @@ public:
     void refreshHostPresetChoices();
     void refreshHostSceneChoices();
     void setFormHasSectionB (bool twoLoops);
+    void applyBpmFromEditor();
+
+    // A part's audio: from a dialog or a drop onto its slot, written as the jam's A.wav or B.wav.
+    void assignSectionFromChooser (RiffRecorder::Section section);
+    void assignFileToSection (const juce::File& file, RiffRecorder::Section section);
+    void clearLibrarySection (RiffRecorder::Section section);
+    juce::String audioDisplayName (RiffRecorder::Section section) const;
+    int sectionAt (juce::Point<int> point) const;
+    void setDragOverSection (int part);
+    int getDragOverSection() const { return dragOverPart; }
+    juce::Rectangle<int> getDropArea (RiffRecorder::Section section) const
+    {
+        return section == RiffRecorder::sectionB ? dropAreaB : dropAreaA;
+    }
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
 
     int getSelectedJam() const { return selectionValid() ? selectedJam : -1; }
     juce::String selectionName() const;
@@ -69,10 +104,11 @@ public:
 
     // The form, reachable by tests and the screenshot sheet by their member names.
     juce::Label titleLabel, subtitleLabel;
-    juce::TextButton deleteButton;
+    juce::TextButton deleteButton, openAudioButtonA, openAudioButtonB, clearAudioButtonA{"CLEAR"},
+        clearAudioButtonB{"CLEAR"};
     juce::Label nameCaption, groupCaption, presetCaption, modeCaption, loopsCaption, tempoCaption,
         timeCaption, kitCaption, barsCaptionA, barsCaptionB, patternCaptionA, patternCaptionB, sceneCaptionA,
-        sceneCaptionB, audioCaptionA, audioCaptionB, audioNameLabelA, audioNameLabelB;
+        sceneCaptionB, audioCaptionA, audioCaptionB, audioNameLabelA, audioNameLabelB, dropHintA, dropHintB;
     juce::TextEditor nameEditor;
     juce::ComboBox groupBox, presetBox, modeBox, timeBox, kitBox, partNameBoxA, partNameBoxB, barsBoxA,
         barsBoxB, sceneBoxA, sceneBoxB;
@@ -92,6 +128,8 @@ private:
     void setStatus (const juce::String& text);
     void buildForm();
     void setLibraryTab();
+    void updateAudioSlots();
+    void repaintDropAreas();
 
     RiffManager& library;
     RiffRecorder& looper;
@@ -103,7 +141,9 @@ private:
          heldLooping = true, heldDrumsA = true, heldDrumsB = true;
     float heldLoopDb = -8.0f, heldDrumDb = -10.0f;
     juce::Rectangle<int> separatorTop, separatorBottom, loopsHeadingArea, setupHeadingArea, audioSlotA,
-        audioSlotB;
+        audioSlotB, dropAreaA, dropAreaB;
+    int dragOverPart = -1;
+    std::shared_ptr<juce::FileChooser> activeChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffEditorComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffEditorComponent)

@@ -3,6 +3,7 @@
 #include "jam_window/RiffEditorComponent.h"
 
 #include "jam/BeatProject.h"
+#include "jam_window/JamPartAudio.h"
 #include "look/BarlowFonts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -72,6 +73,24 @@ void RiffEditorComponent::buildForm()
         l->setColour (juce::Label::textColourId, LF::textPrimary);
         l->setInterceptsMouseClicks (false, false);
     }
+    for (auto* l : {&dropHintA, &dropHintB})
+    {
+        l->setText ("Drag loop or open WAV", juce::dontSendNotification);
+        l->setFont (LF::uiFont (12.0f));
+        l->setColour (juce::Label::textColourId, LF::textDim);
+        l->setJustificationType (juce::Justification::centredLeft);
+        l->setInterceptsMouseClicks (false, false);
+    }
+    for (auto [button, part] : {std::pair (&openAudioButtonA, RiffRecorder::sectionA),
+                                std::pair (&openAudioButtonB, RiffRecorder::sectionB)})
+    {
+        button->setComponentID (ComponentIds::recorderFolder);
+        button->setTooltip ("Open a WAV from the loops folder");
+        button->setTitle ("Open a WAV from the loops folder");
+        button->onClick = [this, part = part] { assignSectionFromChooser (part); };
+    }
+    clearAudioButtonA.onClick = [this] { clearLibrarySection (RiffRecorder::sectionA); };
+    clearAudioButtonB.onClick = [this] { clearLibrarySection (RiffRecorder::sectionB); };
 
     nameEditor.setFont (BarlowFonts::font ("SemiBold", 18.515f));
     nameEditor.setIndents (12, nameEditor.getTopIndent());
@@ -193,7 +212,8 @@ void RiffEditorComponent::buildForm()
         applyEditorsToSelected();
         resized();
     };
-    for (auto* b : {&deleteButton, &oneLoopButton, &twoLoopsButton, &recToDubButton})
+    for (auto* b : {&deleteButton, &oneLoopButton, &twoLoopsButton, &recToDubButton, &openAudioButtonA,
+                    &openAudioButtonB, &clearAudioButtonA, &clearAudioButtonB})
     {
         b->setColour (juce::TextButton::buttonColourId, LF::field);
         b->setColour (juce::TextButton::textColourOffId, LF::textPrimary);
@@ -206,7 +226,7 @@ void RiffEditorComponent::buildForm()
     tempoLabel.setBorderSize ({1, 12, 1, 5});
     tempoLabel.setEditable (true, true, false);
     tempoLabel.setTooltip ("Tempo (BPM)");
-    tempoLabel.onTextChange = [this] { applyEditorsToSelected(); };
+    tempoLabel.onTextChange = [this] { applyBpmFromEditor(); };
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &titleLabel,     &subtitleLabel,   &deleteButton,    &audioCaptionA,  &audioCaptionB,
@@ -218,6 +238,10 @@ void RiffEditorComponent::buildForm()
              &kitCaption,     &partNameBoxA,    &partNameBoxB,    &nameCaption,    &nameEditor,
              &recToDubButton, &loopsCaption,    &audioNameLabelA, &audioNameLabelB})
         addAndMakeVisible (c);
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&openAudioButtonA, &openAudioButtonB, &clearAudioButtonA,
+                                                 &clearAudioButtonB, &dropHintA, &dropHintB})
+        addChildComponent (c); // shown by the audio slots as the jam's parts have audio or not
 }
 
 void RiffEditorComponent::setLibraryTab()
@@ -286,9 +310,9 @@ void RiffEditorComponent::loadSelectedIntoEditors()
         oneLoopButton.setToggleState (!jam->twoParts, juce::dontSendNotification);
         twoLoopsButton.setToggleState (jam->twoParts, juce::dontSendNotification);
         tempoLabel.setText (juce::String (roundHalfEven (jam->bpm)), juce::dontSendNotification);
-        audioNameLabelA.setText (jam->hasA ? (jam->audioNameA.isNotEmpty() ? jam->audioNameA : "A.wav") : "",
+        audioNameLabelA.setText (jam->hasA ? audioDisplayName (RiffRecorder::sectionA) : juce::String(),
                                  juce::dontSendNotification);
-        audioNameLabelB.setText (jam->hasB ? (jam->audioNameB.isNotEmpty() ? jam->audioNameB : "B.wav") : "",
+        audioNameLabelB.setText (jam->hasB ? audioDisplayName (RiffRecorder::sectionB) : juce::String(),
                                  juce::dontSendNotification);
     }
     else
@@ -369,14 +393,29 @@ void RiffEditorComponent::applyEditorsToSelected()
 void RiffEditorComponent::setFormHasSectionB (bool twoLoops)
 {
     const auto* stored = library.getJam (selectedJam);
-    if (stored == nullptr || stored->twoParts == twoLoops)
+    if (stored == nullptr)
+    {
+        oneLoopButton.setToggleState (false, juce::dontSendNotification);
+        twoLoopsButton.setToggleState (true, juce::dontSendNotification);
         return;
-    auto jam = *stored;
-    jam.twoParts = twoLoops;
-    if (library.updateJam (selectedJam, jam))
-        loadSelectedIntoEditors();
+    }
+    if (stored->twoParts == twoLoops)
+        return;
+    JamPartAudio::setTwoLoops (library, selectedJam, twoLoops);
+    loadSelectedIntoEditors();
     if (onChanged)
         onChanged();
+}
+
+void RiffEditorComponent::applyBpmFromEditor()
+{
+    const auto* stored = library.getJam (selectedJam);
+    if (stored == nullptr)
+        return;
+    const auto tempo = JamPartAudio::tempoFromText (tempoLabel.getText(), stored->bpm);
+    tempoLabel.setText (juce::String (tempo.shown), juce::dontSendNotification);
+    if (tempo.accepted)
+        applyEditorsToSelected();
 }
 
 //==============================================================================
@@ -539,14 +578,29 @@ void RiffEditorComponent::resized()
         }
         audioCaption.setBounds (take (col, 16));
         const auto slot = take (col, 56);
-        audioName.setBounds (slot.reduced (8, 10).withTrimmedLeft (36));
+        auto inner = slot.reduced (8, 10);
+        audioName.setBounds (inner.withTrimmedLeft (36).withTrimmedRight (juce::jmin (72, inner.getWidth())));
         return slot;
+    };
+    auto placeSlotControls =
+        [] (juce::Rectangle<int> slot, juce::Button& open, juce::Button& clear, juce::Label& hint)
+    {
+        auto inner = slot.reduced (8, 10);
+        open.setBounds (inner.withWidth (juce::jmin (28, inner.getWidth()))
+                            .withSizeKeepingCentre (juce::jmin (28, inner.getWidth()),
+                                                    juce::jmin (28, inner.getHeight())));
+        const auto clearWidth = juce::jmin (64, inner.getWidth());
+        clear.setBounds (inner.removeFromRight (clearWidth)
+                             .withSizeKeepingCentre (clearWidth, juce::jmin (28, inner.getHeight())));
+        hint.setBounds (slot.reduced (8, 10).withTrimmedLeft (36));
     };
     audioSlotA = fill (colA, partNameBoxA, sceneCaptionA, sceneBoxA, barsCaptionA, barsBoxA, patternCaptionA,
                        patternBoxA, audioCaptionA, audioNameLabelA);
     audioSlotB = twoColumns ? fill (colB, partNameBoxB, sceneCaptionB, sceneBoxB, barsCaptionB, barsBoxB,
                                     patternCaptionB, patternBoxB, audioCaptionB, audioNameLabelB)
                             : juce::Rectangle<int>();
+    placeSlotControls (audioSlotA, openAudioButtonA, clearAudioButtonA, dropHintA);
+    placeSlotControls (audioSlotB, openAudioButtonB, clearAudioButtonB, dropHintB);
 
     for (juce::Component* c2 :
          std::initializer_list<juce::Component*>{&partNameBoxB, &audioCaptionB, &audioNameLabelB})
@@ -565,6 +619,7 @@ void RiffEditorComponent::resized()
     sceneBoxB.setVisible (scenes && twoColumns);
     recToDubButton.getProperties().set (PropertyKeys::glow, recToDubButton.getToggleState());
     recToDubButton.getProperties().set (PropertyKeys::stateFill, recToDubButton.getToggleState());
+    updateAudioSlots();
     repaint();
 }
 
@@ -601,8 +656,9 @@ void RiffEditorComponent::paint (juce::Graphics& g)
             continue;
         g.setColour (LF::field);
         g.fillRoundedRectangle (slot.toFloat(), 6.0f);
-        g.setColour (LF::panelOutline.withAlpha (0.85f));
-        g.drawRoundedRectangle (slot.toFloat().reduced (0.5f), 6.0f, 1.0f);
+        const bool dropTarget = dragOverPart == part;
+        g.setColour (dropTarget ? LF::accent : LF::panelOutline.withAlpha (0.85f));
+        g.drawRoundedRectangle (slot.toFloat().reduced (0.5f), 6.0f, dropTarget ? 2.0f : 1.0f);
         if (jam != nullptr && (part == 0 ? jam->hasA : jam->hasB))
             LF::drawLogoWaveform (
                 g,

@@ -188,6 +188,7 @@ void RiffRecorderComponent::exportLoopPart (Section section, const juce::File& f
                             if (w.looper.writeSectionToFile (section, target, false))
                             {
                                 w.updateFromState();
+                                w.refreshSidebar();
                                 w.setStatus ("Exported  " + target.getFileName(), LF::accent);
                             }
                             else
@@ -228,7 +229,10 @@ void RiffRecorderComponent::promptSaveMix (const juce::File& folder)
                                 target, w.transport.getBpm(), w.transport.getBeatsPerBar(),
                                 w.transport.getTimeSignatureDenominator());
                             if (ok)
+                            {
+                                w.refreshSidebar();
                                 w.setStatus ("Exported mix  " + target.getFileName(), LF::accent);
+                            }
                             else
                                 w.setStatus ("Mix export failed", LF::statusWarn);
                         }
@@ -255,6 +259,7 @@ void RiffRecorderComponent::sendMixInFolder (const juce::File& folder)
     }
     const auto preset = getCurrentPresetName ? getCurrentPresetName() : juce::String();
     const auto added = onSendMixToPractice && onSendMixToPractice (target, folder.getFileName(), preset);
+    refreshSidebar();
     if (added)
         setStatus ("Added to Practice  " + folder.getFileName(), LF::accent);
     else

@@ -77,6 +77,12 @@ void RiffRecorderComponent::attachSidebar()
     jamManager->onMoveJamToGroup = [this] (juce::String name, juce::String group)
     { moveJamToGroup (name, group); };
     jamManager->onNewJamGroup = [this] (juce::String name) { promptNewJamGroup (name); };
+    jamManager->onPartAudioChanged = [this] { refreshSidebar(); };
+    jamManager->chooseAudioFile = [this] (const juce::String& title, const juce::File& start,
+                                          const juce::String& patterns,
+                                          std::function<void (juce::File)> answer) {
+        openFileDialog ({title, start, patterns, false}, std::move (answer));
+    };
     jamManager->onLoaded = [this]
     {
         if (sidebar->groupFilter.getSelectedId() != 1 && sidebar->rowForJam (loadedJamIndex()) < 0)

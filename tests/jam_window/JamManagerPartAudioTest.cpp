@@ -1,0 +1,251 @@
+// The Jam Manager's audio slots in the real Jam window: a file opened or dropped onto a part
+// becomes the jam's A.wav or B.wav, CLEAR forgets it, one loop closes part B, and a file the
+// looper cannot read, or a dialog answer for a jam no longer shown, changes nothing.
+#include "JamWindowFixture.h"
+#include "jam/RiffManager.h"
+#include "storage/UserProfileManager.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <deque>
+
+using R = RiffRecorder;
+
+namespace
+{
+juce::File writeWav (const juce::File& file, int samples, float level)
+{
+    juce::AudioBuffer<float> audio (2, samples);
+    for (int i = 0; i < samples; ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, level * (float)std::sin (0.05 * i));
+    juce::WavAudioFormat wav;
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, samples) ? file : juce::File();
+}
+
+// Every file the LOOPS tree lists, its folders opened.
+void collectFiles (juce::TreeViewItem& item, juce::Array<juce::File>& files)
+{
+    item.setOpen (true);
+    for (int i = 0; i < item.getNumSubItems(); ++i)
+    {
+        files.add (juce::File (item.getSubItem (i)->getUniqueName()));
+        collectFiles (*item.getSubItem (i), files);
+    }
+}
+
+class JamManagerPartAudioTest : public JamWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JamWindowTest::SetUp();
+        UserProfileManager::ensureInitialised();
+        library = std::make_unique<RiffManager>();
+        index = library->addJam ("Garage Song", {});
+        ASSERT_GE (index, 0);
+        other = library->addJam ("Other Song", {});
+        ASSERT_GE (other, 0);
+        folder = home().getChildFile ("takes");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        library.reset();
+        JamWindowTest::TearDown();
+    }
+
+    // The window with the jam shown in its Jam Manager, its file dialog answered from `answers`.
+    RiffEditorComponent& openManager()
+    {
+        auto& w = open();
+        jam_ = &w;
+        w.attachLibrary (*library);
+        w.chooseFile = [this] (const RiffRecorderComponent::FileRequest& request,
+                               std::function<void (juce::File)> answer)
+        {
+            asked.push_back (request);
+            if (holdAnswer)
+            {
+                held = std::move (answer);
+                return;
+            }
+            auto file = answers.empty() ? juce::File() : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            answer (file);
+        };
+        auto& m = *w.getJamManager();
+        m.editLibraryEntry (true, index);
+        w.showManager (true);
+        return m;
+    }
+
+    const RiffManager::Jam& entry() const { return *library->getJam (index); }
+    juce::File partFile (R::Section section) const
+    {
+        return library->getJamSectionFile ("Garage Song", section);
+    }
+
+    juce::Array<juce::File> loopsTreeFiles()
+    {
+        juce::Array<juce::File> files;
+        if (auto* root = jam_->getSidebar()->loops.tree.getRootItem())
+            collectFiles (*root, files);
+        return files;
+    }
+
+    struct PartAudio
+    {
+        int samples = 0;
+        std::vector<float> left;
+    };
+    PartAudio partAudio (R::Section section)
+    {
+        juce::HeapBlock<float> l, r;
+        int samples = 0, bars = 0;
+        PartAudio out;
+        if (looper.copySectionContent (section, l, r, samples, bars))
+            out = {samples, std::vector<float> (l.get(), l.get() + samples)};
+        return out;
+    }
+
+    RiffRecorderComponent* jam_ = nullptr;
+    std::unique_ptr<RiffManager> library;
+    int index = -1, other = -1;
+    juce::File folder;
+    std::vector<RiffRecorderComponent::FileRequest> asked;
+    std::deque<juce::File> answers;
+    bool holdAnswer = false;
+    std::function<void (juce::File)> held;
+};
+} // namespace
+
+TEST_F (JamManagerPartAudioTest, OpenedAndDroppedFilesBecomeTheJamsPartsAndClearForgetsThem)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& m = openManager();
+    const auto take = writeWav (folder.getChildFile ("Riff Take.WAV"), 96000, 0.3f);
+    const auto chorus = writeWav (folder.getChildFile ("Chorus.wav"), 48000, 0.2f);
+    ASSERT_TRUE (take.existsAsFile() && chorus.existsAsFile());
+    EXPECT_TRUE (m.openAudioButtonA.isVisible());
+    EXPECT_FALSE (m.clearAudioButtonA.isVisible());
+    jam_->getSidebar()->showSidebarTab (true);
+    EXPECT_FALSE (loopsTreeFiles().contains (partFile (R::sectionA)));
+
+    // The folder button on A opens the dialog; the chosen file is written as the jam's A.wav.
+    answers.push_back (take);
+    m.openAudioButtonA.onClick();
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked.back().title, "Assign WAV to loop A");
+    EXPECT_EQ (asked.back().patterns, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    EXPECT_FALSE (asked.back().save);
+    EXPECT_TRUE (partFile (R::sectionA).existsAsFile());
+    EXPECT_TRUE (entry().hasA);
+    EXPECT_EQ (entry().audioNameA, "Riff Take");
+    EXPECT_EQ (m.audioNameLabelA.getText(), "Riff Take");
+    EXPECT_TRUE (m.clearAudioButtonA.isVisible());
+    EXPECT_FALSE (m.openAudioButtonA.isVisible());
+    EXPECT_TRUE (loopsTreeFiles().contains (partFile (R::sectionA)))
+        << "the sessions sidebar lists it at once";
+
+    // Dropped onto B behind a file that is not audio: the audio file becomes B.wav.
+    const auto onB = m.getDropArea (R::sectionB).getCentre();
+    m.fileDragMove ({chorus.getFullPathName()}, onB.x, onB.y);
+    EXPECT_EQ (m.getDragOverSection(), 1);
+    m.filesDropped ({folder.getChildFile ("notes.txt").getFullPathName(), chorus.getFullPathName()}, onB.x,
+                    onB.y);
+    EXPECT_EQ (m.getDragOverSection(), -1);
+    EXPECT_TRUE (partFile (R::sectionB).existsAsFile());
+    EXPECT_TRUE (entry().hasB);
+    EXPECT_EQ (m.audioNameLabelB.getText(), "Chorus");
+
+    // One loop closes part B: no drop area, no controls, and B is no longer played or armed.
+    m.oneLoopButton.onClick();
+    EXPECT_FALSE (entry().twoParts);
+    EXPECT_EQ (entry().playMode, 0);
+    EXPECT_FALSE (entry().armB);
+    EXPECT_TRUE (m.getDropArea (R::sectionB).isEmpty());
+    EXPECT_FALSE (m.clearAudioButtonB.isVisible());
+    m.twoLoopsButton.onClick();
+    EXPECT_TRUE (entry().twoParts);
+    EXPECT_TRUE (m.clearAudioButtonB.isVisible());
+
+    // CLEAR on A deletes A.wav and the name, on disk too; the looper keeps its take.
+    m.clearAudioButtonA.onClick();
+    EXPECT_FALSE (partFile (R::sectionA).exists());
+    EXPECT_FALSE (entry().hasA);
+    EXPECT_TRUE (m.openAudioButtonA.isVisible());
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_FALSE (loopsTreeFiles().contains (partFile (R::sectionA)));
+    RiffManager reread;
+    const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_FALSE (stored->hasA);
+    EXPECT_TRUE (stored->hasB);
+    EXPECT_EQ (stored->audioNameB, "Chorus");
+
+    // A tempo out of range shows the stored tempo again.
+    const auto bpm = entry().bpm;
+    m.tempoLabel.setText ("35", juce::sendNotificationSync);
+    EXPECT_EQ (m.tempoLabel.getText(), juce::String (juce::roundToInt (bpm)));
+    EXPECT_DOUBLE_EQ (entry().bpm, bpm);
+}
+
+TEST_F (JamManagerPartAudioTest, AnUnreadableFileOrALateDialogAnswerLeavesThePartAsItWas)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& m = openManager();
+    const auto take = writeWav (folder.getChildFile ("Riff Take.wav"), 96000, 0.3f);
+    answers.push_back (take);
+    m.openAudioButtonA.onClick();
+    ASSERT_TRUE (entry().hasA);
+    const auto bytes = [this]
+    {
+        juce::MemoryBlock block;
+        partFile (R::sectionA).loadFileAsData (block);
+        return block;
+    };
+    const auto storedBytes = bytes();
+    const auto before = partAudio (R::sectionA);
+    ASSERT_GT (before.samples, 0);
+
+    const auto garbage = folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (garbage.replaceWithText ("RIFF\x10\x00\x00\x00WAVEnot really audio"));
+    const auto truncated = folder.getChildFile ("cut.wav");
+    ASSERT_TRUE (truncated.replaceWithText ("RIFF"));
+    const auto foreign = writeWav (folder.getChildFile ("song.m4a"), 48000, 0.5f);
+    const auto later = writeWav (folder.getChildFile ("Later.wav"), 48000, 0.5f);
+    for (const auto& file : {garbage, truncated, foreign, folder.getChildFile ("missing.wav")})
+    {
+        answers.push_back (file);
+        m.openAudioButtonA.onClick();
+        const auto onA = m.getDropArea (R::sectionA).getCentre();
+        m.filesDropped ({file.getFullPathName()}, onA.x, onA.y);
+        EXPECT_EQ (entry().audioNameA, "Riff Take") << file.getFileName();
+        EXPECT_TRUE (bytes() == storedBytes) << file.getFileName();
+        const auto after = partAudio (R::sectionA);
+        EXPECT_EQ (after.samples, before.samples) << file.getFileName();
+        EXPECT_EQ (after.left, before.left) << file.getFileName();
+    }
+
+    // The dialog answers after another jam was chosen: neither jam takes the file.
+    holdAnswer = true;
+    m.openAudioButtonB.onClick();
+    ASSERT_TRUE (held != nullptr);
+    m.editLibraryEntry (true, other);
+    held (later);
+    EXPECT_FALSE (entry().hasB);
+    EXPECT_FALSE (library->getJam (other)->hasB);
+    EXPECT_FALSE (partFile (R::sectionB).exists());
+    EXPECT_FALSE (looper.hasSection (R::sectionB));
+}
