@@ -389,9 +389,8 @@ void PracticeComponent::timerCallback()
     lastTickPosition = player.positionSeconds.load();
 
     const auto* s = song();
-    const bool practising =
-        (player.playing.load() && s != nullptr && s->id == loadedSongId) || timerRunsExercise() ||
-        linkPracticeSongId.isNotEmpty();
+    const bool practising = (player.playing.load() && s != nullptr && s->id == loadedSongId) ||
+                            timerRunsExercise() || linkPracticeSongId.isNotEmpty();
     if (wasPractising && !practising && (practiceTimeDirty || journal.timeDirty))
         save();
     wasPractising = practising;

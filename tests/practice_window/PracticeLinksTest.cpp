@@ -113,8 +113,10 @@ TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
         EXPECT_EQ (p.openPdfFile(), d.opens);
         EXPECT_EQ (documents.size(), d.opens ? 1u : 0u);
         if (!d.opens)
+        {
             EXPECT_TRUE (p.statusLabel.getText().startsWith (
                 "PDF could not be opened. Link it again in the Practice Manager."));
+        }
     }
 }
 
