@@ -115,17 +115,7 @@ juce::StringArray AppModes::presetNames() const
 bool AppModes::loadPresetNamed (const juce::String& name)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    auto& presets = main.getPresetManager();
-    for (int i = 0; i < presets.getNumPresets(); ++i)
-    {
-        const auto* preset = presets.getPreset (i);
-        if (preset == nullptr || preset->name != name)
-            continue;
-        if (main.getCurrentPresetName() != name)
-            main.loadPresetInBackground (i);
-        return true;
-    }
-    return false;
+    return main.requestPresetLoadNamed (name);
 }
 
 std::unique_ptr<JamWindow> AppModes::createWindow (JamWindow::Role role)

@@ -186,6 +186,9 @@ public:
     void loadPreset (int index);
     void replaceChainFromPreset (const RigPreset& preset, juce::StringArray& unavailable);
     void loadPresetInBackground (int index);
+    // Loads the named preset in the background for a page (a Practice or Jam song's link),
+    // asking first when that would discard unsaved rig edits. False when no preset has the name.
+    bool requestPresetLoadNamed (const juce::String& name);
     void setCurrentPresetIndex (int index);
     void reconcileCurrentPresetSelection();
     void reloadPresetLibraryIfChangedOnDisk();

@@ -181,6 +181,33 @@ void MainComponent::requestEmptyRig()
         });
 }
 
+bool MainComponent::requestPresetLoadNamed (const juce::String& name)
+{
+    const auto index = presetSession.presets().findPreset (name);
+    if (index < 0)
+        return false;
+    if (currentPresetName == name)
+        return true;
+    if (!rigHasUnsavedChanges())
+    {
+        loadPresetInBackground (index);
+        return true;
+    }
+    juce::Component::SafePointer<MainComponent> weak (this);
+    PresetBarDialogs::confirm (
+        juce::MessageBoxIconType::QuestionIcon, "Discard unsaved rig changes?",
+        "Load the preset \"" + name + "\" linked to this song? You will lose your unsaved rig changes.", this,
+        [weak, name]
+        {
+            // The library may have changed while the question was open.
+            if (weak == nullptr)
+                return;
+            if (const auto at = weak->presetSession.presets().findPreset (name); at >= 0)
+                weak->loadPresetInBackground (at);
+        });
+    return true;
+}
+
 void MainComponent::startEmptyRig()
 {
     RigPreset empty;

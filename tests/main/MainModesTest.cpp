@@ -507,3 +507,61 @@ TEST_F (MainComponentTest, SongsSteppedInThePresetBarInPracticeAreSelectedOnTheP
     main().loadSong (gig, 1);
     EXPECT_EQ (practice->song()->title, "Opener");
 }
+
+TEST_F (MainComponentTest, ChoosingAPracticeSongWithAnotherPresetAsksBeforeDiscardingRigEdits)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
+    {
+        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+        for (const auto& preset : {"Alpha", "Beta"})
+        {
+            PracticeSong song;
+            song.title = juce::String ("Song ") + preset;
+            song.preset = preset;
+            library.songs.push_back (song);
+        }
+        ASSERT_TRUE (library.save());
+    }
+    buildMain();
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (*modeButton (main(), "PRACTICE"))));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Practice; }, 3000));
+    auto& page = *main().getModes().practiceContent();
+    auto choose = [&page] (const juce::String& title)
+    {
+        for (size_t row = 0; row < page.visibleRows.size(); ++row)
+            if (page.library.songs[(size_t)page.visibleRows[row]].title == title)
+                page.songList.selectRow ((int)row);
+        return page.song() != nullptr && page.song()->title == title;
+    };
+    auto settled = [this] (const juce::String& preset)
+    {
+        return main().getCurrentPresetName() == preset && !main().isDirtyTrackingSettling() &&
+               !main().isPresetDirty();
+    };
+
+    // A clean rig follows the song without a question.
+    ASSERT_TRUE (choose ("Song Alpha"));
+    ASSERT_TRUE (pumpUntil ([&] { return settled ("Alpha"); }, 5000));
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    main().getOutputGainKnob().setValue (-6.0);
+    ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
+
+    // Cancelling keeps the edited rig as it was.
+    ASSERT_TRUE (choose ("Song Beta"));
+    ASSERT_TRUE (answerDialog ("Discard unsaved rig changes?", 0));
+    ASSERT_TRUE (page.pendingPresetName.isEmpty());
+    EXPECT_EQ (main().getCurrentPresetName(), "Alpha");
+    EXPECT_TRUE (main().isPresetDirty());
+    EXPECT_DOUBLE_EQ (main().getOutputGainKnob().getValue(), -6.0);
+
+    // Back to the song of the loaded preset: nothing to ask. Confirming loads the linked preset.
+    ASSERT_TRUE (choose ("Song Alpha"));
+    ASSERT_TRUE (pumpUntil ([&] { return page.pendingPresetName.isEmpty(); }, 3000));
+    EXPECT_EQ (modalAlert(), nullptr);
+    EXPECT_TRUE (main().isPresetDirty());
+    ASSERT_TRUE (choose ("Song Beta"));
+    ASSERT_TRUE (answerDialog ("Discard unsaved rig changes?", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return settled ("Beta"); }, 5000));
+}
