@@ -424,9 +424,13 @@ void AppModes::wireJamPage (RiffRecorderComponent& page)
     page.onOpenJamManager = [this] { openJamManager(); };
     page.onMetronomeClickChanged = [this] { host.syncMetronomePanel(); };
     page.onPreferredSizeChanged = [this] { syncRiffMachineWindowSize(); };
-    page.getHostSceneNames = [this] { return main.getSceneNames(); };
+    page.getHostSceneNames = [this] { return main.getJamSceneNames(); };
     page.getCurrentHostScene = [this] { return main.getActiveScene(); };
-    page.onSwitchHostScene = [this] (int scene) { main.switchToScene (scene); };
+    page.onSwitchHostScene = [this] (int scene)
+    {
+        if (main.isSceneShownOnMainUi (scene))
+            main.switchToScene (scene);
+    };
     page.getPresetNames = [this] { return presetNames(); };
     page.onLoadPreset = [this] (const juce::String& name) { return loadPresetNamed (name); };
     page.getCurrentPresetName = [this] { return main.getCurrentPresetName(); };

@@ -274,6 +274,8 @@ public:
     juce::String getCurrentPresetName() const { return currentPresetName; }
     int getActiveScene() const { return sceneTracker.activeScene(); }
     juce::StringArray getSceneNames() const { return sceneTracker.sceneNames(); }
+    // The four scene names for the Jam page, each with "*" when it has unsaved changes.
+    juce::StringArray getJamSceneNames() const;
     bool isPresetDirty() const { return sceneTracker.isDirty(); }
     // After a load or save the dirty comparison waits while the plug-ins settle.
     bool isDirtyTrackingSettling() const { return sceneTracker.isSettling(); }

@@ -4,6 +4,8 @@
 
 #include "core/Log.h"
 #include "engine/rig/RigChainLoader.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 
@@ -443,6 +445,8 @@ void MainComponent::reloadPresetLibraryIfChangedOnDisk()
     presetSession.presets().reloadFromDisk();
     reconcileCurrentPresetSelection();
     noteLibraryReloaded();
+    if (auto* jam = appModes != nullptr ? appModes->jamContent() : nullptr)
+        jam->refreshHostPresetChoices();
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }
 

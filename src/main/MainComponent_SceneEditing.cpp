@@ -402,6 +402,20 @@ juce::String MainComponent::copySceneTo (int from, int to)
     return {};
 }
 
+juce::StringArray MainComponent::getJamSceneNames() const
+{
+    auto names = sceneTracker.sceneNames();
+    RigPreset::ensureSceneNameList (names);
+    for (int scene = 0; scene < 4; ++scene)
+    {
+        const auto name = names[scene];
+        if ((scene != sceneTracker.activeScene() && name.isEmpty()) || !jamSceneHasUnsavedChanges (scene))
+            continue;
+        names.set (scene, (name.isEmpty() ? "Scene " + RigPreset::defaultSceneName (scene) : name) + "*");
+    }
+    return names;
+}
+
 bool MainComponent::jamSceneHasUnsavedChanges (int scene) const
 {
     const auto* preset = presetSession.presets().getPreset (currentPresetIndex);

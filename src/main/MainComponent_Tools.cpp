@@ -5,6 +5,9 @@
 #include "controls/MidiManager.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "main/AppModes.h"
+#include "practice/PracticePlayer.h"
+#include "practice_window/PracticeComponent.h"
 
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
@@ -136,6 +139,12 @@ void MainComponent::syncTunerActive()
 
 juce::String MainComponent::currentSongTitle() const
 {
+    // A take made while practising a song is named after that song.
+    if (const auto* practice = appModes != nullptr ? appModes->practiceContent() : nullptr;
+        practice != nullptr && (appMode == AppMode::Practice || audioEngine.practicePlayer.playing.load()))
+        for (const auto& song : practice->library.songs)
+            if (song.id == practice->loadedSongId && song.id.isNotEmpty() && song.title.trim().isNotEmpty())
+                return song.title.trim();
     if (!setlistMode)
         return {};
     const auto* setlist = presetSession.setlists().getSetlist (currentSetlistIndex);

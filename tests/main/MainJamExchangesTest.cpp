@@ -1,11 +1,17 @@
 // What the Jam page asks of the main window: a mix sent to PRACTICE becomes a song of the
 // Practice page (made for it when it is not open yet), and a jam's preset offers its scenes.
+// The page sees the rig's unsaved scenes and the preset library as the main window does.
 #include "MainHarness.h"
+
+#include "controls/MidiManager.h"
 
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
+#include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
+#include "storage/UserProfileManager.h"
+#include "tool_panels/RecorderComponent.h"
 
 #include <vector>
 
@@ -45,4 +51,73 @@ TEST_F (MainComponentTest, TheJamPageSendsItsMixToPracticeAndReadsAPresetsScenes
     EXPECT_EQ (song.artist, "Jam");
     EXPECT_EQ (song.preset, main().getCurrentPresetName());
     EXPECT_TRUE (juce::File (song.audio).existsAsFile());
+}
+
+TEST_F (MainComponentTest, TheJamPageSeesUnsavedScenesSwitchesOnlyShownScenesAndFollowsTheLibraryOnDisk)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha")});
+    buildMain();
+    main().loadPreset (indexOf ("Alpha"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+    main().applyAppMode (Mode::Jam);
+    auto* jam = main().getModes().jamContent();
+    ASSERT_NE (jam, nullptr);
+    EXPECT_EQ (jam->getHostSceneNames(), juce::StringArray ({"A", "B", "", ""}));
+
+    // A footswitch bypasses the delay in scene A: only A is marked.
+    MidiManager::Command bypass;
+    bypass.kind = 2;
+    bypass.slot = 1;
+    engine->midiManager.onCommand ({bypass, false});
+    ASSERT_TRUE (pumpUntil ([this] { return main().isPresetDirty(); }, 2000));
+    EXPECT_EQ (jam->getHostSceneNames(), juce::StringArray ({"A*", "B", "", ""}));
+
+    // A scene the main window does not show is not switched to; a shown one is.
+    jam->onSwitchHostScene (3);
+    EXPECT_EQ (main().getActiveScene(), 0);
+    jam->onSwitchHostScene (1);
+    EXPECT_EQ (main().getActiveScene(), 1);
+
+    // Another program rewrites presets.xml: the Jam Manager's preset list follows.
+    jam->showManager (true);
+    auto& box = jam->getJamManager()->presetBox;
+    auto listed = [&box] (const juce::String& name)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (listed ("Alpha"));
+    savePresets ({threePluginRig ("Alpha"), threePluginRig ("Gamma From Disk")});
+    EXPECT_TRUE (pumpUntil ([&] { return listed ("Gamma From Disk"); }, 10000));
+}
+
+TEST_F (MainComponentTest, TakesMadeWhilePractisingASongAreNamedAfterIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    {
+        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+        PracticeSong song;
+        song.title = "Blue Bossa";
+        library.songs.push_back (song);
+        ASSERT_TRUE (library.save());
+    }
+    buildMain();
+    auto* recorder = findChild<RecorderComponent> (main());
+    ASSERT_NE (recorder, nullptr);
+    ASSERT_TRUE (recorder->getSongTitle != nullptr);
+    EXPECT_EQ (recorder->getSongTitle(), "");
+
+    main().applyAppMode (Mode::Practice);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    practice->selectSong (0);
+    ASSERT_TRUE (pumpUntil ([&] { return practice->loadedSongId.isNotEmpty(); }, 3000));
+    EXPECT_EQ (recorder->getSongTitle(), "Blue Bossa");
+
+    // Outside PRACTICE, with the song stopped, the take is not the song's.
+    main().applyAppMode (Mode::Play);
+    EXPECT_EQ (recorder->getSongTitle(), "");
 }
