@@ -1,5 +1,6 @@
 #include "JamLooperHarness.h"
 #include "jam/DrumGrooves.h"
+#include "tools/SampledDrumKit.h"
 #include "support/TestSupport.h"
 
 #include <set>
@@ -151,4 +152,150 @@ TEST (DrumMachine, DrumsOnlyFormWithoutLoopingPausesOnItsLastBar)
     EXPECT_EQ (h.recorder.getMode(), R::paused);
     EXPECT_EQ (h.recorder.getFormBar(), 1);
     EXPECT_FLOAT_EQ (h.recorder.getFormBarFraction(), 0.999f);
+}
+
+namespace
+{
+constexpr int barLength = 96000; // 4/4 at 120 BPM and 48 kHz
+
+// The drums of a drums-only playback of section A, rendered through mixInto.
+juce::AudioBuffer<float> renderDrums (int kit, int bars, bool fills, int samples,
+                                      const std::function<void (R&)>& setUp)
+{
+    JamLooperHarness h;
+    h.recorder.setDrumKit (kit);
+    h.recorder.setBars (R::sectionA, bars);
+    h.recorder.setFillsEnabled (fills);
+    setUp (h.recorder);
+    h.recorder.play();
+    EXPECT_TRUE (h.recorder.isDrumsOnly());
+    juce::AudioBuffer<float> out (2, samples);
+    out.clear();
+    h.run (
+        samples, [] (juce::int64) { return 0.0f; }, &out);
+    return out;
+}
+
+bool silent (const juce::AudioBuffer<float>& out, int from, int to)
+{
+    return out.getMagnitude (0, from, to - from) == 0.0f;
+}
+
+bool sameSpan (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (a.getSample (0, i) != b.getSample (0, i))
+            return false;
+    return true;
+}
+
+// A custom beat: a kick on the first step of the groove, a hat on step 9 of the fill bar.
+juce::String kickGrooveHatFill (int fillEvery)
+{
+    auto lanes = [] (int lane, int step)
+    {
+        juce::StringArray rows;
+        for (int r = 0; r < BeatProject::numLanes; ++r)
+        {
+            juce::StringArray values;
+            for (int s = 0; s < BeatProject::numSteps; ++s)
+                values.add (r == lane && s == step ? "127" : "0");
+            rows.add ("[" + values.joinIntoString (",") + "]");
+        }
+        return "[" + rows.joinIntoString (",") + "]";
+    };
+    return "{\"schemaVersion\":1,\"stepsPerBar\":16,\"id\":\"k1\",\"title\":\"Kick\",\"genre\":\"Rock\","
+           "\"author\":\"me\",\"createdAt\":\"2026-01-01\",\"modifiedAt\":\"2026-01-01\","
+           "\"timeSignature\":[4,4],\"bpm\":120,\"swing\":0,\"fillEvery\":" +
+           juce::String (fillEvery) + ",\"patterns\":{\"groove\":" + lanes (0, 0) +
+           ",\"fill\":" + lanes (2, 8) + "}}";
+}
+} // namespace
+
+TEST (DrumMachine, CustomBeatPlaysItsGrooveAndItsFillBarOnlyWithFillsOn)
+{
+    // Kit 0 is synthesised, kit 1 sampled: both play the beat's lanes.
+    for (const int kit : {0, 1})
+    {
+        SCOPED_TRACE (kit);
+        auto setBeat = [] (R& r)
+        { ASSERT_TRUE (r.setCustomBeat (R::sectionA, kickGrooveHatFill (4)).wasOk()); };
+        const auto fillBar = 3 * barLength;
+        const auto withFills = renderDrums (kit, 4, true, 4 * barLength + 1000, setBeat);
+        // A groove bar: the kick at its start and nothing after it has rung out.
+        EXPECT_FALSE (silent (withFills, 0, 200));
+        EXPECT_TRUE (silent (withFills, barLength / 2, barLength));
+        EXPECT_FALSE (silent (withFills, 2 * barLength, 2 * barLength + 200));
+        // The fourth bar is the fill: silent up to its hat on the third beat.
+        EXPECT_TRUE (silent (withFills, fillBar, fillBar + barLength / 2));
+        EXPECT_FALSE (silent (withFills, fillBar + barLength / 2, fillBar + barLength / 2 + 200));
+        // The form repeats with the groove's kick.
+        EXPECT_FALSE (silent (withFills, 4 * barLength, 4 * barLength + 200));
+
+        const auto withoutFills = renderDrums (kit, 4, false, 4 * barLength, setBeat);
+        EXPECT_FALSE (silent (withoutFills, fillBar, fillBar + 200));
+        EXPECT_TRUE (silent (withoutFills, fillBar + barLength / 2, 4 * barLength));
+    }
+}
+
+TEST (DrumMachine, TheLastBarOfAPartIsItsFillAndARepeatCrashesOnlyWithFills)
+{
+    // A straight style whose plain downbeat has no cymbal, so the crash is the only cymbal there,
+    // and whose last beat leaves no kick or snare ringing into the next bar.
+    int style = -1;
+    for (int s = 1; s < R::numStyles && style < 0; ++s)
+    {
+        const auto plain = R::drumHitsAt (s, 0, 0, 4, false, 0, 0, false);
+        const auto crash = R::drumHitsAt (s, 0, 0, 4, false, 0, 0, true);
+        bool ringsOver = false;
+        for (int sixteenth = 2; sixteenth < 4; ++sixteenth)
+            for (int bar = 0; bar < 2; ++bar)
+            {
+                const auto late = R::drumHitsAt (s, 3, sixteenth, 4, false, bar, 0, false);
+                ringsOver = ringsOver || late.kick + late.snare + late.highTom + late.floorTom != 0;
+            }
+        if (!R::isShuffle (s) && plain.kick != 0 &&
+            plain.closedHat + plain.ride + plain.openHat + plain.crash == 0 && crash.crash != 0 && !ringsOver)
+            style = s;
+    }
+    if (style < 0)
+        GTEST_SKIP() << "no style plays beat 1 alone";
+    auto setStyle = [style] (R& r) { r.setStyle (R::sectionA, style); };
+
+    // Two bars: the second is the fill only with fills on; the first bars sound alike.
+    const auto fills = renderDrums (0, 2, true, 3 * barLength, setStyle);
+    const auto plain = renderDrums (0, 2, false, 3 * barLength, setStyle);
+    EXPECT_TRUE (sameSpan (fills, plain, 0, barLength));
+    EXPECT_FALSE (sameSpan (fills, plain, barLength, 2 * barLength));
+
+    // One bar looping without fills: the first downbeat crashes, the repeat does not.
+    const auto once = renderDrums (0, 1, false, 2 * barLength, setStyle);
+    bool repeatDiffers = false;
+    for (int i = 0; i < 4000 && !repeatDiffers; ++i)
+        repeatDiffers = once.getSample (0, i) != once.getSample (0, barLength + i);
+    EXPECT_TRUE (repeatDiffers);
+}
+
+TEST (DrumMachine, ASampledKitWithAMissingTakeFallsBackToTheSynthesisedDrums)
+{
+    auto setStyle = [] (R& r) { r.setStyle (R::sectionA, 1); };
+    const auto synthesised = renderDrums (0, 1, false, barLength, setStyle);
+    const auto sampled = renderDrums (3, 1, false, barLength, setStyle);
+    EXPECT_FALSE (silent (sampled, 0, barLength));
+    EXPECT_FALSE (sameSpan (sampled, synthesised, 0, barLength));
+
+    // Kit 3 plays the first "xact" set; one missing take leaves the set unready.
+    struct LookupGuard
+    {
+        ~LookupGuard() { SampledDrumKit::setResourceLookup (nullptr); }
+    } guard;
+    SampledDrumKit::setResourceLookup (
+        [] (const char* name, int& size) -> const char*
+        {
+            if (juce::String (name) == "xact1_crash_02_wav")
+                return nullptr;
+            return SampledDrumKit::defaultResourceLookup() (name, size);
+        });
+    const auto fallback = renderDrums (3, 1, false, barLength, setStyle);
+    EXPECT_TRUE (sameSpan (fallback, synthesised, 0, barLength));
 }
