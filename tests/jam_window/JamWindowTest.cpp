@@ -278,3 +278,100 @@ TEST_F (JamWindowTest, CtrlClickOnAWaveformIsAPopupClickAndAPlainClickSeeks)
     EXPECT_EQ (looper.getMode(), R::paused) << "a plain click seeks, which pauses a stopped looper there";
     EXPECT_GT (looper.getContentPlayhead (R::sectionA), 0.0f);
 }
+
+TEST_F (JamWindowTest, StatusNamesEachLooperStateItIsIn)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // Runs the looper as the audio device would, with a steady input loud enough to start a take.
+    auto run = [this] (int samples)
+    {
+        juce::AudioBuffer<float> in (2, 512), out (2, 512);
+        for (int done = 0; done < samples; done += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.2f, 512);
+            out.clear();
+            looper.pushSamples (in.getArrayOfReadPointers(), 2, 512, &transport);
+            looper.mixInto (out.getArrayOfWritePointers(), 2, 512, transport);
+            transport.advance (512);
+        }
+    };
+    struct Case
+    {
+        const char* status;
+        std::function<void()> setUp;
+    };
+    const std::vector<Case> cases{
+        {"IDLE", [] {}},
+        {"READY",
+         [this]
+         {
+             putTake (R::sectionA, 2.0);
+             looper.unsavedMask.store (0);
+         }},
+        {"DRUMS", [this] { looper.play(); }},
+        {"PLAYING",
+         [this, &run]
+         {
+             putTake (R::sectionA, 2.0);
+             looper.play();
+             run (512);
+         }},
+        {"PAUSED",
+         [this, &run]
+         {
+             looper.setBars (R::sectionA, 1);
+             looper.setLooping (false);
+             looper.play();
+             for (int i = 0; i < 400 && looper.getMode() != R::paused; ++i)
+                 run (512);
+         }},
+        {"REC A",
+         [this, &run]
+         {
+             looper.setCountInBars (0);
+             looper.startRecording();
+             run (2048);
+         }},
+        // An overdub waits for the loop's start, then dubs.
+        {"DUB A IN 1 BAR",
+         [this, &run]
+         {
+             putTake (R::sectionA, 2.0);
+             looper.play();
+             run (512);
+             looper.beginOverdub();
+             run (2048);
+         }},
+        {"DUB",
+         [this, &run]
+         {
+             putTake (R::sectionA, 2.0);
+             looper.play();
+             run (512);
+             looper.beginOverdub();
+             for (int i = 0; i < 400 && looper.getMode() != R::overdubbing; ++i)
+                 run (512);
+         }},
+        {"WAIT",
+         [this]
+         {
+             looper.setCountInBars (0);
+             looper.startRecording();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        looper.stop();
+        looper.clearAllSections();
+        looper.setLooping (true);
+        looper.unsavedMask.store (0);
+        auto& w = open();
+        c.setUp();
+        w.updateFromState();
+        EXPECT_EQ (w.getStatusText(), juce::String (c.status)) << "mode " << (int)looper.getMode();
+        looper.stop();
+        window.reset();
+    }
+}
