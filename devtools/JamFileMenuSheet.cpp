@@ -72,18 +72,11 @@ juce::Image snapshotOf (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamFileMenuSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         R looper;
         Transport transport;
@@ -209,6 +202,11 @@ int main (int argc, char* argv[])
             result = 1;
         frame.removeFromDesktop();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "JamFileMenuSheet", renderSheets);
 }

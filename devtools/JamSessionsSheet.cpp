@@ -50,18 +50,11 @@ void openAll (juce::TreeViewItem& item, int depth)
     for (int i = 0; depth > 0 && i < item.getNumSubItems(); ++i)
         openAll (*item.getSubItem (i), depth - 1);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamSessionsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         UserProfileManager::ensureInitialised(); // the starter jams
         RiffManager library;
@@ -132,6 +125,11 @@ int main (int argc, char* argv[])
         manager->setDragOverSection (-1);
         jam.showManager (false);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "JamSessionsSheet", renderSheets);
 }

@@ -16,7 +16,6 @@
 
 namespace
 {
-using LF = CorvaleLookAndFeel;
 using R = RiffRecorder;
 constexpr double rate = 48000.0;
 
@@ -59,19 +58,11 @@ void settle (RiffRecorderComponent& jam)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     jam.tick();
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    // The window reads the profile's preferences and My Beats: a profile of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamWindowSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         R looper;
         Transport transport;
@@ -124,6 +115,12 @@ int main (int argc, char* argv[])
             result = 1;
         jam.handleStop();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The window reads the profile's preferences and My Beats: a profile of the sheet's own.
+    return ReviewSheet::run (argc, argv, "JamWindowSheet", renderSheets);
 }
