@@ -1,5 +1,6 @@
 // Audio files put on the Jam window's parts play on the real JACK output bar by bar, and a mix
 // sent to PRACTICE becomes a Practice song that plays there.
+#include "../JamPartFiles.h"
 #include "JamJackFixture.h"
 #include "engine/JackTestClient.h"
 #include "jam/JamUiPreferences.h"
@@ -18,6 +19,7 @@
 namespace
 {
 using R = RiffRecorder;
+using jam_parts::pointOn;
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
@@ -47,14 +49,6 @@ juce::File writeTone (const juce::File& file, double rate, double frequency)
 
 using JamPartAudioJackTest = JamJackTest;
 
-juce::Point<int> pointOn (const RiffRecorderComponent& w, int part)
-{
-    for (int y = 0; y < w.getHeight(); y += 4)
-        for (int x = 0; x < w.getWidth(); x += 4)
-            if (w.sectionIndexAt ({x, y}) == part)
-                return {x, y};
-    return {-1, -1};
-}
 } // namespace
 
 TEST_F (JamPartAudioJackTest, FilesOnBothPartsPlayBarByBarAtTheDeviceRate)
