@@ -11,7 +11,6 @@
 
 namespace
 {
-using LF = CorvaleLookAndFeel;
 using ReviewSheet::lv2;
 
 bool writeSheet (PluginChainComponent& panel, const juce::File& file)
@@ -19,19 +18,11 @@ bool writeSheet (PluginChainComponent& panel, const juce::File& file)
     panel.setSize (520, panel.getPreferredHeight());
     return ReviewSheet::write (panel, file);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    // The plug-in manager keeps its lists in the profile: a profile of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "ChainPanelSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         PluginManager manager;
         PluginChain chain;
@@ -84,6 +75,12 @@ int main (int argc, char* argv[])
             result = 1;
         panel.setDragInsertIndex (-1);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The plug-in manager keeps its lists in the profile: a profile of the sheet's own.
+    return ReviewSheet::run (argc, argv, "ChainPanelSheet", renderSheets);
 }

@@ -109,18 +109,11 @@ bool waitForDevices (MidiManager& midi)
     std::cerr << "The sheet's MIDI inputs were not listed\n";
     return false;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "ControlsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     writeMidiSettings();
     writePracticeSong();
     ShortcutManager::load();
@@ -185,6 +178,11 @@ int main (int argc, char* argv[])
         main.applyAppMode (MainComponent::AppMode::Play);
         engine.midiManager.stop();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "ControlsSheet", renderSheets);
 }

@@ -48,18 +48,11 @@ juce::String details()
     return "Tonvik 1.1.2 on Linux\nAudio: JACK | system | 128 @ 48.0 kHz\nOutput: Scarlett 2i2\nPlugins: 4 "
            "(Amp, Cab, Delay, Reverb)";
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "HelpWindowsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         AboutComponent about;
         about.setSize (520, 560);
@@ -125,8 +118,13 @@ int main (int argc, char* argv[])
         page.setSize (480, page.getPreferredHeight());
         result |= write (page, folder.getChildFile ("settings-help.png")) ? 0 : 1;
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (result != 0)
         std::cerr << "A help window sheet could not be rendered\n";
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "HelpWindowsSheet", renderSheets);
 }

@@ -10,6 +10,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "storage/UserMediaPaths.h"
 #include "tools/Metronome.h"
+#include "JamSheet.h"
 #include "ReviewSheet.h"
 
 #include <cmath>
@@ -20,21 +21,8 @@ namespace
 {
 using LF = CorvaleLookAndFeel;
 using R = RiffRecorder;
-constexpr double rate = 48000.0;
-
-void putTake (R& looper, R::Section section, int bars, double bpm)
-{
-    const auto samples = (int)(rate * 60.0 / bpm * 4.0 * bars);
-    std::vector<float> take ((size_t)samples);
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = (double)i / samples;
-        const auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * 7.0 * t)), 2.0);
-        take[(size_t)i] =
-            (float)(0.6 * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
-    }
-    looper.restoreSectionContent (section, take.data(), take.data(), samples, bars);
-}
+using JamSheet::putTake;
+using JamSheet::rate;
 
 void pump (int milliseconds)
 {
@@ -72,33 +60,23 @@ juce::Image snapshotOf (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamFileMenuSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
-        R looper;
-        Transport transport;
-        Metronome metronome;
-        looper.prepare (rate, 512, 2);
-        transport.prepare (rate);
-        metronome.prepare (rate, 512, 2);
-        transport.setBpm (96.0);
+        JamSheet::Rig rig;
+        auto& looper = rig.looper;
+        auto& transport = rig.transport;
+        auto& metronome = rig.metronome;
 
         juce::Component frame;
         RiffRecorderComponent jam (looper, transport, metronome);
         jam.onSendMixToPractice = [] (const juce::File&, const juce::String&, const juce::String&)
         { return true; };
         jam.setFormHasSectionB (true);
-        putTake (looper, R::sectionA, 2, 96.0);
+        putTake (looper, R::sectionA, 2, 96.0, 0.6f, 7.0);
         frame.setSize (1400, jam.getPreferredContentHeight());
         frame.addAndMakeVisible (jam);
         jam.setBounds (frame.getLocalBounds());
@@ -181,7 +159,7 @@ int main (int argc, char* argv[])
         std::vector<juce::Image> dialogs;
         jam.chooseFile = [] (const RiffRecorderComponent::FileRequest&,
                              std::function<void (juce::File)> answer) { answer ({}); };
-        putTake (looper, R::sectionB, 2, 96.0);
+        putTake (looper, R::sectionB, 2, 96.0, 0.6f, 7.0);
         jam.saveLoop();
         pump (200);
         if (auto* prompt = dynamic_cast<juce::AlertWindow*> (topModal()))
@@ -209,6 +187,11 @@ int main (int argc, char* argv[])
             result = 1;
         frame.removeFromDesktop();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "JamFileMenuSheet", renderSheets);
 }

@@ -13,6 +13,7 @@
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 #include "tools/Metronome.h"
+#include "JamSheet.h"
 #include "ReviewSheet.h"
 
 #include <cmath>
@@ -21,28 +22,9 @@
 namespace
 {
 using R = RiffRecorder;
-constexpr double rate = 48000.0;
-
-void putTake (R& looper, R::Section section, int bars, double bpm, float peak)
-{
-    const auto samples = (int)(rate * 60.0 / bpm * 4.0 * bars);
-    std::vector<float> take ((size_t)samples);
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = (double)i / samples;
-        const auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * 6.0 * t)), 2.0);
-        take[(size_t)i] =
-            (float)(peak * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
-    }
-    looper.restoreSectionContent (section, take.data(), take.data(), samples, bars);
-}
-
-void settle (RiffRecorderComponent& jam)
-{
-    jam.tick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    jam.tick();
-}
+using JamSheet::putTake;
+using JamSheet::rate;
+using JamSheet::settle;
 
 void openAll (juce::TreeViewItem& item, int depth)
 {
@@ -50,28 +32,18 @@ void openAll (juce::TreeViewItem& item, int depth)
     for (int i = 0; depth > 0 && i < item.getNumSubItems(); ++i)
         openAll (*item.getSubItem (i), depth - 1);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamSessionsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         UserProfileManager::ensureInitialised(); // the starter jams
         RiffManager library;
-        R looper;
-        Transport transport;
-        Metronome metronome;
-        looper.prepare (rate, 512, 2);
-        transport.prepare (rate);
-        metronome.prepare (rate, 512, 2);
-        transport.setBpm (96.0);
+        JamSheet::Rig rig;
+        auto& looper = rig.looper;
+        auto& transport = rig.transport;
+        auto& metronome = rig.metronome;
         const auto loops = UserMediaPaths::root().getChildFile ("Loops/Funk");
         loops.createDirectory();
         for (const auto* name : {"Clav groove.wav", "Slap bass 96.wav"})
@@ -90,8 +62,8 @@ int main (int argc, char* argv[])
         jam.setFormHasSectionB (true);
         looper.setBars (R::sectionA, 2);
         looper.setBars (R::sectionB, 4);
-        putTake (looper, R::sectionA, 2, 96.0, 0.6f);
-        putTake (looper, R::sectionB, 4, 96.0, 0.8f);
+        putTake (looper, R::sectionA, 2, 96.0, 0.6f, 6.0);
+        putTake (looper, R::sectionB, 4, 96.0, 0.8f, 6.0);
         jam.pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
         library.renameJam (library.findJamIndex ("Jam 1"), "Sunday Funk");
         jam.getJamManager()->noteJamRenamed ("Jam 1", "Sunday Funk");
@@ -132,6 +104,11 @@ int main (int argc, char* argv[])
         manager->setDragOverSection (-1);
         jam.showManager (false);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "JamSessionsSheet", renderSheets);
 }

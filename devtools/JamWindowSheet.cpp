@@ -8,6 +8,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "tools/Metronome.h"
+#include "JamSheet.h"
 #include "ReviewSheet.h"
 
 #include <cmath>
@@ -16,25 +17,10 @@
 
 namespace
 {
-using LF = CorvaleLookAndFeel;
 using R = RiffRecorder;
-constexpr double rate = 48000.0;
-
-// A take that swells and fades, so its waveform reads as played guitar rather than a block.
-void putTake (R& looper, R::Section section, int bars, double bpm, float peak, double cycles)
-{
-    const auto samples = (int)(rate * 60.0 / bpm * 4.0 * bars);
-    std::vector<float> take ((size_t)samples);
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = (double)i / samples;
-        const auto envelope =
-            std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * cycles * t)), 2.0);
-        take[(size_t)i] =
-            (float)(peak * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate));
-    }
-    looper.restoreSectionContent (section, take.data(), take.data(), samples, bars);
-}
+using JamSheet::putTake;
+using JamSheet::rate;
+using JamSheet::settle;
 
 // Plays the looper's audio path for a while, as the audio engine would.
 void play (R& looper, Transport& transport, double seconds)
@@ -53,33 +39,15 @@ void play (R& looper, Transport& transport, double seconds)
     }
 }
 
-void settle (RiffRecorderComponent& jam)
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    jam.tick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    jam.tick();
-}
-} // namespace
-
-int main (int argc, char* argv[])
-{
-    // The window reads the profile's preferences and My Beats: a profile of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JamWindowSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
-        R looper;
-        Transport transport;
-        Metronome metronome;
-        looper.prepare (rate, 512, 2);
-        transport.prepare (rate);
-        metronome.prepare (rate, 512, 2);
-        transport.setBpm (96.0);
+        JamSheet::Rig rig;
+        auto& looper = rig.looper;
+        auto& transport = rig.transport;
+        auto& metronome = rig.metronome;
 
         juce::Component frame;
         RiffRecorderComponent jam (looper, transport, metronome);
@@ -124,6 +92,12 @@ int main (int argc, char* argv[])
             result = 1;
         jam.handleStop();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The window reads the profile's preferences and My Beats: a profile of the sheet's own.
+    return ReviewSheet::run (argc, argv, "JamWindowSheet", renderSheets);
 }

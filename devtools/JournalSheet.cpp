@@ -36,19 +36,12 @@ juce::Image takeDialog()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     return image;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "JournalSheet");
-    if (folder == juce::File())
-        return 2;
     const auto home = folder.getChildFile ("home");
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         PracticeLibrary library (home.getChildFile ("practice.xml"));
         PracticeSong riff, blues, ballad;
@@ -207,6 +200,11 @@ int main (int argc, char* argv[])
         if (!ReviewSheet::write (practice, folder.getChildFile ("journal-in-window.png")))
             result = 1;
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "JournalSheet", renderSheets);
 }

@@ -59,18 +59,10 @@ struct Strip : public juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (LF::panel.brighter (0.05f)); }
     void paintOverChildren (juce::Graphics& g) override { KeyHints::paint (g, *this); }
 };
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "KeyHintsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-
     ShortcutManager::load();
     Strip strip;
     auto ok = true;
@@ -84,6 +76,11 @@ int main (int argc, char* argv[])
     ShortcutManager::setShowsKeyHints (false);
     ok = ReviewSheet::write (strip, folder.getChildFile ("key-hints-off.png")) && ok;
 
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return ok ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "KeyHintsSheet", renderSheets);
 }

@@ -65,17 +65,10 @@ bool writePage (LibraryManagerComponent& manager, const juce::File& file)
     pump (150);
     return ReviewSheet::write (manager, file);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "LibraryManagerSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     bool ok = true;
     {
         PresetManager library ({});
@@ -105,6 +98,11 @@ int main (int argc, char* argv[])
         ok = writePage (*manager, folder.getChildFile ("library-setlists-missing-link.png")) && ok;
         window.setVisible (false);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return ok ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "LibraryManagerSheet", renderSheets);
 }

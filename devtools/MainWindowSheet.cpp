@@ -106,19 +106,11 @@ RigPreset sixPluginRig (PluginManager& manager)
     drive.sceneBypassed = {false, false, false, false};
     return rig;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    // The stores keep their files in the profile: a profile of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "MainWindowSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         PluginManager manager;
         AudioEngine engine;
@@ -256,6 +248,12 @@ int main (int argc, char* argv[])
             result = 1;
         }
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The stores keep their files in the profile: a profile of the sheet's own.
+    return ReviewSheet::run (argc, argv, "MainWindowSheet", renderSheets);
 }

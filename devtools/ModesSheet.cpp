@@ -69,18 +69,11 @@ bool writeMenu (MainComponent& main, const juce::File& file)
     }
     return ReviewSheet::writePng (image, file);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "ModesSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         PluginManager manager;
         AudioEngine engine;
@@ -105,6 +98,11 @@ int main (int argc, char* argv[])
         result |= writeMenu (main, folder.getChildFile ("mode-menu-jam.png")) ? 0 : 1;
         main.applyAppMode (Mode::Play);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "ModesSheet", renderSheets);
 }

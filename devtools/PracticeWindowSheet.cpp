@@ -54,20 +54,12 @@ bool settle (PracticeComponent& panel)
     }
     return false;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    // The library lives in the profile: a profile of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "PracticeWindowSheet");
-    if (folder == juce::File())
-        return 2;
     const auto home = folder.getChildFile ("home");
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         const auto track = writeTrack (home);
         PracticeSong song;
@@ -160,6 +152,12 @@ int main (int argc, char* argv[])
             dialog->exitModalState (0);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The library lives in the profile: a profile of the sheet's own.
+    return ReviewSheet::run (argc, argv, "PracticeWindowSheet", renderSheets);
 }

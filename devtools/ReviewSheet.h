@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace ReviewSheet
@@ -84,5 +85,23 @@ inline bool write (juce::Component& component, const juce::File& file)
         g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), 12, 12);
     }
     return writePng (sheet, file);
+}
+
+// A sheet program's main: the output folder (see outputFolder), JUCE and Tonvik's look around
+// render, which writes the sheets into the folder and returns 0, or 1 when one was not written.
+// 2 when the command line or the folder is wrong.
+inline int run (int argc, char* argv[], const char* program,
+                const std::function<int (const juce::File&)>& render)
+{
+    const auto folder = outputFolder (argc, argv, program);
+    if (folder == juce::File())
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    CorvaleLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto result = render (folder);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return result;
 }
 } // namespace ReviewSheet

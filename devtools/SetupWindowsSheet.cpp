@@ -157,20 +157,18 @@ bool pluginManagerSheets (const juce::File& folder)
     std::cout << manager.getKnownPluginList().getNumTypes() << " plug-ins in the catalogue\n";
     return ok;
 }
+
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
+{
+    bool ok = settingsSheet (folder);
+    ok = audioSettingsSheet (folder) && ok;
+    ok = pluginManagerSheets (folder) && ok;
+    return ok ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "SetupWindowsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    bool ok = settingsSheet (folder);
-    ok = audioSettingsSheet (folder) && ok;
-    ok = pluginManagerSheets (folder) && ok;
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    return ok ? 0 : 1;
+    return ReviewSheet::run (argc, argv, "SetupWindowsSheet", renderSheets);
 }

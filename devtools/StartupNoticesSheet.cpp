@@ -34,18 +34,11 @@ bool writeOpenOffer (const juce::File& file)
     std::cerr << "No offer open for " << file.getFileName() << "\n";
     return false;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "StartupNoticesSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         const auto presets = PresetManager::getPresetFile();
         presets.getParentDirectory().createDirectory();
@@ -65,6 +58,11 @@ int main (int argc, char* argv[])
         result |= writeOpenOffer (folder.getChildFile ("startup-unreadable.png")) ? 0 : 1;
         closeOffers();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "StartupNoticesSheet", renderSheets);
 }

@@ -15,7 +15,6 @@
 
 namespace
 {
-using LF = CorvaleLookAndFeel;
 
 void pump (int milliseconds)
 {
@@ -51,20 +50,12 @@ void writeTake (const juce::File& file, double seconds)
     if (writer != nullptr)
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
 {
-    // The recorder keeps its takes in the media folder: a home of the sheet's own.
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "ToolPanelsSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
     auto check = [&result] (bool written) { result = written ? result : 1; };
-    LF lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         AudioEngine engine;
         auto& transport = engine.getTransport();
@@ -153,6 +144,12 @@ int main (int argc, char* argv[])
             panel.fileDragExit ({});
         }
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The recorder keeps its takes in the media folder: a home of the sheet's own.
+    return ReviewSheet::run (argc, argv, "ToolPanelsSheet", renderSheets);
 }

@@ -12,16 +12,12 @@
 #include "main/MainComponent.h"
 #include "ReviewSheet.h"
 
-int main (int argc, char* argv[])
+namespace
 {
-    const auto folder = ReviewSheet::outputFolder (argc, argv, "WelcomeSheet");
-    if (folder == juce::File())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
+// Writes the sheets into the folder: 0, or 1 when one was not written.
+int renderSheets (const juce::File& folder)
+{
     int result = 0;
-    CorvaleLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         PluginManager manager;
         AudioEngine engine;
@@ -49,6 +45,11 @@ int main (int argc, char* argv[])
         std::cout << page.getFullPathName() << "\n";
     else
         result |= 1;
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return ReviewSheet::run (argc, argv, "WelcomeSheet", renderSheets);
 }

@@ -1,5 +1,6 @@
 #include "chain/PresetEditorComponent.h"
 
+#include "chain/LibraryPageLayout.h"
 #include "chain/LibraryPrompts.h"
 #include "engine/rig/RigPreset.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -36,13 +37,7 @@ std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const ju
     return button;
 }
 
-// Takes width from the right end of the row, never more than is left.
-juce::Rectangle<int> takeRight (juce::Rectangle<int>& row, int width, int gap)
-{
-    auto taken = row.removeFromRight (juce::jmin (width, row.getWidth()));
-    row.removeFromRight (juce::jmin (gap, row.getWidth()));
-    return taken;
-}
+using LibraryPageLayout::takeRight;
 } // namespace
 
 int PresetEditorComponent::GroupListModel::getNumRows()
@@ -53,11 +48,9 @@ int PresetEditorComponent::GroupListModel::getNumRows()
 void PresetEditorComponent::GroupListModel::paintListBoxItem (int row, juce::Graphics& g, int width,
                                                               int height, bool selected)
 {
-    if (selected)
-        RoundedListBox::paintRowHighlight (g, width, height);
     const auto bucket = row + (page.ungroupedHidden() ? 1 : 0);
     const auto name = bucket == 0 ? page.library.getUngroupedLabel() : page.library.getGroupName (bucket - 1);
-    RoundedListBox::paintRowText (g, name, {0, 0, width, height}, CorvaleLookAndFeel::textPrimary);
+    LibraryPageLayout::paintNameRow (g, name, width, height, selected);
 }
 
 void PresetEditorComponent::GroupListModel::selectedRowsChanged (int lastRowSelected)
@@ -634,27 +627,15 @@ void PresetEditorComponent::deleteSelectedPreset()
 void PresetEditorComponent::hideWindow()
 {
     commitSceneEditors();
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setVisible (false);
+    LibraryPageLayout::hideWindow (*this);
 }
 
 void PresetEditorComponent::resized()
 {
-    auto area = getLocalBounds().reduced (16);
-    auto header = area.removeFromTop (juce::jmin (18, area.getHeight()));
-    groupsLabel.setBounds (header.removeFromLeft (juce::jmin (220, header.getWidth())));
-    header.removeFromLeft (juce::jmin (12, header.getWidth()));
-    presetsLabel.setBounds (header);
-    area.removeFromTop (juce::jmin (6, area.getHeight()));
-
-    auto footer = area.removeFromBottom (juce::jmin (30, area.getHeight()));
-    area.removeFromBottom (juce::jmin (8, area.getHeight()));
-    auto left = area.removeFromLeft (juce::jmin (220, area.getWidth()));
-    area.removeFromLeft (juce::jmin (12, area.getWidth()));
-    auto right = area;
-
-    auto leftFooter = footer.removeFromLeft (juce::jmin (220, footer.getWidth()));
-    footer.removeFromLeft (juce::jmin (12, footer.getWidth()));
+    auto [groupsHeading, presetsHeading, left, right, leftFooter, footer] =
+        LibraryPageLayout::split (getLocalBounds());
+    groupsLabel.setBounds (groupsHeading);
+    presetsLabel.setBounds (presetsHeading);
     groupButtons[deleteGroupButton]->setBounds (takeRight (leftFooter, 70, 4));
     groupButtons[renameGroupButton]->setBounds (takeRight (leftFooter, 80, 4));
     groupButtons[addGroupButton]->setBounds (takeRight (leftFooter, 60, 0));

@@ -1,5 +1,6 @@
 #include "chain/SetlistEditorComponent.h"
 
+#include "chain/LibraryPageLayout.h"
 #include "chain/LibraryPrompts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -9,12 +10,7 @@ namespace
 {
 const juce::String refusedName ("Enter a unique non-empty name.");
 
-juce::Rectangle<int> takeRight (juce::Rectangle<int>& row, int width, int gap)
-{
-    auto taken = row.removeFromRight (juce::jmin (width, row.getWidth()));
-    row.removeFromRight (juce::jmin (gap, row.getWidth()));
-    return taken;
-}
+using LibraryPageLayout::takeRight;
 
 // The song columns of a row (or of the headings) of this width: title, artist, preset.
 std::array<juce::Range<int>, 3> songColumns (int width)
@@ -43,10 +39,7 @@ int SetlistEditorComponent::SetlistListModel::getNumRows()
 void SetlistEditorComponent::SetlistListModel::paintListBoxItem (int row, juce::Graphics& g, int width,
                                                                  int height, bool selected)
 {
-    if (selected)
-        RoundedListBox::paintRowHighlight (g, width, height);
-    RoundedListBox::paintRowText (g, page.setlists.getSetlistName (row), {0, 0, width, height},
-                                  CorvaleLookAndFeel::textPrimary);
+    LibraryPageLayout::paintNameRow (g, page.setlists.getSetlistName (row), width, height, selected);
 }
 
 void SetlistEditorComponent::SetlistListModel::selectedRowsChanged (int lastRowSelected)
@@ -602,16 +595,14 @@ void SetlistEditorComponent::addSelectedSongToSetlist (int target)
 void SetlistEditorComponent::hideWindow()
 {
     applySongEditors();
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setVisible (false);
+    LibraryPageLayout::hideWindow (*this);
 }
 
 void SetlistEditorComponent::resized()
 {
-    auto area = getLocalBounds().reduced (16);
-    auto header = area.removeFromTop (juce::jmin (18, area.getHeight()));
-    setlistsLabel.setBounds (header.removeFromLeft (juce::jmin (220, header.getWidth())));
-    header.removeFromLeft (juce::jmin (12, header.getWidth()));
+    auto [setlistsHeading, header, left, right, leftFooter, footer] =
+        LibraryPageLayout::split (getLocalBounds());
+    setlistsLabel.setBounds (setlistsHeading);
     {
         const auto w = header.getWidth();
         const auto v = juce::jmax (90, w * 36 / 100);
@@ -620,16 +611,6 @@ void SetlistEditorComponent::resized()
             header.removeFromLeft (juce::jmin (header.getWidth(), juce::jmax (v + 90, w * 62 / 100) - v)));
         presetHeading.setBounds (header);
     }
-    area.removeFromTop (juce::jmin (6, area.getHeight()));
-
-    auto footer = area.removeFromBottom (juce::jmin (30, area.getHeight()));
-    area.removeFromBottom (juce::jmin (8, area.getHeight()));
-    auto left = area.removeFromLeft (juce::jmin (220, area.getWidth()));
-    area.removeFromLeft (juce::jmin (12, area.getWidth()));
-    auto right = area;
-
-    auto leftFooter = footer.removeFromLeft (juce::jmin (220, footer.getWidth()));
-    footer.removeFromLeft (juce::jmin (12, footer.getWidth()));
     deleteButton.setBounds (takeRight (leftFooter, 70, 4));
     renameButton.setBounds (takeRight (leftFooter, 80, 4));
     addButton.setBounds (takeRight (leftFooter, 60, 0));

@@ -12,6 +12,7 @@
 namespace
 {
 using tonvik::test::pumpUntil;
+using tonvik::test::typeAndReturn;
 
 juce::AlertWindow* openDialog (const juce::String& title)
 {
@@ -83,18 +84,6 @@ juce::Component* menuRow (const juce::String& text)
             if (auto* found = search (*menu))
                 return found;
     return nullptr;
-}
-
-// Replaces the text of the field with typed text, then presses Return until arrived holds.
-bool typeAndReturn (juce::TextEditor& field, const juce::String& text, std::function<bool()> arrived)
-{
-    if (!tonvik::test::pressKeyUntil (field, "ctrl+a",
-                                      [&] { return field.getHighlightedText() == field.getText(); }))
-        return false;
-    tonvik::test::xdotool ({"type", "--delay", "15", text});
-    if (!pumpUntil ([&] { return field.getText() == text; }, 5000))
-        return false;
-    return tonvik::test::pressKeyUntil (field, "Return", std::move (arrived));
 }
 
 RigPreset preset (const juce::String& name, const juce::String& group = {})

@@ -4,30 +4,11 @@
 
 #include "journal/PracticeJournal.h"
 
-#include <unistd.h>
-
 namespace
 {
-// On a memory file system when there is one; the folder goes when the process ends.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        const juce::File shm ("/dev/shm");
-        const auto parent =
-            shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = parent.getChildFile ("tonvik-fuzz-journal-" + juce::String ((int)::getpid()));
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 juce::File scratchFile()
 {
-    static const ScratchFolder scratch;
-    return scratch.folder.getChildFile ("journal.xml");
+    return fuzzScratchFile ("journal", "journal.xml");
 }
 } // namespace
 

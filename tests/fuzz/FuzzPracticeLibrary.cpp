@@ -4,31 +4,11 @@
 
 #include "practice/PracticeLibrary.h"
 
-#include <unistd.h>
-
 namespace
 {
-// On a memory file system when there is one: the library's save syncs the file to disk. The
-// folder goes when the process ends.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        const juce::File shm ("/dev/shm");
-        const auto parent =
-            shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = parent.getChildFile ("tonvik-fuzz-practice-" + juce::String ((int)::getpid()));
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 juce::File scratchFile()
 {
-    static const ScratchFolder scratch;
-    return scratch.folder.getChildFile ("practice.xml");
+    return fuzzScratchFile ("practice", "practice.xml");
 }
 } // namespace
 

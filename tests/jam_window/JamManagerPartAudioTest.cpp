@@ -1,6 +1,7 @@
 // The Jam Manager's audio slots in the real Jam window: a file opened or dropped onto a part
 // becomes the jam's A.wav or B.wav, CLEAR forgets it, one loop closes part B, and a file the
 // looper cannot read, or a dialog answer for a jam no longer shown, changes nothing.
+#include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/RiffManager.h"
 #include "storage/UserProfileManager.h"
@@ -13,22 +14,7 @@ using R = RiffRecorder;
 
 namespace
 {
-juce::File writeWav (const juce::File& file, int samples, float level)
-{
-    juce::AudioBuffer<float> audio (2, samples);
-    for (int i = 0; i < samples; ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, level * (float)std::sin (0.05 * i));
-    juce::WavAudioFormat wav;
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, samples) ? file : juce::File();
-}
+using jam_parts::writeWav;
 
 // Every file the LOOPS tree lists, its folders opened.
 void collectFiles (juce::TreeViewItem& item, juce::Array<juce::File>& files)

@@ -1,5 +1,7 @@
 // The Jam Manager's part edits on a library jam: a file assigned to a part lands as the jam's
 // A.wav and in its entry, a part is cleared, one loop disarms B, and the typed tempo is checked.
+#include "JamPartFiles.h"
+
 #include "jam_window/JamPartAudio.h"
 #include "support/TestSupport.h"
 
@@ -9,22 +11,7 @@ using R = RiffRecorder;
 
 namespace
 {
-juce::File writeWav (const juce::File& file, int samples)
-{
-    juce::AudioBuffer<float> audio (2, samples);
-    for (int i = 0; i < samples; ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, 0.3f * (float)std::sin (0.05 * i));
-    juce::WavAudioFormat wav;
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, samples) ? file : juce::File();
-}
+using jam_parts::writeWav;
 
 class JamPartAudioEditsTest : public TempHomeTest
 {

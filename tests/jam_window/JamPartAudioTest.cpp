@@ -1,6 +1,7 @@
 // Audio files of every readable format put on the loop parts through "Add audio..." and by
 // dropping them, damaged files refused with the part kept, and beat files imported into My Beats
 // and played by the drum machine.
+#include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/MyBeats.h"
 #include "storage/UserProfileManager.h"
@@ -11,6 +12,7 @@
 #include <deque>
 
 using R = RiffRecorder;
+using jam_parts::pointOn;
 using tonvik::test::pumpUntil;
 
 namespace
@@ -68,16 +70,6 @@ juce::MemoryBlock readAll (const juce::File& file)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return bytes;
-}
-
-// A point of the window that lies on the given part (-1: on neither).
-juce::Point<int> pointOn (const RiffRecorderComponent& w, int part)
-{
-    for (int y = 0; y < w.getHeight(); y += 4)
-        for (int x = 0; x < w.getWidth(); x += 4)
-            if (w.sectionIndexAt ({x, y}) == part)
-                return {x, y};
-    return {-1, -1};
 }
 
 struct PartAudio

@@ -41,6 +41,19 @@ inline juce::Button* buttonWithText (juce::Component& parent, const juce::String
     return findChildWhere<juce::Button> (parent, [&] (juce::Button& b) { return b.getButtonText() == text; });
 }
 
+// The showing descendant of the parent with the component ID, if any.
+inline juce::Component* showingWithId (juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id && child->isShowing())
+            return child;
+        if (auto* found = showingWithId (*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
 // The showing utility window with the title, if any.
 inline UtilityWindow* shownUtilityWindow (const juce::String& title)
 {

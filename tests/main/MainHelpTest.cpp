@@ -12,18 +12,6 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-juce::Component* showingWithId (juce::Component& parent, const juce::String& id)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getComponentID() == id && child->isShowing())
-            return child;
-        if (auto* found = showingWithId (*child, id))
-            return found;
-    }
-    return nullptr;
-}
-
 bool click (juce::Component& component)
 {
     return helptest::click (component);

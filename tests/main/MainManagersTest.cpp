@@ -8,6 +8,7 @@
 #include "support/PointerInput.h"
 
 using tonvik::test::pumpUntil;
+using tonvik::test::typeAndReturn;
 
 namespace
 {
@@ -52,17 +53,6 @@ juce::AlertWindow* modalDialog (const juce::String& title)
             alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
             return alert;
     return nullptr;
-}
-
-// Types the text over the field's text and presses Return until arrived holds.
-bool typeAndReturn (juce::TextEditor& field, const juce::String& text, std::function<bool()> arrived)
-{
-    if (!tonvik::test::pressKeyUntil (field, "ctrl+a",
-                                      [&] { return field.getHighlightedText() == field.getText(); }))
-        return false;
-    tonvik::test::xdotool ({"type", "--delay", "15", text});
-    return pumpUntil ([&] { return field.getText() == text; }, 5000) &&
-           tonvik::test::pressKeyUntil (field, "Return", std::move (arrived));
 }
 
 // The row of the list whose preset has that name.

@@ -16,18 +16,6 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-juce::Component* showingWithId (juce::Component& parent, const juce::String& id)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getComponentID() == id && child->isShowing())
-            return child;
-        if (auto* found = showingWithId (*child, id))
-            return found;
-    }
-    return nullptr;
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;

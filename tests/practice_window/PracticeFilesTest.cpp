@@ -1,54 +1,18 @@
 // Backing tracks, PDFs and links chosen in the file dialog or dropped on the Practice window:
 // tracks of every format play through the engine on JACK, files that cannot be played leave the
 // song as it was, and dropped texts and files land where a guitarist expects.
-#include "PracticeWindowHarness.h"
+#include "PracticeJackHarness.h"
 #include "XdndSource.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/JackTestClient.h"
 #include "storage/UserProfileManager.h"
 
 #include <filesystem>
 
 namespace
 {
-constexpr float toneHz = 441.0f;
-
-bool run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
-}
-
-// The same tone in another container, made with the Debian tools the project installs.
-juce::File convert (const juce::File& wav, const juce::String& extension)
-{
-    const auto out = wav.withFileExtension (extension);
-    const auto in = wav.getFullPathName(), path = out.getFullPathName();
-    bool made = false;
-    if (extension == "aiff" || extension == "flac")
-        made = run ({"sox", in, path});
-    else if (extension == "mp3")
-        made = run ({"lame", "--quiet", "-b", "192", in, path});
-    else if (extension == "ogg")
-        made = run ({"ffmpeg", "-loglevel", "error", "-y", "-i", in, "-c:a", "libvorbis", "-q:a", "6", path});
-    else
-        made = run ({"ffmpeg", "-loglevel", "error", "-y", "-i", in, "-c:a", "aac", "-b:a", "192k", path});
-    return made ? out : juce::File();
-}
-
-double recordedFrequency (const tonvik::test::JackTestClient& interface)
-{
-    const int count = interface.getNumRecorded(), window = 2048;
-    std::vector<double> found;
-    for (int start = count / 4; start + window <= count; start += window)
-        found.push_back (tonvik::test::measuredFrequency (interface.channel (0).data() + start, window,
-                                                          interface.getSampleRate()));
-    if (found.empty())
-        return 0.0;
-    std::nth_element (found.begin(), found.begin() + (long)found.size() / 2, found.end());
-    return found[found.size() / 2];
-}
+using practice_jack::convert;
+using practice_jack::recordedFrequency;
+using practice_jack::toneHz;
 
 template <typename Type> Type* findChild (juce::Component& parent)
 {
@@ -95,14 +59,7 @@ bool chooseInDialog (const juce::File& file)
     return tonvik::test::pumpUntil ([&] { return alive == nullptr; }, 5000);
 }
 
-class PracticeFilesJackTest : public PracticeWindowTest
-{
-protected:
-    tonvik::test::JackTestClient interface {
-        220.0f, 0.0f
-    };
-    AudioEngine engine;
-};
+using PracticeFilesJackTest = PracticeJackTest;
 } // namespace
 
 TEST_F (PracticeFilesJackTest, ChosenOrDroppedTracksOfEveryFormatBecomeTheSongsTrackAndPlay)

@@ -1,61 +1,16 @@
 // The Practice window over the real audio engine on the JACK dummy server: tracks of every
 // format play, TEMPO and KEY set with the steppers are heard after the debounce, and a marker's
 // scene is switched as playback crosses it.
-#include "PracticeWindowHarness.h"
+#include "PracticeJackHarness.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/JackTestClient.h"
 #include "practice/PracticePlayer.h"
-
-#include <algorithm>
 
 namespace
 {
-constexpr float toneHz = 441.0f;
-
-juce::File convert (const juce::File& wav, const juce::String& extension)
-{
-    const auto out = wav.withFileExtension (extension);
-    juce::StringArray command;
-    if (extension == "flac")
-        command = {"sox", wav.getFullPathName(), out.getFullPathName()};
-    else if (extension == "mp3")
-        command = {"lame", "--quiet", "-b", "192", wav.getFullPathName(), out.getFullPathName()};
-    else
-        command = {
-            "ffmpeg", "-loglevel",          "error", "-y", "-i", wav.getFullPathName(), "-c:a", "aac", "-b:a",
-            "192k",   out.getFullPathName()};
-    juce::ChildProcess process;
-    if (!process.start (command) || !process.waitForProcessToFinish (30000) || process.getExitCode() != 0)
-        return {};
-    return out;
-}
-
-// The window over the engine, whose device is the test's own JACK client.
-class PracticeWindowJackTest : public PracticeWindowTest
-{
-protected:
-    tonvik::test::JackTestClient interface {
-        220.0f, 0.0f
-    };
-    AudioEngine engine;
-};
-
-// The median of the frequencies of short windows: a cycle that a loaded dummy server skips
-// spoils one window, not the measurement.
-double recordedFrequency (const tonvik::test::JackTestClient& interface)
-{
-    const int count = interface.getNumRecorded();
-    const int window = 2048;
-    std::vector<double> found;
-    for (int start = count / 4; start + window <= count; start += window)
-        found.push_back (tonvik::test::measuredFrequency (interface.channel (0).data() + start, window,
-                                                          interface.getSampleRate()));
-    if (found.empty())
-        return 0.0;
-    std::nth_element (found.begin(), found.begin() + (long)found.size() / 2, found.end());
-    return found[found.size() / 2];
-}
+using practice_jack::convert;
+using practice_jack::recordedFrequency;
+using practice_jack::toneHz;
+using PracticeWindowJackTest = PracticeJackTest;
 } // namespace
 
 TEST_F (PracticeWindowJackTest, TracksOfEveryFormatLoadAndPlayAtTheirPitch)

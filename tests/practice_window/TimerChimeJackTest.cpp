@@ -1,9 +1,7 @@
 // The end of the practice timer, started with real clicks on the JOURNAL page, is heard: the
 // chime is recorded from the engine's output ports on the JACK dummy server.
-#include "PracticeWindowHarness.h"
+#include "PracticeJackHarness.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/JackTestClient.h"
 #include "journal/TimerChime.h"
 
 namespace
@@ -11,13 +9,9 @@ namespace
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
-class TimerChimeJackTest : public PracticeWindowTest
+class TimerChimeJackTest : public PracticeJackTest
 {
 protected:
-    JackTestClient interface {
-        220.0f, 0.0f
-    };
-    AudioEngine engine;
     double clock = 50.0;
 };
 

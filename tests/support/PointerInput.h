@@ -120,4 +120,15 @@ inline bool pressKeyIntoWindowUntil (juce::Component& window, const juce::String
     return false;
 }
 
+// Types the text over the field's text (selected with ctrl+a) and presses Return until arrived
+// holds.
+inline bool typeAndReturn (juce::TextEditor& field, const juce::String& text, std::function<bool()> arrived)
+{
+    if (!pressKeyUntil (field, "ctrl+a", [&] { return field.getHighlightedText() == field.getText(); }))
+        return false;
+    xdotool ({"type", "--delay", "15", text});
+    return pumpUntil ([&] { return field.getText() == text; }, 5000) &&
+           pressKeyUntil (field, "Return", std::move (arrived));
+}
+
 } // namespace tonvik::test

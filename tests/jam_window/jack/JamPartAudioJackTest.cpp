@@ -1,6 +1,7 @@
 // Audio files put on the Jam window's parts play on the real JACK output bar by bar, and a mix
 // sent to PRACTICE becomes a Practice song that plays there.
-#include "engine/AudioEngine.h"
+#include "../JamPartFiles.h"
+#include "JamJackFixture.h"
 #include "engine/JackTestClient.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffRecorder.h"
@@ -18,6 +19,7 @@
 namespace
 {
 using R = RiffRecorder;
+using jam_parts::pointOn;
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
@@ -45,49 +47,8 @@ juce::File writeTone (const juce::File& file, double rate, double frequency)
     return writer->writeFromAudioSampleBuffer (audio, 0, n) ? file : juce::File();
 }
 
-class JamPartAudioJackTest : public TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        JamUiPreferences::resetToMemory();
-        JamShortcuts::install ({});
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-    }
+using JamPartAudioJackTest = JamJackTest;
 
-    void TearDown() override
-    {
-        window.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        TempHomeTest::TearDown();
-    }
-
-    RiffRecorderComponent& open (AudioEngine& engine)
-    {
-        window = std::make_unique<juce::DocumentWindow> ("Jam", CorvaleLookAndFeel::background, 0);
-        jam = new RiffRecorderComponent (engine.getRiffRecorder(), engine.getTransport(),
-                                         engine.getMetronome());
-        jam->setSize (1400, 672);
-        window->setContentOwned (jam, true);
-        window->setUsingNativeTitleBar (true);
-        window->setVisible (true);
-        return *jam;
-    }
-
-    CorvaleLookAndFeel look;
-    std::unique_ptr<juce::DocumentWindow> window;
-    RiffRecorderComponent* jam = nullptr;
-};
-
-juce::Point<int> pointOn (const RiffRecorderComponent& w, int part)
-{
-    for (int y = 0; y < w.getHeight(); y += 4)
-        for (int x = 0; x < w.getWidth(); x += 4)
-            if (w.sectionIndexAt ({x, y}) == part)
-                return {x, y};
-    return {-1, -1};
-}
 } // namespace
 
 TEST_F (JamPartAudioJackTest, FilesOnBothPartsPlayBarByBarAtTheDeviceRate)

@@ -1,6 +1,6 @@
 // A jam recorded on the running engine, saved, replaced by a new jam and opened again from the
 // sessions list by a real click sounds as it did: the same part comes out of JACK.
-#include "engine/AudioEngine.h"
+#include "JamJackFixture.h"
 #include "engine/JackTestClient.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffManager.h"
@@ -39,23 +39,13 @@ float outPeak (const std::vector<float>& out)
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
-class JamSessionsJackTest : public TempHomeTest
+class JamSessionsJackTest : public JamJackTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        JamUiPreferences::resetToMemory();
-        JamShortcuts::install ({});
+        JamJackTest::SetUp();
         UserProfileManager::ensureInitialised();
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        TempHomeTest::TearDown();
     }
 
     // Plays the loaded part for a second and gives the level of the 440 Hz tone that comes out.
@@ -75,9 +65,6 @@ protected:
                                                                         interface.getSampleRate()));
         return level;
     }
-
-    CorvaleLookAndFeel look;
-    std::unique_ptr<juce::DocumentWindow> window;
 };
 } // namespace
 
@@ -95,13 +82,7 @@ TEST_F (JamSessionsJackTest, ASavedJamReopenedFromTheListPlaysTheSamePart)
     auto& looper = engine.getRiffRecorder();
     RiffManager library;
 
-    window = std::make_unique<juce::DocumentWindow> ("Jam", CorvaleLookAndFeel::background, 0);
-    auto* w = new RiffRecorderComponent (looper, engine.getTransport(), engine.getMetronome());
-    w->attachLibrary (library);
-    w->setSize (1700, 700);
-    window->setContentOwned (w, true);
-    window->setUsingNativeTitleBar (true);
-    window->setVisible (true);
+    auto* w = &open (engine, &library, 1700, 700);
     const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
 
     // Record one bar of the tone on part A, without drums so that only the part sounds.

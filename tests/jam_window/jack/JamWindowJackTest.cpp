@@ -1,7 +1,7 @@
 // The Jam window over the running audio engine on the JACK dummy server, in its own window under
 // Xvfb: a JACK client of the tests plays a sine into the rig, the window records it with its
 // keys and plays the takes back over the drums; parts with scenes switch the rig's scene early.
-#include "engine/AudioEngine.h"
+#include "JamJackFixture.h"
 #include "engine/JackTestClient.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffRecorder.h"
@@ -20,13 +20,12 @@ using R = RiffRecorder;
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpUntil;
 
-class JamWindowJackTest : public TempHomeTest
+class JamWindowJackTest : public JamJackTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        JamUiPreferences::resetToMemory();
+        JamJackTest::SetUp();
         JamShortcuts::install ({[] (int action)
                                 {
                                     switch (action)
@@ -45,31 +44,7 @@ protected:
                                 {},
                                 {},
                                 [] { return false; }});
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
     }
-
-    void TearDown() override
-    {
-        window.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        TempHomeTest::TearDown();
-    }
-
-    RiffRecorderComponent& open (AudioEngine& engine)
-    {
-        window = std::make_unique<juce::DocumentWindow> ("Jam", CorvaleLookAndFeel::background, 0);
-        jam = new RiffRecorderComponent (engine.getRiffRecorder(), engine.getTransport(),
-                                         engine.getMetronome());
-        jam->setSize (1400, 672);
-        window->setContentOwned (jam, true);
-        window->setUsingNativeTitleBar (true);
-        window->setVisible (true);
-        return *jam;
-    }
-
-    CorvaleLookAndFeel look;
-    std::unique_ptr<juce::DocumentWindow> window;
-    RiffRecorderComponent* jam = nullptr;
 };
 } // namespace
 
