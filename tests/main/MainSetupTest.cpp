@@ -153,15 +153,27 @@ protected:
     void addByClicks (const juce::PluginDescription& plugin)
     {
         const auto before = engine->getPluginChain().getNumPlugins();
-        ASSERT_TRUE (click (guitarPanel().getAddButton()));
-        juce::Component* maker = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
-            << "no submenu for " << plugin.manufacturerName;
-        // Resting on the maker's row opens its submenu, as a hand does.
         PluginStarMenuItem* row = nullptr;
-        ASSERT_TRUE (hoverUntil (maker->getScreenBounds().getCentre(),
-                                 [&] { return (row = pluginRow (plugin)) != nullptr; }))
-            << plugin.name;
+        // A menu closes when its application loses the focus, as it does when the window manager
+        // hands the focus around late after the Plugins window closed: the menu is opened again.
+        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
+            ASSERT_TRUE (click (guitarPanel().getAddButton()));
+            juce::Component* maker = nullptr;
+            ASSERT_TRUE (
+                pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
+                << "no submenu for " << plugin.manufacturerName;
+            // Resting on the maker's row opens its submenu, as a hand does.
+            hoverUntil (maker->getScreenBounds().getCentre(),
+                        [&]
+                        {
+                            row = pluginRow (plugin);
+                            return row != nullptr || CorvaleLookAndFeel::openMenuWindows().empty();
+                        });
+        }
+        ASSERT_NE (row, nullptr) << plugin.name;
         // The row's left column is its favourite star; the name is further right. The menu follows
         // the pointer on a timer, so the click waits until the row shows it is under the pointer.
         const auto bounds = row->getScreenBounds();
