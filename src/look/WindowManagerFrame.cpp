@@ -87,4 +87,35 @@ juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display)
     const auto cut = display.userArea.getIntersection (workArea());
     return cut.isEmpty() ? display.userArea : cut;
 }
+std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return std::nullopt;
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    const auto scale = displayScale();
+    return juce::Point<int> (juce::roundToInt (x / scale), juce::roundToInt (y / scale));
+}
+
+void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
+{
+    window.setTopLeftPosition (topLeft);
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return;
+    // The request JUCE makes for a move (the window manager places the frame's corner there);
+    // the answer comes on JUCE's connection and updates its record.
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto frame = frameOf (window);
+    const auto scale = displayScale();
+    XMoveWindow (display, handle, juce::roundToInt ((topLeft.x - frame.getLeft()) * scale),
+                 juce::roundToInt ((topLeft.y - frame.getTop()) * scale));
+    XFlush (display);
+}
 } // namespace WindowManagerFrame

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // What the X11 window manager tells about its windows: the border it draws around a window
 // (_NET_FRAME_EXTENTS) and the part of the screen that panels and docks leave free
 // (_NET_WORKAREA). Both read the properties on a connection of their own, so they work beside
@@ -16,4 +18,10 @@ juce::BorderSize<int> frameOf (const juce::Component& window);
 juce::Rectangle<int> workArea();
 // A display's user area, cut to the window manager's work area where they overlap.
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display);
+// Where the X server has the client area of this component's native window now, in logical
+// pixels: the window manager may have moved it since JUCE last heard. Nothing without a peer.
+std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window);
+// Moves the native window's client area to topLeft (logical pixels) through the X server, also
+// when JUCE's own record already has it there, which would make JUCE skip the move.
+void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
 } // namespace WindowManagerFrame

@@ -43,6 +43,7 @@ JamWindow::JamWindow (Role windowRole, Preferences preferences)
     scaleHandle.setAlwaysOnTop (true);
     scaleHandle.setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
     setSize (scaledWidth(), scaledHeight());
+    ownWidths.addIfNotAlreadyThere (getWidth());
 }
 
 JamWindow::~JamWindow()
@@ -178,7 +179,12 @@ void JamWindow::resized()
         placeGrip();
         return;
     }
-    if (!applyingSize)
+    if (!applyingSize && isJam() && getWidth() != scaledWidth() && ownWidths.contains (getWidth()))
+    {
+        // A late report of a width asked for earlier: the current one is asked for again.
+        ensureClientMatchesScale();
+    }
+    else if (!applyingSize)
     {
         // On X11 the window manager resizes the window directly, with no native live resize
         // around it: a width the user gave the shown, framed Jam window is theirs to keep (the
@@ -195,7 +201,10 @@ void JamWindow::resized()
         updateScaledContentLayout();
     }
     else
+    {
+        ownWidths.addIfNotAlreadyThere (getWidth());
         placeGrip();
+    }
     if (onResized)
         onResized();
 }

@@ -127,6 +127,9 @@ private:
     int baseWidth = 700, baseHeight = 640;
     float scale = 1.0f;
     bool applyingSize = false;
+    // Every width this window gave its native window: the window manager can report one of them
+    // late, after a newer one was asked for, and that is no resize by the user.
+    juce::Array<int> ownWidths;
     bool scaleCustomized = false;
     bool baseInitialised = false;
     bool heightAdjustable = true;

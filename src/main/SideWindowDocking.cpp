@@ -167,8 +167,14 @@ void SideWindowDocking::position (Which which, bool chooseSide)
         setInset (which, inset, true);
         state.placed = true;
         state.placedAt = {x, y};
-        if (window->getScreenPosition() != juce::Point<int> (x, y))
-            window->setTopLeftPosition (x, y);
+        // JUCE hears of the window manager's moves late, so its record can hold the target while
+        // the window is elsewhere: the X server's answer decides.
+        const juce::Point<int> target (x, y);
+        if (window->getScreenPosition() != target)
+            window->setTopLeftPosition (target);
+        else if (const auto actual = WindowManagerFrame::serverPositionOf (*window);
+                 actual.has_value() && *actual != target)
+            WindowManagerFrame::moveClientTo (*window, target);
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "MainHarness.h"
 
 #include "jam_window/RiffRecorderComponent.h"
+#include "look/WindowManagerFrame.h"
 #include "main/AppModes.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
@@ -295,6 +296,51 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
     main().noteWindowInteraction();
     pumpMessages (200);
     EXPECT_EQ (jam->getScreenPosition(), freeAt);
+}
+
+// JUCE hears of the window manager's moves only when it reads its events: docking that trusts
+// JUCE's record of the window would leave a window the manager just moved where it is.
+TEST_F (MainComponentTest, DockingPutsBackAWindowTheWindowManagerMovedBeforeJuceHeardOfIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    window->setTopLeftPosition (1000, 60);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1000, 60); }, 3000));
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Jam);
+    auto* jam = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing() && jam->visibleFrame().getTop() > 0; }, 5000));
+    modes.getDocking().position (Which::jam, false);
+    const auto target = modes.getDocking().dock (Which::jam).placedAt;
+    auto placed = [&]
+    {
+        const auto onServer = WindowManagerFrame::serverPositionOf (*jam);
+        return onServer.has_value() && *onServer == target && jam->getScreenPosition() == target;
+    };
+    ASSERT_TRUE (pumpUntil (placed, 3000)) << jam->getScreenPosition().toString();
+
+    // The window manager moves it out of snapping reach; no message is handled until docking
+    // places it again.
+    const auto id = juce::String ((juce::pointer_sized_uint)jam->getPeer()->getNativeHandle());
+    juce::ChildProcess move;
+    ASSERT_TRUE (move.start (juce::StringArray{"xdotool", "windowmove", "--sync", id,
+                                               juce::String (target.x + 150), juce::String (target.y)}));
+    ASSERT_TRUE (move.waitForProcessToFinish (10000));
+    ASSERT_EQ (move.getExitCode(), 0u);
+    ASSERT_EQ (jam->getScreenPosition(), target) << "JUCE has not heard of the move yet";
+    ASSERT_NE (WindowManagerFrame::serverPositionOf (*jam), std::optional<juce::Point<int>> (target));
+    // Docking itself asks for the move: the window is back before any message is handled, so
+    // no later correction of JUCE's record is what puts it there.
+    modes.getDocking().position (Which::jam, false);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (WindowManagerFrame::serverPositionOf (*jam) != std::optional<juce::Point<int>> (target) &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::yield();
+    EXPECT_EQ (WindowManagerFrame::serverPositionOf (*jam), std::optional<juce::Point<int>> (target));
+    EXPECT_TRUE (pumpUntil (placed, 3000))
+        << "server " << WindowManagerFrame::serverPositionOf (*jam).value_or (juce::Point<int>()).toString()
+        << ", JUCE " << jam->getScreenPosition().toString() << ", docked at " << target.toString();
 }
 
 TEST_F (MainComponentTest, ImportRequestsReachTheirPageOrChangeNothing)

@@ -72,10 +72,14 @@ bool clickRow (const juce::String& name, bool star)
     auto* row = browserRow (name);
     if (row == nullptr)
         return false;
+    // The menu follows the pointer on a timer: the click waits until the row shows it is under the
+    // pointer, so the press goes to the row where the menu has it.
     const auto bounds = row->getScreenBounds();
-    // Menus fade in; the row must be where the pointer goes.
-    pumpMessages (150);
-    return tonvik::test::clickAt ({bounds.getX() + (star ? 16 : bounds.getWidth() / 2), bounds.getCentreY()});
+    const juce::Point<int> at (bounds.getX() + (star ? 16 : bounds.getWidth() / 2), bounds.getCentreY());
+    juce::Component::SafePointer<PresetStarMenuItem> shown (row);
+    if (!tonvik::test::hoverUntil (at, [&] { return shown != nullptr && shown->isItemHighlighted(); }))
+        return false;
+    return tonvik::test::clickAt (at);
 }
 
 void closeMenus()

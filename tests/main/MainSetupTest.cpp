@@ -11,6 +11,7 @@
 #include "support/PointerInput.h"
 
 using tonvik::test::clickAt;
+using tonvik::test::hoverUntil;
 using tonvik::test::JackTestClient;
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
@@ -152,16 +153,34 @@ protected:
     void addByClicks (const juce::PluginDescription& plugin)
     {
         const auto before = engine->getPluginChain().getNumPlugins();
-        ASSERT_TRUE (click (guitarPanel().getAddButton()));
-        juce::Component* maker = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
-            << "no submenu for " << plugin.manufacturerName;
-        ASSERT_TRUE (clickAt (maker->getScreenBounds().getCentre()));
         PluginStarMenuItem* row = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { return (row = pluginRow (plugin)) != nullptr; }, 5000)) << plugin.name;
-        // The row's left column is its favourite star; the name is further right.
+        // A menu closes when its application loses the focus, as it does when the window manager
+        // hands the focus around late after the Plugins window closed: the menu is opened again.
+        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
+            ASSERT_TRUE (click (guitarPanel().getAddButton()));
+            juce::Component* maker = nullptr;
+            ASSERT_TRUE (
+                pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
+                << "no submenu for " << plugin.manufacturerName;
+            // Resting on the maker's row opens its submenu, as a hand does.
+            hoverUntil (maker->getScreenBounds().getCentre(),
+                        [&]
+                        {
+                            row = pluginRow (plugin);
+                            return row != nullptr || CorvaleLookAndFeel::openMenuWindows().empty();
+                        });
+        }
+        ASSERT_NE (row, nullptr) << plugin.name;
+        // The row's left column is its favourite star; the name is further right. The menu follows
+        // the pointer on a timer, so the click waits until the row shows it is under the pointer.
         const auto bounds = row->getScreenBounds();
-        ASSERT_TRUE (clickAt ({bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY()}));
+        const juce::Point<int> name (bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY());
+        ASSERT_TRUE (hoverUntil (name, [&] { return pluginRow (plugin) == row && row->isItemHighlighted(); }))
+            << plugin.name << " was never highlighted";
+        ASSERT_TRUE (clickAt (name));
         ASSERT_TRUE (
             pumpUntil ([&] { return engine->getPluginChain().getNumPlugins() == before + 1; }, 10000))
             << plugin.name << " was not added";

@@ -25,6 +25,21 @@ inline bool clickAt (juce::Point<int> screen, int button = 1, bool ctrl = false,
     return xdotool (args);
 }
 
+// Rests the pointer at a screen point until the condition holds; the pointer comes from a few
+// pixels away each time, so the window under it sees it arrive.
+inline bool hoverUntil (juce::Point<int> screen, std::function<bool()> condition)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (!xdotool ({"mousemove", juce::String (screen.x + 2), juce::String (screen.y + 2), "mousemove",
+                       juce::String (screen.x), juce::String (screen.y)}))
+            return false;
+        if (pumpUntil (condition, 2000))
+            return true;
+    }
+    return false;
+}
+
 // Presses at one point and releases at the other, moving in small steps as a hand does.
 inline bool dragFromTo (juce::Point<int> from, juce::Point<int> to)
 {
@@ -47,15 +62,22 @@ inline bool waitUntilUnderPointer (juce::Component& component)
     auto* top = component.getTopLevelComponent();
     if (!waitUntilSettled (*top))
         return false;
-    return pumpUntil (
-        [&]
-        {
-            auto* under =
-                juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
-            return top->getPeer() != nullptr && top->getPeer()->isFocused() && under != nullptr &&
-                   (under == &component || component.isParentOf (under));
-        },
-        10000);
+    auto ready = [&]
+    {
+        auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
+        return top->getPeer() != nullptr && top->getPeer()->isFocused() && under != nullptr &&
+               (under == &component || component.isParentOf (under));
+    };
+    // A busy window manager may not give a new window the focus, or give it to another window
+    // first: the window is activated again until it has it.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (pumpUntil (ready, 3000))
+            return true;
+        if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
+            xdotool ({"windowactivate", juce::String ((juce::pointer_sized_int)top->getWindowHandle())});
+    }
+    return false;
 }
 
 // Presses a key into the component's window until what it does shows (arrived). Other tests'
