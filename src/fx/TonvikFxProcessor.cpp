@@ -105,6 +105,13 @@ TonvikFxProcessor::TonvikFxProcessor()
 
 TonvikFxProcessor::~TonvikFxProcessor()
 {
+    // Hosts delete a plug-in on their own thread while this plug-in's message thread may be inside
+    // handleAsyncUpdate() or timerCallback(), applying a state handed over just before. Holding
+    // the message thread lets that callback finish and keeps the next off the members torn down.
+    std::unique_ptr<juce::MessageManagerLock> messageThreadHeld;
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        messageThreadHeld = std::make_unique<juce::MessageManagerLock>();
     stopTimer();
     cancelPendingUpdate();
     sceneParameter->removeListener (this);
