@@ -32,12 +32,21 @@ juce::Component* findMenuItem (const juce::String& text)
     return nullptr;
 }
 
+// A menu takes a click only once it has seen the pointer on the row (it follows the pointer on a
+// timer): a click that came too early leaves the menu open, and the row is clicked again.
 bool chooseMenuItem (const juce::String& text)
 {
     juce::Component* item = nullptr;
     if (!pumpUntil ([&] { return (item = findMenuItem (text)) != nullptr && item->isShowing(); }, 5000))
         return false;
-    return clickAt (item->getScreenBounds().getCentre());
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (!clickAt (item->getScreenBounds().getCentre()))
+            return false;
+        if (pumpUntil ([&] { return (item = findMenuItem (text)) == nullptr || !item->isShowing(); }, 3000))
+            return true;
+    }
+    return false;
 }
 
 class PracticeRoutineTest : public PracticeWindowTest
