@@ -18,9 +18,17 @@ TEST (AboutBox, NoticesAreTheEmbeddedSectionsAndFillTheList)
     const auto notices = AboutComponent::noticesText();
     EXPECT_TRUE (notices.startsWith ("Third-party software and content in Tonvik\n"));
     EXPECT_FALSE (notices.contains ("Steinberg ASIO"));
-    for (const auto* section : {"JUCE", "FLAC", "zlib", "curl", "Barlow font"})
+    // One section for every library the app links or compiles in, and the full licence texts
+    // that their notices point to.
+    for (const auto* section :
+         {"JUCE", "Steinberg VST3 SDK", "LV2, lilv, serd, sord and sratom",
+          "FFmpeg (libavformat, libavcodec, libswresample, libavutil)", "ALSA library", "JACK", "FLAC",
+          "Ogg Vorbis", "zlib", "libpng", "FreeType", "curl", "X11 libraries", "Barlow font",
+          "GNU General Public License, version 3", "GNU Lesser General Public License, version 2.1"})
         EXPECT_TRUE (notices.contains (juce::String::repeatedString ("=", 60) + "\n" + section + "\n"))
             << section;
+    EXPECT_TRUE (notices.contains ("SIL OPEN FONT LICENSE Version 1.1"));
+    EXPECT_TRUE (notices.contains ("TERMS AND CONDITIONS"));
 
     AboutComponent about;
     about.setSize (520, 560);
