@@ -56,6 +56,9 @@ public:
     int markerAt (float x, float y) const;
     int loopEdgeAt (float x, float y) const;
     bool sectionTextAt (float x, float y, int section) const;
+    // Where the drop hint goes under the learn cards: inside the view, and empty when not even
+    // one line of the given height fits there.
+    juce::Rectangle<int> learnHintArea (int lineHeight) const;
 
     double viewStart = 0.0;
     double zoom = 1.0;

@@ -168,7 +168,8 @@ void PracticeComponent::populate()
 
     openPdfButton.setVisible (managerShown && !compactMode);
     chooseAudioButton.setVisible (managerShown && !compactMode);
-    openPdfButton.setTooltip (has ? s->pdf : juce::String());
+    // The linked file's path, or what the button is for while nothing is linked yet.
+    openPdfButton.setTooltip (!has ? juce::String() : hasPdf ? s->pdf : openPdfButton.getTitle());
 
     const bool playerControls = !managerShown && hasAudio;
     for (auto* c : std::initializer_list<juce::Component*>{

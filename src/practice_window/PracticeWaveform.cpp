@@ -620,6 +620,22 @@ void PracticeComponent::Waveform::paintLoopEdges (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<int> PracticeComponent::Waveform::learnHintArea (int lineHeight) const
+{
+    auto hint = getLocalBounds().reduced (16);
+    // Under the learn cards when they stand over the view; the compact panel leaves little room.
+    if (owner.lessonCard.isVisible() && owner.lessonCard.getBottom() > getY())
+    {
+        const bool compact = owner.compactMode;
+        hint = getLocalBounds()
+                   .reduced (16, 0)
+                   .withTrimmedBottom (compact ? 2 : 16)
+                   .withTop (owner.lessonCard.getBottom() - getY() + (compact ? 4 : 12));
+        hint = hint.withHeight (juce::jmin (hint.getHeight(), 40));
+    }
+    return hint.getHeight() >= lineHeight ? hint : juce::Rectangle<int>();
+}
+
 void PracticeComponent::Waveform::paintEmpty (juce::Graphics& g)
 {
     const auto* s = owner.song();
@@ -637,16 +653,14 @@ void PracticeComponent::Waveform::paintEmpty (juce::Graphics& g)
     if (s != nullptr && !otherView)
     {
         g.setColour (owner.dragOver ? CorvaleLookAndFeel::accent : CorvaleLookAndFeel::textDim);
-        // Under the learn cards when they stand over the view.
-        auto hint = area;
-        if (owner.lessonCard.isVisible() && owner.lessonCard.getBottom() > getY())
-            hint = hint.withTop (juce::jmin (hint.getBottom(), owner.lessonCard.getBottom() - getY() + 12))
-                       .withHeight (juce::jmin (hint.getHeight(), 40));
-        g.drawFittedText (owner.compactMode
-                              ? "Drag a lesson or tab link here, or drop a backing track or PDF"
-                              : "Drag a YouTube lesson or tab link here from your browser to save it\n"
-                                "Drop a backing track or PDF here, or right-click to choose a file",
-                          hint, juce::Justification::centred, 2);
+        const auto lineHeight = (int)std::ceil (g.getCurrentFont().getHeight());
+        const auto hint = learnHintArea (lineHeight);
+        if (!hint.isEmpty())
+            g.drawFittedText (
+                owner.compactMode ? "Drag a lesson or tab link here, or drop a backing track or PDF"
+                                  : "Drag a YouTube lesson or tab link here from your browser to save it\n"
+                                    "Drop a backing track or PDF here, or right-click to choose a file",
+                hint, juce::Justification::centred, juce::jlimit (1, 2, hint.getHeight() / lineHeight));
         return;
     }
     if (owner.compactMode || area.getHeight() <= 69)

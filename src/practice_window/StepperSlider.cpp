@@ -149,6 +149,14 @@ void StepperSlider::resized()
     configureValueLabel();
 }
 
+void StepperSlider::setTooltip (const juce::String& newTooltip)
+{
+    juce::Slider::setTooltip (newTooltip);
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setTooltip (newTooltip);
+}
+
 void StepperSlider::configureValueLabel()
 {
     const bool vertical = flag (PropertyKeys::verticalStepper);

@@ -17,6 +17,8 @@ public:
     // -1 the down zone, +1 the up zone, 0 none.
     int zoneAt (juce::Point<int> point) const;
     void showPresets();
+    // The value text covers most of the control: it shows the same tooltip.
+    void setTooltip (const juce::String& newTooltip) override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;

@@ -120,6 +120,25 @@ TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
     }
 }
 
+TEST_F (PracticeWindowTest, TheManagersPdfButtonTellsWhatItOpensWithAndWithoutALinkedFile)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "Solo";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    auto& p = panel();
+    p.showManager (true);
+    ASSERT_TRUE (p.openPdfButton.isVisible());
+    EXPECT_EQ (p.openPdfButton.getTooltip(), "Open linked tabs / sheet music");
+
+    const auto pdf = home().getChildFile ("solo.pdf");
+    pdf.replaceWithText ("%PDF-1.7\nbody");
+    p.song()->pdf = pdf.getFullPathName();
+    p.populate();
+    EXPECT_EQ (p.openPdfButton.getTooltip(), pdf.getFullPathName());
+}
+
 TEST_F (PracticeWindowTest, HostileWebLoopLinksAreRefusedAndLeaveTheLibraryByteForByte)
 {
     TONVIK_REQUIRE_DISPLAY();

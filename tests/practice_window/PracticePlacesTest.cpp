@@ -172,3 +172,33 @@ TEST_F (PracticeWindowTest, AFailedSaveIsShownAndTriedAgain)
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !panel().dataDirty; }, 3000));
     EXPECT_EQ (PracticeLibrary (profile.getChildFile ("practice.xml")).songs[0].notes, "changed");
 }
+
+TEST_F (PracticeWindowTest, TheDropHintUnderTheLearnCardsStaysInsideTheViewAtEveryPanelHeight)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "No Track Yet";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer, false);
+    auto& p = panel();
+    constexpr int line = 14;
+    int placed = 0;
+    for (const bool compact : {true, false})
+        for (const int height : {90, 100, 110, 120, 140, 180, 260, 400})
+        {
+            SCOPED_TRACE ((compact ? "compact " : "full ") + juce::String (height));
+            p.setCompactMode (compact);
+            p.setSize (compact ? 460 : 900, height);
+            const auto& view = *p.waveform;
+            if (!p.lessonCard.isVisible() || view.getHeight() <= 0)
+                continue;
+            const auto hint = view.learnHintArea (line);
+            if (hint.isEmpty())
+                continue;
+            ++placed;
+            EXPECT_GE (hint.getHeight(), line);
+            EXPECT_TRUE (view.getLocalBounds().contains (hint)) << hint.toString();
+            EXPECT_GE (hint.getY() + view.getY(), p.lessonCard.getBottom()) << "the hint is under the cards";
+        }
+    EXPECT_GT (placed, 0) << "no height showed the hint under the cards";
+}

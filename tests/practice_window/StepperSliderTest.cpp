@@ -115,3 +115,16 @@ TEST_F (StepperSliderTest, ClicksStepOnceOpenPresetsAndSpareTheZonesFromDoubleCl
     ASSERT_TRUE (tonvik::test::xdotool ({"key", "Down", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tempo.getValue() == 75.0; }, 2000));
 }
+
+TEST_F (StepperSliderTest, TheValueTextShowsTheControlsTooltip)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    tempo.setTooltip ("Playback speed");
+    // What the pointer rests on over the value, as the tooltip window finds it.
+    auto* under = tempo.getComponentAt (tempo.getLocalBounds().getCentre());
+    ASSERT_NE (under, nullptr);
+    EXPECT_NE (under, &tempo) << "the value text stands over the slider";
+    auto* client = dynamic_cast<juce::TooltipClient*> (under);
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (client->getTooltip(), "Playback speed");
+}
