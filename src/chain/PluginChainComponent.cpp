@@ -176,6 +176,7 @@ PluginChainComponent::DragHandle::DragHandle (Row& owningRow, int slotIndex)
     : row (owningRow), slot (slotIndex)
 {
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setTooltip ("Drag to move this plugin in the chain");
 }
 
 void PluginChainComponent::DragHandle::paint (juce::Graphics& g)

@@ -151,7 +151,7 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    class DragHandle : public juce::Component
+    class DragHandle : public juce::Component, public juce::SettableTooltipClient
     {
     public:
         DragHandle (Row& row, int slot);

@@ -234,6 +234,8 @@ public:
     void textDragEnter (const juce::String&, int, int) override;
     void textDragExit (const juce::String&) override;
     void textDropped (const juce::String&, int, int) override;
+    // The highlight while a file or link the page takes is dragged over it.
+    void showDropHighlight (bool on);
 
     // juce::ListBoxModel
     int getNumRows() override;

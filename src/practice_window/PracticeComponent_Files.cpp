@@ -143,6 +143,12 @@ static void showAllSongs (juce::TextEditor& search, juce::ComboBox& filter)
     filter.setSelectedId (1, juce::dontSendNotification);
 }
 
+void PracticeComponent::showDropHighlight (bool on)
+{
+    dragOver = on;
+    repaint();
+}
+
 bool PracticeComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& entry : files)
@@ -153,14 +159,12 @@ bool PracticeComponent::isInterestedInFileDrag (const juce::StringArray& files)
 
 void PracticeComponent::fileDragEnter (const juce::StringArray& files, int, int)
 {
-    dragOver = isInterestedInFileDrag (files);
-    repaint();
+    showDropHighlight (isInterestedInFileDrag (files));
 }
 
 void PracticeComponent::fileDragExit (const juce::StringArray&)
 {
-    dragOver = false;
-    repaint();
+    showDropHighlight (false);
 }
 
 bool PracticeComponent::isInterestedInTextDrag (const juce::String& text)
@@ -170,20 +174,17 @@ bool PracticeComponent::isInterestedInTextDrag (const juce::String& text)
 
 void PracticeComponent::textDragEnter (const juce::String& text, int, int)
 {
-    dragOver = isInterestedInTextDrag (text);
-    repaint();
+    showDropHighlight (isInterestedInTextDrag (text));
 }
 
 void PracticeComponent::textDragExit (const juce::String&)
 {
-    dragOver = false;
-    repaint();
+    showDropHighlight (false);
 }
 
 void PracticeComponent::textDropped (const juce::String& text, int, int)
 {
-    dragOver = false;
-    repaint();
+    showDropHighlight (false);
     const auto trimmed = text.trim();
     if (trimmed.startsWith ("tonvik://"))
         importWebLink (trimmed);
@@ -193,8 +194,7 @@ void PracticeComponent::textDropped (const juce::String& text, int, int)
 
 void PracticeComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragOver = false;
-    repaint();
+    showDropHighlight (false);
     juce::StringArray links;
     juce::Array<juce::File> tracks, pdfs;
     for (const auto& entry : files)

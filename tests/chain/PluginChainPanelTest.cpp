@@ -92,6 +92,11 @@ TEST_F (ChainPanelTest, RowsShowPlaceholdersLoadingSlotsBypassAndSceneLetters)
     EXPECT_FALSE (bypassed.powerButton.getToggleState());
     EXPECT_EQ (juce::String ("Bypassed"), bypassed.powerButton.getTooltip());
     EXPECT_EQ (0.4f, bypassed.nameLabel.getAlpha());
+    // The pointer over the name rests on the drag handle, which says what a drag does.
+    auto* underName = dynamic_cast<juce::TooltipClient*> (
+        bypassed.getComponentAt (bypassed.nameLabel.getBounds().getCentre()));
+    ASSERT_NE (underName, nullptr);
+    EXPECT_TRUE (underName->getTooltip().containsIgnoreCase ("drag"));
 
     // A click on the power button flips the bypass through the panel.
     int toggled = -1;
