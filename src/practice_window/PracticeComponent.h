@@ -236,6 +236,8 @@ public:
     void textDropped (const juce::String&, int, int) override;
     // The highlight while a file or link the page takes is dragged over it.
     void showDropHighlight (bool on);
+    // Where the track or PDF chooser opens.
+    juce::File chooserStartFolder (bool pdf) const;
 
     // juce::ListBoxModel
     int getNumRows() override;

@@ -431,13 +431,29 @@ void PracticeComponent::showLinkMenu (LinkKind kind, juce::Component* target)
                         });
 }
 
+juce::File PracticeComponent::chooserStartFolder (bool pdf) const
+{
+    // The folder of the file the song already has, else where such files usually live: never the
+    // folder the app happened to be started from.
+    if (const auto* s = song())
+    {
+        const auto& path = pdf ? s->pdf : s->audio;
+        if (juce::File::isAbsolutePath (path))
+            if (const auto folder = juce::File (path).getParentDirectory(); folder.isDirectory())
+                return folder;
+    }
+    const auto usual = juce::File::getSpecialLocation (pdf ? juce::File::userDocumentsDirectory
+                                                           : juce::File::userMusicDirectory);
+    return usual.isDirectory() ? usual : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void PracticeComponent::chooseFile (bool pdf)
 {
     if (pdf && song() == nullptr)
         return;
     const auto songId = song() != nullptr ? song()->id : juce::String();
     fileChooser = std::make_unique<juce::FileChooser> (
-        pdf ? "Link tabs or sheet music" : "Import backing track", juce::File(),
+        pdf ? "Link tabs or sheet music" : "Import backing track", chooserStartFolder (pdf),
         pdf ? "*.pdf" : "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg;*.m4a");
     juce::Component::SafePointer<PracticeComponent> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode |

@@ -350,8 +350,9 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
     }
     if (itemId == importFileItem)
     {
-        fileChooser = std::make_unique<juce::FileChooser> ("Import YouTube web loop", juce::File(),
-                                                           "*.tonvik-practice");
+        fileChooser = std::make_unique<juce::FileChooser> (
+            "Import YouTube web loop", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+            "*.tonvik-practice");
         fileChooser->launchAsync (juce::FileBrowserComponent::openMode |
                                       juce::FileBrowserComponent::canSelectFiles,
                                   [self] (const juce::FileChooser& chooser)

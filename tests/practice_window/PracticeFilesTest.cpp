@@ -314,3 +314,45 @@ TEST_F (PracticeWindowTest, AFileDraggedFromAnotherXClientBecomesTheSongsTrack)
     EXPECT_TRUE (waitForTrack());
     EXPECT_FALSE (panel().dragOver);
 }
+
+TEST_F (PracticeWindowTest, TheChoosersOpenBesideTheSongsFilesOrInTheUsersOwnFolders)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "Chooser";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    auto& p = panel();
+    const auto userHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (music.isAChildOf (userHome) && documents.isAChildOf (userHome)) << "the test's own home";
+
+    // Nothing linked and no Music or Documents folder: the home folder, never the working folder.
+    music.deleteRecursively();
+    documents.deleteRecursively();
+    EXPECT_EQ (p.chooserStartFolder (false), userHome);
+    EXPECT_EQ (p.chooserStartFolder (true), userHome);
+
+    ASSERT_TRUE (music.createDirectory() && documents.createDirectory());
+    const auto tracks = userHome.getChildFile ("tracks"), tabs = userHome.getChildFile ("tabs");
+    ASSERT_TRUE (tracks.createDirectory() && tabs.createDirectory());
+    const struct
+    {
+        juce::String audio, pdf;
+        juce::File trackFolder, pdfFolder;
+    } cases[] = {
+        {{}, {}, music, documents},
+        {tracks.getChildFile ("gone.wav").getFullPathName(), tabs.getChildFile ("solo.pdf").getFullPathName(),
+         tracks, tabs},
+        {userHome.getChildFile ("no/such/folder/a.wav").getFullPathName(), "solo.pdf", music, documents},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.audio + " | " + c.pdf);
+        p.song()->audio = c.audio;
+        p.song()->pdf = c.pdf;
+        EXPECT_EQ (p.chooserStartFolder (false), c.trackFolder);
+        EXPECT_EQ (p.chooserStartFolder (true), c.pdfFolder);
+    }
+}
