@@ -700,7 +700,8 @@ void RiffRecorderComponent::showManager (bool show)
     if (show && library != nullptr)
     {
         // Showing the loaded jam re-applies its record, so a change not saved yet is saved first.
-        pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
+        if (loadedJamIndex() >= 0)
+            pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
         const auto chosen =
             library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
         if (chosen >= 0)
