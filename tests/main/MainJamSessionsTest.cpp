@@ -1,5 +1,5 @@
 // The jam sessions as the user meets them from the main window: opening and closing the Jam window
-// (mode buttons, Escape) keeps or starts jams by the preset that plays, and the Jam window's edits
+// (mode buttons, Escape, quitting) keeps or starts jams by the preset that plays, and its edits
 // reach the loaded jam's record when jams are opened from the sessions list and the Jam Manager.
 #include "MainHarness.h"
 
@@ -87,7 +87,7 @@ protected:
     }
 };
 
-TEST_F (MainJamSessionsTest, ReopeningOnTheSamePresetKeepsTheJamAndOnAnotherSavesItAndStartsANewOne)
+TEST_F (MainJamSessionsTest, LeavingOrQuittingSavesTheJamAndOnlyAnotherPresetStartsANewOne)
 {
     TONVIK_REQUIRE_DISPLAY();
     main().loadPreset (indexOf ("Alpha"));
@@ -126,6 +126,16 @@ TEST_F (MainJamSessionsTest, ReopeningOnTheSamePresetKeepsTheJamAndOnAnotherSave
     EXPECT_EQ (jam().getJamManager()->findLoadedJam(), -1);
     EXPECT_EQ (library().getNumJams(), jamsAtStart + 1);
     EXPECT_TRUE (record ("Jam 1")->hasA && record ("Jam 1")->hasB);
+
+    // Quitting while in JAM keeps a take made seconds before, linked to the preset that plays.
+    putTake (R::sectionA, 0.5f);
+    closeMain();
+    RiffManager afterRestart;
+    const auto* kept = afterRestart.getJam (afterRestart.findJamIndex ("Jam 2"));
+    ASSERT_NE (kept, nullptr);
+    EXPECT_TRUE (kept->hasA);
+    EXPECT_EQ (kept->preset, "Beta");
+    EXPECT_TRUE (afterRestart.getJamFolder ("Jam 2").getChildFile ("A.wav").existsAsFile());
 }
 
 TEST_F (MainJamSessionsTest, TheJamWindowsEditsReachTheLoadedJamAndAPendingTempoStaysWithItsJam)
