@@ -1,6 +1,6 @@
 // Renders the main window's PLAY page with a loaded six-plug-in rig of real LV2 plug-ins, in its
-// full view, mini view, start-up state and keys view, its preset browser menu and setlist
-// mode, into PNG sheets for review:
+// full view, mini view, start-up state and keys view (with and without an instrument), its
+// preset browser menu and setlist mode, into PNG sheets for review:
 //   MainWindowSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
@@ -245,6 +245,14 @@ int renderSheets (const juce::File& folder)
             !writeSheet (main, folder.getChildFile ("main-keys.png")))
         {
             std::cerr << "The keys view did not render\n";
+            result = 1;
+        }
+        // The same view once the instrument is removed: its add button asks for one.
+        main.getKeysChainPanel().removePlugin (0, false);
+        if (engine.keysChain.getNumPlugins() != 0 ||
+            !writeSheet (main, folder.getChildFile ("main-keys-empty.png")))
+        {
+            std::cerr << "The empty keys view did not render\n";
             result = 1;
         }
     }

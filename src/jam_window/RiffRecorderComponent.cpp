@@ -699,6 +699,9 @@ void RiffRecorderComponent::showManager (bool show)
     // The form shows the jam chosen in the list, else the loaded one; DONE loads only that jam.
     if (show && library != nullptr)
     {
+        // Showing the loaded jam re-applies its record, so a change not saved yet is saved first.
+        if (loadedJamIndex() >= 0)
+            pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
         const auto chosen =
             library->getSelectedJamIndex() >= 0 ? library->getSelectedJamIndex() : loadedJamIndex();
         if (chosen >= 0)

@@ -492,8 +492,13 @@ void AppModes::openRiffMachineWindow (bool reveal)
         jamWindow = createWindow (JamWindow::Role::Jam);
         jamWindow->onClose = [this]
         {
+            // The window hid itself already: leave the jam here as hiding it from the modes does.
             if (jamPage != nullptr)
+            {
+                jamPage->showManager (false);
                 jamPage->handleStop();
+                jamPage->noteJamLeft (main.getCurrentPresetName());
+            }
             if (main.getAppMode() == AppMode::Jam)
             {
                 host.setJamShown (false);

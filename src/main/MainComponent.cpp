@@ -494,6 +494,10 @@ void MainComponent::updateRigViewUi()
     guitarPathButton.setTooltip (guitarPathOn ? "Mute guitar path" : "Unmute guitar path");
     keysPathButton.setTooltip (keysPathOn ? "Mute keys path" : "Unmute keys path");
     const bool keys = rigView == RigView::keys;
+    playModeButton.getProperties().set (PropertyKeys::modeIcon, keys ? "keys" : "play");
+    playModeButton.repaint();
+    keysChainPanel.setAddButtonText (keysChain().getNumPlugins() > 0 ? "+   ADD PLUGIN"
+                                                                     : "+   ADD INSTRUMENT");
     guitarChainViewport.setVisible (!keys && !miniView);
     keysChainViewport.setVisible (keys && !miniView);
     instrumentLevelKnob.setVisible (keys && !miniView);

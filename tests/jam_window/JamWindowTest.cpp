@@ -1,5 +1,6 @@
 // The Jam window's controls, tempo tools, part editing and scene pickers over a real looper.
 #include "JamWindowFixture.h"
+#include "jam/RiffManager.h"
 #include "support/Waits.h"
 
 using R = RiffRecorder;
@@ -296,6 +297,8 @@ TEST_F (JamWindowTest, StatusNamesEachLooperStateItIsIn)
             transport.advance (512);
         }
     };
+    RiffManager library;
+    juce::String preset;
     struct Case
     {
         const char* status;
@@ -358,6 +361,29 @@ TEST_F (JamWindowTest, StatusNamesEachLooperStateItIsIn)
          {
              looper.setCountInBars (0);
              looper.startRecording();
+         }},
+        // A dub asked for while stopped waits for the player, as a new take does.
+        {"WAIT DUB",
+         [this]
+         {
+             putTake (R::sectionA, 2.0);
+             looper.unsavedMask.store (0);
+             looper.setCountInBars (0);
+             looper.beginOverdub();
+         }},
+        // The jam saved itself linked to the preset of the moment; the player then changed preset.
+        {"OTHER PRESET",
+         [this, &library, &preset]
+         {
+             preset = "Clean";
+             jam->getCurrentPresetName = [&preset] { return preset; };
+             jam->attachLibrary (library);
+             putTake (R::sectionA, 2.0);
+             ASSERT_TRUE (jam->pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+             ASSERT_FALSE (looper.hasUnsavedLoop());
+             jam->updateFromState();
+             ASSERT_EQ (jam->getStatusText(), "READY") << "the jam's own preset is loaded";
+             preset = "Lead";
          }},
     };
     for (const auto& c : cases)

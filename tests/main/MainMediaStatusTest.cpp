@@ -1,0 +1,69 @@
+// The header's status line when the chosen media folder is gone (a disk not mounted): it says
+// where to choose another, and a click on it opens that place.
+#include "MainHarness.h"
+#include "engine/JackTestClient.h"
+#include "storage/UserMediaPaths.h"
+#include "support/PointerInput.h"
+
+using tonvik::test::pumpUntil;
+
+namespace
+{
+juce::Component* showingWithText (juce::Component& parent, const juce::String& text)
+{
+    return findChildWhere<juce::Component> (parent,
+                                            [&] (juce::Component& c)
+                                            {
+                                                if (!c.isShowing())
+                                                    return false;
+                                                if (auto* label = dynamic_cast<juce::Label*> (&c))
+                                                    return label->getText() == text;
+                                                if (auto* button = dynamic_cast<juce::Button*> (&c))
+                                                    return button->getButtonText() == text;
+                                                return false;
+                                            });
+}
+} // namespace
+
+class MainMediaStatusTest : public MainComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        closeMain();
+        if (engine != nullptr)
+            engine->shutdown();
+        client.reset();
+        MainComponentTest::TearDown();
+    }
+
+    std::unique_ptr<tonvik::test::JackTestClient> client;
+};
+
+TEST_F (MainMediaStatusTest, AMissingMediaFolderSendsTheClickToTheSettingsWhereItIsChosen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (home().getChildFile ("Unplugged/Tonvik")));
+    buildMain();
+    // The device's own problems come first on the status line: a running device leaves this one.
+    client = std::make_unique<tonvik::test::JackTestClient>();
+    ASSERT_TRUE (client->startEngine (*engine));
+
+    juce::Button* status = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            status = dynamic_cast<juce::Button*> (showingWithText (main(), "MEDIA FOLDER MISSING"));
+            return status != nullptr;
+        },
+        10000));
+    EXPECT_TRUE (status->getTooltip().contains ("Settings > FILES & BACKUP")) << status->getTooltip();
+
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*status));
+    ASSERT_TRUE (tonvik::test::clickAt (status->getScreenBounds().getCentre()));
+    UtilityWindow* settings = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (settings = shownUtilityWindow ("Settings")) != nullptr; }, 5000));
+    EXPECT_NE (showingWithText (*settings, "FILES & BACKUP"), nullptr) << "the place the status line names";
+    EXPECT_NE (showingWithText (*settings, "CHANGE..."), nullptr) << "and the button that chooses the folder";
+}
