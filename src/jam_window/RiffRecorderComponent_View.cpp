@@ -115,9 +115,8 @@ void RiffRecorderComponent::resized()
         r = {};
     lanePanel = statusArea = headerDivider = nameDivider = {};
 
+    layoutSidebar();
     const auto side = sidebarWidth();
-    if (sidebar != nullptr)
-        sidebar->setBounds (0, 0, side, getHeight());
     const auto width = getWidth() - side;
     const auto bodyX = 32 + side;
     const auto bodyW = width > 64 ? width - 64 : 0;
