@@ -83,6 +83,27 @@ TEST_F (JamSidebarScaleTest, TheScaledSidebarTakesItsRoomFromTheBodyAndTheGripFo
     EXPECT_EQ (w.getSidebarResizer().getWidth(), 56);
 }
 
+TEST_F (JamSidebarScaleTest, ABiggerSidebarTakesItsRoomFromTheLanesNotTheScreen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    auto& w = openWithLibrary (1700);
+    w.setFormHasSectionB (true);
+    looper.setBars (RiffRecorder::sectionA, 6);
+    looper.setBars (RiffRecorder::sectionB, 6);
+    auto lanes = [&w]
+    { return w.sectionPixelWidth (RiffRecorder::sectionA) + w.sectionPixelWidth (RiffRecorder::sectionB); };
+    const auto room = display->userArea.getWidth() - 112;
+    ASSERT_GT (12 * 168, room) << "twelve bars at full width would not fit beside the sidebar";
+
+    const auto lanesAt1 = lanes();
+    w.setSidebarScale (1.5f);
+    EXPECT_LT (lanes(), lanesAt1);
+    EXPECT_LE (lanes() + w.getSidebar()->getBoundsInParent().getWidth(), room);
+    EXPECT_GE (w.getPixelsPerBar(), 72);
+}
+
 TEST_F (JamSidebarScaleTest, AnOpenLoopsTreeTallerThanTheSidebarLetsTheWindowGrowByTheRowsThatDoNotFit)
 {
     TONVIK_REQUIRE_DISPLAY();
