@@ -1,11 +1,13 @@
-// The metronome while JAM is on: its panel stays on the main window with its settings, and its
-// own click switch rests while the jam plays, since the jam's count owns the click then.
+// JAM in the main window: the metronome panel stays on the main window with its settings and its
+// own click switch rests while the jam plays (the jam's count owns the click then), and the Jam
+// window grows taller only for an open LOOPS tree that needs it.
 #include "MainHarness.h"
 
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ComponentIds.h"
 #include "main/AppModes.h"
+#include "storage/UserMediaPaths.h"
 #include "support/PointerInput.h"
 #include "support/Waits.h"
 #include "tool_panels/MetronomeComponent.h"
@@ -79,4 +81,30 @@ TEST_F (MainComponentTest, InJamTheMetronomeStaysOnTheMainWindowAndItsClickSwitc
     EXPECT_EQ (transport.getBpm(), 133.0);
     EXPECT_EQ ((int)metronome.getSound(), 3);
     EXPECT_FLOAT_EQ (metronome.getLevelDb(), -20.0f);
+}
+
+TEST_F (MainComponentTest, TheJamWindowMayGrowTallerOnlyWhileTheOpenLoopsTreeHasMoreRowsThanFit)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    main().applyAppMode (Mode::Jam);
+    auto* jamWindow = main().getModes().getJamWindow();
+    auto* page = main().getModes().jamContent();
+    ASSERT_NE (jamWindow, nullptr);
+    ASSERT_NE (page->getSidebar(), nullptr);
+    page->getSidebar()->showSidebarTab (true);
+    auto& limits = *jamWindow->getConstrainer();
+    EXPECT_EQ (limits.getMaximumHeight(), limits.getMinimumHeight())
+        << "a short tree leaves the height fixed";
+
+    const auto media = UserMediaPaths::root();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE (media.getChildFile ("Loop " + juce::String (i) + ".wav").create().wasOk());
+    page->refreshSidebar();
+    const auto extra = page->extraHeightForLoops();
+    ASSERT_GT (extra, 0);
+    EXPECT_NEAR (limits.getMaximumHeight() - limits.getMinimumHeight(), extra * jamWindow->getUiScale(), 1.0);
+
+    page->getSidebar()->showSidebarTab (false);
+    EXPECT_EQ (limits.getMaximumHeight(), limits.getMinimumHeight());
 }
