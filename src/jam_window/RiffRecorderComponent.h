@@ -164,6 +164,7 @@ public:
     bool allowsVerticalWorkspaceGrow() const;
     int extraHeightForLoops() const;
     int loopTreeContentHeight() const;
+    // The room the LOOPS tree has in a window of that height, below the sidebar's fixed rows.
     static int sidebarLoopsViewportHeight (int height) { return height < 147 ? 0 : height - 146; }
     int getPixelsPerBar() const;
     int sectionPixelWidth (RiffRecorder::Section section) const;

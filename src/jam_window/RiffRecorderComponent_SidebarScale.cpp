@@ -94,7 +94,7 @@ int RiffRecorderComponent::extraHeightForLoops() const
 {
     if (sidebar == nullptr || sidebar->isCollapsed() || !sidebar->showsLoops())
         return 0;
-    return juce::jmax (0, loopTreeContentHeight() - (getPreferredContentHeight() - 146));
+    return juce::jmax (0, loopTreeContentHeight() - sidebarLoopsViewportHeight (getPreferredContentHeight()));
 }
 
 bool RiffRecorderComponent::allowsVerticalWorkspaceGrow() const
