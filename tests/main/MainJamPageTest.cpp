@@ -108,3 +108,22 @@ TEST_F (MainComponentTest, TheJamWindowMayGrowTallerOnlyWhileTheOpenLoopsTreeHas
     page->getSidebar()->showSidebarTab (false);
     EXPECT_EQ (limits.getMaximumHeight(), limits.getMinimumHeight());
 }
+
+TEST_F (MainComponentTest, AScaledJamSidebarWidensTheJamWindowAndTheBodyKeepsItsWidth)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    main().applyAppMode (Mode::Jam);
+    auto* jamWindow = main().getModes().getJamWindow();
+    auto* page = main().getModes().jamContent();
+    ASSERT_NE (jamWindow, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return jamWindow->isShowing(); }, 3000));
+    const auto baseWidth = jamWindow->getBaseSize().x;
+    const auto bodyWidth = page->getWidth() - page->getSidebar()->getBoundsInParent().getWidth();
+
+    page->setSidebarScale (1.25f);
+    EXPECT_EQ (page->getSidebar()->getBoundsInParent().getWidth(), 295);
+    EXPECT_GT (jamWindow->getBaseSize().x, baseWidth);
+    EXPECT_EQ (page->getWidth() - page->getSidebar()->getBoundsInParent().getWidth(), bodyWidth)
+        << "the window grows by what the sidebar took";
+}
