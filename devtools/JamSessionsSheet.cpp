@@ -2,8 +2,9 @@
 //   JamSessionsSheet <output folder>
 // jam-sessions (the SESSIONS list with a saved take, the starter jams and a group),
 // jam-loops (the LOOPS tree opened on the jams and a loop folder), jam-manager (the Jam
-// Manager editing a saved jam) and jam-manager-open-slot (a part without audio, a drag over the
-// other).
+// Manager editing a saved jam), jam-manager-open-slot (a part without audio, a drag over the
+// other) and jam-sidebar-scaled (the sidebar a third bigger, its corner grip lit under the
+// pointer).
 #include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/RiffManager.h"
@@ -103,6 +104,19 @@ int renderSheets (const juce::File& folder)
             result = 1;
         manager->setDragOverSection (-1);
         jam.showManager (false);
+
+        // The grip dragged a third bigger and still under the pointer, so it is drawn lit.
+        jam.setSidebarScale (1.3f);
+        frame.setSize (jam.getMinimumContentWidth(), jam.getPreferredContentHeight());
+        jam.setBounds (frame.getLocalBounds());
+        auto& grip = jam.getSidebarResizer();
+        const auto centre = grip.getLocalBounds().getCentre().toFloat();
+        grip.mouseEnter (juce::MouseEvent (
+            juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+            &grip, &grip, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 0, false));
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-sidebar-scaled.png")))
+            result = 1;
     }
     return result;
 }

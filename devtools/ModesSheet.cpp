@@ -1,14 +1,18 @@
 // Renders the main window in each mode for review: PLAY alone, PRACTICE with the compact
 // Practice card, PRACTICE with the full page in its side window, and JAM with the Jam window,
 // each side window drawn beside the main window as it docks, the Jam Manager over the Jam page
-// and the JAM button's context menu:
+// the JAM button's context menu, and JAM with the metronome shown on the main window while the
+// jam plays (its click switch resting):
 //   ModesSheet <output folder>
 #include "engine/AudioEngine.h"
 #include "engine/PluginManager.h"
 #include "main/AppModes.h"
 #include "practice_window/PracticeComponent.h"
+#include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "ReviewSheet.h"
+
+#include <vector>
 
 namespace
 {
@@ -96,6 +100,17 @@ int renderSheets (const juce::File& folder)
             writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam-manager.png")) ? 0 : 1;
         modes.jamContent()->showManager (false);
         result |= writeMenu (main, folder.getChildFile ("mode-menu-jam.png")) ? 0 : 1;
+
+        main.setToolVisible (MainComponent::ToolPanel::metronome, true);
+        std::vector<float> take (96000, 0.3f);
+        engine.getRiffRecorder().restoreSectionContent (RiffRecorder::sectionA, take.data(), take.data(),
+                                                        (int)take.size(), 1);
+        modes.jamContent()->handlePlay();
+        modes.jamContent()->tick();
+        result |=
+            writeMode (main, modes.getJamWindow(), folder.getChildFile ("mode-jam-metronome.png")) ? 0 : 1;
+        modes.jamContent()->handleStop();
+        main.setToolVisible (MainComponent::ToolPanel::metronome, false);
         main.applyAppMode (Mode::Play);
     }
     return result;

@@ -193,9 +193,7 @@ JamSessionsSidebar::~JamSessionsSidebar()
 
 int JamSessionsSidebar::getSidebarWidth() const
 {
-    if (collapsed)
-        return collapsedWidth;
-    return juce::roundToInt (expandedWidth * JamUiPreferences::loadSidebarScale());
+    return collapsed ? collapsedWidth : expandedWidth;
 }
 
 juce::String JamSessionsSidebar::filteredGroup() const

@@ -41,6 +41,7 @@ public:
 
     bool isCollapsed() const { return collapsed; }
     bool showsLoops() const { return loopsShown; }
+    // The width in the sidebar's own units; the window scales the whole sidebar when expanded.
     int getSidebarWidth() const;
     // The group the filter shows, empty for "All sessions" and "Ungrouped".
     juce::String filteredGroup() const;

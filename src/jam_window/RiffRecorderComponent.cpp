@@ -427,6 +427,9 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     refreshWavePeaks();
     nameUnlabelledButtons (*this);
     lastSeenBpm = transport.getBpm();
+    sidebarScale = JamUiPreferences::loadSidebarScale();
+    sidebarResizer = std::make_unique<SidebarResizer> (*this);
+    addChildComponent (*sidebarResizer);
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
     looper.onSectionStart = [safeThis] (RiffRecorder::Section section)
     {
@@ -461,6 +464,7 @@ RiffRecorderComponent::~RiffRecorderComponent()
         }
     }
     sidebar.reset();
+    sidebarResizer.reset();
     jamManager.reset();
 }
 
@@ -677,7 +681,7 @@ void RiffRecorderComponent::showManager (bool show)
     {
         for (auto* child : getChildren())
             if (child != jamManager.get() && child != &doneButton && child != sidebar.get() &&
-                child->isVisible())
+                child != sidebarResizer.get() && child->isVisible())
             {
                 hiddenByManager.emplace_back (child);
                 child->setVisible (false);

@@ -31,6 +31,7 @@ class RiffRecorderComponent : public juce::Component,
 {
 public:
     class DrumsPopover;
+    class SidebarResizer;
     struct PartUndoStep
     {
         struct Part
@@ -130,6 +131,12 @@ public:
     // The Delete key: asks to delete the jam chosen in the list (or shown in the Jam Manager).
     bool deleteChosenJam();
     JamSessionsSidebar* getSidebar() const { return sidebar.get(); }
+    // The sidebar's size factor, 0.85 to 1.5, changed by dragging its corner grip.
+    float getSidebarScale() const { return sidebarScale; }
+    void setSidebarScale (float scale);
+    SidebarResizer& getSidebarResizer() const { return *sidebarResizer; }
+    // The sidebar's panel on screen (in this component's space); empty without a library.
+    juce::Rectangle<int> sidebarPanelBounds() const;
 
     // Scene following and the jam's life with the main window.
     void refreshHostSceneChoices();
@@ -152,7 +159,13 @@ public:
     int getPreferredContentHeight() const;
     int getPreferredContentWidth() const;
     int getMinimumContentWidth() const;
-    int getMaximumContentHeight() const { return getPreferredContentHeight(); }
+    // The LOOPS tree's open rows (30 px each) may make the window taller than its preferred height.
+    int getMaximumContentHeight() const { return getPreferredContentHeight() + extraHeightForLoops(); }
+    bool allowsVerticalWorkspaceGrow() const;
+    int extraHeightForLoops() const;
+    int loopTreeContentHeight() const;
+    // The room the LOOPS tree has in a window of that height, below the sidebar's fixed rows.
+    static int sidebarLoopsViewportHeight (int height) { return height < 147 ? 0 : height - 146; }
     int getPixelsPerBar() const;
     int sectionPixelWidth (RiffRecorder::Section section) const;
     void setDockedPanelTopInset (std::optional<int> inset);
@@ -348,6 +361,10 @@ private:
     std::unique_ptr<JamSessionsSidebar> sidebar;
     int sidebarWidth() const;
     void attachSidebar();
+    void layoutSidebar();
+    void sidebarScaleChanged();
+    std::unique_ptr<SidebarResizer> sidebarResizer;
+    float sidebarScale = 1.0f;
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;
     juce::uint32 tempoWriteDue = 0;
@@ -366,6 +383,31 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffRecorderComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffRecorderComponent)
+};
+
+// The grip at the sessions sidebar's bottom-right corner: dragging it right or down makes the
+// sidebar bigger, left or up smaller; a double-click returns it to its normal size. The scale is
+// saved when the drag ends.
+class RiffRecorderComponent::SidebarResizer : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    explicit SidebarResizer (RiffRecorderComponent& owner);
+
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    bool isHovered() const { return hovered; }
+    bool isDragging() const { return dragging; }
+
+private:
+    RiffRecorderComponent& owner;
+    float dragStartScale = 1.0f;
+    bool hovered = false, dragging = false;
 };
 
 // The drums call-out's content: it borrows the window's kit button, kit level and fills switch

@@ -32,11 +32,6 @@ void promptForText (juce::Component* over, const juce::String& title, const juce
 }
 } // namespace
 
-int RiffRecorderComponent::sidebarWidth() const
-{
-    return sidebar != nullptr ? sidebar->getSidebarWidth() : 0;
-}
-
 void RiffRecorderComponent::attachSidebar()
 {
     sidebar = std::make_unique<JamSessionsSidebar> (*library);

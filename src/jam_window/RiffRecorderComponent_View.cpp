@@ -48,9 +48,10 @@ int RiffRecorderComponent::getPixelsPerBar() const
 {
     const auto n = juce::jmax (looper.getBars (R::sectionA), 1) +
                    (looper.isSectionBEnabled() ? juce::jmax (looper.getBars (R::sectionB), 1) : 0);
+    // The lanes share the screen with the sessions sidebar, so a bigger sidebar narrows the bars.
     int available = 564;
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        available = juce::jmax (564, display->userArea.getWidth() - 112);
+        available = juce::jmax (564, display->userArea.getWidth() - 112 - sidebarWidth());
     if (n * 168 <= available)
         return 168;
     return juce::jmax (72, available / n);
@@ -115,9 +116,8 @@ void RiffRecorderComponent::resized()
         r = {};
     lanePanel = statusArea = headerDivider = nameDivider = {};
 
+    layoutSidebar();
     const auto side = sidebarWidth();
-    if (sidebar != nullptr)
-        sidebar->setBounds (0, 0, side, getHeight());
     const auto width = getWidth() - side;
     const auto bodyX = 32 + side;
     const auto bodyW = width > 64 ? width - 64 : 0;

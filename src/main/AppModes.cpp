@@ -534,8 +534,9 @@ void AppModes::syncRiffMachineWindowSize()
     const auto width = jamPage->getPreferredContentWidth();
     const auto height = jamPage->getPreferredContentHeight();
     jamPage->setSize (width, height);
-    jamWindow->setUiScaleBaseSize (width, height, true, jamPage->getMaximumContentHeight(),
-                                   jamPage->getMinimumContentWidth());
+    // The window grows taller only while an open LOOPS tree has more rows than fit.
+    jamWindow->setUiScaleBaseSize (width, height, jamPage->allowsVerticalWorkspaceGrow(),
+                                   jamPage->getMaximumContentHeight(), jamPage->getMinimumContentWidth());
     docking.position (SideWindowDocking::Which::jam, false);
 }
 

@@ -37,6 +37,8 @@ public:
         // A page changed the metronome: its panel and header button follow.
         std::function<void()> syncMetronomePanel;
         std::function<void()> updateMetronomeButton;
+        // The metronome panel's own click switch; off while the Jam page holds the click.
+        std::function<void (bool enabled)> setMetronomeClickControlEnabled;
         std::function<float()> mainWindowScale; // empty: the side windows' saved scale
         std::function<bool()> isPinnedOnTop;
         std::function<bool (const char* key, bool defaultValue)> loadFlag;

@@ -12,8 +12,15 @@ void AppModes::wireJamExchanges (RiffRecorderComponent& page)
         ensurePracticeComponent();
         return practiceComponent->addJamMix (mix, jamName, presetName).isNotEmpty();
     };
-    // The metronome panel shows the shared tempo, which the Jam page has just changed.
-    page.onJamTempoChanged = [this] { host.syncMetronomePanel(); };
+    // The metronome panel shows the shared tempo, which the Jam page has just changed; while the
+    // jam plays or records the click is the jam's, so the panel's click switch rests.
+    page.onJamTempoChanged = [this, &page]
+    {
+        host.syncMetronomePanel();
+        if (host.setMetronomeClickControlEnabled)
+            host.setMetronomeClickControlEnabled (!page.locksMetronomePlay());
+        host.updateMetronomeButton();
+    };
     page.getPresetSceneNames = [this] (const juce::String& presetName)
     {
         auto& presets = main.getPresetManager();

@@ -483,7 +483,7 @@ private:
     float guitarGainDb = 0.0f;
     juce::TextButton metronomeButton;
     PanelPlace metronomePanel{"Metronome"};
-    bool metronomeShown = false, metronomeInJam = false, metronomeDocked = false;
+    bool metronomeShown = false;
     juce::TextButton tunerButton;
     PanelPlace tunerPanel{"Tuner"};
     bool tunerVisible = false, miniView = false;

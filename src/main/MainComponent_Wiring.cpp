@@ -180,6 +180,11 @@ void MainComponent::createAppModes()
             metronomeTool->syncFromEngine();
     };
     host.updateMetronomeButton = [this] { updateMetronomeButton(); };
+    host.setMetronomeClickControlEnabled = [this] (bool enabled)
+    {
+        if (metronomeTool != nullptr)
+            metronomeTool->setClickControlEnabled (enabled);
+    };
     host.mainWindowScale = shell.mainWindowScale;
     host.isPinnedOnTop = [this] { return shell.isPinnedOnTop != nullptr && shell.isPinnedOnTop(); };
     host.loadFlag = [this] (const char* key, bool defaultValue) { return loadFlag (key, defaultValue); };
