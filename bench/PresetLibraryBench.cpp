@@ -1,11 +1,13 @@
 // Saving a library of 1024 presets after one preset changed, side by side in one loop, all warm:
 // - the store's save (its text cache finds the 1023 unchanged presets),
 // - the plain encoding of every preset written the same way (no cache, no bookkeeping),
-// - the physical floor: the same number of bytes written to one file and fsynced,
-// and, to show where a save's time goes, the atomic replace of those bytes alone and the small
-// recents file (which the store replaces only when its content changed). Each side's figure is
+// - the floor: the same number of bytes written to a new file, fsynced and renamed over the
+//   last one (what any save that never leaves a half-written file must do at the least),
+// and, to show where a save's time goes, those bytes written and fsynced in place (no rename),
+// the atomic replace of those bytes alone (which also fsyncs the folder) and the small recents
+// file (which the store replaces only when its content changed). Each side's figure is
 // the median of its per-save times; the run is made once on a quiet disk and once while a second
-// process writes and syncs 4 MB at a time to the same disk.
+// process writes and syncs 4 MB at a time to the same disk, each over some thirty rounds.
 #include "BenchFigures.h"
 #include "core/AtomicFile.h"
 #include "engine/rig/RigLibraryFile.h"
@@ -87,6 +89,14 @@ bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
     return ok;
 }
 
+// The floor: the bytes written to a new file, fsynced, and renamed over the target.
+bool writeSyncAndRename (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    const auto staged = target.getSiblingFile (target.getFileName() + ".new");
+    return writeAndSync (staged, bytes) &&
+           std::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
 struct Library
 {
     Library()
@@ -145,14 +155,20 @@ enum Side
     cachedSave,
     plainSave,
     floorWrite,
+    inPlaceWrite,
     replaceOnly,
     recentsReplace,
     numSides
 };
-const char* const sideNames[numSides] = {"store's save (text cache)", "plain encoding of every preset",
-                                         "write + fsync of the same bytes (floor)",
-                                         "atomic replace of the same bytes", "replace of the recents file"};
+const char* const sideNames[numSides] = {"store's save (text cache)",
+                                         "plain encoding of every preset",
+                                         "write + fsync + rename of the same bytes (floor)",
+                                         "write + fsync in place, no rename",
+                                         "atomic replace (also fsyncs the folder)",
+                                         "replace of the recents file"};
 std::array<double, numSides> meanMs[2]{};
+// The store's save over the floor, round by round (each round runs every side once).
+std::vector<double> roundRatios[2];
 double libraryBytes = 0;
 
 // A second process that keeps writing to the same disk: 4 MB written and synced, over and over.
@@ -189,7 +205,8 @@ void BM_SaveSideBySide (benchmark::State& state)
             lib.changedPreset();
             ok = writePlain (lib.presets, lib.others.getChildFile ("plain.xml")) && ok;
         },
-        [&] { ok = writeAndSync (lib.others.getChildFile ("floor.bin"), bytes) && ok; },
+        [&] { ok = writeSyncAndRename (lib.others.getChildFile ("floor.bin"), bytes) && ok; },
+        [&] { ok = writeAndSync (lib.others.getChildFile ("in-place.bin"), bytes) && ok; },
         [&]
         {
             ok = AtomicFile::replace (lib.others.getChildFile ("replaced.xml"),
@@ -238,6 +255,10 @@ void BM_SaveSideBySide (benchmark::State& state)
         waitpid (writer, nullptr, 0);
     }
 
+    auto& ratios = roundRatios[busy ? 1 : 0];
+    for (size_t i = 0; i < std::min (times[cachedSave].size(), times[floorWrite].size()); ++i)
+        ratios.push_back (times[cachedSave][i] / juce::jmax (1.0e-9, times[floorWrite][i]));
+
     auto& medians = meanMs[busy ? 1 : 0];
     for (int side = 0; side < numSides; ++side)
         medians[(size_t)side] = benchfigures::median (times[(size_t)side]);
@@ -246,11 +267,16 @@ void BM_SaveSideBySide (benchmark::State& state)
     state.counters["plain/cached"] = medians[plainSave] / juce::jmax (1.0e-9, medians[cachedSave]);
 }
 
-BENCHMARK (BM_SaveSideBySide)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 } // namespace
 
 int main (int argc, char** argv)
 {
+    auto* save = benchmark::RegisterBenchmark ("BM_SaveSideBySide", BM_SaveSideBySide)
+                     ->Arg (0)
+                     ->Arg (1)
+                     ->Unit (benchmark::kMillisecond);
+    if (!benchfigures::isSmokeRun (argc, argv))
+        save->MinTime (15.0);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (int busy = 0; busy < 2; ++busy)
@@ -266,6 +292,11 @@ int main (int argc, char** argv)
                      ms[plainSave] / ms[cachedSave]);
         std::printf ("Store's save / floor: %.2fx (goal: at most 2x; load %s)\n",
                      ms[cachedSave] / ms[floorWrite], benchfigures::loadAverage().c_str());
+        std::printf ("Store's save / write + fsync in place: %.2fx\n", ms[cachedSave] / ms[inPlaceWrite]);
+        std::fflush (stdout);
+        benchfigures::printRatio (std::string ("Preset save / write+fsync+rename, ") +
+                                      (busy ? "another process writing" : "quiet disk"),
+                                  roundRatios[busy], "at most 2");
     }
     benchmark::Shutdown();
     return 0;

@@ -228,8 +228,10 @@ int main (int argc, char** argv)
                              library.getFullPathName().toRawUTF8());
     }
 
+    // --startup-only leaves out the idle stretches (a quick start-up figure while working on it).
+    const auto startupOnly = argc > 1 && std::string (argv[argc - 1]) == "--startup-only";
     const auto startupRuns = smoke ? 1 : 12;
-    const auto idleRuns = smoke ? 1 : 5;
+    const auto idleRuns = smoke ? 1 : startupOnly ? 0 : 5;
     const auto idleSeconds = smoke ? 1.0 : 10.0;
     std::vector<double> startup[2], idle[2];
     std::map<std::string, std::vector<double>> threads[2], startupThreads[2];

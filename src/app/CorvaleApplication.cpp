@@ -7,6 +7,7 @@
 #include "core/SettingsRoot.h"
 #include "engine/rig/RigLibraryPaths.h"
 #include "jam/MyBeats.h"
+#include "look/BarlowFonts.h"
 #include "look/ThemedDialogs.h"
 #include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace ShutdownTrace
 {
@@ -85,6 +87,11 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // JUCE scans every system font folder before it makes its first typeface, even one from
+    // memory; that scan runs beside the steps below (which mostly wait for the display's
+    // settings) and is joined before anything else touches a font.
+    std::thread fontScan ([] { BarlowFonts::typeface ("Regular"); });
+
     // A second launch hands its command line over and leaves before it touches the log or the
     // launch counter: it must never count as a failed launch.
     singleInstance = std::make_unique<SingleInstance> (SettingsRoot::folder());
@@ -119,6 +126,7 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
     else if (safeMode == CrashRecovery::SafeMode::requested)
         CrashReporter::note ("Safe mode requested");
 
+    fontScan.join();
     lookAndFeel = std::make_unique<CorvaleLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);

@@ -29,6 +29,16 @@ PluginChainComponent::PluginChainComponent (PluginChain& pluginChain, PluginMana
     addAndMakeVisible (addButton);
     updateAddButtonText();
     rebuildRows();
+}
+
+void PluginChainComponent::followWhileShown (bool shown)
+{
+    if (!shown)
+    {
+        stopTimer();
+        return;
+    }
+    timerCallback();
     startTimerHz (4);
 }
 

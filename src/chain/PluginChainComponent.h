@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/PluginEditorWindow.h"
+#include "look/ShowingWatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -229,6 +230,10 @@ private:
     bool sceneLettersVisible = true;
     std::vector<UndoEntry> undoStack;
     juce::Array<juce::PluginDescription> menuChoices;
+    // Plug-in preset names and scenes are followed only while the chain can be seen (the keys
+    // chain is hidden in most modes); shown again, it catches up at once.
+    ShowingWatcher showing{*this, [this] (bool shown) { followWhileShown (shown); }};
+    void followWhileShown (bool shown);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginChainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginChainComponent)

@@ -269,7 +269,7 @@ void MidiManager::startWorker()
 {
     started = true;
     worker->startThread();
-    startTimer (25);
+    startTimer (holdWatchMilliseconds);
 }
 
 void MidiManager::start()

@@ -29,6 +29,7 @@ public:
     static constexpr int fileVersion = 4;
     static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
     static constexpr juce::uint32 holdMilliseconds = 2000;
+    static constexpr int holdWatchMilliseconds = 25;
 
     enum MessageType
     {
@@ -219,6 +220,8 @@ private:
     void midiReceived (const juce::String& identifier, const juce::MidiMessage& message) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // A held switch or a learn waiting for its release: the timer watches only while one is.
+    bool holdWatchNeededLocked() const;
 
     static bool isChannelMessage (const juce::MidiMessage& message);
     static bool sameControl (const Mapping& a, const Mapping& b);

@@ -130,10 +130,9 @@ void MidiManager::processIncoming (const juce::String& deviceId, const juce::Mid
                 match =
                     resolve (mappings, deviceId, message, juce::Time::getMillisecondCounter(), controlSet);
             if (match.fire)
-            {
                 commands.push_back ({match.command, match.fromHold});
-                wake = true;
-            }
+            // A mapped control may start a hold, which the message thread then watches.
+            wake = match.fire || match.matched;
             forward (*device, message, match.matched);
         }
     }
@@ -292,6 +291,13 @@ void MidiManager::handleAsyncUpdate()
         feedbackChanged = std::exchange (learn.feedbackChanged, false);
     }
 
+    if (started && !isTimerRunning())
+    {
+        const juce::ScopedLock sl (lock);
+        if (holdWatchNeededLocked())
+            startTimer (holdWatchMilliseconds);
+    }
+
     auto changed = devicesChanged.exchange (false);
     if (completed)
         save();
@@ -330,4 +336,16 @@ void MidiManager::timerCallback()
         triggerAsyncUpdate();
     if (warned)
         notifyStateChanged();
+
+    const juce::ScopedLock sl (lock);
+    if (!holdWatchNeededLocked())
+        stopTimer();
+}
+
+bool MidiManager::holdWatchNeededLocked() const
+{
+    for (const auto& mapping : mappings)
+        if (mapping.trigger == hold && mapping.haveLast && mapping.lastValue > 63 && !mapping.holdFired)
+            return true;
+    return learn.active && learn.candidate && !learn.warning;
 }

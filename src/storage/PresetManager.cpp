@@ -207,7 +207,12 @@ bool PresetManager::saveOrRestore (const Lists& before)
     if (saveToDisk())
         return true;
     const auto merged = std::move (mergedBySave);
-    presets = before.presets;
+    if (!before.onePresetOnly)
+        presets = before.presets;
+    else if (before.replaced.has_value())
+        presets.set (before.changedIndex, *before.replaced);
+    else
+        presets.remove (before.changedIndex);
     groups = before.groups;
     favorites = before.favorites;
     recents = before.recents;
@@ -216,10 +221,13 @@ bool PresetManager::saveOrRestore (const Lists& before)
     // otherwise: the stamp now says the file is known, so it would not be merged again.
     for (const auto& preset : merged)
     {
-        if (indexOfName (preset.name) >= 0 || presets.size() >= maxPresets)
+        // Putting back only the one changed preset leaves the merged ones in the list.
+        const auto kept = indexOfName (preset.name) >= 0;
+        if (!kept && presets.size() >= maxPresets)
             continue;
         ensureGroupExists (preset.group);
-        presets.add (preset);
+        if (!kept)
+            presets.add (preset);
     }
     mergedBySave.clear();
     return false;
@@ -484,7 +492,7 @@ int PresetManager::savePreset (RigPreset preset)
     if (preset.name.isEmpty())
         return -1;
 
-    const auto before = keepLists();
+    auto before = keepListsForOnePreset();
     ensureGroupExists (preset.group);
 
     if (writtenRevision == revision)
@@ -495,12 +503,16 @@ int PresetManager::savePreset (RigPreset preset)
     auto index = indexOfName (preset.name);
     forgetRemovedName (preset.name);
     if (index >= 0)
+    {
+        before.replaced = std::move (presets.getReference (index));
         presets.set (index, preset);
+    }
     else
     {
         index = presets.size();
         presets.add (preset);
     }
+    before.changedIndex = index;
     return saveOrRestore (before) ? index : -1;
 }
 

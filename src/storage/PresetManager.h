@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 // The store of the active profile's preset library, presets.xml: presets in library order,
 // groups, favourites, recents and the ungrouped label. The FX plug-in writes the same file from
@@ -114,8 +115,18 @@ private:
     {
         juce::Array<RigPreset> presets;
         juce::StringArray groups, favorites, recents, removedNames;
+        // A save of one preset keeps only what it replaces (a copy of every preset's state would
+        // cost a large library more than its write): the preset that was at changedIndex, or
+        // none when the save added one there.
+        bool onePresetOnly = false;
+        int changedIndex = -1;
+        std::optional<RigPreset> replaced;
     };
-    Lists keepLists() const { return {presets, groups, favorites, recents, removedNames}; }
+    Lists keepLists() const { return {presets, groups, favorites, recents, removedNames, false, -1, {}}; }
+    Lists keepListsForOnePreset() const
+    {
+        return {{}, groups, favorites, recents, removedNames, true, -1, {}};
+    }
     // Saves; on failure puts the lists back, keeping what the save took in from the file.
     bool saveOrRestore (const Lists& before);
 

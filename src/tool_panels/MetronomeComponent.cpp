@@ -27,7 +27,6 @@ juce::String tempoText (double bpm)
 MetronomeComponent::BeatIndicator::BeatIndicator (Transport& t, Metronome& m) : transport (t), metronome (m)
 {
     setInterceptsMouseClicks (false, false);
-    startTimerHz (60);
 }
 
 void MetronomeComponent::BeatIndicator::timerCallback()

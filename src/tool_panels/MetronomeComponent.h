@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/ShowingWatcher.h"
 #include "tools/Metronome.h"
 #include "tool_panels/ToolShortcuts.h"
 
@@ -34,6 +35,8 @@ public:
         double lastFraction = 0.0;
         int lastNumerator = 0, lastDenominator = 0;
         float flash = 0.0f;
+        // The beat is polled at 60 Hz only while the indicator can be seen.
+        ShowingWatcher showing{*this, [this] (bool shown) { shown ? startTimerHz (60) : stopTimer(); }};
     };
 
     MetronomeComponent (Transport&, Metronome&);

@@ -96,7 +96,7 @@ RecorderComponent::RecorderComponent (AudioRecorder& r, Transport& t, Metronome&
     setWantsKeyboardFocus (true);
     updateExpandedState();
     updateFromState();
-    startTimerHz (20);
+    startTimerHz (followHz);
 }
 
 RecorderComponent::~RecorderComponent()
@@ -119,6 +119,18 @@ bool RecorderComponent::isCapturing() const
 void RecorderComponent::timerCallback()
 {
     updateFromState();
+    // A hidden panel with no take moving only keeps its bookkeeping, a few times a second.
+    const auto hz = isShowing() || recorder.getState() != State::idle ? followHz : hiddenIdleHz;
+    if (getTimerInterval() != 1000 / hz)
+        startTimerHz (hz);
+}
+
+void RecorderComponent::shownChanged (bool shown)
+{
+    if (!shown)
+        return;
+    updateFromState();
+    startTimerHz (followHz);
 }
 
 double RecorderComponent::displaySecondsForState (State state) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/AudioRecorder.h"
+#include "look/ShowingWatcher.h"
 #include "tool_panels/ToolShortcuts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -150,6 +151,10 @@ private:
     juce::Array<juce::File> takeFiles;
     std::map<juce::String, TakeInfo> takeInfo;
     std::unique_ptr<juce::FileChooser> chooser;
+
+    static constexpr int followHz = 20, hiddenIdleHz = 2;
+    void shownChanged (bool shown);
+    ShowingWatcher showing{*this, [this] (bool shown) { shownChanged (shown); }};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RecorderComponent)
     JUCE_DECLARE_NON_COPYABLE (RecorderComponent)

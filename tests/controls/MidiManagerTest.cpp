@@ -183,6 +183,13 @@ TEST_F (MidiManagerTest, AHeldSwitchFiresItsHoldWhileStillHeldAndNothingOnReleas
     rig.send (pedal, cc (30, 0));
     ASSERT_TRUE (rig.waitForCommands (2));
     EXPECT_EQ (rig.fired[1].command, actionCommand (SM::sceneA));
+
+    // Nothing watches the switches while none is down; the next long press is still a hold.
+    tonvik::test::pumpMessages (100);
+    rig.send (pedal, cc (30, 127));
+    ASSERT_TRUE (rig.waitForCommands (3, 4000));
+    EXPECT_TRUE (rig.fired[2].fromHold);
+    rig.send (pedal, cc (30, 0));
 }
 
 TEST_F (MidiManagerTest, LearnRulesForSwitchesNotesAndControlSets)
