@@ -50,9 +50,26 @@ click="$(jack_lsp | grep "^$metro:" | head -1)"
 jack_connect "$click" "$fx:audio_in_1" || fail "could not connect the metronome"
 jack_connect "$click" "$fx:audio_in_2" || fail "could not connect the metronome"
 
-jack_rec -f "$work/out.wav" -d 1 -b 16 "$fx:audio_out_1" "$fx:audio_out_2" >"$work/rec.log" 2>&1 \
-    || fail "could not record the plug-in's outputs"
-peak="$(sox "$work/out.wav" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4 }')"
+# jack_rec's disk thread can miss its last wake-up and never end, so the recording counts as done
+# when jack_rec ends or once the file holds the whole second; sox then reads what was written
+# whatever length the header still claims.
+rate="$(jack_samplerate)"
+jack_rec -f "$work/out.wav" -d 1 -b 16 "$fx:audio_out_1" "$fx:audio_out_2" >"$work/rec.log" 2>&1 &
+rec_pid=$!
+pids+=("$rec_pid")
+for _ in $(seq 1 300); do
+    kill -0 "$rec_pid" 2>/dev/null || break
+    [ "$(stat -c %s "$work/out.wav" 2>/dev/null || echo 0)" -gt $((rate * 4 + 44)) ] && break
+    sleep 0.1
+done
+if kill -0 "$rec_pid" 2>/dev/null; then
+    kill -INT "$rec_pid" 2>/dev/null || true
+    wait "$rec_pid" 2>/dev/null || true
+elif ! wait "$rec_pid"; then
+    fail "could not record the plug-in's outputs"
+fi
+[ -s "$work/out.wav" ] || fail "could not record the plug-in's outputs"
+peak="$(sox --ignore-length "$work/out.wav" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4 }')"
 echo "output peak: $peak dB"
 awk -v p="$peak" 'BEGIN { exit !(p != "-inf" && p + 0 > -20) }' || fail "the outputs are silent ($peak dB)"
 
