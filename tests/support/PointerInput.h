@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <iostream>
 
 // Real pointer and key input through the X server with xdotool, for the window tests.
 namespace tonvik::test
@@ -61,7 +62,10 @@ inline bool waitUntilUnderPointer (juce::Component& component)
 {
     auto* top = component.getTopLevelComponent();
     if (!waitUntilSettled (*top))
+    {
+        std::cerr << "waitUntilUnderPointer: never settled: " << describeWindow (*top) << std::endl;
         return false;
+    }
     auto ready = [&]
     {
         auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
@@ -77,6 +81,11 @@ inline bool waitUntilUnderPointer (juce::Component& component)
         if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
             xdotool ({"windowactivate", juce::String ((juce::pointer_sized_int)top->getWindowHandle())});
     }
+    auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
+    std::cerr << "waitUntilUnderPointer: not under the pointer: " << describeWindow (*top)
+              << "; at the centre of \"" << component.getName() << "\" "
+              << component.getScreenBounds().toString() << " is "
+              << (under == nullptr ? juce::String ("nothing") : "\"" + under->getName() + "\"") << std::endl;
     return false;
 }
 

@@ -230,6 +230,24 @@ juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
 }
 } // namespace
 
+juce::String describeWindow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    juce::String text;
+    text << "window \"" << window.getName() << "\" showing " << (int)window.isShowing() << " at "
+         << window.getScreenBounds().toString();
+    if (peer == nullptr)
+        return text + ", no peer";
+    const auto server = serverBounds (*peer);
+    text << ", peer " << peer->getBounds().toString() << ", server " << server.toString() << ", framed "
+         << (int)(bool)peer->getFrameSizeIfPresent() << ", focused " << (int)peer->isFocused();
+    juce::ChildProcess active;
+    if (active.start (juce::StringArray{"xdotool", "getactivewindow"}, juce::ChildProcess::wantStdOut))
+        text << ", active X window " << active.readAllProcessOutput().trim() << " (this one "
+             << juce::String ((juce::pointer_sized_int)peer->getNativeHandle()) << ")";
+    return text;
+}
+
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
 {
     // Now and then JUCE never hears of the move that reparenting into the frame made, and keeps
