@@ -153,10 +153,10 @@ protected:
     void addByClicks (const juce::PluginDescription& plugin)
     {
         const auto before = engine->getPluginChain().getNumPlugins();
-        PluginStarMenuItem* row = nullptr;
+        const auto added = [&] { return engine->getPluginChain().getNumPlugins() > before; };
         // A menu closes when its application loses the focus, as it does when the window manager
         // hands the focus around late after the Plugins window closed: the menu is opened again.
-        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
+        for (int attempt = 0; attempt < 3 && !added(); ++attempt)
         {
             juce::PopupMenu::dismissAllActiveMenus();
             ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
@@ -166,24 +166,24 @@ protected:
                 pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
                 << "no submenu for " << plugin.manufacturerName;
             // Resting on the maker's row opens its submenu, as a hand does.
-            hoverUntil (maker->getScreenBounds().getCentre(),
-                        [&]
-                        {
-                            row = pluginRow (plugin);
-                            return row != nullptr || CorvaleLookAndFeel::openMenuWindows().empty();
-                        });
+            if (!hoverUntil (maker->getScreenBounds().getCentre(),
+                             [&] {
+                                 return pluginRow (plugin) != nullptr ||
+                                        CorvaleLookAndFeel::openMenuWindows().empty();
+                             }) ||
+                pluginRow (plugin) == nullptr)
+                continue;
+            // The row's left column is its favourite star; the name is further right.
+            tonvik::test::chooseMenuRow (
+                [&] { return pluginRow (plugin); }, added,
+                [] (juce::Component& row)
+                {
+                    const auto bounds = row.getScreenBounds();
+                    return juce::Point<int> (bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY());
+                });
         }
-        ASSERT_NE (row, nullptr) << plugin.name;
-        // The row's left column is its favourite star; the name is further right. The menu follows
-        // the pointer on a timer, so the click waits until the row shows it is under the pointer.
-        const auto bounds = row->getScreenBounds();
-        const juce::Point<int> name (bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY());
-        ASSERT_TRUE (hoverUntil (name, [&] { return pluginRow (plugin) == row && row->isItemHighlighted(); }))
-            << plugin.name << " was never highlighted";
-        ASSERT_TRUE (clickAt (name));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return engine->getPluginChain().getNumPlugins() == before + 1; }, 10000))
-            << plugin.name << " was not added";
+        ASSERT_TRUE (pumpUntil (added, 10000)) << plugin.name << " was not added";
+        EXPECT_EQ (engine->getPluginChain().getNumPlugins(), before + 1) << plugin.name;
     }
 
     std::unique_ptr<JackTestClient> client;

@@ -83,13 +83,20 @@ bool displayAvailable()
 
 bool jackAvailable()
 {
-    // jack_wait -c exits with 0 either way; only its word tells.
-    juce::ChildProcess process;
-    if (!process.start (juce::StringArray{"jack_wait", "-c"}, juce::ChildProcess::wantStdOut))
-        return false;
-    const auto output = process.readAllProcessOutput().trim();
-    process.waitForProcessToFinish (5000);
-    return output == "running";
+    // jack_wait -c exits with 0 either way; only its word tells. A loaded server can miss the
+    // time a client gives it to answer an open, so "not running" is asked again before it counts.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::ChildProcess process;
+        if (!process.start (juce::StringArray{"jack_wait", "-c"}, juce::ChildProcess::wantStdOut))
+            return false;
+        const auto output = process.readAllProcessOutput().trim();
+        process.waitForProcessToFinish (5000);
+        if (output == "running")
+            return true;
+        juce::Thread::sleep (500);
+    }
+    return false;
 }
 
 Process::~Process()
@@ -272,19 +279,26 @@ bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
         timeoutMilliseconds);
 }
 
+void showOnDesktop (juce::ResizableWindow& window)
+{
+    if (!window.isOnDesktop())
+        window.addToDesktop();
+    window.setVisible (true);
+}
+
 std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, bool owned,
                                                       juce::Point<int> position)
 {
     // No hover or tooltip is left over where the window opens.
     xdotool ({"mousemove", "5", "5"});
-    auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, true);
+    auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, false);
     window->setUsingNativeTitleBar (true);
     if (owned)
         window->setContentOwned (&content, true);
     else
         window->setContentNonOwned (&content, true);
     window->setTopLeftPosition (position.x, position.y);
-    window->setVisible (true);
+    showOnDesktop (*window);
     waitUntilSettled (*window);
     return window;
 }
