@@ -528,12 +528,12 @@ TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftCli
     const auto windows = desktop.getNumComponents();
     ASSERT_TRUE (tonvik::test::clickAt (centre, 3));
     ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 3000));
-    EXPECT_EQ (browserRow ("Lead", 300), nullptr);
+    EXPECT_FALSE (pumpUntil ([] { return browserRow ("Lead") != nullptr; }, 300));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == windows; }, 3000));
 
     ASSERT_TRUE (tonvik::test::clickAt (centre));
-    EXPECT_NE (browserRow ("Lead"), nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return browserRow ("Lead") != nullptr; }, 3000));
     closeMenus();
 }
 
