@@ -143,9 +143,9 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     // Edit the last exercise from its menu: two minutes instead of one.
     ASSERT_TRUE (openJournal());
     ASSERT_TRUE (clickAt (rowPoint (4, 80), 3));
-    ASSERT_TRUE (
-        chooseMenuItem ("Edit exercise (time, song or metronome, notes)...", []
-                        { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    ASSERT_TRUE (chooseMenuItem (
+        "Edit exercise (time, song or metronome, notes)...",
+        [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }));
     auto* dialog = waitForDialog();
     ASSERT_NE (nullptr, dialog);
     auto* minutes = dialog->getTextEditor ("minutes");
