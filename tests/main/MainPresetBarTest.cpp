@@ -185,7 +185,16 @@ TEST_F (MainComponentTest, EveryPresetCommandLeavesTheFileHoldingWhatTheBarShows
     expectFileMatchesBar ("unstar");
     EXPECT_NE (main().getCurrentPresetName(), "Clean");
 
-    // A click on the name loads the preset.
+    // A click on the name loads the preset. A star's click opened the browser anew and closes the
+    // earlier one a moment later: the click goes to the new one alone.
+    ASSERT_TRUE (pumpUntil (
+        []
+        {
+            const auto menus = CorvaleLookAndFeel::openMenuWindows();
+            return menus.size() == 1 && menus.front() != nullptr && browserRow ("Clean") != nullptr &&
+                   menus.front()->isParentOf (browserRow ("Clean"));
+        },
+        3000));
     const auto loaded = [this] { return main().getCurrentPresetName() == "Clean"; };
     ASSERT_TRUE (clickRow ("Clean", false, loaded));
     ASSERT_TRUE (pumpUntil (loaded, 3000));
