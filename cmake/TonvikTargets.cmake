@@ -45,6 +45,11 @@ function(tonvik_add_gtest)
         set(ARG_LABEL ${TONVIK_TEST_LABEL_${ARG_NAME}})
     endif()
     if(NOT ARG_LABEL)
+        # A test that must run alone shares the display or the JACK server: the headless ones run
+        # all at once beside the others, so such a test says which it needs.
+        if(ARG_RUN_SERIAL)
+            message(FATAL_ERROR "${ARG_NAME} runs alone but has no label: name it in tests/CMakeLists.txt")
+        endif()
         set(ARG_LABEL headless)
     endif()
     set(properties TIMEOUT ${TONVIK_TEST_TIMEOUT} LABELS ${ARG_LABEL})

@@ -19,12 +19,10 @@ export TONVIK_SERVICES_DIR="$build_dir/test-services"
 trap '"$root/devtools/services.sh" stop' EXIT
 eval "$("$root/devtools/services.sh" start)"
 
-# The headless tests first, all at once, each run once; then those on the display, the JACK server
-# and the built application (their RUN_SERIAL ones alone). Each part prints its time per label.
-# A test of the second part that fails is still run once more: on a loaded machine a real pointer
-# click or key press under Xvfb is now and then not taken, and a window manager's late placement
-# can beat JUCE's own. A second failure is a real one; each first one is a fault still to find.
+# The headless tests first, all at once; then those on the display, the JACK server and the built
+# application (their RUN_SERIAL ones alone). Each part prints its time per label. Every test runs
+# once and is never run again to pass: a test that fails once is a fault to find.
 status=0
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -L '^headless$' || status=1
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -LE '^headless$' --repeat until-pass:2 || status=1
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -LE '^headless$' || status=1
 exit $status

@@ -29,7 +29,7 @@ void JamWindow::PracticeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
 
 JamWindow::JamWindow (Role windowRole, Preferences preferences)
     : juce::DialogWindow (windowRole == Role::Jam ? "Jam" : "Practice", CorvaleLookAndFeel::background, true,
-                          true, 1.0f),
+                          false, 1.0f),
       prefs (std::move (preferences)), role (windowRole)
 {
     scaleCustomized = prefs.loadScaleCustomized != nullptr && prefs.loadScaleCustomized (role);
@@ -260,6 +260,11 @@ void JamWindow::revealAnimated()
         toFront (true);
         return;
     }
+    // The native window is made at its first showing, where it was placed: moving one made
+    // earlier races with a slow window manager, whose late report of the old place would be taken
+    // for the user's move (and undock the window).
+    if (!isOnDesktop())
+        addToDesktop();
     setAlpha (0.0f);
     setVisible (true);
     CorvaleLookAndFeel::prepareNativeWindow (*this);

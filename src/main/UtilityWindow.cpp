@@ -9,12 +9,16 @@ std::unique_ptr<UtilityWindow> UtilityWindow::create (const juce::String& title,
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (content, true);
     window->centreWithSize (juce::jmax (1, width), juce::jmax (1, height));
+    // The native window is made once at its final place and size: resizing one made earlier races
+    // with a slow window manager, whose late answer about the old size JUCE then takes for the
+    // window's size (a Plugins window opened at its 128 x 128 minimum in the corner).
+    window->addToDesktop();
     window->setAlwaysOnTop (onTop);
     return window;
 }
 
 UtilityWindow::UtilityWindow (const juce::String& title, juce::Colour background)
-    : juce::DialogWindow (title, background, true, true, 1.0f)
+    : juce::DialogWindow (title, background, true, false, 1.0f)
 {
 }
 

@@ -39,13 +39,13 @@ void ChainPanelTest::buildPanel (bool instrumentChain)
     window.reset();
     pluginChain = std::make_unique<PluginChain> (instrumentChain);
     pluginChain->prepare (48000.0, 128, 2);
-    window = std::make_unique<juce::DocumentWindow> ("Chain", CorvaleLookAndFeel::panel, 0, true);
+    window = std::make_unique<juce::DocumentWindow> ("Chain", CorvaleLookAndFeel::panel, 0, false);
     window->setUsingNativeTitleBar (true);
     panelComponent = new PluginChainComponent (*pluginChain, *manager);
     window->setContentOwned (panelComponent, false);
     window->setTopLeftPosition (100, 80);
     fitWindow();
-    window->setVisible (true);
+    tonvik::test::showOnDesktop (*window);
     // Clicks land only once the window manager has framed and placed the window.
     tonvik::test::waitUntilSettled (*window);
 }

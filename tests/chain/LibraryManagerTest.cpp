@@ -280,13 +280,13 @@ INSTANTIATE_TEST_SUITE_P (
                         },
                         [] (LibraryManagerTest& t)
                         {
-                            ASSERT_TRUE (
-                                clickUntil ([] { return menuRow ("Live")->getScreenBounds().getCentre(); },
-                                            [&]
-                                            {
-                                                const auto& p = *t.library;
-                                                return p.getPresetGroup (p.findPreset ("Bravo")) == "Live";
-                                            }));
+                            ASSERT_TRUE (tonvik::test::chooseMenuRow (
+                                [] { return menuRow ("Live"); },
+                                [&]
+                                {
+                                    const auto& p = *t.library;
+                                    return p.getPresetGroup (p.findPreset ("Bravo")) == "Live";
+                                }));
                         },
                         [] (PresetManager& p)
                         { EXPECT_EQ (juce::String ("Live"), p.getPresetGroup (p.findPreset ("Bravo"))); }},
@@ -419,8 +419,8 @@ TEST_F (SetlistManagerPageTest, AnEditWritesOnlyItsFieldAndTheChoiceListRelinksT
     // Picking a preset relinks the song here and in the other setlist that holds it.
     ASSERT_TRUE (
         clickButtonUntil (setlistPage().getPresetChoice(), [] { return menuRow ("Charlie") != nullptr; }));
-    ASSERT_TRUE (clickUntil ([] { return menuRow ("Charlie")->getScreenBounds().getCentre(); },
-                             [this] { return stored (1).preset == "Charlie"; }));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuRow ("Charlie"); },
+                                              [this] { return stored (1).preset == "Charlie"; }));
     EXPECT_EQ (juce::String ("Charlie"), setlists->getSetlist (wedding)->songs[0].preset);
     EXPECT_EQ (juce::String ("New Band"), setlists->getSetlist (wedding)->songs[0].band);
     EXPECT_EQ (juce::String ("Alpha"), stored (0).preset);
@@ -471,8 +471,9 @@ TEST_F (SetlistManagerPageTest, MoveToSetlistLandsInThePickedSetlistAfterTheSetl
     ASSERT_GT (wedding, 0);
     setlists->deleteSetlist (0);
     tonvik::test::drainMessages();
-    ASSERT_TRUE (clickUntil ([] { return menuRow ("Wedding")->getScreenBounds().getCentre(); },
-                             [&] { return setlists->memberships (opener).contains ("Wedding"); }));
+    ASSERT_TRUE (
+        tonvik::test::chooseMenuRow ([] { return menuRow ("Wedding"); },
+                                     [&] { return setlists->memberships (opener).contains ("Wedding"); }));
     EXPECT_EQ (juce::StringArray ({"Wedding"}), setlists->memberships (opener));
     EXPECT_EQ (-1, setlistPage().getSelectedSong());
 }
@@ -507,8 +508,9 @@ TEST_F (LibraryManagerTest, TypedSceneNamesStayWithTheirPresetAndTheLastUngroupe
                              [this] { return page().getSelectedBucketRow() == 0; }));
     EXPECT_EQ (juce::String ("Bravo"), library->getPresetName (page().getSelectedPreset()));
     ASSERT_TRUE (clickButtonUntil (page().getGroupAssignBox(), [] { return menuRow ("Live") != nullptr; }));
-    ASSERT_TRUE (clickUntil ([] { return menuRow ("Live")->getScreenBounds().getCentre(); }, [this]
-                             { return library->getPresetGroup (library->findPreset ("Bravo")) == "Live"; }));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow (
+        [] { return menuRow ("Live"); },
+        [this] { return library->getPresetGroup (library->findPreset ("Bravo")) == "Live"; }));
     EXPECT_EQ (juce::String ("Bravo"), library->getPresetName (page().getSelectedPreset()));
     EXPECT_EQ (library->findGroupIndex ("Live") + 1, page().getSelectedBucketRow());
     EXPECT_EQ (library->getNumGroups(), page().getGroupList().getModel()->getNumRows());

@@ -31,11 +31,11 @@ void MainComponentTest::buildMain (MainComponent::ShellHooks hooks)
 {
     closeMain();
     mainComponent = std::make_unique<MainComponent> (*engine, *manager, false, std::move (hooks));
-    window = std::make_unique<juce::DocumentWindow> ("Tonvik test", CorvaleLookAndFeel::background, 0);
+    window = std::make_unique<juce::DocumentWindow> ("Tonvik test", CorvaleLookAndFeel::background, 0, false);
     window->setUsingNativeTitleBar (true);
     window->setContentNonOwned (mainComponent.get(), true);
     window->setTopLeftPosition (40, 40);
-    window->setVisible (true);
+    tonvik::test::showOnDesktop (*window);
     tonvik::test::pumpMessages (50);
 }
 

@@ -43,7 +43,7 @@ juce::Component* menuRow (const juce::String& text)
 bool pickFromMenu (juce::Component& opener, const juce::String& item, std::function<bool()> done)
 {
     return clickUntil (opener, [&] { return menuRow (item) != nullptr; }) &&
-           clickUntil ([&] { return menuRow (item)->getScreenBounds().getCentre(); }, std::move (done));
+           tonvik::test::chooseMenuRow ([&] { return menuRow (item); }, std::move (done));
 }
 
 juce::AlertWindow* modalDialog (const juce::String& title)

@@ -37,8 +37,18 @@ juce::MemoryBlock libraryBytes()
     return bytes;
 }
 
-// The open browser row of a preset, once a menu shows it.
-PresetStarMenuItem* browserRow (const juce::String& name, int timeoutMs = 3000)
+// True when a modal dialog of that title shows.
+bool alertShown (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+            alert != nullptr && alert->getName() == title && alert->isCurrentlyModal())
+            return true;
+    return false;
+}
+
+// The showing browser row of a preset, or null.
+PresetStarMenuItem* browserRow (const juce::String& name)
 {
     std::function<PresetStarMenuItem*(juce::Component&)> find =
         [&] (juce::Component& parent) -> PresetStarMenuItem*
@@ -53,33 +63,33 @@ PresetStarMenuItem* browserRow (const juce::String& name, int timeoutMs = 3000)
         }
         return nullptr;
     };
-    PresetStarMenuItem* found = nullptr;
-    pumpUntil (
-        [&]
-        {
-            found = nullptr;
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0 && found == nullptr;)
-                found = find (*juce::Desktop::getInstance().getComponent (i));
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* found = find (*juce::Desktop::getInstance().getComponent (i)))
+            return found;
+    return nullptr;
 }
 
-// Clicks a browser row with the real pointer: on its star, or on its name.
-bool clickRow (const juce::String& name, bool star)
+// Clicks a browser row with the real pointer, on its star or on its name, until what the click
+// does shows (arrived). Given openBrowser, a browser that is not open is opened first, and again
+// when it closed before the click (it closes when the application loses the focus for a moment,
+// as when the window manager hands the focus back late after a dialog).
+bool clickRow (const juce::String& name, bool star, std::function<bool()> arrived,
+               std::function<void()> openBrowser = {})
 {
-    auto* row = browserRow (name);
-    if (row == nullptr)
-        return false;
-    // The menu follows the pointer on a timer: the click waits until the row shows it is under the
-    // pointer, so the press goes to the row where the menu has it.
-    const auto bounds = row->getScreenBounds();
-    const juce::Point<int> at (bounds.getX() + (star ? 16 : bounds.getWidth() / 2), bounds.getCentreY());
-    juce::Component::SafePointer<PresetStarMenuItem> shown (row);
-    if (!tonvik::test::hoverUntil (at, [&] { return shown != nullptr && shown->isItemHighlighted(); }))
-        return false;
-    return tonvik::test::clickAt (at);
+    for (int attempt = 0; attempt < (openBrowser ? 3 : 1) && !arrived(); ++attempt)
+    {
+        if (openBrowser && browserRow (name) == nullptr)
+            openBrowser();
+        tonvik::test::chooseMenuRow ([&] { return browserRow (name); }, arrived,
+                                     [star] (juce::Component& row)
+                                     {
+                                         const auto bounds = row.getScreenBounds();
+                                         return juce::Point<int> (bounds.getX() +
+                                                                      (star ? 16 : bounds.getWidth() / 2),
+                                                                  bounds.getCentreY());
+                                     });
+    }
+    return arrived();
 }
 
 void closeMenus()
@@ -165,21 +175,29 @@ TEST_F (MainComponentTest, EveryPresetCommandLeavesTheFileHoldingWhatTheBarShows
     expectFileMatchesBar ("delete");
 
     // Star and unstar in the browser with the real pointer; the menu stays open meanwhile.
+    const auto starred = [this] { return main().getPresetManager().isFavorite (indexOf ("Clean")); };
     ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (main().getPresetNameButton()));
-    main().showPresetBrowser();
-    ASSERT_TRUE (clickRow ("Clean", true));
-    ASSERT_TRUE (
-        pumpUntil ([this] { return main().getPresetManager().isFavorite (indexOf ("Clean")); }, 3000));
+    ASSERT_TRUE (clickRow ("Clean", true, starred, [this] { main().showPresetBrowser(); }));
+    ASSERT_TRUE (pumpUntil (starred, 3000));
     expectFileMatchesBar ("star");
-    ASSERT_TRUE (clickRow ("Clean", true));
-    ASSERT_TRUE (
-        pumpUntil ([this] { return !main().getPresetManager().isFavorite (indexOf ("Clean")); }, 3000));
+    ASSERT_TRUE (clickRow ("Clean", true, [&] { return !starred(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !starred(); }, 3000));
     expectFileMatchesBar ("unstar");
     EXPECT_NE (main().getCurrentPresetName(), "Clean");
 
-    // A click on the name loads the preset.
-    ASSERT_TRUE (clickRow ("Clean", false));
-    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Clean"; }, 3000));
+    // A click on the name loads the preset. A star's click opened the browser anew and closes the
+    // earlier one a moment later: the click goes to the new one alone.
+    ASSERT_TRUE (pumpUntil (
+        []
+        {
+            const auto menus = CorvaleLookAndFeel::openMenuWindows();
+            return menus.size() == 1 && menus.front() != nullptr && browserRow ("Clean") != nullptr &&
+                   menus.front()->isParentOf (browserRow ("Clean"));
+        },
+        3000));
+    const auto loaded = [this] { return main().getCurrentPresetName() == "Clean"; };
+    ASSERT_TRUE (clickRow ("Clean", false, loaded));
+    ASSERT_TRUE (pumpUntil (loaded, 3000));
     closeMenus();
 }
 
@@ -238,8 +256,9 @@ TEST_F (MainComponentTest, OnALibraryThatCannotBeWrittenEveryCommandShowsItsErro
         EXPECT_TRUE (answerDialog ("Could not save preset", 0));
 
         ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (main().getPresetNameButton()));
-        main().showPresetBrowser();
-        ASSERT_TRUE (clickRow ("Clean", true));
+        ASSERT_TRUE (clickRow (
+            "Clean", true, [] { return alertShown ("Could not change the favourite"); },
+            [this] { main().showPresetBrowser(); }));
         EXPECT_TRUE (answerDialog ("Could not change the favourite", 0));
         closeMenus();
 
@@ -518,12 +537,12 @@ TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftCli
     const auto windows = desktop.getNumComponents();
     ASSERT_TRUE (tonvik::test::clickAt (centre, 3));
     ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 3000));
-    EXPECT_EQ (browserRow ("Lead", 300), nullptr);
+    EXPECT_FALSE (pumpUntil ([] { return browserRow ("Lead") != nullptr; }, 300));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == windows; }, 3000));
 
     ASSERT_TRUE (tonvik::test::clickAt (centre));
-    EXPECT_NE (browserRow ("Lead"), nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return browserRow ("Lead") != nullptr; }, 3000));
     closeMenus();
 }
 

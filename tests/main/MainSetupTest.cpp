@@ -46,8 +46,13 @@ bool answerByClick (const juce::String& title, const juce::String& buttonText)
     if (!pumpUntil ([&] { return (alert = modalAlert (title)) != nullptr; }, 10000))
         return false;
     auto* button = buttonWithText (*alert, buttonText);
-    return button != nullptr && click (*button) &&
-           pumpUntil ([&] { return modalAlert (title) == nullptr; }, 5000);
+    if (button == nullptr)
+        return false;
+    // A click not taken leaves the dialog open, and only then is the button clicked again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (!click (*button) || pumpUntil ([&] { return modalAlert (title) == nullptr; }, 5000))
+            break;
+    return modalAlert (title) == nullptr;
 }
 
 // The first showing component of type T in the open menus that the test accepts.
@@ -153,37 +158,40 @@ protected:
     void addByClicks (const juce::PluginDescription& plugin)
     {
         const auto before = engine->getPluginChain().getNumPlugins();
-        PluginStarMenuItem* row = nullptr;
+        const auto added = [&] { return engine->getPluginChain().getNumPlugins() > before; };
+        juce::String missing;
         // A menu closes when its application loses the focus, as it does when the window manager
         // hands the focus around late after the Plugins window closed: the menu is opened again.
-        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
+        for (int attempt = 0; attempt < 3 && !added(); ++attempt)
         {
             juce::PopupMenu::dismissAllActiveMenus();
             ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
             ASSERT_TRUE (click (guitarPanel().getAddButton()));
             juce::Component* maker = nullptr;
-            ASSERT_TRUE (
-                pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
-                << "no submenu for " << plugin.manufacturerName;
+            if (!pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
+            {
+                missing = "no submenu for " + plugin.manufacturerName;
+                continue;
+            }
             // Resting on the maker's row opens its submenu, as a hand does.
-            hoverUntil (maker->getScreenBounds().getCentre(),
-                        [&]
-                        {
-                            row = pluginRow (plugin);
-                            return row != nullptr || CorvaleLookAndFeel::openMenuWindows().empty();
-                        });
+            if (!hoverUntil (maker->getScreenBounds().getCentre(),
+                             [&] {
+                                 return pluginRow (plugin) != nullptr ||
+                                        CorvaleLookAndFeel::openMenuWindows().empty();
+                             }) ||
+                pluginRow (plugin) == nullptr)
+                continue;
+            // The row's left column is its favourite star; the name is further right.
+            tonvik::test::chooseMenuRow (
+                [&] { return pluginRow (plugin); }, added,
+                [] (juce::Component& row)
+                {
+                    const auto bounds = row.getScreenBounds();
+                    return juce::Point<int> (bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY());
+                });
         }
-        ASSERT_NE (row, nullptr) << plugin.name;
-        // The row's left column is its favourite star; the name is further right. The menu follows
-        // the pointer on a timer, so the click waits until the row shows it is under the pointer.
-        const auto bounds = row->getScreenBounds();
-        const juce::Point<int> name (bounds.getX() + bounds.getWidth() * 2 / 3, bounds.getCentreY());
-        ASSERT_TRUE (hoverUntil (name, [&] { return pluginRow (plugin) == row && row->isItemHighlighted(); }))
-            << plugin.name << " was never highlighted";
-        ASSERT_TRUE (clickAt (name));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return engine->getPluginChain().getNumPlugins() == before + 1; }, 10000))
-            << plugin.name << " was not added";
+        ASSERT_TRUE (pumpUntil (added, 10000)) << plugin.name << " was not added " << missing;
+        EXPECT_EQ (engine->getPluginChain().getNumPlugins(), before + 1) << plugin.name;
     }
 
     std::unique_ptr<JackTestClient> client;
@@ -232,15 +240,11 @@ TEST_F (MainSetupTest, AFreshProfileGetsFromNoPluginsToASoundingRigByClicksOnly)
     auto* scan = buttonWithText (*panel, "SCAN FOR PLUGINS");
     ASSERT_NE (scan, nullptr);
     ASSERT_TRUE (click (*scan));
-    juce::AlertWindow* folders = nullptr;
-    ASSERT_TRUE (
-        pumpUntil ([&] { return (folders = modalAlert ("Select folders to scan...")) != nullptr; }, 5000));
-    auto* scanFolders = buttonWithText (*folders, "Scan");
-    ASSERT_NE (scanFolders, nullptr);
-    ASSERT_TRUE (click (*scanFolders));
+    ASSERT_TRUE (answerByClick ("Select folders to scan...", "Scan"));
     // The scan runs on the message thread between the test's own steps: a timer watches it.
     ASSERT_TRUE (pumpUntil (
-        [&] { return modalAlert ("Scan complete") != nullptr || progress.seen.size() > 1; }, 30000));
+        [&] { return modalAlert ("Scan complete") != nullptr || progress.seen.size() > 1; }, 30000))
+        << "progress: " << progress.seen.joinIntoString (" / ") << "; scanning " << (int)panel->isScanning();
     const auto progressTexts = progress.seen.joinIntoString ("\n");
     EXPECT_TRUE (progressTexts.contains ("Testing:")) << progressTexts;
     EXPECT_TRUE (progressTexts.contains ("Tonvik"))

@@ -32,21 +32,10 @@ juce::Component* findMenuItem (const juce::String& text)
     return nullptr;
 }
 
-// A menu takes a click only once it has seen the pointer on the row (it follows the pointer on a
-// timer): a click that came too early leaves the menu open, and the row is clicked again.
-bool chooseMenuItem (const juce::String& text)
+// Chooses the open menu's item with the real pointer until what it does shows.
+bool chooseMenuItem (const juce::String& text, std::function<bool()> arrived)
 {
-    juce::Component* item = nullptr;
-    if (!pumpUntil ([&] { return (item = findMenuItem (text)) != nullptr && item->isShowing(); }, 5000))
-        return false;
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        if (!clickAt (item->getScreenBounds().getCentre()))
-            return false;
-        if (pumpUntil ([&] { return (item = findMenuItem (text)) == nullptr || !item->isShowing(); }, 3000))
-            return true;
-    }
-    return false;
+    return tonvik::test::chooseMenuRow ([&] { return findMenuItem (text); }, std::move (arrived));
 }
 
 class PracticeRoutineTest : public PracticeWindowTest
@@ -144,7 +133,7 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     // Skip from the routine's menu: the next exercise cues the second song.
     ASSERT_TRUE (openJournal());
     ASSERT_TRUE (clickAt (rowPoint (0, 60), 3));
-    ASSERT_TRUE (chooseMenuItem ("Skip to next exercise"));
+    ASSERT_TRUE (chooseMenuItem ("Skip to next exercise", [&] { return timer.runningStep == 2; }));
     ASSERT_TRUE (pumpUntil ([&] { return timer.runningStep == 2; }, 5000));
     EXPECT_EQ (juce::StringArray ({"on", "off"}), clicks);
     ASSERT_TRUE (
@@ -154,7 +143,9 @@ TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
     // Edit the last exercise from its menu: two minutes instead of one.
     ASSERT_TRUE (openJournal());
     ASSERT_TRUE (clickAt (rowPoint (4, 80), 3));
-    ASSERT_TRUE (chooseMenuItem ("Edit exercise (time, song or metronome, notes)..."));
+    ASSERT_TRUE (chooseMenuItem (
+        "Edit exercise (time, song or metronome, notes)...",
+        [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }));
     auto* dialog = waitForDialog();
     ASSERT_NE (nullptr, dialog);
     auto* minutes = dialog->getTextEditor ("minutes");

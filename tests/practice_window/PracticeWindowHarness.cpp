@@ -39,7 +39,7 @@ void PracticeWindowTest::writeLibrary (const std::vector<PracticeSong>& songs, c
 
 void PracticeWindowTest::openWindow (PracticePlayer& player, bool bindSetlists)
 {
-    window = std::make_unique<juce::DocumentWindow> ("Practice", CorvaleLookAndFeel::background, 0, true);
+    window = std::make_unique<juce::DocumentWindow> ("Practice", CorvaleLookAndFeel::background, 0, false);
     window->setUsingNativeTitleBar (true);
     component = new PracticeComponent (player);
     component->getPresetNames = [this] { return presetNames; };
@@ -61,7 +61,7 @@ void PracticeWindowTest::openWindow (PracticePlayer& player, bool bindSetlists)
     window->setContentOwned (component, false);
     window->setSize (1040, 580);
     window->setTopLeftPosition (60, 40);
-    window->setVisible (true);
+    tonvik::test::showOnDesktop (*window);
     tonvik::test::waitUntilUnderPointer (*component);
 }
 

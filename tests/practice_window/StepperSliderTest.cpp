@@ -14,7 +14,7 @@ protected:
     {
         TempHomeTest::SetUp();
         juce::LookAndFeel::setDefaultLookAndFeel (&laf);
-        window = std::make_unique<juce::DocumentWindow> ("Stepper", CorvaleLookAndFeel::panel, 0, true);
+        window = std::make_unique<juce::DocumentWindow> ("Stepper", CorvaleLookAndFeel::panel, 0, false);
         window->setUsingNativeTitleBar (true);
         tempo.setRange (50.0, 150.0, 1.0);
         tempo.stepSize = 5.0;
@@ -26,7 +26,7 @@ protected:
         tempo.setBounds (100, 60, 112, 36);
         window->setContentNonOwned (&content, true);
         window->setTopLeftPosition (120, 120);
-        window->setVisible (true);
+        tonvik::test::showOnDesktop (*window);
         tonvik::test::waitUntilUnderPointer (tempo);
     }
 

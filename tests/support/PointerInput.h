@@ -4,8 +4,10 @@
 #include "support/Waits.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <iostream>
 
 // Real pointer and key input through the X server with xdotool, for the window tests.
 namespace tonvik::test
@@ -40,6 +42,60 @@ inline bool hoverUntil (juce::Point<int> screen, std::function<bool()> condition
     return false;
 }
 
+// True when the open menu highlights this row, the row it saw the pointer on: a click chooses
+// only that one. A custom row says so itself; a plain row gets the accessibility focus.
+inline bool menuRowHighlighted (juce::Component& row)
+{
+    if (auto* custom = dynamic_cast<juce::PopupMenu::CustomComponent*> (&row))
+        return custom->isItemHighlighted();
+    for (auto* c = &row; c != nullptr; c = c->getParentComponent())
+        if (auto* handler = c->getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+            return handler->hasFocus (false);
+    return false;
+}
+
+// Chooses a row of an open menu with the real pointer until what it does shows (arrived). A menu
+// follows the pointer on a 20 Hz timer and a click chooses only the row it highlights, so the
+// pointer rests on the row until the menu highlights it; a click after which the row still shows
+// and nothing arrived was not taken, and is made again. False when the row never showed, or the
+// menu closed without arrived holding (a menu closes when its application loses the focus: the
+// caller may open it again). The click lands at the row's centre, or where `where` says.
+inline bool chooseMenuRow (std::function<juce::Component*()> findRow, std::function<bool()> arrived,
+                           std::function<juce::Point<int> (juce::Component& row)> where = {})
+{
+    for (int attempt = 0; attempt < 5 && !arrived(); ++attempt)
+    {
+        juce::Component::SafePointer<juce::Component> row;
+        if (!pumpUntil (
+                [&]
+                {
+                    row = findRow();
+                    return (row != nullptr && row->isShowing()) || arrived();
+                },
+                5000))
+            return false;
+        if (arrived())
+            return true;
+        const auto gone = [&] { return row == nullptr || !row->isShowing(); };
+        const auto at = where ? where (*row) : row->getScreenBounds().getCentre();
+        // The pointer rests on the row until the menu highlights it; should that never show, the
+        // click still goes, and is made again if it was not taken.
+        if (!xdotool ({"mousemove", juce::String (at.x + 2), juce::String (at.y + 2), "mousemove",
+                       juce::String (at.x), juce::String (at.y)}))
+            return false;
+        pumpUntil ([&] { return gone() || menuRowHighlighted (*row); }, 3000);
+        if (gone())
+            continue;
+        if (!clickAt (at))
+            return false;
+        pumpUntil ([&] { return arrived() || gone(); }, 5000);
+        if (gone())
+            return pumpUntil (arrived, 5000);
+    }
+    return arrived();
+}
+
 // Presses at one point and releases at the other, moving in small steps as a hand does.
 inline bool dragFromTo (juce::Point<int> from, juce::Point<int> to)
 {
@@ -61,7 +117,10 @@ inline bool waitUntilUnderPointer (juce::Component& component)
 {
     auto* top = component.getTopLevelComponent();
     if (!waitUntilSettled (*top))
+    {
+        std::cerr << "waitUntilUnderPointer: never settled: " << describeWindow (*top) << std::endl;
         return false;
+    }
     auto ready = [&]
     {
         auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
@@ -77,6 +136,11 @@ inline bool waitUntilUnderPointer (juce::Component& component)
         if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
             xdotool ({"windowactivate", juce::String ((juce::pointer_sized_int)top->getWindowHandle())});
     }
+    auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
+    std::cerr << "waitUntilUnderPointer: not under the pointer: " << describeWindow (*top)
+              << "; at the centre of \"" << component.getName() << "\" "
+              << component.getScreenBounds().toString() << " is "
+              << (under == nullptr ? juce::String ("nothing") : "\"" + under->getName() + "\"") << std::endl;
     return false;
 }
 

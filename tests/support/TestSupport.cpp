@@ -83,13 +83,20 @@ bool displayAvailable()
 
 bool jackAvailable()
 {
-    // jack_wait -c exits with 0 either way; only its word tells.
-    juce::ChildProcess process;
-    if (!process.start (juce::StringArray{"jack_wait", "-c"}, juce::ChildProcess::wantStdOut))
-        return false;
-    const auto output = process.readAllProcessOutput().trim();
-    process.waitForProcessToFinish (5000);
-    return output == "running";
+    // jack_wait -c exits with 0 either way; only its word tells. A loaded server can miss the
+    // time a client gives it to answer an open, so "not running" is asked again before it counts.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::ChildProcess process;
+        if (!process.start (juce::StringArray{"jack_wait", "-c"}, juce::ChildProcess::wantStdOut))
+            return false;
+        const auto output = process.readAllProcessOutput().trim();
+        process.waitForProcessToFinish (5000);
+        if (output == "running")
+            return true;
+        juce::Thread::sleep (500);
+    }
+    return false;
 }
 
 Process::~Process()
@@ -230,6 +237,24 @@ juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
 }
 } // namespace
 
+juce::String describeWindow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    juce::String text;
+    text << "window \"" << window.getName() << "\" showing " << (int)window.isShowing() << " at "
+         << window.getScreenBounds().toString();
+    if (peer == nullptr)
+        return text + ", no peer";
+    const auto server = serverBounds (*peer);
+    text << ", peer " << peer->getBounds().toString() << ", server " << server.toString() << ", framed "
+         << (int)(bool)peer->getFrameSizeIfPresent() << ", focused " << (int)peer->isFocused();
+    juce::ChildProcess active;
+    if (active.start (juce::StringArray{"xdotool", "getactivewindow"}, juce::ChildProcess::wantStdOut))
+        text << ", active X window " << active.readAllProcessOutput().trim() << " (this one "
+             << juce::String ((juce::pointer_sized_int)peer->getNativeHandle()) << ")";
+    return text;
+}
+
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
 {
     // Now and then JUCE never hears of the move that reparenting into the frame made, and keeps
@@ -254,19 +279,26 @@ bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)
         timeoutMilliseconds);
 }
 
+void showOnDesktop (juce::ResizableWindow& window)
+{
+    if (!window.isOnDesktop())
+        window.addToDesktop();
+    window.setVisible (true);
+}
+
 std::unique_ptr<juce::DocumentWindow> openTestWindow (juce::Component& content, bool owned,
                                                       juce::Point<int> position)
 {
     // No hover or tooltip is left over where the window opens.
     xdotool ({"mousemove", "5", "5"});
-    auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, true);
+    auto window = std::make_unique<juce::DocumentWindow> (content.getName(), juce::Colours::black, 0, false);
     window->setUsingNativeTitleBar (true);
     if (owned)
         window->setContentOwned (&content, true);
     else
         window->setContentNonOwned (&content, true);
     window->setTopLeftPosition (position.x, position.y);
-    window->setVisible (true);
+    showOnDesktop (*window);
     waitUntilSettled (*window);
     return window;
 }

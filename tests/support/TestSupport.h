@@ -59,6 +59,10 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds);
 // Real input through the X server: runs xdotool with the arguments while the message loop runs,
 // then lets the window answer; false when xdotool failed or did not finish.
 bool xdotool (const juce::StringArray& arguments);
+// Shows a window made off the desktop (addToDesktop false) once its size and place are set: its
+// native window is made then, at those bounds. Resizing a native window made earlier races with a
+// slow window manager, whose late answer about the old size JUCE then keeps.
+void showOnDesktop (juce::ResizableWindow& window);
 // Shows the content in a window with the system's title bar at the position, with the pointer
 // moved away first, and returns once the window manager has stopped moving it: a click aimed
 // before that lands elsewhere.

@@ -16,4 +16,7 @@ bool drainMessages();
 // Waits until the window is framed by the window manager and the X server has it where JUCE
 // believes it is: a position read or set before that is overtaken by the window manager's own.
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds = 10000);
+
+// What the window, its peer and the X server say of it, for the message of a wait that failed.
+juce::String describeWindow (juce::Component& window);
 } // namespace tonvik::test

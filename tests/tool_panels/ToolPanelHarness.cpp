@@ -1,5 +1,7 @@
 #include "ToolPanelHarness.h"
 
+#include "support/PointerInput.h"
+
 void ToolPanelTest::SetUp()
 {
     TempHomeTest::SetUp();
@@ -18,12 +20,12 @@ void ToolPanelTest::TearDown()
 
 void ToolPanelTest::show (juce::Component* panel, int width, int height)
 {
-    window = std::make_unique<juce::DocumentWindow> ("Tool", CorvaleLookAndFeel::panel, 0, true);
+    window = std::make_unique<juce::DocumentWindow> ("Tool", CorvaleLookAndFeel::panel, 0, false);
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (panel, false);
     window->setTopLeftPosition (100, 80);
     window->setSize (width, height);
-    window->setVisible (true);
+    tonvik::test::showOnDesktop (*window);
     // The window manager places and maps the window; clicks land only after that.
     tonvik::test::waitUntilSettled (*window);
 }
@@ -93,5 +95,8 @@ bool ToolPanelTest::clickAt (juce::Point<int> screen, int button, const juce::St
 
 bool ToolPanelTest::clickOn (juce::Component& component, int button, const juce::String& modifier)
 {
-    return clickAt (component.getScreenBounds().getCentre(), button, modifier);
+    // The window manager may still be framing, placing or focusing the window: a click aimed
+    // before that lands elsewhere.
+    return tonvik::test::waitUntilUnderPointer (component) &&
+           clickAt (component.getScreenBounds().getCentre(), button, modifier);
 }

@@ -136,18 +136,9 @@ TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHel
     EXPECT_EQ (menuRow ("About Tonvik"), nullptr) << "About is offered only with its window";
 
     ASSERT_TRUE (clickAt (menuRow ("Help")->getScreenBounds().getCentre()));
-    juce::Component* guide = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (guide = menuRow ("Tonvik User Guide")) != nullptr; }, 5000));
-    // A menu takes a click only once the pointer has highlighted the row: a click that came too
-    // early leaves the row showing, and only then is it clicked again.
-    for (int attempt = 0; attempt < 5 && !opened.existsAsFile(); ++attempt)
-    {
-        if ((guide = menuRow ("Tonvik User Guide")) == nullptr)
-            break;
-        ASSERT_TRUE (clickAt (guide->getScreenBounds().getCentre()));
-        pumpUntil ([&] { return opened.existsAsFile() || menuRow ("Tonvik User Guide") == nullptr; }, 3000);
-    }
-    ASSERT_TRUE (pumpUntil ([&] { return opened.existsAsFile(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return menuRow ("Tonvik User Guide") != nullptr; }, 5000));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuRow ("Tonvik User Guide"); },
+                                              [&] { return opened.existsAsFile(); }));
     EXPECT_EQ (opened, UserGuide::pageFile());
 }
 
