@@ -1,6 +1,32 @@
 # Warnings for the project's own code; JUCE headers come in as system includes.
 function(tonvik_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=unused-result)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=unused-result -Winvalid-pch)
+endfunction()
+
+# Every source of a kind starts with the same JUCE headers, so each kind parses them once: one
+# target builds the precompiled header and the others of its kind reuse it (same flags, so GCC takes
+# it; a target whose flags differ just reads the headers again). Headless libraries may not see the
+# UI modules; test programs add GoogleTest.
+option(TONVIK_PRECOMPILED_HEADERS "Precompile the JUCE headers once per kind of target" ON)
+set(TONVIK_PCH_headless <juce_core/juce_core.h> <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h> <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h> <juce_audio_devices/juce_audio_devices.h>)
+set(TONVIK_PCH_library ${TONVIK_PCH_headless} <juce_gui_extra/juce_gui_extra.h>
+    <juce_audio_processors/juce_audio_processors.h> <juce_audio_utils/juce_audio_utils.h>
+    <juce_dsp/juce_dsp.h>)
+set(TONVIK_PCH_test ${TONVIK_PCH_library} <gtest/gtest.h>)
+
+function(tonvik_precompile_headers target kind)
+    if(NOT TONVIK_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    get_property(donor GLOBAL PROPERTY TONVIK_PCH_DONOR_${kind})
+    if(donor)
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    else()
+        target_precompile_headers(${target} PRIVATE ${TONVIK_PCH_${kind}})
+        set_property(GLOBAL PROPERTY TONVIK_PCH_DONOR_${kind} ${target})
+    endif()
 endfunction()
 
 # A library for one subsystem folder: every .cpp in the folder, include root src/.
@@ -22,6 +48,9 @@ function(tonvik_add_subsystem_library)
     if(ARG_HEADLESS)
         # Private, so the libraries above that link this one keep the whole of JUCE.
         target_link_libraries(${ARG_NAME} PRIVATE tonvik_juce_headless)
+        tonvik_precompile_headers(${ARG_NAME} headless)
+    else()
+        tonvik_precompile_headers(${ARG_NAME} library)
     endif()
     tonvik_warnings(${ARG_NAME})
 endfunction()
@@ -41,6 +70,7 @@ function(tonvik_add_gtest)
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE tonvik_test_support ${ARG_LINKS})
     tonvik_warnings(${ARG_NAME})
+    tonvik_precompile_headers(${ARG_NAME} test)
     if(NOT ARG_LABEL)
         set(ARG_LABEL ${TONVIK_TEST_LABEL_${ARG_NAME}})
     endif()

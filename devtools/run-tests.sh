@@ -9,10 +9,12 @@ build_dir="${TONVIK_BUILD_DIR:-$root/build}"
 "$root/devtools/check-format.sh"
 "$root/devtools/check-includes.sh"
 TONVIK_BUILD_DIR="$build_dir" "$root/devtools/build.sh" RelWithDebInfo
-# The Debug build keeps compiling (its code differs: JUCE's debug-only overloads and checks); it
-# is built, not run. TONVIK_DEBUG_BUILD=0 leaves it out of a local run.
+# The Debug build of the application and Tonvik FX keeps compiling (its code differs: JUCE's
+# debug-only overloads and checks); it is built, not run, so its tests and tools are left out.
+# TONVIK_DEBUG_BUILD=0 leaves it out of a local run.
 if [ "${TONVIK_DEBUG_BUILD:-1}" = 1 ]; then
-    TONVIK_BUILD_DIR="${TONVIK_DEBUG_BUILD_DIR:-$build_dir-debug}" "$root/devtools/build.sh" Debug
+    TONVIK_CMAKE_ARGS="-DTONVIK_BUILD_TESTS=OFF" \
+        TONVIK_BUILD_DIR="${TONVIK_DEBUG_BUILD_DIR:-$build_dir-debug}" "$root/devtools/build.sh" Debug
 fi
 
 export TONVIK_SERVICES_DIR="$build_dir/test-services"
