@@ -23,8 +23,9 @@ eval "$("$root/devtools/services.sh" start)"
 
 # The headless tests first, all at once; then those on the display, the JACK server and the built
 # application (their RUN_SERIAL ones alone). Each part prints its time per label. Every test runs
-# once and is never run again to pass: a test that fails once is a fault to find.
+# once and is never run again to pass: a test that fails once is a fault to find. A test with no
+# time limit of its own stops after five minutes rather than holding up the run.
 status=0
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -L '^headless$' || status=1
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure -LE '^headless$' || status=1
+ctest --test-dir "$build_dir" -j "$(nproc)" --timeout 300 --output-on-failure -L '^headless$' || status=1
+ctest --test-dir "$build_dir" -j "$(nproc)" --timeout 300 --output-on-failure -LE '^headless$' || status=1
 exit $status
