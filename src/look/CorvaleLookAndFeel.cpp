@@ -489,6 +489,8 @@ void CorvaleLookAndFeel::beginNativeSizeChange (juce::Component&) {}
 
 void CorvaleLookAndFeel::endNativeSizeChange (juce::Component& window)
 {
-    if (auto* peer = window.getPeer())
-        peer->performAnyPendingRepaintsNow();
+    // Painting here would run before the window manager has applied the new size: X clips the
+    // drawing to the old size and a grown strip stays unpainted. Queue the whole window instead
+    // (the resize's own repaint was clipped to the old size too).
+    window.repaint();
 }

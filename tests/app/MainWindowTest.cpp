@@ -1,8 +1,45 @@
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
+#include "look/ComponentIds.h"
+#include "look/WindowManagerFrame.h"
 
 #include "support/PointerInput.h"
 #include "support/TestSupport.h"
+
+namespace
+{
+// What the X server shows in a screen rectangle, through ImageMagick's import as the screenshot
+// script takes it.
+juce::Image screenArea (juce::Rectangle<int> area, const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("screen.png");
+    file.deleteFile();
+    juce::ChildProcess import;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
+                          juce::String (area.getX()) + "+" + juce::String (area.getY());
+    if (!import.start (
+            juce::StringArray{"import", "-window", "root", "-crop", geometry, file.getFullPathName()}) ||
+        !import.waitForProcessToFinish (10000))
+        return {};
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+// The mean difference per channel between two images of one size (255 when they differ in size).
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || a.getBounds() != b.getBounds())
+        return 255.0;
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                   std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * a.getWidth() * a.getHeight());
+}
+} // namespace
 
 // The real main window in this process, on the test display.
 class MainWindowTest : public TempHomeTest
@@ -101,4 +138,67 @@ TEST_F (MainWindowTest, TheCornerGripScalesAlongTheDiagonalAndSavesOnRelease)
         tonvik::test::pumpUntil ([&] { return std::abs (UiScale::load() - (before - 0.1f)) < 0.02f; }, 3000))
         << "factor " << window.getUiScale() << ", saved " << UiScale::load() << ", before " << before;
     EXPECT_FLOAT_EQ (UiScale::load(), window.getUiScale());
+}
+
+TEST_F (MainWindowTest, AWindowThatGrowsPaintsItsNewStripWithoutThePointerOverIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished && window.isShowing(); }, 20000));
+    window.setTopLeftPosition (40, 60);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    tonvik::test::xdotool ({"mousemove", "1", "1"});
+
+    // The content asks for more room, as a plug-in added to the chain does, three times: whether
+    // the window paints too early depends on what it painted just before.
+    auto* content = window.getContentComponent();
+    for (int step = 0; step < 3; ++step)
+    {
+        ASSERT_TRUE (tonvik::test::drainMessages());
+        const auto oldHeight = content->getHeight();
+        const auto& scale = window.getWindowScale();
+        window.setUiScaleBaseSize (scale.baseWidth, scale.baseHeight + 70);
+        ASSERT_EQ (content->getHeight(), oldHeight + 70);
+
+        // The corner grip is left out.
+        const juce::Rectangle<int> strip (0, oldHeight, content->getWidth() - 40, 70);
+        double difference = 255.0;
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                const auto painted = content->createComponentSnapshot (strip, true, 1.0f);
+                difference =
+                    meanDifference (painted, screenArea (content->localAreaToGlobal (strip), home()));
+                return difference < 24.0;
+            },
+            5000))
+            << "step " << step << ": the screen differs from the painted strip by " << difference
+            << " per channel";
+    }
+}
+
+TEST_F (MainWindowTest, AWindowThatGrowsPastTheBottomOfTheScreenMovesUp)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished && window.isShowing(); }, 20000));
+    const auto userArea = WindowManagerFrame::userAreaOf (
+        *juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()));
+    window.setTopLeftPosition (40, userArea.getBottom() - window.getHeight() - 40);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    const auto frameBottom = [&]
+    { return WindowManagerFrame::frameOf (window).addedTo (window.getScreenBounds()).getBottom(); };
+
+    // The content asks for 200 px more, as a card opening does. The window moves up at once,
+    // before the window manager has a say.
+    const auto& scale = window.getWindowScale();
+    window.setUiScaleBaseSize (scale.baseWidth, scale.baseHeight + 200);
+    EXPECT_LE (frameBottom(), userArea.getBottom());
+    EXPECT_GE (window.getScreenY(), userArea.getY());
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    EXPECT_LE (frameBottom(), userArea.getBottom());
 }
