@@ -487,6 +487,14 @@ void CorvaleLookAndFeel::bringWindowToFrontAtLaunch (juce::Component& window)
 
 void CorvaleLookAndFeel::beginNativeSizeChange (juce::Component&) {}
 
+void CorvaleLookAndFeel::hideTooltips()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)))
+            tip->hideTip();
+}
+
 void CorvaleLookAndFeel::endNativeSizeChange (juce::Component& window)
 {
     // Painting here would run before the window manager has applied the new size: X clips the

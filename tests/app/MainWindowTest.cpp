@@ -1,45 +1,10 @@
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
-#include "look/ComponentIds.h"
 #include "look/WindowManagerFrame.h"
 
 #include "support/PointerInput.h"
+#include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
-
-namespace
-{
-// What the X server shows in a screen rectangle, through ImageMagick's import as the screenshot
-// script takes it.
-juce::Image screenArea (juce::Rectangle<int> area, const juce::File& folder)
-{
-    const auto file = folder.getChildFile ("screen.png");
-    file.deleteFile();
-    juce::ChildProcess import;
-    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
-                          juce::String (area.getX()) + "+" + juce::String (area.getY());
-    if (!import.start (
-            juce::StringArray{"import", "-window", "root", "-crop", geometry, file.getFullPathName()}) ||
-        !import.waitForProcessToFinish (10000))
-        return {};
-    return juce::ImageFileFormat::loadFrom (file);
-}
-
-// The mean difference per channel between two images of one size (255 when they differ in size).
-double meanDifference (const juce::Image& a, const juce::Image& b)
-{
-    if (!a.isValid() || a.getBounds() != b.getBounds())
-        return 255.0;
-    double sum = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
-                   std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * a.getWidth() * a.getHeight());
-}
-} // namespace
 
 // The real main window in this process, on the test display.
 class MainWindowTest : public TempHomeTest
@@ -169,8 +134,8 @@ TEST_F (MainWindowTest, AWindowThatGrowsPaintsItsNewStripWithoutThePointerOverIt
             [&]
             {
                 const auto painted = content->createComponentSnapshot (strip, true, 1.0f);
-                difference =
-                    meanDifference (painted, screenArea (content->localAreaToGlobal (strip), home()));
+                difference = tonvik::test::meanDifference (
+                    painted, tonvik::test::screenArea (content->localAreaToGlobal (strip), home()));
                 return difference < 24.0;
             },
             5000))
