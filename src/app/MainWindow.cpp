@@ -3,6 +3,7 @@
 #include "app/Onboarding.h"
 #include "main/MainComponent.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowManagerFrame.h"
 #include "look/WindowScaleGrip.h"
 #include "look/ThemedDialogs.h"
 #include "look/MacWindowChrome.h"
@@ -80,9 +81,31 @@ void MainWindow::applyUiScale (float factor, bool save)
 
 void MainWindow::setUiScaleBaseSize (int width, int height)
 {
+    const auto bottomBefore = getScreenBounds().getBottom();
     windowScale.setBaseSize (width, height);
     applyUiScale (requestedFactor, false);
+    keepGrowthOnScreen (bottomBefore);
     CorvaleLookAndFeel::endNativeSizeChange (*this);
+}
+
+void MainWindow::keepGrowthOnScreen (int bottomBefore)
+{
+    if (!isShowing())
+        return;
+    const auto bounds = getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+    if (display == nullptr || bounds.getBottom() <= bottomBefore)
+        return;
+    // The size already fits the display; a window the user left hanging below the screen keeps
+    // its bottom where it was, any other keeps its frame inside the user area.
+    const auto frame = WindowManagerFrame::frameOf (*this);
+    const auto outer = frame.addedTo (bounds);
+    const auto userArea = WindowManagerFrame::userAreaOf (*display);
+    const auto limit = juce::jmax (userArea.getBottom(), bottomBefore + frame.getBottom());
+    if (outer.getBottom() <= limit)
+        return;
+    const auto outerTop = juce::jmax (userArea.getY(), limit - outer.getHeight());
+    setTopLeftPosition (bounds.getX(), outerTop + frame.getTop());
 }
 
 void MainWindow::updateMaximiseGlyph()

@@ -88,6 +88,8 @@ private:
     };
 
     void updateScaledContentLayout();
+    // Moves the window up after it grew past the bottom of its display's user area.
+    void keepGrowthOnScreen (int bottomBefore);
     void placeMacWindowButtons();
     void startupStepB (std::function<void()> completion);
     void startupStepC (std::function<void()> completion);

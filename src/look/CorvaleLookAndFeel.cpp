@@ -487,8 +487,18 @@ void CorvaleLookAndFeel::bringWindowToFrontAtLaunch (juce::Component& window)
 
 void CorvaleLookAndFeel::beginNativeSizeChange (juce::Component&) {}
 
+void CorvaleLookAndFeel::hideTooltips()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)))
+            tip->hideTip();
+}
+
 void CorvaleLookAndFeel::endNativeSizeChange (juce::Component& window)
 {
-    if (auto* peer = window.getPeer())
-        peer->performAnyPendingRepaintsNow();
+    // Painting here would run before the window manager has applied the new size: X clips the
+    // drawing to the old size and a grown strip stays unpainted. Queue the whole window instead
+    // (the resize's own repaint was clipped to the old size too).
+    window.repaint();
 }

@@ -56,6 +56,10 @@ public:
     static void endNativeSizeChange (juce::Component& window);
 
     // Menus and tooltips
+    // Hides the tooltip on show at once. A click that opens a window calls it first: JUCE would
+    // hide the tip on its next tick, after the new window had taken the spot, and X left that
+    // spot of the new window unpainted, so the tip seemed to float over it.
+    static void hideTooltips();
     static void drawMenuRow (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text,
                              const juce::String& shortcutText, bool highlighted, bool ticked,
                              const juce::String& tag, bool emphasiseShortcut, bool active,

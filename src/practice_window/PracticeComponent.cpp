@@ -487,6 +487,7 @@ void PracticeComponent::showManager (bool show)
     {
         if (compactMode && onOpenManagerWindow)
         {
+            CorvaleLookAndFeel::hideTooltips();
             onOpenManagerWindow();
             managerFromCompact = true;
             return;

@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
+#include "look/WindowManagerFrame.h"
 
 #include "support/PointerInput.h"
+#include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
 
 // The real main window in this process, on the test display.
@@ -101,4 +103,67 @@ TEST_F (MainWindowTest, TheCornerGripScalesAlongTheDiagonalAndSavesOnRelease)
         tonvik::test::pumpUntil ([&] { return std::abs (UiScale::load() - (before - 0.1f)) < 0.02f; }, 3000))
         << "factor " << window.getUiScale() << ", saved " << UiScale::load() << ", before " << before;
     EXPECT_FLOAT_EQ (UiScale::load(), window.getUiScale());
+}
+
+TEST_F (MainWindowTest, AWindowThatGrowsPaintsItsNewStripWithoutThePointerOverIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished && window.isShowing(); }, 20000));
+    window.setTopLeftPosition (40, 60);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    tonvik::test::xdotool ({"mousemove", "1", "1"});
+
+    // The content asks for more room, as a plug-in added to the chain does, three times: whether
+    // the window paints too early depends on what it painted just before.
+    auto* content = window.getContentComponent();
+    for (int step = 0; step < 3; ++step)
+    {
+        ASSERT_TRUE (tonvik::test::drainMessages());
+        const auto oldHeight = content->getHeight();
+        const auto& scale = window.getWindowScale();
+        window.setUiScaleBaseSize (scale.baseWidth, scale.baseHeight + 70);
+        ASSERT_EQ (content->getHeight(), oldHeight + 70);
+
+        // The corner grip is left out.
+        const juce::Rectangle<int> strip (0, oldHeight, content->getWidth() - 40, 70);
+        double difference = 255.0;
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                const auto painted = content->createComponentSnapshot (strip, true, 1.0f);
+                difference = tonvik::test::meanDifference (
+                    painted, tonvik::test::screenArea (content->localAreaToGlobal (strip), home()));
+                return difference < 24.0;
+            },
+            5000))
+            << "step " << step << ": the screen differs from the painted strip by " << difference
+            << " per channel";
+    }
+}
+
+TEST_F (MainWindowTest, AWindowThatGrowsPastTheBottomOfTheScreenMovesUp)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished && window.isShowing(); }, 20000));
+    const auto userArea = WindowManagerFrame::userAreaOf (
+        *juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()));
+    window.setTopLeftPosition (40, userArea.getBottom() - window.getHeight() - 40);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    const auto frameBottom = [&]
+    { return WindowManagerFrame::frameOf (window).addedTo (window.getScreenBounds()).getBottom(); };
+
+    // The content asks for 200 px more, as a card opening does. The window moves up at once,
+    // before the window manager has a say.
+    const auto& scale = window.getWindowScale();
+    window.setUiScaleBaseSize (scale.baseWidth, scale.baseHeight + 200);
+    EXPECT_LE (frameBottom(), userArea.getBottom());
+    EXPECT_GE (window.getScreenY(), userArea.getY());
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    EXPECT_LE (frameBottom(), userArea.getBottom());
 }

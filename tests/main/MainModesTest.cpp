@@ -202,6 +202,36 @@ TEST_F (MainComponentTest, CompactPracticeCardKeepsItsPlayerControlsInsideTheCar
     }
 }
 
+TEST_F (MainComponentTest, TheCompactPanelsGearTakesItsTooltipAwayWhenItOpensTheManager)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordedFlags flags;
+    buildMain (flags.hooks());
+    juce::TooltipWindow tips (nullptr, 300);
+    main().applyAppMode (Mode::Practice);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    auto& gear = practice->managerButton;
+    ASSERT_TRUE (pumpUntil ([&] { return gear.isShowing(); }, 5000));
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (gear));
+
+    const auto tipShown = [&]
+    { return tips.isVisible() && tips.getTipFor (gear) == "Open Practice Manager"; };
+    ASSERT_TRUE (tonvik::test::hoverUntil (centreOf (gear), tipShown));
+
+    // The tip is gone before the window opens, not on the tooltip's next tick: by then the window
+    // covers its spot, and X left that spot of the new window unpainted.
+    gear.onClick();
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            auto* window = main().getModes().getPracticeWindow();
+            return window != nullptr && window->isShowing();
+        },
+        5000));
+}
+
 TEST_F (MainComponentTest, EscapeClosesEachSideWindowAsItsCloseButtonDoes)
 {
     TONVIK_REQUIRE_DISPLAY();
