@@ -165,16 +165,23 @@ void SideWindowDocking::position (Which which, bool chooseSide)
 
         const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
         setInset (which, inset, true);
+        const juce::Point<int> target (x, y);
+        if (chooseSide || !state.placed || state.placedAt != target)
+        {
+            state.arrived = false;
+            state.placementRetries = 0;
+        }
         state.placed = true;
-        state.placedAt = {x, y};
+        state.placedAt = target;
         // JUCE hears of the window manager's moves late, so its record can hold the target while
         // the window is elsewhere: the X server's answer decides.
-        const juce::Point<int> target (x, y);
         if (window->getScreenPosition() != target)
             window->setTopLeftPosition (target);
         else if (const auto actual = WindowManagerFrame::serverPositionOf (*window);
                  actual.has_value() && *actual != target)
             WindowManagerFrame::moveClientTo (*window, target);
+        else
+            noteArrival (which);
         return;
     }
 }
@@ -184,18 +191,39 @@ void SideWindowDocking::noteUserMove (Which which)
     TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
     auto* window = windowFor (which);
-    if (!state.positioning && state.placed && window != nullptr &&
-        window->getScreenPosition() != state.placedAt)
+    if (state.positioning || !state.placed || window == nullptr)
+        return;
+    if (window->getScreenPosition() == state.placedAt)
+        return;
+    if (!state.arrived && state.side != 0 && state.placementRetries < maxPlacementRetries)
     {
-        state.side = 0;
-        state.pending = true;
+        ++state.placementRetries;
+        position (which, false);
+        return;
     }
+    state.side = 0;
+    state.pending = true;
+}
+
+void SideWindowDocking::noteArrival (Which which)
+{
+    // The window manager places a window as it takes it on, when it also gives it its frame: a
+    // framed window at its place has arrived, and a later move is the user's.
+    auto& state = dock (which);
+    auto* window = windowFor (which);
+    if (state.arrived || !state.placed || window == nullptr || !window->isVisible() ||
+        window->visibleFrame().getTop() == 0)
+        return;
+    if (const auto actual = WindowManagerFrame::serverPositionOf (*window);
+        actual.has_value() && *actual == state.placedAt)
+        state.arrived = true;
 }
 
 void SideWindowDocking::finishMove (Which which)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
+    noteArrival (which);
     if (!state.pending || MainComponent::isMouseButtonHeld())
         return;
     state.pending = false;

@@ -30,7 +30,14 @@ public:
         // Where this class last put the window: the window manager reports that move later, and
         // it is no user move.
         juce::Point<int> placedAt;
+        // Whether the window has been seen where it was last placed. Until then a move is the
+        // window manager placing the newly mapped window its own way, and the place is asked for
+        // again (a few times) instead of the window counting as moved by the user.
+        bool arrived = false;
+        int placementRetries = 0;
     };
+
+    static constexpr int maxPlacementRetries = 3;
 
     static constexpr int snapDistance = 32;
     static constexpr int maxOverlapNeeded = 80;
@@ -68,6 +75,7 @@ private:
     JamWindow* windowFor (Which which) const;
     juce::Component* mainWindow() const;
     void setInset (Which which, int inset, bool docked);
+    void noteArrival (Which which);
 
     juce::Component& main;
     AppModes& modes;
