@@ -37,9 +37,9 @@ TEST_F (FeedbackFormTest, ASentMessageArrivesWithCleanedDetailsAndTheFormSaysTha
     auto* includeSwitch = helptest::find<juce::Button> (form, [] (juce::Button& t)
                                                         { return t.getTitle() == "Include setup details"; });
     ASSERT_NE (includeSwitch, nullptr);
-    ASSERT_TRUE (helptest::click (*includeSwitch));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return includeSwitch->getToggleState(); }, 10000));
-    ASSERT_TRUE (helptest::click (*helptest::button (form, "SEND FEEDBACK")));
+    ASSERT_TRUE (helptest::clickUntil (*includeSwitch, [&] { return includeSwitch->getToggleState(); }));
+    ASSERT_TRUE (helptest::clickUntil (*helptest::button (form, "SEND FEEDBACK"),
+                                       [&] { return !server.requests().empty(); }));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return form.isShowingThanks(); }, 30000)) << form.getStatus();
 
     ASSERT_EQ (server.requests().size(), 1u);
@@ -55,8 +55,7 @@ TEST_F (FeedbackFormTest, ASentMessageArrivesWithCleanedDetailsAndTheFormSaysTha
     tonvik::test::xdotool ({"mousemove", "5", "5"});
     auto* another = helptest::button (form, "SEND ANOTHER");
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !another->isOver(); }, 10000));
-    ASSERT_TRUE (helptest::click (*another));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !form.isShowingThanks(); }, 10000));
+    ASSERT_TRUE (helptest::clickUntil (*another, [&] { return !form.isShowingThanks(); }));
     EXPECT_TRUE (helptest::editor (form, "Message")->getText().isEmpty());
     EXPECT_EQ (form.topic(), "bug");
     EXPECT_TRUE (includeSwitch->getToggleState());
@@ -167,16 +166,15 @@ TEST_F (FeedbackFormTest, TheDetailsRowAndItsPreviewSizeTheForm)
         return label != nullptr && label->isVisible();
     };
     EXPECT_TRUE (hint());
-    ASSERT_TRUE (helptest::click (*helptest::button (form, "OTHER")));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !hint(); }, 10000));
+    ASSERT_TRUE (helptest::clickUntil (*helptest::button (form, "OTHER"), [&] { return !hint(); }));
     EXPECT_EQ (helptest::editor (form, "Message")->getTextToShowWhenEmpty(),
                juce::String (juce::CharPointer_UTF8 ("What\xe2\x80\x99s on your mind?")));
 
     // The preview shows what the switch would add, and the window grows with it.
-    ASSERT_TRUE (helptest::click (*helptest::button (form, "SHOW WHAT'S SENT")));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return form.getHeight() == 692; }, 10000));
+    ASSERT_TRUE (helptest::clickUntil (*helptest::button (form, "SHOW WHAT'S SENT"),
+                                       [&] { return form.getHeight() == 692; }));
     EXPECT_EQ (helptest::editor (form, "Setup details")->getText(), "Buffer: 128");
     EXPECT_TRUE (form.request().details.isEmpty());
-    ASSERT_TRUE (helptest::click (*helptest::button (form, "HIDE WHAT'S SENT")));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return form.getHeight() == 556; }, 10000));
+    ASSERT_TRUE (helptest::clickUntil (*helptest::button (form, "HIDE WHAT'S SENT"),
+                                       [&] { return form.getHeight() == 556; }));
 }

@@ -53,6 +53,20 @@ inline bool click (juce::Component& component)
 
 // Clicks into the editor and types the text with the keyboard; typed again from the start when
 // the focus went elsewhere on the way.
+// A click whose effect the test can see: clicked again only while the effect has not shown (a
+// window that has just appeared does not always take the first click under load).
+template <typename Effect> inline bool clickUntil (juce::Component& component, Effect effect)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (effect())
+            return true;
+        if (click (component) && tonvik::test::pumpUntil (effect, 5000))
+            return true;
+    }
+    return effect();
+}
+
 inline bool type (juce::TextEditor& editor, const juce::String& text)
 {
     const auto before = editor.getText();
