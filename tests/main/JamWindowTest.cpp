@@ -153,14 +153,25 @@ TEST_F (JamWindowTest, TheGripScalesAlongTheDiagonalSavesOnReleaseAndDoubleClick
     window->revealAnimated();
     ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && window->getAlpha() > 0.99f; }, 3000));
 
+    // The drag starts once the window manager has put the window where JUCE thinks it is and the
+    // grip has the pointer.
+    auto gripHasThePointer = [] (juce::Point<int> at)
+    {
+        auto* under = juce::Desktop::getInstance().findComponentAt (at);
+        return under != nullptr && under->isMouseOver();
+    };
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+
     // A tenth of the base diagonal outward adds 0.1 to the factor.
     const auto grip = window->getScreenBounds().getBottomRight() - juce::Point<int> (10, 10);
+    ASSERT_TRUE (tonvik::test::hoverUntil (grip, [&] { return gripHasThePointer (grip); }));
     ASSERT_TRUE (tonvik::test::dragFromTo (grip, grip + juce::Point<int> (104, 58)));
     ASSERT_TRUE (pumpUntil ([&] { return store.customized[(int)Role::Practice]; }, 3000));
     EXPECT_NEAR (window->getUiScale(), 1.1f, 0.02f);
     EXPECT_NEAR (store.scale[(int)Role::Practice], window->getUiScale(), 0.001f);
 
     const auto newGrip = window->getScreenBounds().getBottomRight() - juce::Point<int> (10, 10);
+    ASSERT_TRUE (tonvik::test::hoverUntil (newGrip, [&] { return gripHasThePointer (newGrip); }));
     ASSERT_TRUE (tonvik::test::clickAt (newGrip, 1, false, 2));
     ASSERT_TRUE (pumpUntil ([&] { return !store.customized[(int)Role::Practice]; }, 3000));
     EXPECT_FLOAT_EQ (window->getUiScale(), 1.0f);
