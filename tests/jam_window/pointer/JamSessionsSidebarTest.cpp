@@ -1,10 +1,8 @@
 // The sessions sidebar over a real library and looper: saved and starter jams open again by real
 // clicks, search and groups filter the list, and rename, copy and delete ask first and act on the
 // jam the user chose.
-#include "../JamWindowFixture.h"
-#include "jam/RiffManager.h"
+#include "JamLibraryWindowFixture.h"
 #include "look/ThemedDialogs.h"
-#include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
 #include "support/Waits.h"
 
@@ -12,21 +10,9 @@ using R = RiffRecorder;
 
 namespace
 {
-class JamSessionsSidebarTest : public JamWindowTest
+class JamSessionsSidebarTest : public JamLibraryWindowTest
 {
 protected:
-    RiffRecorderComponent& openWithLibrary()
-    {
-        UserProfileManager::ensureInitialised();
-        library = std::make_unique<RiffManager>();
-        auto& w = open();
-        w.attachLibrary (*library);
-        w.setSize (1700, 700);
-        window->setSize (1700, 740);
-        EXPECT_TRUE (tonvik::test::waitUntilSettled (*window));
-        return w;
-    }
-
     JamSessionsSidebar& sidebar() { return *jam->getSidebar(); }
 
     juce::StringArray rowNames()
@@ -99,8 +85,6 @@ protected:
             return {};
         return std::vector<float> (left.get(), left.get() + samples);
     }
-
-    std::unique_ptr<RiffManager> library;
 };
 } // namespace
 

@@ -1,29 +1,15 @@
 // The sessions sidebar's corner grip used with the real pointer: hovering lights it, dragging
 // scales the sidebar and saves the size when the button is released, the size comes back when
 // the window opens again, and a double-click returns to the normal size.
-#include "../JamWindowFixture.h"
-#include "jam/RiffManager.h"
-#include "storage/UserProfileManager.h"
+#include "JamLibraryWindowFixture.h"
 #include "support/PointerInput.h"
 #include "support/Waits.h"
 
 namespace
 {
-class JamSidebarGripTest : public JamWindowTest
+class JamSidebarGripTest : public JamLibraryWindowTest
 {
 protected:
-    RiffRecorderComponent& openWithLibrary()
-    {
-        UserProfileManager::ensureInitialised();
-        library = std::make_unique<RiffManager>();
-        auto& w = open();
-        w.attachLibrary (*library);
-        w.setSize (1700, 700);
-        window->setSize (1700, 740);
-        EXPECT_TRUE (tonvik::test::waitUntilSettled (*window));
-        return w;
-    }
-
     juce::Point<int> gripCentre() { return jam->getSidebarResizer().getScreenBounds().getCentre(); }
 
     // Drags the grip by the offset and waits until the drag has ended.
@@ -36,8 +22,6 @@ protected:
         ASSERT_TRUE (tonvik::test::pumpUntil ([&grip] { return !grip.isDragging(); }, 5000));
         tonvik::test::drainMessages();
     }
-
-    std::unique_ptr<RiffManager> library;
 };
 } // namespace
 
