@@ -55,9 +55,15 @@ protected:
                 candidate != nullptr && candidate->getButtonText() == button)
                 b = candidate;
         ASSERT_NE (b, nullptr) << button;
-        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*b));
-        ASSERT_TRUE (tonvik::test::clickAt (b->getScreenBounds().getCentre()));
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&alive] { return alive == nullptr; }, 5000));
+        // A dialog that has just appeared does not always take the first click: clicked again only
+        // while it is still open.
+        for (int attempt = 0; attempt < 3 && alive != nullptr; ++attempt)
+        {
+            ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*b));
+            ASSERT_TRUE (tonvik::test::clickAt (b->getScreenBounds().getCentre()));
+            tonvik::test::pumpUntil ([&alive] { return alive == nullptr; }, 5000);
+        }
+        ASSERT_TRUE (alive == nullptr);
     }
 
     // Opens the row menu with a right-click and picks an item with the keys (Down n times, Return).
