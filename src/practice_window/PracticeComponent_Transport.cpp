@@ -351,7 +351,9 @@ void PracticeComponent::timerCallback()
     rememberWaveformView();
 
     const auto now = juce::Time::getMillisecondCounter();
-    if (pendingPresetName.isNotEmpty() && reached (now, pendingPresetDue))
+    // A song's preset link changes the rig only for a song the user sees chosen: a page made
+    // hidden (for a mix the Jam page sends) keeps the link until it is shown.
+    if (pendingPresetName.isNotEmpty() && reached (now, pendingPresetDue) && isShowing())
         loadPendingPreset();
     if (tempoKeyDue != 0 && reached (now, tempoKeyDue))
     {

@@ -51,6 +51,13 @@ TEST_F (MainComponentTest, TheJamPageSendsItsMixToPracticeAndReadsAPresetsScenes
     EXPECT_EQ (song.artist, "Jam");
     EXPECT_EQ (song.preset, main().getCurrentPresetName());
     EXPECT_TRUE (juce::File (song.audio).existsAsFile());
+
+    // The page made hidden for the mix chose its first song, whose linked preset reaches the rig
+    // only once PRACTICE shows that song, never while the jam goes on.
+    const auto* first = &practice->library.songs.front();
+    ASSERT_NE (first->preset, main().getCurrentPresetName());
+    main().applyAppMode (Mode::Practice);
+    EXPECT_TRUE (pumpUntil ([&] { return main().getCurrentPresetName() == first->preset; }, 5000));
 }
 
 TEST_F (MainComponentTest, TheJamPageSeesUnsavedScenesSwitchesOnlyShownScenesAndFollowsTheLibraryOnDisk)
