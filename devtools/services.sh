@@ -28,7 +28,7 @@ start() {
     fi
 
     if ! jack_running; then
-        JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 128 \
+        JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -t "${TONVIK_TEST_JACK_TIMEOUT:-500}" -n "$jack_name" -d dummy -r 48000 -p 128 \
             >"$state/jackd.log" 2>&1 &
         echo $! >"$state/jackd.pid"
         for _ in $(seq 1 100); do
@@ -39,6 +39,8 @@ start() {
     fi
 
     echo "export DISPLAY=$display JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1"
+    # The tests show the server's own account of a JACK failure.
+    echo "export TONVIK_JACKD_LOG=$state/jackd.log"
 }
 
 stop() {

@@ -68,24 +68,45 @@ public:
     }
 
     // Writes that audio_settings.xml, initialises the engine and waits up to 5 s for its device
-    // to run with all of this client's ports; false when the file cannot be written or the device
-    // does not start. JACK shows a new connection only after its next cycle, so a loaded server
-    // can let the device start with some ports and restart it when the rest appear, which
-    // prepares the engine again (and empties the looper) in the middle of a test.
-    bool startEngine (AudioEngine& engine) const
+    // to run with all of this client's ports; a failure says why, with the JACK server's own
+    // account when the tests' services keep its log. JACK shows a new connection only after its
+    // next cycle, so a loaded server can let the device start with some ports and restart it when
+    // the rest appear, which prepares the engine again (and empties the looper) in the middle of
+    // a test.
+    ::testing::AssertionResult startEngine (AudioEngine& engine) const
     {
+        if (client == nullptr)
+            return ::testing::AssertionFailure()
+                   << "the test's JACK client " << name << " did not open" << jackServerLogTail();
         const auto settings = AudioEngine::getAudioSettingsFile();
         settings.getParentDirectory().createDirectory();
         if (!settings.replaceWithText (settingsXml()))
-            return false;
+            return ::testing::AssertionFailure() << "cannot write " << settings.getFullPathName();
         engine.initialise();
-        return pumpUntil (
-            [&]
-            {
-                return engine.isDeviceRunning() && engine.getActiveInputChannelCount() == 1 &&
-                       engine.getActiveOutputChannelCount() == 2;
-            },
-            5000);
+        if (pumpUntil (
+                [&]
+                {
+                    return engine.isDeviceRunning() && engine.getActiveInputChannelCount() == 1 &&
+                           engine.getActiveOutputChannelCount() == 2;
+                },
+                5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the engine's device did not run on " << name << " (device error: \""
+               << engine.getAudioDeviceError() << "\", inputs " << engine.getActiveInputChannelCount()
+               << ", outputs " << engine.getActiveOutputChannelCount() << ")" << jackServerLogTail();
+    }
+
+    // The last lines of the JACK server's log, when the tests' services name it.
+    static std::string jackServerLogTail()
+    {
+        const auto path = juce::SystemStats::getEnvironmentVariable ("TONVIK_JACKD_LOG", {});
+        if (path.isEmpty() || !juce::File (path).existsAsFile())
+            return {};
+        juce::StringArray lines;
+        juce::File (path).readLines (lines);
+        lines.removeRange (0, lines.size() - 30);
+        return "\n--- the JACK server's log (last lines)\n" + lines.joinIntoString ("\n").toStdString();
     }
 
     // Wires another JACK client (a whole application) to this one: its audio outputs into

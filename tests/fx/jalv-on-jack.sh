@@ -2,9 +2,10 @@
 # The built LV2 bundle in a host outside JUCE: jalv loads Tonvik FX on the running JACK server
 # (the tests' dummy server), a metronome plays into it, and its outputs carry the sound (with no
 # rig loaded the FX passes its input through). jalv must still run afterwards and end cleanly.
-#   jalv-on-jack.sh <folder holding "Tonvik FX.lv2">
+#   jalv-on-jack.sh <folder holding "Tonvik FX.lv2"> <jack_peak_probe>
 set -euo pipefail
 folder="$(cd "$1" && pwd)"
+probe="$2"
 uri="https://tonvik.invalid/fx"
 work="$(mktemp -d)"
 fx="tonvik-fx-test-$$"
@@ -18,6 +19,9 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $1"
     for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
+    if [ -n "${TONVIK_JACKD_LOG:-}" ] && [ -f "$TONVIK_JACKD_LOG" ]; then
+        echo "--- the JACK server's log (last lines)"; tail -40 "$TONVIK_JACKD_LOG"
+    fi
     exit 1
 }
 
@@ -50,28 +54,12 @@ click="$(jack_lsp | grep "^$metro:" | head -1)"
 jack_connect "$click" "$fx:audio_in_1" || fail "could not connect the metronome"
 jack_connect "$click" "$fx:audio_in_2" || fail "could not connect the metronome"
 
-# jack_rec's disk thread can miss its last wake-up and never end, so the recording counts as done
-# when jack_rec ends or once the file holds the whole second; sox then reads what was written
-# whatever length the header still claims.
-rate="$(jack_samplerate)"
-jack_rec -f "$work/out.wav" -d 1 -b 16 "$fx:audio_out_1" "$fx:audio_out_2" >"$work/rec.log" 2>&1 &
-rec_pid=$!
-pids+=("$rec_pid")
-for _ in $(seq 1 300); do
-    kill -0 "$rec_pid" 2>/dev/null || break
-    [ "$(stat -c %s "$work/out.wav" 2>/dev/null || echo 0)" -gt $((rate * 4 + 44)) ] && break
-    sleep 0.1
-done
-if kill -0 "$rec_pid" 2>/dev/null; then
-    kill -INT "$rec_pid" 2>/dev/null || true
-    wait "$rec_pid" 2>/dev/null || true
-elif ! wait "$rec_pid"; then
-    fail "could not record the plug-in's outputs"
-fi
-[ -s "$work/out.wav" ] || fail "could not record the plug-in's outputs"
-peak="$(sox --ignore-length "$work/out.wav" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4 }')"
+# A second of the plug-in's outputs, heard by a JACK client of the tests' own.
+"$probe" 1 "$fx:audio_out_1" "$fx:audio_out_2" >"$work/probe.log" 2>&1 \
+    || fail "JACK did not play the plug-in's outputs for a second"
+peak="$(awk '/^frames/ { print $4 }' "$work/probe.log")"
 echo "output peak: $peak dB"
-awk -v p="$peak" 'BEGIN { exit !(p != "-inf" && p + 0 > -20) }' || fail "the outputs are silent ($peak dB)"
+awk -v p="$peak" 'BEGIN { exit !(p + 0 > -20) }' || fail "the outputs are silent ($peak dB)"
 
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while processing"
 kill -INT "$jalv_pid"
