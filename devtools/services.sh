@@ -28,7 +28,10 @@ start() {
     fi
 
     if ! jack_running; then
-        JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -t "${TONVIK_TEST_JACK_TIMEOUT:-500}" -n "$jack_name" -d dummy -r 48000 -p 128 \
+        # A client that finishes a cycle late (a loaded machine runs them without real-time
+        # priority) holds the whole graph until the server's client timeout: 100 ms instead of the
+        # default 500 ms lets a test hear its audio again soon after instead of a second later.
+        JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -t 100 -n "$jack_name" -d dummy -r 48000 -p 128 \
             >"$state/jackd.log" 2>&1 &
         echo $! >"$state/jackd.pid"
         for _ in $(seq 1 100); do
@@ -46,7 +49,13 @@ start() {
 stop() {
     for name in jackd openbox xvfb; do
         if [ -f "$state/$name.pid" ]; then
-            kill "$(cat "$state/$name.pid")" 2>/dev/null || true
+            pid="$(cat "$state/$name.pid")"
+            kill "$pid" 2>/dev/null || true
+            # A start right after must not find the old server still answering.
+            for _ in $(seq 1 50); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
             rm -f "$state/$name.pid"
         fi
     done
