@@ -16,7 +16,9 @@ jack_running() {
 start() {
     mkdir -p "$state"
     if ! DISPLAY="$display" xdpyinfo >/dev/null 2>&1; then
-        Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+        # No auto-repeat (-r): on a loaded machine the release of a key that a test presses can
+        # come later than the repeat delay, and the key would arrive several times.
+        Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp -r >"$state/xvfb.log" 2>&1 &
         echo $! >"$state/xvfb.pid"
         for _ in $(seq 1 100); do
             DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
