@@ -187,12 +187,14 @@ void JamWindow::resized()
     else if (!applyingSize)
     {
         // On X11 the window manager resizes the window directly, with no native live resize
-        // around it: a width the user gave the shown, framed Jam window is theirs to keep (the
-        // window manager's own adjustments while it maps the window come before the frame).
+        // around it: a width the user gave the shown, framed Jam window by dragging (a mouse
+        // button held) is theirs to keep. The window manager's own adjustments while it maps the
+        // window can be reported late, after the frame, but never with a button held.
         const auto previousWidth = baseWidth;
         takeBaseFromClient();
         if (isJam() && isShowing() && baseWidth != previousWidth && !widthCustomized &&
-            getPeer() != nullptr && (bool)getPeer()->getFrameSizeIfPresent())
+            getPeer() != nullptr && (bool)getPeer()->getFrameSizeIfPresent() &&
+            juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
         {
             widthCustomized = true;
             if (prefs.saveJamWidthCustomized)

@@ -102,6 +102,7 @@ TEST_F (JamWindowTest, AJamWidthGivenThroughTheWindowManagerComesBackAtTheNextOp
 {
     TONVIK_REQUIRE_DISPLAY();
     auto jam = open (Role::Jam, 1.0f);
+    jam->setTopLeftPosition (20, 20);
     jam->revealAnimated();
     // Framed by the window manager, so that it is the one to apply a new size.
     ASSERT_TRUE (pumpUntil (
@@ -112,24 +113,37 @@ TEST_F (JamWindowTest, AJamWidthGivenThroughTheWindowManagerComesBackAtTheNextOp
         5000));
     EXPECT_FALSE (store.jamWidthCustomized) << "showing the window is no resize by the user";
 
-    // The window manager (openbox) applies the new size, as when the user drags the frame's edge.
-    const auto id = juce::String ((juce::int64) (juce::pointer_sized_int)jam->getPeer()->getNativeHandle());
-    // A request that reaches openbox while it is still placing the new window is dropped; the
-    // same size asked again changes nothing more, so it is asked until it shows.
-    const auto height = juce::String (jam->getHeight());
-    auto resized = false;
-    for (int attempt = 0; attempt < 10 && !resized; ++attempt)
-    {
-        ASSERT_TRUE (tonvik::test::xdotool ({"windowsize", id, "1300", height}));
-        resized = pumpUntil ([&] { return jam->getWidth() == 1300; }, 1000);
-    }
-    ASSERT_TRUE (resized);
+    // The user resizes it through the window manager: openbox's Alt + right-button drag, from
+    // the right part of the window outward. The window manager applies each size itself, and the
+    // window sees them while the button is still held.
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*jam));
+    const auto before = jam->getWidth();
+    const auto bounds = jam->getScreenBounds();
+    const juce::Point<int> grab (bounds.getRight() - 30, bounds.getCentreY());
+    juce::StringArray drag{"mousemove",
+                           juce::String (grab.x),
+                           juce::String (grab.y),
+                           "sleep",
+                           "0.1",
+                           "keydown",
+                           "alt",
+                           "mousedown",
+                           "3"};
+    for (int step = 1; step <= 8; ++step)
+        drag.addArray (
+            {"sleep", "0.03", "mousemove", juce::String (grab.x + 20 * step), juce::String (grab.y)});
+    ASSERT_TRUE (tonvik::test::xdotool (drag));
+    const auto resized = pumpUntil ([&] { return jam->getWidth() > before + 100; }, 5000);
+    tonvik::test::xdotool ({"mouseup", "3", "keyup", "alt"});
+    ASSERT_TRUE (resized) << jam->getWidth();
     EXPECT_TRUE (store.jamWidthCustomized);
+    const auto given = jam->getBaseSize().x;
+    EXPECT_GT (given, before + 100);
     jam->closeButtonPressed();
     jam.reset();
 
     jam = open (Role::Jam, 1.0f);
-    EXPECT_EQ (jam->getBaseSize().x, 1300);
+    EXPECT_EQ (jam->getBaseSize().x, given);
 }
 
 TEST_F (JamWindowTest, ATopEdgeDragAloneChangesNothingVerticallyForPractice)
