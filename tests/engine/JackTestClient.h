@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <jack/jack.h>
 #include <juce_core/juce_core.h>
@@ -67,7 +68,7 @@ public:
                name + "\" audioInputDeviceName=\"" + name + "\"/>\n";
     }
 
-    // Writes that audio_settings.xml, initialises the engine and waits up to 5 s for its device
+    // Writes that audio_settings.xml, initialises the engine and waits for its device
     // to run with all of this client's ports; a failure says why, with the JACK server's own
     // account when the tests' services keep its log. JACK shows a new connection only after its
     // next cycle, so a loaded server can let the device start with some ports and restart it when
@@ -89,7 +90,7 @@ public:
                     return engine.isDeviceRunning() && engine.getActiveInputChannelCount() == 1 &&
                            engine.getActiveOutputChannelCount() == 2;
                 },
-                5000))
+                deviceStartWaitMs))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "the engine's device did not run on " << name << " (device error: \""

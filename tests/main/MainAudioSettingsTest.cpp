@@ -1,6 +1,7 @@
 // The Audio Settings window on real devices: the running JACK server, and an ALSA device of the
 // user's own ALSA configuration (a null PCM) where rates and buffer sizes can be chosen.
 #include "MainHarness.h"
+#include "support/Waits.h"
 #include "engine/JackTestClient.h"
 #include "help/AudioSetupAdvice.h"
 #include "main/AudioSettingsPanel.h"
@@ -217,7 +218,7 @@ TEST_F (MainAudioSettingsTest, ChoosingSampleRateAndBufferSizeRestartsTheEngineA
     setup.sampleRate = 48000;
     setup.bufferSize = 256;
     ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
-    ASSERT_TRUE (pumpUntil ([&] { return engine->isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return engine->isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
     pumpMessages (100);
 
     // This device lists well over a hundred inputs: the stereo choice is still the only id 100.

@@ -9,6 +9,10 @@ namespace tonvik::test
 // machine a window, a popup or a JACK cycle can take seconds, and the limit is not what is tested.
 constexpr int shortestConditionWaitMs = 10000;
 
+// An audio device opening on the tests' JACK server: a few clients open, activate and connect,
+// each of which waits for the server's next cycle, which a loaded machine can delay.
+constexpr int deviceStartWaitMs = 30000;
+
 // Runs the message loop until every message posted before the call has been delivered (a button's
 // triggerClick, an async update, a callAsync): a marker posted behind them must come out.
 bool drainMessages();

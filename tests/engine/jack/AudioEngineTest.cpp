@@ -4,6 +4,7 @@
 #include "engine/RigFixturePlugins.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tools/Tuner.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ protected:
 
     static bool waitForDevice (AudioEngine& engine)
     {
-        return tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000);
+        return tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); },
+                                        tonvik::test::deviceStartWaitMs);
     }
 
     juce::AudioPluginFormatManager formats;

@@ -8,6 +8,7 @@
 #include "jam/RiffRecorder.h"
 #include "practice/PracticePlayer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tools/AudioRecorder.h"
 #include "tools/Metronome.h"
 #include "tools/Tuner.h"
@@ -250,7 +251,8 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheRigIsPlay
 
     CountingEngine engine;
     engine.initialise();
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
     auto& guitar = engine.getPluginChain();
     ASSERT_EQ (guitar.addPlugin (amp, formats, {}, false, -1), "");
     ASSERT_EQ (guitar.addPlugin (delay, formats, {}, false, -1), "");
@@ -397,7 +399,8 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileABackingTrac
 
     CountingEngine engine;
     engine.initialise();
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
     engine.setOutputMuted (false);
     auto& player = engine.practicePlayer;
     player.load (tracks[0], 0.75, 2);
@@ -446,7 +449,8 @@ TEST_F (AudioThreadSafetyTest, CallbackNeitherAllocatesNorLocksWhileTheLooperCou
 
     CountingEngine engine;
     engine.initialise();
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
     // JACK connects the ports a moment after the start, and the device restart prepares the looper.
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getActiveOutputChannelCount() == 2; }, 3000));
     engine.setOutputMuted (false);

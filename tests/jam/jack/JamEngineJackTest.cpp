@@ -4,6 +4,7 @@
 #include "engine/JackTestClient.h"
 #include "jam/RiffRecorder.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,8 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOverTheDrums)
 
     AudioEngine engine;
     engine.initialise();
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getActiveOutputChannelCount() == 2; }, 3000));
     engine.setOutputMuted (false);
     engine.getTransport().setBpm (240.0); // a bar is one second

@@ -5,6 +5,7 @@
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticePlayer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tools/AudioRecorder.h"
 
 namespace
@@ -28,7 +29,8 @@ protected:
                                                       : 0.25f;
                                     }));
         engine.initialise();
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, 5000));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); },
+                                              tonvik::test::deviceStartWaitMs));
         engine.setOutputMuted (false);
         engine.practicePlayer.load (track, 1.0, 0);
         ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.practicePlayer.poll(); }, 10000));
