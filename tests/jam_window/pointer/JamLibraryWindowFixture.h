@@ -16,8 +16,10 @@ protected:
         library = std::make_unique<RiffManager>();
         auto& w = open();
         w.attachLibrary (*library);
-        w.setSize (1700, 700);
-        window->setSize (1700, 740);
+        // As wide as the display allows (1600 px): a window manager treats a window wider than
+        // the display its own way.
+        w.setSize (1560, 700);
+        window->setSize (1560, 740);
         EXPECT_TRUE (tonvik::test::waitUntilSettled (*window));
         return w;
     }
