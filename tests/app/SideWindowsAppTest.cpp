@@ -70,7 +70,10 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
             jamId = windowOf (app.pid(), "Jam");
             return jamId.isNotEmpty() && isViewable (jamId) && geometryOf (jamId).frameTop > 0;
         },
-        10000));
+        10000))
+        << "Jam window \"" << jamId << "\" viewable " << (jamId.isNotEmpty() && isViewable (jamId))
+        << ", frame top " << (jamId.isNotEmpty() ? geometryOf (jamId).frameTop : -1) << "\n"
+        << appLog().getLastCharacters (3000);
 
     // Docked: the Jam window's outer edge touches the main window, its page level with the header
     // card (16 px down the main window's content at the factor 0.75), yet never above the screen.
