@@ -154,19 +154,17 @@ protected:
         return *panel;
     }
 
-    // Opens the add menu and picks the plug-in from its maker's submenu, by clicks.
-    void addByClicks (const juce::PluginDescription& plugin)
+    // Opens the add menu and rests on the plug-in maker's row until the plug-in's row shows. A
+    // menu closes when its application loses the focus, as it does when the window manager hands
+    // the focus around late after another window closed: the menu is then opened again.
+    bool showPluginRow (const juce::PluginDescription& plugin, juce::String& missing)
     {
-        const auto before = engine->getPluginChain().getNumPlugins();
-        const auto added = [&] { return engine->getPluginChain().getNumPlugins() > before; };
-        juce::String missing;
-        // A menu closes when its application loses the focus, as it does when the window manager
-        // hands the focus around late after the Plugins window closed: the menu is opened again.
-        for (int attempt = 0; attempt < 3 && !added(); ++attempt)
+        for (int attempt = 0; attempt < 3; ++attempt)
         {
             juce::PopupMenu::dismissAllActiveMenus();
-            ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
-            ASSERT_TRUE (click (guitarPanel().getAddButton()));
+            if (!pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000) ||
+                !click (guitarPanel().getAddButton()))
+                continue;
             juce::Component* maker = nullptr;
             if (!pumpUntil ([&] { return (maker = menuRow (plugin.manufacturerName)) != nullptr; }, 5000))
             {
@@ -174,12 +172,27 @@ protected:
                 continue;
             }
             // Resting on the maker's row opens its submenu, as a hand does.
-            if (!hoverUntil (maker->getScreenBounds().getCentre(),
-                             [&] {
-                                 return pluginRow (plugin) != nullptr ||
-                                        CorvaleLookAndFeel::openMenuWindows().empty();
-                             }) ||
-                pluginRow (plugin) == nullptr)
+            if (hoverUntil (maker->getScreenBounds().getCentre(),
+                            [&] {
+                                return pluginRow (plugin) != nullptr ||
+                                       CorvaleLookAndFeel::openMenuWindows().empty();
+                            }) &&
+                pluginRow (plugin) != nullptr)
+                return true;
+            missing = "no row for " + plugin.name;
+        }
+        return false;
+    }
+
+    // Opens the add menu and picks the plug-in from its maker's submenu, by clicks.
+    void addByClicks (const juce::PluginDescription& plugin)
+    {
+        const auto before = engine->getPluginChain().getNumPlugins();
+        const auto added = [&] { return engine->getPluginChain().getNumPlugins() > before; };
+        juce::String missing;
+        for (int attempt = 0; attempt < 3 && !added(); ++attempt)
+        {
+            if (!showPluginRow (plugin, missing))
                 continue;
             // The row's left column is its favourite star; the name is further right.
             tonvik::test::chooseMenuRow (
@@ -373,11 +386,8 @@ TEST_F (MainSetupTest, TheWelcomeChecksTheAudioScansAndIsNotShownAgain)
         return;
     // The VST3 effect the scan found is offered too, under its maker.
     const auto testFx = rigtest::testFx();
-    ASSERT_TRUE (click (guitarPanel().getAddButton()));
-    juce::Component* maker = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (maker = menuRow (testFx.manufacturerName)) != nullptr; }, 5000));
-    ASSERT_TRUE (clickAt (maker->getScreenBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return pluginRow (testFx) != nullptr; }, 5000)) << testFx.name;
+    juce::String missing;
+    EXPECT_TRUE (showPluginRow (testFx, missing)) << missing;
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 3000));
 
