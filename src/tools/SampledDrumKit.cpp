@@ -30,8 +30,7 @@ SampledDrumKit::ResourceLookup resourceLookup = namedResource;
 const std::vector<float> noTake;
 
 // Linear interpolation of the source at `step` source samples per output sample.
-void resampleInto (std::vector<float>& out, int length, double step, const std::function<float (int)>& source,
-                   int sourceLength)
+void resampleInto (std::vector<float>& out, int length, double step, const float* source, int sourceLength)
 {
     out.resize ((size_t)length);
     for (int k = 0; k < length; ++k)
@@ -40,8 +39,8 @@ void resampleInto (std::vector<float>& out, int length, double step, const std::
         const auto i0 = juce::jmin (sourceLength - 1, (int)std::floor (u));
         const auto i1 = juce::jmin (sourceLength - 1, i0 + 1);
         const auto f = (float)(u - i0);
-        const auto a = source (i0);
-        out[(size_t)k] = a + (source (i1) - a) * f;
+        const auto a = source[i0];
+        out[(size_t)k] = a + (source[i1] - a) * f;
     }
 }
 
@@ -61,17 +60,17 @@ void loadTake (std::vector<float>& slot, const juce::String& resourceName, doubl
     juce::AudioBuffer<float> file (channels, fileLength);
     if (!reader->read (&file, 0, fileLength, 0, true, true))
         return;
+    // The channels' mean, made once: the interpolation reads every source sample twice.
+    std::vector<float> mono ((size_t)fileLength);
+    for (int i = 0; i < fileLength; ++i)
+    {
+        auto sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sum += file.getSample (c, i);
+        mono[(size_t)i] = sum / (float)channels;
+    }
     const auto length = juce::jmax (1, juce::roundToInt (rate * fileLength / reader->sampleRate));
-    resampleInto (
-        slot, length, reader->sampleRate / rate,
-        [&] (int i)
-        {
-            auto sum = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                sum += file.getSample (c, i);
-            return sum / (float)channels;
-        },
-        fileLength);
+    resampleInto (slot, length, reader->sampleRate / rate, mono.data(), fileLength);
 }
 } // namespace
 
@@ -153,9 +152,8 @@ std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::bankFor (double samp
             if (!high.empty())
             {
                 const auto n = (int)high.size();
-                resampleInto (
-                    loaded->lowerToms[(size_t)set][(size_t)take], (int)std::ceil (n / lowerTomStep),
-                    lowerTomStep, [&high] (int i) { return high[(size_t)i]; }, n);
+                resampleInto (loaded->lowerToms[(size_t)set][(size_t)take], (int)std::ceil (n / lowerTomStep),
+                              lowerTomStep, high.data(), n);
             }
         }
     latest = loaded;
