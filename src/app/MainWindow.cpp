@@ -283,8 +283,20 @@ void MainWindow::showWindow()
     CorvaleLookAndFeel::bringWindowToFrontAtLaunch (*this);
 }
 
+void MainWindow::drawContentAhead()
+{
+    auto* content = getContentComponent();
+    if (content == nullptr || isVisible())
+        return;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto scale = windowScale.scale * (display != nullptr ? (float)display->scale : 1.0f);
+    [[maybe_unused]] const auto frame =
+        content->createComponentSnapshot (content->getLocalBounds(), true, scale);
+}
+
 void MainWindow::beginStartup (std::function<void()> completion)
 {
+    later (*this, 0, [] (MainWindow& window) { window.drawContentAhead(); });
     later (*this, 100,
            [completion] (MainWindow& window)
            {
