@@ -296,7 +296,12 @@ void MainWindow::drawContentAhead()
 
 void MainWindow::beginStartup (std::function<void()> completion)
 {
-    later (*this, 0, [] (MainWindow& window) { window.drawContentAhead(); });
+    later (*this, 0,
+           [] (MainWindow& window)
+           {
+               window.drawContentAhead();
+               window.audioEngine.listDevicesAhead();
+           });
     later (*this, 100,
            [completion] (MainWindow& window)
            {
