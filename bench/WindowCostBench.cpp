@@ -1,7 +1,10 @@
 // Start-up time and idle CPU of Tonvik's PLAY window against a bare JUCE window built by the
 // project (bench/bare), measured from outside, the two sides alternating in one run.
-// Start-up: from the spawn to the window being viewable, found through the window manager's
-// client list and _NET_WM_PID. Idle: CPU time of every thread over a quiet stretch after the
+// Start-up: from the spawn to the window showing its content: found through the window manager's
+// client list and _NET_WM_PID, viewable at its settled size, and its pixels (a few rows across it)
+// those of the same side's window captured settled in a warm-up run. Being viewable alone is not
+// enough: a window is mapped before its first frame is drawn, and the two sides draw their first
+// frames at very different costs. Idle: CPU time of every thread over a quiet stretch after the
 // window settled, from /proc/<pid>/task/*/schedstat (nanoseconds), given per thread name.
 // Needs the test display and JACK server (devtools/services.sh); skips without a display.
 #include "BenchFigures.h"
@@ -10,6 +13,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
@@ -27,14 +31,8 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-struct Side
-{
-    std::string name;
-    juce::File program;
-};
-
-// A window of the process that the window manager lists and that is viewable.
-bool windowViewable (Display* display, pid_t pid)
+// The window of the process that the window manager lists and that is viewable, or 0.
+Window viewableWindow (Display* display, pid_t pid)
 {
     const auto clientList = XInternAtom (display, "_NET_CLIENT_LIST", False);
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
@@ -45,10 +43,10 @@ bool windowViewable (Display* display, pid_t pid)
     if (XGetWindowProperty (display, DefaultRootWindow (display), clientList, 0, 4096, False, XA_WINDOW,
                             &type, &format, &count, &after, &data) != Success ||
         data == nullptr)
-        return false;
-    bool found = false;
+        return 0;
+    Window found = 0;
     const auto* windows = reinterpret_cast<Window*> (data);
-    for (unsigned long i = 0; i < count && !found; ++i)
+    for (unsigned long i = 0; i < count && found == 0; ++i)
     {
         unsigned char* pidData = nullptr;
         unsigned long pidCount = 0;
@@ -58,8 +56,9 @@ bool windowViewable (Display* display, pid_t pid)
             (pid_t) * reinterpret_cast<unsigned long*> (pidData) == pid)
         {
             XWindowAttributes attributes{};
-            found = XGetWindowAttributes (display, windows[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable;
+            if (XGetWindowAttributes (display, windows[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable)
+                found = windows[i];
         }
         if (pidData != nullptr)
             XFree (pidData);
@@ -67,6 +66,57 @@ bool windowViewable (Display* display, pid_t pid)
     XFree (data);
     return found;
 }
+
+// What a window shows: its size and a few of its pixel rows.
+struct Looks
+{
+    static constexpr int rows = 8;
+    int width = 0, height = 0;
+    std::vector<unsigned long> pixels; // rows x width
+
+    static Looks of (Display* display, Window window)
+    {
+        Looks looks;
+        XWindowAttributes attributes{};
+        if (window == 0 || XGetWindowAttributes (display, window, &attributes) == 0 || attributes.width < 2 ||
+            attributes.height < 2)
+            return looks;
+        looks.width = attributes.width;
+        looks.height = attributes.height;
+        for (int row = 0; row < rows; ++row)
+        {
+            const auto y = (2 * row + 1) * looks.height / (2 * rows);
+            auto* image = XGetImage (display, window, 0, y, (unsigned)looks.width, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return {};
+            for (int x = 0; x < looks.width; ++x)
+                looks.pixels.push_back (XGetPixel (image, x, 0) & 0xffffff);
+            XDestroyImage (image);
+        }
+        return looks;
+    }
+
+    bool valid() const { return !pixels.empty(); }
+
+    // The same size, and nearly every sampled pixel the same colour: a settled window's text or a
+    // hover highlight may differ a little from run to run, an undrawn window differs everywhere.
+    bool matches (const Looks& settled) const
+    {
+        if (!valid() || width != settled.width || height != settled.height)
+            return false;
+        size_t same = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            same += pixels[i] == settled.pixels[i] ? 1 : 0;
+        return (double)same >= 0.97 * (double)pixels.size();
+    }
+};
+
+struct Side
+{
+    std::string name;
+    juce::File program;
+    Looks settled; // the window settled after a warm-up start
+};
 
 pid_t spawn (const juce::File& program, const juce::File& home)
 {
@@ -135,8 +185,9 @@ std::map<std::string, double> threadCpu (pid_t pid)
 
 struct Run
 {
-    double startupMs = -1.0;
-    std::map<std::string, double> startupCpuMs; // per thread name, until the window was viewable
+    double viewableMs = -1.0;
+    double startupMs = -1.0;                    // until the window showed its settled content
+    std::map<std::string, double> startupCpuMs; // per thread name, until then
     std::map<std::string, double> idlePercent;  // of one core, per thread name; "" is the whole process
 };
 
@@ -151,7 +202,10 @@ Run measure (Display* display, const Side& side, const juce::File& homeTemplate,
         return run;
     while (Clock::now() - start < std::chrono::seconds (30))
     {
-        if (windowViewable (display, pid))
+        const auto window = viewableWindow (display, pid);
+        if (window != 0 && run.viewableMs < 0.0)
+            run.viewableMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        if (window != 0 && Looks::of (display, window).matches (side.settled))
         {
             run.startupMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
             for (const auto& [name, ns] : threadCpu (pid))
@@ -184,6 +238,25 @@ Run measure (Display* display, const Side& side, const juce::File& homeTemplate,
     home.deleteRecursively();
     return run;
 }
+Looks settledLooks (Display* display, const Side& side, const juce::File& homeTemplate)
+{
+    const auto home = juce::File::createTempFile ("window-bench-home");
+    homeTemplate.copyDirectoryTo (home);
+    const auto pid = spawn (side.program, home);
+    Looks looks;
+    const auto started = Clock::now();
+    while (pid > 0 && viewableWindow (display, pid) == 0 &&
+           Clock::now() - started < std::chrono::seconds (30))
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    if (pid > 0)
+    {
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        looks = Looks::of (display, viewableWindow (display, pid));
+        stop (pid);
+    }
+    home.deleteRecursively();
+    return looks;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -195,10 +268,13 @@ int main (int argc, char** argv)
         std::printf ("No X display: start-up and idle figures skipped (start devtools/services.sh)\n");
         return 0;
     }
+    // A window of the client list can be gone by the time it is asked about (a closing run's):
+    // the failed request answers as a missing property instead of ending the bench.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     const auto folder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    const Side sides[] = {{"Tonvik", folder.getChildFile ("Tonvik")},
-                          {"bare JUCE window", folder.getChildFile ("tonvik_bare_window")}};
+    Side sides[] = {{"Tonvik", folder.getChildFile ("Tonvik"), {}},
+                    {"bare JUCE window", folder.getChildFile ("tonvik_bare_window"), {}}};
     for (const auto& side : sides)
         if (!side.program.existsAsFile())
         {
@@ -215,7 +291,7 @@ int main (int argc, char** argv)
     {
         const auto pid = spawn (sides[0].program, homeTemplate);
         const auto started = Clock::now();
-        while (!windowViewable (display, pid) && Clock::now() - started < std::chrono::seconds (30))
+        while (viewableWindow (display, pid) == 0 && Clock::now() - started < std::chrono::seconds (30))
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         std::this_thread::sleep_for (std::chrono::seconds (2));
         stop (pid);
@@ -228,18 +304,31 @@ int main (int argc, char** argv)
                              library.getFullPathName().toRawUTF8());
     }
 
+    // Each side once more as it is measured, to see its window settled (and to warm both alike).
+    for (auto& side : sides)
+    {
+        side.settled = settledLooks (display, side, homeTemplate);
+        if (!side.settled.valid())
+        {
+            std::printf ("%s showed no window\n", side.name.c_str());
+            return 1;
+        }
+    }
+
     // --startup-only leaves out the idle stretches (a quick start-up figure while working on it).
     const auto startupOnly = argc > 1 && std::string (argv[argc - 1]) == "--startup-only";
     const auto startupRuns = smoke ? 1 : 12;
     const auto idleRuns = smoke ? 1 : startupOnly ? 0 : 5;
     const auto idleSeconds = smoke ? 1.0 : 10.0;
-    std::vector<double> startup[2], idle[2];
+    std::vector<double> viewable[2], startup[2], idle[2];
     std::map<std::string, std::vector<double>> threads[2], startupThreads[2];
     for (int i = 0; i < startupRuns; ++i)
         for (int k = 0; k < 2; ++k)
         {
             const auto s = (i % 2 == 0) ? k : 1 - k; // which side goes first alternates
             const auto run = measure (display, sides[s], homeTemplate, i < idleRuns ? idleSeconds : 0.0);
+            if (run.viewableMs >= 0.0)
+                viewable[s].push_back (run.viewableMs);
             if (run.startupMs >= 0.0)
                 startup[s].push_back (run.startupMs);
             for (const auto& [name, ms] : run.startupCpuMs)
@@ -255,12 +344,15 @@ int main (int argc, char** argv)
         idleRatio.push_back (idle[0][i] / std::max (idle[1][i], 1.0e-6));
     for (int s = 0; s < 2; ++s)
     {
-        benchfigures::printValues ("Start-up to a viewable window, " + sides[s].name, startup[s], "ms");
+        benchfigures::printValues ("Start-up to a viewable window, " + sides[s].name, viewable[s], "ms");
+        benchfigures::printValues ("Start-up to the window's content drawn, " + sides[s].name, startup[s],
+                                   "ms");
         for (const auto& [name, values] : startupThreads[s])
             if (benchfigures::median (values) >= 0.5)
                 benchfigures::printValues ("    CPU until then, thread " + name, values, "ms");
     }
-    benchfigures::printRatio ("Start-up Tonvik / bare JUCE window", startupRatio, "at most 2");
+    benchfigures::printRatio ("Start-up to the content drawn, Tonvik / bare JUCE window", startupRatio,
+                              "at most 2");
     for (int s = 0; s < 2; ++s)
     {
         benchfigures::printValues ("Idle CPU, " + sides[s].name + " (% of one core)", idle[s], "%");

@@ -17,6 +17,7 @@
 #include "storage/StoreTemporaries.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
+#include "tools/SampledDrumKit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,10 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
             juce::Process::terminate();
         return;
     }
+
+    // The drum takes the audio device's start decodes for the metronome are decoded meanwhile,
+    // at the rate a device opens at without saved settings (and JACK's usual one).
+    SampledDrumKit::buildBankAhead (48000.0);
 
     // JUCE scans every system font folder before it makes its first typeface, even one from
     // memory; that scan runs beside the steps below (which mostly wait for the display's

@@ -33,8 +33,11 @@ void later (MainWindow& window, int milliseconds, std::function<void (MainWindow
 }
 } // namespace
 
+// The native window is made once it is set up: JUCE's Linux peer makes a window it re-creates for
+// the native title bar or the resizing (and the always-on-top) visible on screen, so a window
+// made at once would show, empty, long before the start-up shows it.
 MainWindow::MainWindow()
-    : DocumentWindow ("Tonvik", CorvaleLookAndFeel::background, DocumentWindow::allButtons, true)
+    : DocumentWindow ("Tonvik", CorvaleLookAndFeel::background, DocumentWindow::allButtons, false)
 {
     Onboarding::noteLaunch();
     setUsingNativeTitleBar (true);
@@ -57,6 +60,7 @@ MainWindow::MainWindow()
     applyUiScale (UiScale::load(), false);
     centreWithSize (windowScale.getScaledWidth(), windowScale.getScaledHeight());
     setOpaque (true);
+    addToDesktop();
     updateMaximiseGlyph();
 }
 
@@ -279,8 +283,25 @@ void MainWindow::showWindow()
     CorvaleLookAndFeel::bringWindowToFrontAtLaunch (*this);
 }
 
+void MainWindow::drawContentAhead()
+{
+    auto* content = getContentComponent();
+    if (content == nullptr || isVisible())
+        return;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto scale = windowScale.scale * (display != nullptr ? (float)display->scale : 1.0f);
+    [[maybe_unused]] const auto frame =
+        content->createComponentSnapshot (content->getLocalBounds(), true, scale);
+}
+
 void MainWindow::beginStartup (std::function<void()> completion)
 {
+    later (*this, 0,
+           [] (MainWindow& window)
+           {
+               window.drawContentAhead();
+               window.audioEngine.listDevicesAhead();
+           });
     later (*this, 100,
            [completion] (MainWindow& window)
            {

@@ -91,6 +91,9 @@ private:
     // Moves the window up after it grew past the bottom of its display's user area.
     void keepGrowthOnScreen (int bottomBefore);
     void placeMacWindowButtons();
+    // Draws the content once off screen, so that the pictures and glyphs its first frame needs are
+    // made while the start-up waits rather than when the window is shown.
+    void drawContentAhead();
     void startupStepB (std::function<void()> completion);
     void startupStepC (std::function<void()> completion);
 

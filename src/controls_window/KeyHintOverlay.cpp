@@ -27,7 +27,6 @@ void KeyHintOverlay::attachTo (juce::Component& newRoot)
     setBounds (newRoot.getLocalBounds());
     toFront (false);
     lastSignature = KeyHints::signature();
-    startTimer (200);
 }
 
 void KeyHintOverlay::paint (juce::Graphics& g)
@@ -54,10 +53,9 @@ void KeyHintOverlay::componentChildrenChanged (juce::Component& component)
             });
 }
 
-void KeyHintOverlay::timerCallback()
+void KeyHintOverlay::refresh (const juce::String& signature)
 {
-    const auto signature = KeyHints::signature();
-    if (signature == lastSignature)
+    if (root == nullptr || signature == lastSignature)
         return;
     lastSignature = signature;
     repaint();

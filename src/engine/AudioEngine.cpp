@@ -144,6 +144,12 @@ void AudioEngine::initialise()
         settingsSaveAllowed = true;
 }
 
+void AudioEngine::listDevicesAhead()
+{
+    if (!initialised)
+        deviceManager.getAvailableDeviceTypes();
+}
+
 void AudioEngine::shutdown()
 {
     ShutdownTrace trace (initialised || guitarChain.getNumPlugins() > 0 || keysChain.getNumPlugins() > 0);

@@ -37,6 +37,9 @@ public:
     // Registers the aux sources (once per engine), starts MIDI, becomes the device callback and
     // opens the device from the settings file. A second call does nothing.
     void initialise();
+    // Lists the audio devices of every device type now (JACK's listing opens a client of its
+    // own), so that initialise finds them listed; nothing once initialised.
+    void listDevicesAhead();
     // Saves the settings, removes the callback, stops MIDI, closes the device and releases every
     // plug-in. The destructor calls it.
     void shutdown();

@@ -7,6 +7,7 @@
 #include "controls_window/ControllerSetupComponent.h"
 #include "controls_window/ControlsComponent.h"
 #include "controls_window/KeyHintOverlay.h"
+#include "controls_window/KeyHints.h"
 #include "controls_window/MidiSettingsComponent.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ThemedDialogs.h"
@@ -76,6 +77,9 @@ void MainComponent::wireControls()
                          if (auto* jam = appModes != nullptr ? appModes->jamContent() : nullptr;
                              jam != nullptr && state.jamHints.getParentComponent() != jam)
                              state.jamHints.attachTo (*jam);
+                         const auto signature = KeyHints::signature();
+                         for (auto* hints : {&state.mainHints, &state.practiceHints, &state.jamHints})
+                             hints->refresh (signature);
                      });
     timerWork.every ("MIDI inputs", 60,
                      [this]

@@ -8,10 +8,92 @@ extern "C"
 #include <libswresample/swresample.h>
 }
 
+#include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
+// FFmpeg's libraries are opened when the first file is read: linked in, they and the codec
+// libraries they pull in (a hundred or so) would be loaded and relocated at every launch.
+#define TONVIK_FFMPEG_FUNCTIONS(X)                                                                           \
+    X (av_channel_layout_compare)                                                                            \
+    X (av_channel_layout_copy)                                                                               \
+    X (av_channel_layout_uninit)                                                                             \
+    X (av_dict_free)                                                                                         \
+    X (av_dict_set)                                                                                          \
+    X (av_find_best_stream)                                                                                  \
+    X (av_frame_alloc)                                                                                       \
+    X (av_frame_free)                                                                                        \
+    X (av_frame_unref)                                                                                       \
+    X (av_free)                                                                                              \
+    X (av_freep)                                                                                             \
+    X (av_log_set_level)                                                                                     \
+    X (av_malloc)                                                                                            \
+    X (av_packet_alloc)                                                                                      \
+    X (av_packet_free)                                                                                       \
+    X (av_packet_unref)                                                                                      \
+    X (av_read_frame)                                                                                        \
+    X (av_rescale_q)                                                                                         \
+    X (avcodec_alloc_context3)                                                                               \
+    X (avcodec_free_context)                                                                                 \
+    X (avcodec_open2)                                                                                        \
+    X (avcodec_parameters_to_context)                                                                        \
+    X (avcodec_receive_frame)                                                                                \
+    X (avcodec_send_packet)                                                                                  \
+    X (avformat_alloc_context)                                                                               \
+    X (avformat_close_input)                                                                                 \
+    X (avformat_find_stream_info)                                                                            \
+    X (avformat_open_input)                                                                                  \
+    X (avio_alloc_context)                                                                                   \
+    X (avio_context_free)                                                                                    \
+    X (swr_alloc_set_opts2)                                                                                  \
+    X (swr_convert)                                                                                          \
+    X (swr_free)                                                                                             \
+    X (swr_init)
+
+struct Ffmpeg
+{
+#define TONVIK_FFMPEG_POINTER(name) decltype (&::name) name = nullptr;
+    TONVIK_FFMPEG_FUNCTIONS (TONVIK_FFMPEG_POINTER)
+#undef TONVIK_FFMPEG_POINTER
+};
+
+// The functions, or null when a library or one of its functions is missing.
+const Ffmpeg* ffmpeg()
+{
+    static const auto loaded = []() -> std::unique_ptr<Ffmpeg>
+    {
+        std::vector<void*> libraries;
+        for (const auto* name : {"libavutil.so." AV_STRINGIFY (LIBAVUTIL_VERSION_MAJOR),
+                                 "libswresample.so." AV_STRINGIFY (LIBSWRESAMPLE_VERSION_MAJOR),
+                                 "libavcodec.so." AV_STRINGIFY (LIBAVCODEC_VERSION_MAJOR),
+                                 "libavformat.so." AV_STRINGIFY (LIBAVFORMAT_VERSION_MAJOR)})
+            if (auto* library = dlopen (name, RTLD_NOW | RTLD_LOCAL))
+                libraries.push_back (library);
+            else
+                return nullptr;
+        auto functions = std::make_unique<Ffmpeg>();
+        auto find = [&libraries] (const char* symbol) -> void*
+        {
+            for (auto* library : libraries)
+                if (auto* address = dlsym (library, symbol))
+                    return address;
+            return nullptr;
+        };
+#define TONVIK_FFMPEG_FIND(name)                                                                             \
+    functions->name = reinterpret_cast<decltype (&::name)> (find (#name));                                   \
+    if (functions->name == nullptr)                                                                          \
+        return nullptr;
+        TONVIK_FFMPEG_FUNCTIONS (TONVIK_FFMPEG_FIND)
+#undef TONVIK_FFMPEG_FIND
+        // The libraries stay loaded for the process's life.
+        functions->av_log_set_level (AV_LOG_QUIET);
+        return functions;
+    }();
+    return loaded.get();
+}
+
 // Containers and raw streams that carry audio; anything else (images, playlists, subtitles) is
 // never probed, so a dropped file cannot make the demuxer open other files or URLs.
 constexpr const char* audioDemuxers =
@@ -53,8 +135,9 @@ int64_t seekStream (void* opaque, int64_t offset, int whence)
 class FfmpegReader : public juce::AudioFormatReader
 {
 public:
-    FfmpegReader (juce::InputStream* stream, const juce::String& name, bool mp3Allowed)
-        : AudioFormatReader (stream, name), readsMp3 (mp3Allowed)
+    FfmpegReader (const Ffmpeg& functions, juce::InputStream* stream, const juce::String& name,
+                  bool mp3Allowed)
+        : AudioFormatReader (stream, name), ff (functions), readsMp3 (mp3Allowed)
     {
     }
 
@@ -74,65 +157,65 @@ public:
 
     void close()
     {
-        swr_free (&resampler);
-        av_channel_layout_uninit (&inputLayout);
-        av_channel_layout_uninit (&outputLayout);
-        av_frame_free (&frame);
-        av_packet_free (&packet);
-        avcodec_free_context (&decoder);
+        ff.swr_free (&resampler);
+        ff.av_channel_layout_uninit (&inputLayout);
+        ff.av_channel_layout_uninit (&outputLayout);
+        ff.av_frame_free (&frame);
+        ff.av_packet_free (&packet);
+        ff.avcodec_free_context (&decoder);
         if (container != nullptr)
-            avformat_close_input (&container);
+            ff.avformat_close_input (&container);
         if (io != nullptr)
         {
-            av_freep (&io->buffer);
-            avio_context_free (&io);
+            ff.av_freep (&io->buffer);
+            ff.avio_context_free (&io);
         }
     }
 
     bool openDecoder()
     {
-        auto* ioBuffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+        auto* ioBuffer = static_cast<unsigned char*> (ff.av_malloc (ioBufferSize));
         if (ioBuffer == nullptr)
             return false;
-        io = avio_alloc_context (ioBuffer, ioBufferSize, 0, input, readPacket, nullptr,
-                                 input->getTotalLength() >= 0 ? seekStream : nullptr);
+        io = ff.avio_alloc_context (ioBuffer, ioBufferSize, 0, input, readPacket, nullptr,
+                                    input->getTotalLength() >= 0 ? seekStream : nullptr);
         if (io == nullptr)
         {
-            av_free (ioBuffer);
+            ff.av_free (ioBuffer);
             return false;
         }
-        container = avformat_alloc_context();
+        container = ff.avformat_alloc_context();
         if (container == nullptr)
             return false;
         container->pb = io;
         container->flags |= AVFMT_FLAG_CUSTOM_IO;
 
         AVDictionary* options = nullptr;
-        av_dict_set (&options, "format_whitelist", readsMp3 ? mp3Demuxers : audioDemuxers, 0);
-        av_dict_set (&options, "protocol_whitelist", "none", 0);
-        const auto opened = avformat_open_input (&container, nullptr, nullptr, &options);
-        av_dict_free (&options);
+        ff.av_dict_set (&options, "format_whitelist", readsMp3 ? mp3Demuxers : audioDemuxers, 0);
+        ff.av_dict_set (&options, "protocol_whitelist", "none", 0);
+        const auto opened = ff.avformat_open_input (&container, nullptr, nullptr, &options);
+        ff.av_dict_free (&options);
         if (opened < 0)
         {
             container = nullptr; // freed by the failed open
             return false;
         }
         if ((!readsMp3 && juce::String (container->iformat->name).contains ("mp3")) ||
-            avformat_find_stream_info (container, nullptr) < 0)
+            ff.avformat_find_stream_info (container, nullptr) < 0)
             return false;
 
         const AVCodec* codec = nullptr;
-        streamIndex = av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        streamIndex = ff.av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (streamIndex < 0 || codec == nullptr || (!readsMp3 && codec->id == AV_CODEC_ID_MP3))
             return false;
         auto* stream = container->streams[streamIndex];
-        decoder = avcodec_alloc_context3 (codec);
+        decoder = ff.avcodec_alloc_context3 (codec);
         // MP3 comes out whole, its encoder and decoder delay included, as the framework's own MP3
         // reader gave it: the format above trims the decoder delay itself.
         if (decoder != nullptr && readsMp3)
             decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-        if (decoder == nullptr || avcodec_parameters_to_context (decoder, stream->codecpar) < 0 ||
-            avcodec_open2 (decoder, codec, nullptr) < 0)
+        if (decoder == nullptr || ff.avcodec_parameters_to_context (decoder, stream->codecpar) < 0 ||
+            ff.avcodec_open2 (decoder, codec, nullptr) < 0)
             return false;
 
         const auto channels = decoder->ch_layout.nb_channels;
@@ -143,8 +226,8 @@ public:
             if ((int)i != streamIndex)
                 container->streams[i]->discard = AVDISCARD_ALL;
 
-        frame = av_frame_alloc();
-        packet = av_packet_alloc();
+        frame = ff.av_frame_alloc();
+        packet = ff.av_packet_alloc();
         return frame != nullptr && packet != nullptr && makeResampler();
     }
 
@@ -194,6 +277,7 @@ public:
     }
 
 private:
+    const Ffmpeg& ff;
     AVIOContext* io = nullptr;
     AVFormatContext* container = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -224,9 +308,9 @@ private:
     {
         const AVRational perSample{1, (int)sampleRate};
         if (stream->duration > 0)
-            return av_rescale_q (stream->duration, stream->time_base, perSample);
+            return ff.av_rescale_q (stream->duration, stream->time_base, perSample);
         if (container->duration > 0)
-            return av_rescale_q (container->duration, AVRational{1, AV_TIME_BASE}, perSample);
+            return ff.av_rescale_q (container->duration, AVRational{1, AV_TIME_BASE}, perSample);
         return 0;
     }
 
@@ -236,13 +320,13 @@ private:
     {
         const auto* stream = container->streams[streamIndex];
         juce::int64 total = 0;
-        while (av_read_frame (container, packet) >= 0)
+        while (ff.av_read_frame (container, packet) >= 0)
         {
             if (packet->stream_index == streamIndex)
-                total += packet->duration > 0 ? av_rescale_q (packet->duration, stream->time_base,
-                                                              AVRational{1, (int)sampleRate})
+                total += packet->duration > 0 ? ff.av_rescale_q (packet->duration, stream->time_base,
+                                                                 AVRational{1, (int)sampleRate})
                                               : (juce::int64)juce::jmax (0, stream->codecpar->frame_size);
-            av_packet_unref (packet);
+            ff.av_packet_unref (packet);
         }
         return rewind() ? total : 0;
     }
@@ -252,24 +336,24 @@ private:
     // the first frame would then read channels the frame does not have.
     bool makeResampler()
     {
-        av_channel_layout_uninit (&outputLayout);
+        ff.av_channel_layout_uninit (&outputLayout);
         outputRate = decoder->sample_rate;
-        if (av_channel_layout_copy (&outputLayout, &decoder->ch_layout) < 0)
+        if (ff.av_channel_layout_copy (&outputLayout, &decoder->ch_layout) < 0)
             return false;
         return makeResamplerFor (decoder->ch_layout, decoder->sample_fmt);
     }
 
     bool makeResamplerFor (AVChannelLayout& layout, int format)
     {
-        swr_free (&resampler);
-        av_channel_layout_uninit (&inputLayout);
+        ff.swr_free (&resampler);
+        ff.av_channel_layout_uninit (&inputLayout);
         inputFormat = -1;
         if (layout.nb_channels < 1 || layout.nb_channels > maximumChannels ||
-            swr_alloc_set_opts2 (&resampler, &outputLayout, AV_SAMPLE_FMT_FLTP, outputRate, &layout,
-                                 (AVSampleFormat)format, outputRate, 0, nullptr) < 0 ||
-            swr_init (resampler) < 0 || av_channel_layout_copy (&inputLayout, &layout) < 0)
+            ff.swr_alloc_set_opts2 (&resampler, &outputLayout, AV_SAMPLE_FMT_FLTP, outputRate, &layout,
+                                    (AVSampleFormat)format, outputRate, 0, nullptr) < 0 ||
+            ff.swr_init (resampler) < 0 || ff.av_channel_layout_copy (&inputLayout, &layout) < 0)
         {
-            swr_free (&resampler);
+            ff.swr_free (&resampler);
             return false;
         }
         inputFormat = format;
@@ -283,7 +367,7 @@ private:
         if (decoded.sample_rate != outputRate)
             return false;
         if (resampler != nullptr && decoded.format == inputFormat &&
-            av_channel_layout_compare (&decoded.ch_layout, &inputLayout) == 0)
+            ff.av_channel_layout_compare (&decoded.ch_layout, &inputLayout) == 0)
             return true;
         return makeResamplerFor (decoded.ch_layout, decoded.format);
     }
@@ -305,12 +389,12 @@ private:
     {
         while (!drained && decoder != nullptr)
         {
-            const auto received = avcodec_receive_frame (decoder, frame);
+            const auto received = ff.avcodec_receive_frame (decoder, frame);
             if (received == 0)
             {
                 if (!resamplerFits (*frame))
                 {
-                    av_frame_unref (frame);
+                    ff.av_frame_unref (frame);
                     drained = true;
                     break;
                 }
@@ -318,10 +402,10 @@ private:
                 const auto count = frame->nb_samples;
                 pending.setSize ((int)numChannels, juce::jmax (0, count), false, false, true);
                 const auto converted =
-                    count > 0 ? swr_convert (resampler, (uint8_t**)pending.getArrayOfWritePointers(), count,
-                                             (const uint8_t**)frame->extended_data, count)
+                    count > 0 ? ff.swr_convert (resampler, (uint8_t**)pending.getArrayOfWritePointers(),
+                                                count, (const uint8_t**)frame->extended_data, count)
                               : 0;
-                av_frame_unref (frame);
+                ff.av_frame_unref (frame);
                 pendingStart = nextStart;
                 pending.setSize ((int)numChannels, juce::jmax (0, converted), true, false, true);
                 if (converted > 0)
@@ -343,15 +427,15 @@ private:
                 drained = true;
                 break;
             }
-            if (av_read_frame (container, packet) < 0)
+            if (ff.av_read_frame (container, packet) < 0)
             {
                 flushing = true;
-                avcodec_send_packet (decoder, nullptr);
+                ff.avcodec_send_packet (decoder, nullptr);
                 continue;
             }
             if (packet->stream_index == streamIndex)
-                avcodec_send_packet (decoder, packet); // a damaged packet is skipped
-            av_packet_unref (packet);
+                ff.avcodec_send_packet (decoder, packet); // a damaged packet is skipped
+            ff.av_packet_unref (packet);
         }
         return false;
     }
@@ -368,7 +452,6 @@ FfmpegAudioFormat::FfmpegAudioFormat (Mp3 mp3Files)
                                                  ".w64",  ".au",  ".snd", ".mp3"}),
       mp3 (mp3Files)
 {
-    av_log_set_level (AV_LOG_QUIET);
 }
 
 FfmpegAudioFormat::~FfmpegAudioFormat() = default;
@@ -386,9 +469,15 @@ juce::Array<int> FfmpegAudioFormat::getPossibleBitDepths()
 juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
-    if (sourceStream == nullptr)
+    const auto* functions = ffmpeg();
+    if (sourceStream == nullptr || functions == nullptr)
+    {
+        if (sourceStream != nullptr && deleteStreamIfOpeningFails)
+            delete sourceStream;
         return nullptr;
-    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), mp3 == Mp3::read);
+    }
+    auto reader =
+        std::make_unique<FfmpegReader> (*functions, sourceStream, getFormatName(), mp3 == Mp3::read);
     if (reader->open())
         return reader.release();
     if (!deleteStreamIfOpeningFails)

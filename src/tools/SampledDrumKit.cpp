@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <future>
 #include <mutex>
 
 namespace
@@ -30,8 +31,7 @@ SampledDrumKit::ResourceLookup resourceLookup = namedResource;
 const std::vector<float> noTake;
 
 // Linear interpolation of the source at `step` source samples per output sample.
-void resampleInto (std::vector<float>& out, int length, double step, const std::function<float (int)>& source,
-                   int sourceLength)
+void resampleInto (std::vector<float>& out, int length, double step, const float* source, int sourceLength)
 {
     out.resize ((size_t)length);
     for (int k = 0; k < length; ++k)
@@ -40,15 +40,16 @@ void resampleInto (std::vector<float>& out, int length, double step, const std::
         const auto i0 = juce::jmin (sourceLength - 1, (int)std::floor (u));
         const auto i1 = juce::jmin (sourceLength - 1, i0 + 1);
         const auto f = (float)(u - i0);
-        const auto a = source (i0);
-        out[(size_t)k] = a + (source (i1) - a) * f;
+        const auto a = source[i0];
+        out[(size_t)k] = a + (source[i1] - a) * f;
     }
 }
 
-void loadTake (std::vector<float>& slot, const juce::String& resourceName, double rate)
+void loadTake (std::vector<float>& slot, SampledDrumKit::ResourceLookup lookup,
+               const juce::String& resourceName, double rate)
 {
     int size = 0;
-    const auto* data = resourceLookup (resourceName.toRawUTF8(), size);
+    const auto* data = lookup (resourceName.toRawUTF8(), size);
     if (data == nullptr || size <= 0)
         return;
     std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
@@ -61,17 +62,17 @@ void loadTake (std::vector<float>& slot, const juce::String& resourceName, doubl
     juce::AudioBuffer<float> file (channels, fileLength);
     if (!reader->read (&file, 0, fileLength, 0, true, true))
         return;
+    // The channels' mean, made once: the interpolation reads every source sample twice.
+    std::vector<float> mono ((size_t)fileLength);
+    for (int i = 0; i < fileLength; ++i)
+    {
+        auto sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sum += file.getSample (c, i);
+        mono[(size_t)i] = sum / (float)channels;
+    }
     const auto length = juce::jmax (1, juce::roundToInt (rate * fileLength / reader->sampleRate));
-    resampleInto (
-        slot, length, reader->sampleRate / rate,
-        [&] (int i)
-        {
-            auto sum = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                sum += file.getSample (c, i);
-            return sum / (float)channels;
-        },
-        fileLength);
+    resampleInto (slot, length, reader->sampleRate / rate, mono.data(), fileLength);
 }
 } // namespace
 
@@ -124,26 +125,18 @@ struct SampledDrumKit::Bank
     std::array<std::array<std::vector<float>, maxTakes>, numSets> lowerToms;
 };
 
-// The metronome's kit, the Jam's kit and a device restart at an unchanged rate decode the
-// embedded takes once between them: the bank last built is handed out again while a kit holds it.
-std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::bankFor (double sampleRate)
+std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::buildBank (double sampleRate,
+                                                                       ResourceLookup lookup)
 {
-    static std::mutex mutex;
-    static std::weak_ptr<const Bank> latest;
-    const std::lock_guard<std::mutex> lock (mutex);
-    if (auto shared = latest.lock();
-        shared != nullptr && shared->sampleRate == sampleRate && shared->lookup == resourceLookup)
-        return shared;
-
     auto loaded = std::make_shared<Bank>();
     loaded->sampleRate = sampleRate;
-    loaded->lookup = resourceLookup;
+    loaded->lookup = lookup;
     for (int set = 0; set < numSets; ++set)
         for (int instrument = 0; instrument < numInstruments; ++instrument)
         {
             const auto [prefix, count] = sourceFor (set, (Instrument)instrument);
             for (int take = 0; take < count; ++take)
-                loadTake (loaded->slots[(size_t)set][(size_t)instrument][(size_t)take],
+                loadTake (loaded->slots[(size_t)set][(size_t)instrument][(size_t)take], lookup,
                           prefix + "0" + juce::String (take + 1) + "_wav", sampleRate);
         }
     for (int set = 0; set < numSets; ++set)
@@ -153,12 +146,73 @@ std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::bankFor (double samp
             if (!high.empty())
             {
                 const auto n = (int)high.size();
-                resampleInto (
-                    loaded->lowerToms[(size_t)set][(size_t)take], (int)std::ceil (n / lowerTomStep),
-                    lowerTomStep, [&high] (int i) { return high[(size_t)i]; }, n);
+                resampleInto (loaded->lowerToms[(size_t)set][(size_t)take], (int)std::ceil (n / lowerTomStep),
+                              lowerTomStep, high.data(), n);
             }
         }
-    latest = loaded;
+    return loaded;
+}
+
+namespace
+{
+// The bank last built, and one being built ahead of its first use.
+struct Banks
+{
+    std::mutex mutex;
+    std::weak_ptr<const void> latest;
+    std::shared_future<std::shared_ptr<const void>> ahead;
+    double aheadRate = 0.0;
+    SampledDrumKit::ResourceLookup aheadLookup = nullptr;
+};
+
+Banks& banks()
+{
+    static Banks instance;
+    return instance;
+}
+} // namespace
+
+void SampledDrumKit::buildBankAhead (double sampleRate)
+{
+    auto& shared = banks();
+    const std::lock_guard<std::mutex> lock (shared.mutex);
+    if (shared.ahead.valid())
+        return;
+    const auto lookup = resourceLookup;
+    shared.aheadRate = sampleRate;
+    shared.aheadLookup = lookup;
+    shared.ahead = std::async (std::launch::async,
+                               [sampleRate, lookup]() -> std::shared_ptr<const void>
+                               { return buildBank (sampleRate, lookup); })
+                       .share();
+}
+
+// The metronome's kit, the Jam's kit and a device restart at an unchanged rate decode the
+// embedded takes once between them: the bank last built is handed out again while a kit holds it,
+// and a bank built ahead for the rate is waited for instead of built again.
+std::shared_ptr<const SampledDrumKit::Bank> SampledDrumKit::bankFor (double sampleRate)
+{
+    auto& shared = banks();
+    std::unique_lock<std::mutex> lock (shared.mutex);
+    if (auto last = std::static_pointer_cast<const Bank> (shared.latest.lock());
+        last != nullptr && last->sampleRate == sampleRate && last->lookup == resourceLookup)
+        return last;
+
+    std::shared_ptr<const Bank> loaded;
+    if (shared.ahead.valid())
+    {
+        auto ahead = std::exchange (shared.ahead, {});
+        const auto fits = shared.aheadRate == sampleRate && shared.aheadLookup == resourceLookup;
+        lock.unlock();
+        // One for another rate is let go (and its thread waited for) outside the lock.
+        if (fits)
+            loaded = std::static_pointer_cast<const Bank> (ahead.get());
+        ahead = {};
+        lock.lock();
+    }
+    if (loaded == nullptr)
+        loaded = buildBank (sampleRate, resourceLookup);
+    shared.latest = loaded;
     return loaded;
 }
 

@@ -40,6 +40,10 @@ public:
 
     SampledDrumKit();
 
+    // Decodes the takes for a rate on a thread of their own, so that the first prepare at that
+    // rate (the audio device's start) finds them decoded or waits only for the rest.
+    static void buildBankAhead (double sampleRate);
+
     void prepare (double sampleRate);
     bool isReady() const noexcept;
     void setKit (int set) noexcept;
@@ -77,6 +81,7 @@ private:
     // The decoded takes of all sets at one rate, shared by every kit prepared at that rate.
     struct Bank;
     static std::shared_ptr<const Bank> bankFor (double sampleRate);
+    static std::shared_ptr<const Bank> buildBank (double sampleRate, ResourceLookup lookup);
     const std::vector<float>& takeOf (int set, int instrument, int take) const noexcept;
     const std::vector<float>& lowerTomOf (int set, int take) const noexcept;
 
