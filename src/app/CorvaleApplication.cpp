@@ -9,6 +9,7 @@
 #include "jam/MyBeats.h"
 #include "look/BarlowFonts.h"
 #include "look/ThemedDialogs.h"
+#include "look/XEventWake.h"
 #include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
@@ -107,6 +108,7 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
         std::_Exit (delivered ? 0 : 1);
     }
     singleInstance->startListening ([this] (const juce::String& text) { anotherInstanceStarted (text); });
+    XEventWake::start();
 
     juce::String profileError;
     const bool defaultActivated = UserProfileManager::activateDefaultProfile (profileError);

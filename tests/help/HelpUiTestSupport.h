@@ -40,7 +40,7 @@ inline bool click (juce::Component& component)
     const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
+        if (top->getPeer() != nullptr && !tonvik::test::hasServerFocus (*top))
         {
             tonvik::test::xdotool ({"windowactivate", windowId});
             tonvik::test::xdotool ({"windowfocus", "--sync", windowId});

@@ -44,7 +44,7 @@ bool pressKeyIn (juce::Component& window, const juce::String& key, juce::Compone
     if (focus != nullptr)
     {
         if (!tonvik::test::xdotool ({"windowactivate", "--sync", id}) ||
-            !pumpUntil ([&] { return window.getPeer()->isFocused(); }, 3000))
+            !pumpUntil ([&] { return tonvik::test::hasServerFocus (window); }, 3000))
             return false;
         focus->grabKeyboardFocus();
     }

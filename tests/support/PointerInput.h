@@ -124,7 +124,7 @@ inline bool waitUntilUnderPointer (juce::Component& component)
     auto ready = [&]
     {
         auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
-        return top->getPeer() != nullptr && top->getPeer()->isFocused() && under != nullptr &&
+        return hasServerFocus (*top) && under != nullptr &&
                (under == &component || component.isParentOf (under));
     };
     // A busy window manager may not give a new window the focus, or give it to another window
@@ -133,7 +133,7 @@ inline bool waitUntilUnderPointer (juce::Component& component)
     {
         if (pumpUntil (ready, 3000))
             return true;
-        if (top->getPeer() != nullptr && !top->getPeer()->isFocused())
+        if (top->getPeer() != nullptr && !hasServerFocus (*top))
             xdotool ({"windowactivate", juce::String ((juce::pointer_sized_int)top->getWindowHandle())});
     }
     auto* under = juce::Desktop::getInstance().findComponentAt (component.getScreenBounds().getCentre());
@@ -152,7 +152,7 @@ inline bool pressKeyUntil (juce::Component& target, const juce::String& key, std
 {
     auto* top = target.getTopLevelComponent();
     const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
-    auto focused = [&] { return top->getPeer() != nullptr && top->getPeer()->isFocused(); };
+    auto focused = [&] { return hasServerFocus (*top); };
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         if (!focused())
@@ -188,7 +188,7 @@ inline bool pressKeyIntoWindowUntil (juce::Component& window, const juce::String
 {
     auto* top = window.getTopLevelComponent();
     const auto windowId = juce::String ((juce::pointer_sized_int)top->getWindowHandle());
-    auto focused = [&] { return top->getPeer() != nullptr && top->getPeer()->isFocused(); };
+    auto focused = [&] { return hasServerFocus (*top); };
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         if (!focused())

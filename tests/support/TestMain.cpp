@@ -1,3 +1,4 @@
+#include "look/XEventWake.h"
 #include "platform/X11Errors.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ int main (int argc, char** argv)
     X11Errors::ignoreAll();
     // Every test has a message manager on its main thread, as the application does.
     juce::ScopedJuceInitialiser_GUI juce;
+    // Events JUCE's own questions to the X server left unread are handled, as in the application.
+    XEventWake::start();
     const auto result = RUN_ALL_TESTS();
     return result;
 }

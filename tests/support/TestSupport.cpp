@@ -3,6 +3,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <csignal>
@@ -247,12 +249,42 @@ juce::String describeWindow (juce::Component& window)
         return text + ", no peer";
     const auto server = serverBounds (*peer);
     text << ", peer " << peer->getBounds().toString() << ", server " << server.toString() << ", framed "
-         << (int)(bool)peer->getFrameSizeIfPresent() << ", focused " << (int)peer->isFocused();
+         << (int)(bool)peer->getFrameSizeIfPresent() << ", focused " << (int)hasServerFocus (window);
     juce::ChildProcess active;
     if (active.start (juce::StringArray{"xdotool", "getactivewindow"}, juce::ChildProcess::wantStdOut))
         text << ", active X window " << active.readAllProcessOutput().trim() << " (this one "
              << juce::String ((juce::pointer_sized_int)peer->getNativeHandle()) << ")";
     return text;
+}
+
+bool hasServerFocus (juce::Component& component)
+{
+    // One connection for the test process, used on the message thread only.
+    static Display* display = XOpenDisplay (nullptr);
+    auto* peer = component.getTopLevelComponent()->getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    // The focus may sit on a window inside ours: walk up to the root.
+    while (focus != None && focus != PointerRoot)
+    {
+        if (focus == handle)
+            return true;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, focus, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            return false;
+        focus = parent;
+    }
+    return false;
 }
 
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds)

@@ -23,4 +23,11 @@ bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds = 10000)
 
 // What the window, its peer and the X server say of it, for the message of a wait that failed.
 juce::String describeWindow (juce::Component& window);
+
+// Whether the X server has the keyboard focus in the component's native window (or a window
+// inside it). Asked on a connection of the tests' own, never on JUCE's: a question on JUCE's
+// connection reads the events already waiting on its socket into Xlib's queue, and JUCE's loop,
+// which wakes only when the socket has data, then leaves them there until more data comes (a
+// key pressed meanwhile would arrive together with the next one).
+bool hasServerFocus (juce::Component& component);
 } // namespace tonvik::test
