@@ -2,6 +2,7 @@
 // interface, crashes in a fixture plug-in, an interrupted restore, damaged data, a scan crash and
 // a plug-in that outputs NaN. The JACK cases run on the test JACK server with a recording client.
 #include "../AppProcess.h"
+#include "app/UiScale.h"
 #include "engine/JackTestClient.h"
 #include "engine/RigFixturePlugins.h"
 #include "engine/rig/RigPreset.h"
@@ -106,6 +107,8 @@ TEST_F (StartupNoticesTest, AMissingInterfaceMutesTheFallbackUntilTheUserUnmutes
     JackTestClient client (440.0f, 0.25f, 2);
     ASSERT_TRUE (client.isOpen());
     chooseJackDevice ("tvkGone");
+    // A returning user: a first start's Welcome would take the key meant for the main window.
+    UiScale::saveOnboardingCompleted (true);
 
     Process app;
     ASSERT_TRUE (startTonvik (app));
@@ -128,7 +131,8 @@ TEST_F (StartupNoticesTest, AMissingInterfaceMutesTheFallbackUntilTheUserUnmutes
             client.record (200);
             return client.recordedPeak() > 0.05f;
         },
-        8000));
+        8000))
+        << appLog();
     ASSERT_TRUE (quitTonvik (app));
 }
 
