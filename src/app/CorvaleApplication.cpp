@@ -9,7 +9,6 @@
 #include "jam/MyBeats.h"
 #include "look/BarlowFonts.h"
 #include "look/ThemedDialogs.h"
-#include "look/XEventWake.h"
 #include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
@@ -108,7 +107,6 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
         std::_Exit (delivered ? 0 : 1);
     }
     singleInstance->startListening ([this] (const juce::String& text) { anotherInstanceStarted (text); });
-    XEventWake::start();
 
     juce::String profileError;
     const bool defaultActivated = UserProfileManager::activateDefaultProfile (profileError);

@@ -12,6 +12,7 @@ namespace XEventWake
 // did. Message thread only; does nothing without an X display.
 bool wakeIfEventsWaiting();
 
-// Checks every 20 ms until JUCE shuts down. Called once by each process that shows windows.
+// Checks every 20 ms until JUCE shuts down, for a process that shows windows and has no timer of
+// its own that calls wakeIfEventsWaiting (the application's main timer does; the tests use this).
 void start();
 } // namespace XEventWake

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/XEventWake.h"
 
 namespace
 {
@@ -442,6 +443,9 @@ void MainComponent::timerCallback()
 void MainComponent::scheduleTimerWork()
 {
     auto& work = timerWork;
+    // Every window of the app shares one X connection: this tick also serves the Jam, Practice
+    // and utility windows, with no timer of its own.
+    work.every ("unread X events", 1, [] { XEventWake::wakeIfEventsWaiting(); });
     work.every ("release outgoing rigs", 1,
                 [this]
                 {

@@ -159,16 +159,26 @@ TEST (LevelMeter, AMeterAtRestDoesNotRepaint)
     ASSERT_TRUE (
         pumpUntil ([&] { return meter.paints > 0 && marker.paints > 0 && witness.paints > 0; }, 5000));
 
+    // One paint pass: the marker's repaint has gone through.
+    auto paintPass = [&]
+    {
+        const auto before = marker.paints;
+        marker.repaint();
+        return pumpUntil ([&] { return marker.paints > before; }, 5000);
+    };
+    // The meter's paints in the pass after it was fed the level, starting each try from the
+    // floor drawn: a try again after an expose must have something to change.
     auto meterPaintsInAPass = [&] (float level)
     {
         for (int attempt = 0; attempt < 20; ++attempt)
         {
-            const auto meterBefore = meter.paints, markerBefore = marker.paints,
-                       witnessBefore = witness.paints;
+            for (int i = 0; i < 30; ++i)
+                meter.setLevel (0.0f);
+            EXPECT_TRUE (paintPass());
+            const auto meterBefore = meter.paints, witnessBefore = witness.paints;
             for (int i = 0; i < 30; ++i)
                 meter.setLevel (level);
-            marker.repaint();
-            EXPECT_TRUE (pumpUntil ([&] { return marker.paints > markerBefore; }, 5000));
+            EXPECT_TRUE (paintPass());
             if (witness.paints == witnessBefore)
                 return meter.paints - meterBefore;
         }
@@ -177,6 +187,6 @@ TEST (LevelMeter, AMeterAtRestDoesNotRepaint)
     };
     EXPECT_EQ (0, meterPaintsInAPass (0.0f));
     EXPECT_GT (meterPaintsInAPass (1.0f), 0);
-    meterPaintsInAPass (0.0f);
+    // Falling back to the floor and resting there.
     EXPECT_EQ (0, meterPaintsInAPass (0.0f));
 }
