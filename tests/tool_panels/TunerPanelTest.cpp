@@ -144,7 +144,9 @@ TEST_F (TunerPanelTest, A113HzSineAsksToTuneDown)
     startOn (113.0f);
     ASSERT_TRUE (waitForStatus ("TUNE DOWN")) << probe().status().toStdString();
     EXPECT_EQ (probe().note(), "A");
-    EXPECT_GT (probe().shownCents(), 40.0f);
+    // The needle is smoothed: it reaches the reading (+47 cents) after the status has turned.
+    EXPECT_TRUE (tonvik::test::pumpUntil ([this] { return probe().shownCents() > 40.0f; }, 10000))
+        << probe().shownCents();
 }
 
 // The mute preference is applied only while the panel is shown, and at once when it changes.
