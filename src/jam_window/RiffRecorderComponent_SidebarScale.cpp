@@ -4,6 +4,7 @@
 
 #include "jam/JamUiPreferences.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowScaleGrip.h"
 
 namespace
 {
@@ -143,8 +144,8 @@ void RiffRecorderComponent::SidebarResizer::mouseDrag (const juce::MouseEvent& e
     if (!dragging)
         return;
     // The offset is measured on screen, so the grip moving with the sidebar does not feed back.
-    const auto offset = event.getOffsetFromDragStart();
-    owner.setSidebarScale (dragStartScale + (float)(offset.x + offset.y) / 360.0f);
+    owner.setSidebarScale (
+        WindowScaleGrip::sidebarFactorAfterDrag (dragStartScale, event.getOffsetFromDragStart()));
 }
 
 void RiffRecorderComponent::SidebarResizer::mouseUp (const juce::MouseEvent&)

@@ -4,6 +4,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
 #include "look/PopupClick.h"
+#include "look/WindowScaleGrip.h"
 
 #include <algorithm>
 
@@ -455,8 +456,7 @@ void PracticeComponent::SidebarResizer::mouseDrag (const juce::MouseEvent& event
 {
     if (!dragging)
         return;
-    const auto offset = event.getOffsetFromDragStart();
-    float scale = dragStartScale + (float)(offset.x + offset.y) / 360.0f;
+    float scale = WindowScaleGrip::sidebarFactorAfterDrag (dragStartScale, event.getOffsetFromDragStart());
     const float limit = juce::jlimit (0.85f, 1.5f, (float)(owner.getWidth() - 600) / 224.0f);
     scale = juce::jlimit (0.85f, limit, scale);
     owner.sidebarScale = scale;

@@ -24,3 +24,19 @@ TEST (WindowScaleGripTest, TheDragIsProjectedOnTheBaseDiagonal)
                      1e-5f)
             << c.label;
 }
+
+TEST (WindowScaleGripTest, ASidebarGrowsByOneFor360PixelsRightOrDown)
+{
+    const struct
+    {
+        float start;
+        juce::Point<int> moved;
+        float expected;
+    } cases[] = {
+        {1.2f, {0, 0}, 1.2f},   {1.0f, {360, 0}, 2.0f},  {1.0f, {0, 36}, 1.1f},
+        {1.0f, {90, 90}, 1.5f}, {1.5f, {-180, 0}, 1.0f}, {1.0f, {100, -100}, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (WindowScaleGrip::sidebarFactorAfterDrag (c.start, c.moved), c.expected, 1e-5f)
+            << c.moved.x << ", " << c.moved.y;
+}
