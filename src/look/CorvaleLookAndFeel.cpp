@@ -2,8 +2,7 @@
 
 #include "look/BarlowFonts.h"
 #include "look/MacWindowChrome.h"
-
-#include "TonvikBinaryData.h"
+#include "look/PicturesAhead.h"
 
 #include <map>
 #include <utility>
@@ -151,21 +150,12 @@ std::map<std::pair<juce::juce_wchar, juce::String>, juce::Path>& glyphCache()
 
 // ---- Logo pictures -------------------------------------------------------------------------
 
-juce::Image decodeResource (const char* resourceName)
-{
-    int size = 0;
-    const auto* data = TonvikBinaryData::getNamedResource (resourceName, size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
 juce::Image& logoPicture()
 {
     static juce::Image picture;
     if (picture.isNull())
     {
-        const auto full = decodeResource ("tonvik_main_window_logo_png");
+        const auto full = PicturesAhead::decodeResource ("tonvik_main_window_logo_png");
         if (full.isValid())
             picture = full.getClippedImage ({137, 193, 1345, 429})
                           .convertedToFormat (juce::Image::ARGB)
@@ -181,7 +171,7 @@ juce::Image& waveformPicture()
     static juce::Image picture;
     if (picture.isNull())
     {
-        const auto full = decodeResource ("tonvik_main_window_logo_png");
+        const auto full = PicturesAhead::decodeResource ("tonvik_main_window_logo_png");
         if (full.isValid())
         {
             auto copy = juce::SoftwareImageType().convert (full.getClippedImage ({1197, 291, 286, 266})

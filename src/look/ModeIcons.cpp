@@ -1,8 +1,7 @@
 #include "look/ModeIcons.h"
 
+#include "look/PicturesAhead.h"
 #include "look/SlotIcons.h"
-
-#include "TonvikBinaryData.h"
 
 #include <map>
 
@@ -43,12 +42,7 @@ const juce::Path& practiceGlyph()
 // pixels (alpha 16 and below) do not count as visible.
 juce::Image loadGuitarSource()
 {
-    int size = 0;
-    const auto* data = TonvikBinaryData::getNamedResource ("mode_play_art_png", size);
-    if (data == nullptr || size <= 0)
-        return {};
-
-    const auto image = juce::ImageCache::getFromMemory (data, size);
+    const auto image = PicturesAhead::decodeResource ("mode_play_art_png");
     if (image.isNull())
         return {};
 
