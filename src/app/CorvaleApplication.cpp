@@ -5,9 +5,11 @@
 #include "app/CrashReporter.h"
 #include "app/UiScale.h"
 #include "core/SettingsRoot.h"
+#include "engine/PluginFormatsAhead.h"
 #include "engine/rig/RigLibraryPaths.h"
 #include "jam/MyBeats.h"
 #include "look/BarlowFonts.h"
+#include "look/PicturesAhead.h"
 #include "look/ThemedDialogs.h"
 #include "main/MainComponent.h"
 #include "platform/KeyboardState.h"
@@ -91,6 +93,8 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
     // The drum takes the audio device's start decodes for the metronome are decoded meanwhile,
     // at the rate a device opens at without saved settings (and JACK's usual one).
     SampledDrumKit::buildBankAhead (48000.0);
+    // So are the logo and the PLAY picture the window's first frame draws.
+    PicturesAhead::start();
 
     // JUCE scans every system font folder before it makes its first typeface, even one from
     // memory; that scan runs beside the steps below (which mostly wait for the display's
@@ -107,6 +111,8 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
         std::_Exit (delivered ? 0 : 1);
     }
     singleInstance->startListening ([this] (const juce::String& text) { anotherInstanceStarted (text); });
+    // The plug-in formats are made beside the steps below; the plug-in manager takes them.
+    PluginFormatsAhead::start();
 
     juce::String profileError;
     const bool defaultActivated = UserProfileManager::activateDefaultProfile (profileError);

@@ -5,6 +5,7 @@
 #include "core/SettingsRoot.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
+#include "engine/PluginFormatsAhead.h"
 #include "engine/PluginScanner.h"
 #include "engine/rig/RigLibraryPaths.h"
 
@@ -63,7 +64,7 @@ juce::String idOf (const juce::PluginDescription& description)
 PluginManager::PluginManager()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    formatManager.addDefaultFormats();
+    PluginFormatsAhead::addTo (formatManager);
     loadPluginList();
 
     juce::PropertiesFile::Options options;
