@@ -271,6 +271,11 @@ int main (int argc, char** argv)
     // A window of the client list can be gone by the time it is asked about (a closing run's):
     // the failed request answers as a missing property instead of ending the bench.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // The pointer rests in the screen's corner, off both windows, as a player's would while they
+    // play: over one of Tonvik's buttons it raises a tooltip, a window of its own that JUCE
+    // refreshes at 100 Hz, which the bare window (it has no tooltips) never shows.
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, 0, 0);
+    XSync (display, False);
     const auto folder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     Side sides[] = {{"Tonvik", folder.getChildFile ("Tonvik"), {}},
