@@ -32,14 +32,17 @@ class AudioThread : public juce::Thread
 {
 public:
     AudioThread() : juce::Thread ("bench audio") {}
-    std::atomic<int> scene{0};
+    static constexpr int initialScene = 0;
+    std::atomic<int> scene{initialScene};
     std::atomic<std::int64_t> seenAt{0};
 
     void run() override
     {
         const auto period = std::chrono::nanoseconds (128 * 1000000000LL / 48000);
         auto next = Clock::now();
-        auto last = scene.load();
+        // Compared with the scene it was made with, not with the first one it reads: on a busy
+        // machine the thread can start after the first switch, which it must still see.
+        auto last = initialScene;
         while (!threadShouldExit())
         {
             const auto current = scene.load();
