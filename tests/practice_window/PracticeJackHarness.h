@@ -47,18 +47,27 @@ inline juce::File convert (const juce::File& wav, const juce::String& extension)
     return made ? out : juce::File();
 }
 
-// The median of the frequencies of short windows of the recorded output: a cycle that a loaded
-// dummy server skips spoils one window, not the measurement.
+// The frequency of the recorded output from the median of its periods (the spans between rising
+// zero crossings, placed between samples): a cycle that a loaded dummy server skips shifts the
+// phase once and spoils one period, where it spoiled a whole window of a count of crossings, and
+// a few skips could move the median of five windows.
 inline double recordedFrequency (const tonvik::test::JackTestClient& interface)
 {
-    const int count = interface.getNumRecorded(), window = 2048;
-    std::vector<double> found;
-    for (int start = count / 4; start + window <= count; start += window)
-        found.push_back (tonvik::test::measuredFrequency (interface.channel (0).data() + start, window,
-                                                          interface.getSampleRate()));
-    if (found.empty())
+    const int count = interface.getNumRecorded();
+    const auto* samples = interface.channel (0).data();
+    std::vector<double> periods;
+    double previous = -1.0;
+    for (int i = count / 4 + 1; i < count; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            const auto crossing = (i - 1) + (double)samples[i - 1] / ((double)samples[i - 1] - samples[i]);
+            if (previous >= 0.0)
+                periods.push_back (crossing - previous);
+            previous = crossing;
+        }
+    if (periods.empty())
         return 0.0;
-    std::nth_element (found.begin(), found.begin() + (long)found.size() / 2, found.end());
-    return found[found.size() / 2];
+    std::nth_element (periods.begin(), periods.begin() + (long)periods.size() / 2, periods.end());
+    return interface.getSampleRate() / periods[periods.size() / 2];
 }
 } // namespace practice_jack
