@@ -41,8 +41,11 @@ printf 'int dlclose (void* handle) { (void) handle; return 0; }\n' |
 
 # A report halts the process (so its test fails) unless a suppression names it. The sanitizer's
 # check that its runtime is loaded first is off: the library above comes first, and it replaces
-# no allocation.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_stack_use_after_return=0:verify_asan_link_order=0"
+# no allocation. Fatal signals are left to the program: the crash tests make Tonvik crash on
+# purpose and check what its own crash handler writes, which the sanitizer's handler would
+# pre-empt; a crash anywhere else still fails its test.
+asan_signals="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_stack_use_after_return=0:verify_asan_link_order=0:$asan_signals"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 
@@ -51,11 +54,12 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 # tests by their gtest names, not by executable, so the check is left out by its fixture name.
 # Guitarix's amp frees with delete what it allocated with new[] when it is made again at another
 # sample rate; this sanitizer cannot suppress that report by library, so the one test that changes
-# the rate under the amp is left out rather than the check for all.
+# the rate under the amp is left out rather than the check for all. jalv is not built with the
+# sanitizer, so it cannot load the sanitized Tonvik FX.
 LD_PRELOAD="$keep_loaded${LD_PRELOAD:+:$LD_PRELOAD}" \
     ctest --test-dir "$build_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
-    -E '^AudioThreadSafetyTest\.|^Departures/PluginRetirementCrash\..*/DeviceSettingsChanged' -LE bench "$@" ||
-    status=1
+    -E '^AudioThreadSafetyTest\.|^Departures/PluginRetirementCrash\..*/DeviceSettingsChanged|^fx_lv2_in_jalv$' \
+    -LE bench "$@" || status=1
 fi
 
 # ThreadSanitizer on the headless suites: the stores' background writers, the scanner, the
