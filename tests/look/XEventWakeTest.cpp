@@ -55,12 +55,12 @@ TEST (XEventWakeTest, AKeyLeftInXlibsQueueByAServerQuestionIsStillHandled)
 
     // A question on JUCE's connection (the focus query JUCE makes for isFocused) reads the press
     // into Xlib's queue before JUCE's loop has seen the socket. The wake finds it there, and the
-    // loop then handles it; nothing else is left waiting.
+    // loop then handles it. Nothing stays waiting: the window manager's own late events can be
+    // read in meanwhile, but each wake has the loop handle what it found.
     juce::ignoreUnused (peer->isFocused());
     EXPECT_EQ (window.keys, 0);
     EXPECT_TRUE (XEventWake::wakeIfEventsWaiting());
     EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return window.keys == 1; }, 10000));
-    EXPECT_TRUE (tonvik::test::drainMessages());
-    EXPECT_FALSE (XEventWake::wakeIfEventsWaiting());
+    EXPECT_TRUE (tonvik::test::pumpUntil ([] { return !XEventWake::wakeIfEventsWaiting(); }, 10000));
     EXPECT_EQ (window.keys, 1);
 }
