@@ -155,7 +155,7 @@ juce::Image& logoPicture()
     static juce::Image picture;
     if (picture.isNull())
     {
-        const auto full = PicturesAhead::decodeResource ("tonvik_main_window_logo_png");
+        const auto full = PicturesAhead::decodeResource (PicturesAhead::logoResource);
         if (full.isValid())
             picture = full.getClippedImage ({137, 193, 1345, 429})
                           .convertedToFormat (juce::Image::ARGB)
@@ -171,7 +171,7 @@ juce::Image& waveformPicture()
     static juce::Image picture;
     if (picture.isNull())
     {
-        const auto full = PicturesAhead::decodeResource ("tonvik_main_window_logo_png");
+        const auto full = PicturesAhead::decodeResource (PicturesAhead::logoResource);
         if (full.isValid())
         {
             auto copy = juce::SoftwareImageType().convert (full.getClippedImage ({1197, 291, 286, 266})

@@ -42,7 +42,7 @@ const juce::Path& practiceGlyph()
 // pixels (alpha 16 and below) do not count as visible.
 juce::Image loadGuitarSource()
 {
-    const auto image = PicturesAhead::decodeResource ("mode_play_art_png");
+    const auto image = PicturesAhead::decodeResource (PicturesAhead::guitarResource);
     if (image.isNull())
         return {};
 

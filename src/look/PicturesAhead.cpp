@@ -38,7 +38,7 @@ namespace PicturesAhead
 void start()
 {
     const std::lock_guard<std::mutex> lock (aheadLock);
-    for (const auto* name : {"tonvik_main_window_logo_png", "mode_play_art_png"})
+    for (const auto* name : {logoResource, guitarResource})
     {
         const auto resource = find (name);
         if (resource.data == nullptr || pending().count (name) != 0)

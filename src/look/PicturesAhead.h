@@ -7,6 +7,10 @@
 // them decoded when it builds and draws the window.
 namespace PicturesAhead
 {
+// The embedded PNG resources decoded ahead.
+inline constexpr const char* logoResource = "tonvik_main_window_logo_png";
+inline constexpr const char* guitarResource = "mode_play_art_png";
+
 // Starts decoding the pictures; once, on the message thread, before the window is built.
 void start();
 
