@@ -198,9 +198,11 @@ TEST_F (JamWindowTest, CloseSavesTheSizeAndHidesAtFullAlphaAndEscapeDoesTheSame)
     auto window = open (Role::Practice, 1.0f);
     window->onClose = [&closes] { ++closes; };
     window->revealAnimated();
-    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }, 3000));
+    // The window manager's late answer to the first size would take JUCE's record back to it.
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
     window->setSize (1200, 700);
-    pumpMessages (100);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window)) << tonvik::test::describeWindow (*window);
+    ASSERT_EQ (juce::Point<int> (window->getWidth(), window->getHeight()), juce::Point<int> (1200, 700));
 
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());

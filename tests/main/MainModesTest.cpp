@@ -269,6 +269,18 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
 {
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
+    // The window reports each of its moves, as the application's shell does. The window manager
+    // can answer a move late, after a newer one: JUCE's record of the main window then goes back
+    // to the older place for a moment, and only the report of the newer move brings the docked
+    // window along again.
+    struct ShellReports final : juce::ComponentListener
+    {
+        explicit ShellReports (MainComponent& m) : main (m) {}
+        void componentMovedOrResized (juce::Component&, bool, bool) override { main.noteWindowInteraction(); }
+        MainComponent& main;
+    } reports (main());
+    window->addComponentListener (&reports);
+    const juce::ScopeGuard stopReports{[&] { window->removeComponentListener (&reports); }};
     // Room on the left of the main window for the Jam window.
     window->setTopLeftPosition (1000, 60);
     pumpMessages (100);
@@ -293,11 +305,10 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
     EXPECT_EQ (jam->getScreenY(), y);
     juce::ignoreUnused (inset);
 
-    // The main window carries the docked window along: the shell's window reports each move.
+    // The main window carries the docked window along.
     window->setTopLeftPosition (1040, 80);
     ASSERT_TRUE (
         pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1040, 80); }, 3000));
-    main().noteWindowInteraction();
     ASSERT_TRUE (pumpUntil (docked, 3000));
 
     // Dropped with its outer right edge 20 px short of the main window, it snaps back.
@@ -323,7 +334,6 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
     window->setTopLeftPosition (1000, 60);
     ASSERT_TRUE (
         pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1000, 60); }, 3000));
-    main().noteWindowInteraction();
     pumpMessages (200);
     EXPECT_EQ (jam->getScreenPosition(), freeAt);
 }
