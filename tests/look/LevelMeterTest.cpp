@@ -139,25 +139,32 @@ template <typename Base> struct Counted : Base
 } // namespace
 
 // A meter at rest requests no drawing: feeding it silence at its floor adds no paint to the pass
-// that draws a marker beside it, while a level that lights a segment does. A pass that also drew
-// a witness that nothing asked to redraw was the window manager's expose and is tried again.
+// that draws a marker below it, while a level that lights a segment does. Witnesses stand on
+// both sides of the two, the whole height of the window: the window manager's expose of any part
+// of the meter (another test's window going away over it) draws a witness too, and a try with a
+// witness drawn is made again.
 TEST (LevelMeter, AMeterAtRestDoesNotRepaint)
 {
     TONVIK_REQUIRE_DISPLAY();
     juce::Component window;
     Counted<LevelMeter> meter;
-    Counted<juce::Component> marker, witness;
+    Counted<juce::Component> marker, leftWitness, rightWitness;
     window.setOpaque (true);
-    window.setBounds (0, 0, 60, 101);
-    for (auto* child : std::initializer_list<juce::Component*>{&meter, &marker, &witness})
+    window.setBounds (0, 0, 36, 112);
+    for (auto* child : std::initializer_list<juce::Component*>{&meter, &marker, &leftWitness, &rightWitness})
         window.addAndMakeVisible (child);
-    meter.setBounds (0, 0, 12, 101);
-    marker.setBounds (20, 0, 10, 10);
-    witness.setBounds (40, 0, 10, 10);
+    leftWitness.setBounds (0, 0, 10, 112);
+    meter.setBounds (12, 0, 12, 101);
+    marker.setBounds (12, 102, 12, 10);
+    rightWitness.setBounds (26, 0, 10, 112);
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (
-        pumpUntil ([&] { return meter.paints > 0 && marker.paints > 0 && witness.paints > 0; }, 5000));
+    auto witnessPaints = [&] { return leftWitness.paints + rightWitness.paints; };
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return meter.paints > 0 && marker.paints > 0 && leftWitness.paints > 0 && rightWitness.paints > 0;
+        },
+        5000));
 
     // One paint pass: the marker's repaint has gone through.
     auto paintPass = [&]
@@ -167,22 +174,23 @@ TEST (LevelMeter, AMeterAtRestDoesNotRepaint)
         return pumpUntil ([&] { return marker.paints > before; }, 5000);
     };
     // The meter's paints in the pass after it was fed the level, starting each try from the
-    // floor drawn: a try again after an expose must have something to change.
+    // floor drawn; a try in which an expose drew a witness (in either pass) is made again.
     auto meterPaintsInAPass = [&] (float level)
     {
         for (int attempt = 0; attempt < 20; ++attempt)
         {
+            const auto witnessBefore = witnessPaints();
             for (int i = 0; i < 30; ++i)
                 meter.setLevel (0.0f);
             EXPECT_TRUE (paintPass());
-            const auto meterBefore = meter.paints, witnessBefore = witness.paints;
+            const auto meterBefore = meter.paints;
             for (int i = 0; i < 30; ++i)
                 meter.setLevel (level);
             EXPECT_TRUE (paintPass());
-            if (witness.paints == witnessBefore)
+            if (witnessPaints() == witnessBefore)
                 return meter.paints - meterBefore;
         }
-        ADD_FAILURE() << "every pass was a whole-window expose";
+        ADD_FAILURE() << "every pass was an expose";
         return -1;
     };
     EXPECT_EQ (0, meterPaintsInAPass (0.0f));
