@@ -28,18 +28,20 @@ MidiManager::Command command (SM::Action action)
     return result;
 }
 
-// A page in a window of its own on the test display.
+// A page in a window of its own on the test display. The window reaches the X server only once it
+// has its size and place: a window made there empty and sized afterwards was once framed at the
+// window manager's own place and size (128 x 128), too small to show the page.
 template <typename Page> struct Shown
 {
     std::unique_ptr<Page> page;
-    juce::DocumentWindow window{"Tonvik controls", CorvaleLookAndFeel::panel, 0};
+    juce::DocumentWindow window{"Tonvik controls", CorvaleLookAndFeel::panel, 0, false};
 
     explicit Shown (std::unique_ptr<Page> content) : page (std::move (content))
     {
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (page.get(), true);
         window.setTopLeftPosition (100, 40);
-        window.setVisible (true);
+        tonvik::test::showOnDesktop (window);
         window.toFront (true);
         tonvik::test::waitUntilSettled (window);
     }

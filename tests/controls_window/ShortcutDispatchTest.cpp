@@ -117,10 +117,10 @@ TEST_F (ShortcutDispatchTest, RealKeyPressesReachTheirActionsButNotThroughATextF
     TONVIK_REQUIRE_DISPLAY();
     RecordingDispatch d;
     auto target = std::make_unique<KeyTarget> (d.dispatch);
-    juce::DocumentWindow window ("Tonvik keys", juce::Colours::black, 0);
+    juce::DocumentWindow window ("Tonvik keys", juce::Colours::black, 0, false);
     window.setUsingNativeTitleBar (true);
     window.setContentNonOwned (target.get(), true);
-    window.setVisible (true);
+    tonvik::test::showOnDesktop (window);
     window.toFront (true);
 
     // Each key is pressed until its action shows, so that another test's window taking the
