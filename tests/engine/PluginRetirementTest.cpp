@@ -13,9 +13,9 @@ namespace
 constexpr int block = 128;
 constexpr const char* guitarixCabinet = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
 
-void playBlock (PluginChain& chain)
+void playBlock (PluginChain& chain, int samples = block)
 {
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, samples);
     fillSine (buffer, 220.0, 0.3f, 0);
     juce::MidiBuffer midi;
     chain.process (buffer, midi, nullptr);
@@ -35,10 +35,12 @@ bool playUntilRetirementIsEmpty (PluginChain& companion, PluginRetirement& retir
 }
 
 // Ways a played LV2 instance leaves the audio thread, right after the block that queued its work.
+// Blocks played afterwards have the size the chain was last prepared for, as a device's have.
 struct Departure
 {
     const char* name;
     std::function<void (std::unique_ptr<PluginChain>& live)> leave;
+    int blockAfter = block;
 };
 
 const Departure departures[] = {
@@ -70,7 +72,8 @@ const Departure departures[] = {
      {
          live->releaseResources();
          live->prepare (44100.0, 2 * block, 2);
-     }},
+     },
+     2 * block},
     {"ChainDeleted", [] (auto& live) { live.reset(); }},
 };
 
@@ -109,7 +112,7 @@ TEST_P (PluginRetirementCrash, AnAmpThatQueuedWorkLeavesWithoutCrashingTheHost)
                 playBlock (*live);
                 GetParam().leave (live);
                 for (int n = 0; n < 4 && live != nullptr; ++n)
-                    playBlock (*live);
+                    playBlock (*live, GetParam().blockAfter);
                 live.reset();
                 busy.clear();
                 if (!playUntilRetirementIsEmpty (companion, *retirement))
