@@ -1,5 +1,7 @@
 // Start-up time and idle CPU of Tonvik's PLAY window against a bare JUCE window built by the
-// project (bench/bare), measured from outside, the two sides alternating in one run.
+// project (bench/bare), measured from outside, the sides alternating in one run. A third side, the
+// bare window that opens the JACK server's ports and plays silence before it shows, gives what any
+// JUCE application with a running JACK client costs; Tonvik's goals are set against the bare window.
 // Start-up: from the spawn to the window showing its content: found through the window manager's
 // client list and _NET_WM_PID, viewable at its settled size, and its pixels (a few rows across it)
 // those of the same side's window captured settled in a warm-up run. Being viewable alone is not
@@ -115,10 +117,11 @@ struct Side
 {
     std::string name;
     juce::File program;
-    Looks settled; // the window settled after a warm-up start
+    std::string argument; // on its command line, or none
+    Looks settled;        // the window settled after a warm-up start
 };
 
-pid_t spawn (const juce::File& program, const juce::File& home)
+pid_t spawn (const juce::File& program, const juce::File& home, std::string argument = {})
 {
     std::vector<std::string> variables;
     for (auto** entry = environ; *entry != nullptr; ++entry)
@@ -134,7 +137,7 @@ pid_t spawn (const juce::File& program, const juce::File& home)
         envp.push_back (text.data());
     envp.push_back (nullptr);
     const auto path = program.getFullPathName().toStdString();
-    char* argv[] = {const_cast<char*> (path.c_str()), nullptr};
+    char* argv[] = {const_cast<char*> (path.c_str()), argument.empty() ? nullptr : argument.data(), nullptr};
     pid_t pid = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -197,7 +200,7 @@ Run measure (Display* display, const Side& side, const juce::File& homeTemplate,
     const auto home = juce::File::createTempFile ("window-bench-home");
     homeTemplate.copyDirectoryTo (home);
     const auto start = Clock::now();
-    const auto pid = spawn (side.program, home);
+    const auto pid = spawn (side.program, home, side.argument);
     if (pid <= 0)
         return run;
     while (Clock::now() - start < std::chrono::seconds (30))
@@ -242,7 +245,7 @@ Looks settledLooks (Display* display, const Side& side, const juce::File& homeTe
 {
     const auto home = juce::File::createTempFile ("window-bench-home");
     homeTemplate.copyDirectoryTo (home);
-    const auto pid = spawn (side.program, home);
+    const auto pid = spawn (side.program, home, side.argument);
     Looks looks;
     const auto started = Clock::now();
     while (pid > 0 && viewableWindow (display, pid) == 0 &&
@@ -278,8 +281,11 @@ int main (int argc, char** argv)
     XSync (display, False);
     const auto folder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    Side sides[] = {{"Tonvik", folder.getChildFile ("Tonvik"), {}},
-                    {"bare JUCE window", folder.getChildFile ("tonvik_bare_window"), {}}};
+    constexpr int numSides = 3;
+    Side sides[numSides] = {
+        {"Tonvik", folder.getChildFile ("Tonvik"), {}, {}},
+        {"bare JUCE window", folder.getChildFile ("tonvik_bare_window"), {}, {}},
+        {"bare JUCE window with a JACK client", folder.getChildFile ("tonvik_bare_window"), "--audio", {}}};
     for (const auto& side : sides)
         if (!side.program.existsAsFile())
         {
@@ -325,12 +331,12 @@ int main (int argc, char** argv)
     const auto startupRuns = smoke ? 1 : 12;
     const auto idleRuns = smoke ? 1 : startupOnly ? 0 : 5;
     const auto idleSeconds = smoke ? 1.0 : 10.0;
-    std::vector<double> viewable[2], startup[2], idle[2];
-    std::map<std::string, std::vector<double>> threads[2], startupThreads[2];
+    std::vector<double> viewable[numSides], startup[numSides], idle[numSides];
+    std::map<std::string, std::vector<double>> threads[numSides], startupThreads[numSides];
     for (int i = 0; i < startupRuns; ++i)
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < numSides; ++k)
         {
-            const auto s = (i % 2 == 0) ? k : 1 - k; // which side goes first alternates
+            const auto s = (i + k) % numSides; // which side goes first rotates
             const auto run = measure (display, sides[s], homeTemplate, i < idleRuns ? idleSeconds : 0.0);
             if (run.viewableMs >= 0.0)
                 viewable[s].push_back (run.viewableMs);
@@ -342,12 +348,15 @@ int main (int argc, char** argv)
                 (name.empty() ? idle[s] : threads[s][name]).push_back (percent);
         }
 
-    std::vector<double> startupRatio, idleRatio;
-    for (size_t i = 0; i < std::min (startup[0].size(), startup[1].size()); ++i)
-        startupRatio.push_back (startup[0][i] / startup[1][i]);
-    for (size_t i = 0; i < std::min (idle[0].size(), idle[1].size()); ++i)
-        idleRatio.push_back (idle[0][i] / std::max (idle[1][i], 1.0e-6));
-    for (int s = 0; s < 2; ++s)
+    // Round by round against the peer measured in the same round.
+    const auto ratios = [] (const std::vector<double>& mine, const std::vector<double>& peer)
+    {
+        std::vector<double> result;
+        for (size_t i = 0; i < std::min (mine.size(), peer.size()); ++i)
+            result.push_back (mine[i] / std::max (peer[i], 1.0e-6));
+        return result;
+    };
+    for (int s = 0; s < numSides; ++s)
     {
         benchfigures::printValues ("Start-up to a viewable window, " + sides[s].name, viewable[s], "ms");
         benchfigures::printValues ("Start-up to the window's content drawn, " + sides[s].name, startup[s],
@@ -356,17 +365,21 @@ int main (int argc, char** argv)
             if (benchfigures::median (values) >= 0.5)
                 benchfigures::printValues ("    CPU until then, thread " + name, values, "ms");
     }
-    benchfigures::printRatio ("Start-up to the content drawn, Tonvik / bare JUCE window", startupRatio,
-                              "at most 2");
-    for (int s = 0; s < 2; ++s)
+    benchfigures::printRatio ("Start-up to the content drawn, Tonvik / bare JUCE window",
+                              ratios (startup[0], startup[1]), "at most 2");
+    benchfigures::printRatio ("Start-up to the content drawn, Tonvik / bare JUCE window with a JACK client",
+                              ratios (startup[0], startup[2]));
+    for (int s = 0; s < numSides; ++s)
     {
         benchfigures::printValues ("Idle CPU, " + sides[s].name + " (% of one core)", idle[s], "%");
         for (const auto& [name, values] : threads[s])
             if (benchfigures::median (values) >= 0.005)
                 benchfigures::printValues ("    thread " + name, values, "%");
     }
-    benchfigures::printRatio ("Idle CPU Tonvik / bare JUCE window", idleRatio,
+    benchfigures::printRatio ("Idle CPU Tonvik / bare JUCE window", ratios (idle[0], idle[1]),
                               "Tonvik at most 2 % of one core");
+    benchfigures::printRatio ("Idle CPU Tonvik / bare JUCE window with a JACK client",
+                              ratios (idle[0], idle[2]));
     homeTemplate.deleteRecursively();
     XCloseDisplay (display);
     return 0;

@@ -1,6 +1,9 @@
 // The peer of the start-up and idle benchmarks: a JUCE application built like Tonvik (the same
 // JUCE build, flags and X11 code) that only shows a window of the main window's size filled with
-// one colour, and otherwise waits.
+// one colour, and otherwise waits. Started with --audio it first opens the JACK server's system
+// ports, as Tonvik's benchmark profile does, and plays silence through them: the least that any
+// JUCE application that shows its window once its audio device runs costs at start-up and at rest.
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -26,15 +29,55 @@ public:
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 };
 
+class Silence : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            if (outputs[channel] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[channel], numSamples);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+
 class BareApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "BareJuceWindow"; }
     const juce::String getApplicationVersion() override { return "1.0"; }
-    void initialise (const juce::String&) override { window = std::make_unique<Window>(); }
-    void shutdown() override { window.reset(); }
+
+    void initialise (const juce::String& commandLine) override
+    {
+        if (commandLine.contains ("--audio"))
+        {
+            const auto setup =
+                juce::parseXML ("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                "audioInputDeviceName=\"system\"/>");
+            const auto error = devices.initialise (2, 2, setup.get(), false);
+            if (error.isNotEmpty() || devices.getCurrentAudioDevice() == nullptr)
+            {
+                std::fprintf (stderr, "No audio device: %s\n", error.toRawUTF8());
+                quit(); // no window: the bench counts a failed start
+                return;
+            }
+            devices.addAudioCallback (&silence);
+        }
+        window = std::make_unique<Window>();
+    }
+
+    void shutdown() override
+    {
+        devices.removeAudioCallback (&silence);
+        devices.closeAudioDevice();
+        window.reset();
+    }
 
 private:
+    juce::AudioDeviceManager devices;
+    Silence silence;
     std::unique_ptr<Window> window;
 };
 } // namespace
