@@ -331,7 +331,11 @@ int main (int argc, char** argv)
     const auto startupRuns = smoke ? 1 : 12;
     const auto idleRuns = smoke ? 1 : startupOnly ? 0 : 5;
     const auto idleSeconds = smoke ? 1.0 : 10.0;
-    std::vector<double> viewable[numSides], startup[numSides], idle[numSides];
+    // Start-up and idle figures are kept by round, so that a round a side did not finish leaves a
+    // gap instead of pairing the rounds after it with its peer's next ones.
+    using ByRound = std::map<int, double>;
+    std::vector<double> viewable[numSides];
+    ByRound startup[numSides], idle[numSides];
     std::map<std::string, std::vector<double>> threads[numSides], startupThreads[numSides];
     for (int i = 0; i < startupRuns; ++i)
         for (int k = 0; k < numSides; ++k)
@@ -341,26 +345,37 @@ int main (int argc, char** argv)
             if (run.viewableMs >= 0.0)
                 viewable[s].push_back (run.viewableMs);
             if (run.startupMs >= 0.0)
-                startup[s].push_back (run.startupMs);
+                startup[s][i] = run.startupMs;
             for (const auto& [name, ms] : run.startupCpuMs)
                 startupThreads[s][name].push_back (ms);
             for (const auto& [name, percent] : run.idlePercent)
-                (name.empty() ? idle[s] : threads[s][name]).push_back (percent);
+                if (name.empty())
+                    idle[s][i] = percent;
+                else
+                    threads[s][name].push_back (percent);
         }
 
-    // Round by round against the peer measured in the same round.
-    const auto ratios = [] (const std::vector<double>& mine, const std::vector<double>& peer)
+    const auto listed = [] (const ByRound& byRound)
     {
         std::vector<double> result;
-        for (size_t i = 0; i < std::min (mine.size(), peer.size()); ++i)
-            result.push_back (mine[i] / std::max (peer[i], 1.0e-6));
+        for (const auto& [round, value] : byRound)
+            result.push_back (value);
+        return result;
+    };
+    // Round by round against the peer measured in the same round.
+    const auto ratios = [] (const ByRound& mine, const ByRound& peer)
+    {
+        std::vector<double> result;
+        for (const auto& [round, value] : mine)
+            if (const auto other = peer.find (round); other != peer.end())
+                result.push_back (value / std::max (other->second, 1.0e-6));
         return result;
     };
     for (int s = 0; s < numSides; ++s)
     {
         benchfigures::printValues ("Start-up to a viewable window, " + sides[s].name, viewable[s], "ms");
-        benchfigures::printValues ("Start-up to the window's content drawn, " + sides[s].name, startup[s],
-                                   "ms");
+        benchfigures::printValues ("Start-up to the window's content drawn, " + sides[s].name,
+                                   listed (startup[s]), "ms");
         for (const auto& [name, values] : startupThreads[s])
             if (benchfigures::median (values) >= 0.5)
                 benchfigures::printValues ("    CPU until then, thread " + name, values, "ms");
@@ -371,7 +386,7 @@ int main (int argc, char** argv)
                               ratios (startup[0], startup[2]));
     for (int s = 0; s < numSides; ++s)
     {
-        benchfigures::printValues ("Idle CPU, " + sides[s].name + " (% of one core)", idle[s], "%");
+        benchfigures::printValues ("Idle CPU, " + sides[s].name + " (% of one core)", listed (idle[s]), "%");
         for (const auto& [name, values] : threads[s])
             if (benchfigures::median (values) >= 0.005)
                 benchfigures::printValues ("    thread " + name, values, "%");

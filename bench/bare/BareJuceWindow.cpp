@@ -29,20 +29,6 @@ public:
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 };
 
-class Silence : public juce::AudioIODeviceCallback
-{
-public:
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int channel = 0; channel < numOutputs; ++channel)
-            if (outputs[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[channel], numSamples);
-    }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-};
-
 class BareApplication : public juce::JUCEApplication
 {
 public:
@@ -77,7 +63,7 @@ public:
 
 private:
     juce::AudioDeviceManager devices;
-    Silence silence;
+    juce::AudioSourcePlayer silence; // without a source it plays silence
     std::unique_ptr<Window> window;
 };
 } // namespace
