@@ -83,6 +83,9 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
         }
         markLoaded (index);
         library.setSelectedJamIndex (index);
+        // The form moves to the new entry, so that the next edit lands in the jam it shows.
+        selectedJam = index;
+        loadSelectedIntoEditors();
         audioChanged = true;
     }
 
@@ -92,7 +95,7 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
     record.storageId = entry.storageId;
     record.legacyFolder = entry.legacyFolder;
     record.group = entry.group;
-    record.preset = newEntry && getCurrentPresetName ? getCurrentPresetName() : entry.preset;
+    record.preset = newEntry && getCurrentPresetName ? getCurrentPresetName().trim() : entry.preset;
     record.audioGeneration = entry.audioGeneration;
     if (!record.hasA)
         record.audioNameA = {};
@@ -206,6 +209,8 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
             if (chosen.storageId.isNotEmpty() ? library.getJam (i)->storageId == chosen.storageId
                                               : library.getJam (i)->name == chosen.name)
                 selectedJam = i;
+        // A jam the save added took the form; it shows the chosen jam again.
+        loadSelectedIntoEditors();
         if (selectedJam < 0)
             return;
         library.setSelectedJamIndex (selectedJam);

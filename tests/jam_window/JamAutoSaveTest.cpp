@@ -128,3 +128,31 @@ TEST_F (JamWindowTest, TheSavedJamComesBackAfterARestart)
     EXPECT_FALSE (restarted.hasUnsavedLoop());
     EXPECT_TRUE (w.pollJamAutoSave (5000, false)) << "a loaded jam counts as saved";
 }
+
+TEST_F (JamWindowTest, ANewJamFromAutoSaveTakesTheOpenJamManagerSoTheNextEditLandsThere)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    w.getCurrentPresetName = [] { return juce::String ("  Clean Amp  "); };
+    w.attachLibrary (library);
+    const auto rock = library.findJamIndex ("Rock Groove");
+    ASSERT_GE (rock, 0);
+    w.showManager (true);
+    w.getJamManager()->editLibraryEntry (true, rock);
+    const auto rockBars = library.getJam (rock)->barsA;
+
+    putTake (R::sectionA, 1.0);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+    const auto added = library.findJamIndex ("Jam 1");
+    ASSERT_GE (added, 0);
+    EXPECT_EQ (library.getJam (added)->preset, "Clean Amp");
+    auto& manager = *w.getJamManager();
+    EXPECT_EQ (manager.getSelectedJam(), added);
+    EXPECT_EQ (manager.nameEditor.getText(), "Jam 1");
+
+    const auto newBars = rockBars == 3 ? 5 : 3;
+    manager.barsBoxA.setSelectedId (newBars, juce::sendNotificationSync);
+    EXPECT_EQ (library.getJam (added)->barsA, newBars);
+    EXPECT_EQ (library.getJam (rock)->barsA, rockBars) << "the jam shown before is left alone";
+}
