@@ -3,6 +3,7 @@
 #include "app/HangWatchdog.h"
 #include "app/ReportState.h"
 #include "core/SettingsRoot.h"
+#include "core/ThreadContracts.h"
 #include "platform/DesktopOpen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -548,6 +549,9 @@ void installReports (const juce::String& applicationName, const juce::String& ve
     ::dladdr (reinterpret_cast<void*> (&onTerminate), &info);
 
     setContext (Section::system, systemDescription (applicationName, version));
+    // A run that goes on past a broken thread contract says so in every report it writes later.
+    ThreadContracts::setBreachListener ([] (const juce::String& message)
+                                        { addContextLine (Section::system, message); });
     HangWatchdog::start();
 }
 
@@ -563,6 +567,13 @@ void setContext (Section section, const juce::String& text)
         return;
     sections[index] = redactPaths (text.trim());
     context.publish (combinedContext().toRawUTF8());
+}
+
+void addContextLine (Section section, const juce::String& line)
+{
+    const auto index = static_cast<int> (section);
+    if (index >= 0 && index <= 3)
+        setContext (section, sections[index] + "\r\n" + line);
 }
 
 juce::String publishedContext()

@@ -37,6 +37,8 @@ void shutdownReports();
 // Stores the trimmed, redacted text as the section and republishes the combined context.
 // Message thread only.
 void setContext (Section section, const juce::String& text);
+// Adds a line to the section and republishes the combined context. Message thread only.
+void addContextLine (Section section, const juce::String& line);
 // The combined context text as a report quotes it.
 juce::String publishedContext();
 

@@ -3,6 +3,7 @@
 #include "app/CrashReportWriter.h"
 #include "app/ReportState.h"
 #include "core/Log.h"
+#include "core/ThreadContracts.h"
 
 #include <juce_events/juce_events.h>
 
@@ -71,6 +72,8 @@ private:
     void timerCallback() override
     {
         heartbeat.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+        // The beat of the message thread is where a breach seen on another thread reaches the log.
+        ThreadContracts::reportPendingBreach();
     }
 
     void run() override

@@ -2,13 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-// Checks the thread that a function's comment names. A breach is an assertion in debug builds;
-// where the build turns the contracts on (the CMake option TONVIK_THREAD_CONTRACTS, on in the test
-// build), it stops the process in every build type with a message naming the function and the
-// thread it ran on. A function of the
-// message thread may also run while no message manager exists (a headless tool driving the
-// stores from its only thread); a function of the audio thread may also run while no audio
-// device of the engine is running (tests and offline renders stand in for the device).
+#include <functional>
+
+// Checks the thread that a function's comment names. Where the build turns the contracts on (the
+// CMake option TONVIK_THREAD_CONTRACTS, on in the test build), a breach stops the process in every
+// build type with a message naming the function and the thread it ran on. The build users run
+// notes the first breach of the run in the log and the crash context instead, and goes on. A
+// function of the message thread may also run while no message manager exists (a headless tool
+// driving the stores from its only thread); a function of the audio thread may also run while no
+// audio device of the engine is running (tests stand in for the device), and inside an offline
+// render, which drives its own objects on whatever thread renders.
 namespace ThreadContracts
 {
 bool onMessageThread();
@@ -20,8 +23,19 @@ bool offAudioThread();
 // callback", or the thread's name and id).
 juce::String describeCurrentThread();
 // A function ran on a thread its contract does not allow: stops the process with a message when
-// the contracts are on, else asserts (debug builds only).
+// the contracts are on; else keeps the first breach of the run for the log (at once on the
+// message thread, at the next reportPendingBreach elsewhere) and returns. Never allocates or
+// locks inside the audio callback.
 void breach (const char* function, const char* contract);
+
+// Whether a breach stops the process; the build's setting unless a test chose otherwise.
+bool breachStops();
+void setBreachStops (bool stops);
+// Given the breach's message, once per run, after it has been noted in the log. Set once at
+// start-up on the message thread; called on the message thread.
+void setBreachListener (std::function<void (const juce::String& message)> listener);
+// Notes a breach that happened away from the message thread. Message thread; called regularly.
+void reportPendingBreach();
 
 // The engine marks its device's life and each callback block with these.
 void setAudioDeviceRunning (bool running);
@@ -32,6 +46,20 @@ public:
     ~ScopedAudioCallback() noexcept;
     ScopedAudioCallback (const ScopedAudioCallback&) = delete;
     ScopedAudioCallback& operator= (const ScopedAudioCallback&) = delete;
+};
+
+// Marks the calling thread as rendering offline for its lifetime: the audio thread's functions,
+// called there on objects of the render's own, are within their contract while a device runs.
+class ScopedOfflineRender
+{
+public:
+    ScopedOfflineRender() noexcept;
+    ~ScopedOfflineRender() noexcept;
+    ScopedOfflineRender (const ScopedOfflineRender&) = delete;
+    ScopedOfflineRender& operator= (const ScopedOfflineRender&) = delete;
+
+private:
+    bool outer;
 };
 } // namespace ThreadContracts
 

@@ -243,12 +243,17 @@ bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int 
         return false;
     juce::AudioBuffer<float> mix (2, (int)length);
     mix.clear();
-    for (int offset = 0; offset < (int)length; offset += blockSize)
+    // The render plays its own looper and drum kit here while the device goes on playing the live
+    // ones, so their audio-thread work is legitimate on this thread.
     {
-        const auto n = juce::jmin (blockSize, (int)length - offset);
-        float* channels[2] = {mix.getWritePointer (0, offset), mix.getWritePointer (1, offset)};
-        render->mixInto (channels, 2, n, transport);
-        transport.advance (n);
+        const ThreadContracts::ScopedOfflineRender offline;
+        for (int offset = 0; offset < (int)length; offset += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, (int)length - offset);
+            float* channels[2] = {mix.getWritePointer (0, offset), mix.getWritePointer (1, offset)};
+            render->mixInto (channels, 2, n, transport);
+            transport.advance (n);
+        }
     }
 
     auto peak = 0.0f;

@@ -1,5 +1,6 @@
 #include "app/CrashReportWriter.h"
 #include "app/CrashReporter.h"
+#include "core/ThreadContracts.h"
 #include "engine/rig/RigLibraryPaths.h"
 
 #include "support/TestSupport.h"
@@ -258,4 +259,47 @@ TEST_F (CrashReportsTest, DiagnosticReportAndTheMailSummary)
 
     CrashReporter::shutdownReports();
     CrashReporter::shutdown();
+}
+
+namespace
+{
+void playsOnlyOnTheAudioThread()
+{
+    TONVIK_ASSERT_AUDIO_THREAD();
+}
+
+int linesWithBreach (const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        count += line.contains ("Thread contract broken: ") ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// Where a broken thread contract does not stop the run, the log says so once and every report
+// written later quotes it in its context.
+TEST_F (CrashReportsTest, ABreachThatGoesOnReachesTheLogAndTheReportsOnce)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            CrashReporter::install ("Tonvik", "1.1.2");
+            CrashReporter::installReports ("Tonvik", "1.1.2");
+            ThreadContracts::setBreachStops (false);
+            ThreadContracts::setAudioDeviceRunning (true);
+            playsOnlyOnTheAudioThread();
+            playsOnlyOnTheAudioThread();
+            const auto report = CrashReporter::writeDiagnosticReport().loadFileAsString();
+            const auto system = report.fromFirstOccurrenceOf ("== SYSTEM ==", false, false)
+                                    .upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+            const auto log = root().getChildFile ("Logs/tonvik.log").loadFileAsString();
+            std::fprintf (stderr, "log %d, system %d: %s\n", linesWithBreach (log), linesWithBreach (system),
+                          system.fromFirstOccurrenceOf ("Thread contract", true, false).toRawUTF8());
+            std::exit (0);
+        },
+        ::testing::ExitedWithCode (0),
+        "log 1, system 1: Thread contract broken: .*playsOnlyOnTheAudioThread.* runs on the audio thread, "
+        "but "
+        "ran on the message thread");
 }

@@ -129,3 +129,54 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOverTheDrums)
     EXPECT_LT (median (mismatches), 0.05f);
     engine.shutdown();
 }
+
+// The exports render the jam off-line on the message thread while the engine goes on playing on
+// the JACK server: the mix with its drums (also what "Send mix to Practice" writes) and each loop.
+TEST_F (TempHomeTest, ExportsRenderWhileTheEnginePlays)
+{
+    TONVIK_REQUIRE_JACK();
+    JackTestClient interface (440.0f, 0.25f, 3);
+    ASSERT_TRUE (interface.isOpen());
+    const auto settings = AudioEngine::getAudioSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
+
+    AudioEngine engine;
+    engine.initialise();
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
+    engine.getTransport().setBpm (240.0); // a bar is one second
+
+    auto& looper = engine.getRiffRecorder();
+    looper.setBars (R::sectionA, 1);
+    looper.setCountInBars (1);
+    looper.startRecording();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return looper.getMode() == R::playing; }, 6000));
+    looper.stop();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return looper.getMode() == R::stopped; }, 3000));
+    ASSERT_TRUE (engine.isDeviceRunning());
+
+    const auto folder = home().getChildFile ("Music/Tonvik/Jams/Exports/Jam 1");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto mix = folder.getChildFile ("Jam 1-mix.wav");
+    ASSERT_TRUE (looper.writeMixToFile (mix, 240.0, 4, 4));
+    const auto loop = folder.getChildFile ("Loop A.wav");
+    ASSERT_TRUE (looper.writeSectionToFile (R::sectionA, loop, false));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    // The mix plays the loop's bar of A, then B's bars of drums.
+    const auto mixBars = 1 + (looper.isSectionBEnabled() ? looper.getBars (R::sectionB) : 0);
+    for (const auto& [file, bars] : {std::pair (mix, mixBars), std::pair (loop, 1)})
+    {
+        SCOPED_TRACE (file.getFileName());
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, bars * 48000);
+        juce::Range<float> levels[2];
+        reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+        EXPECT_GT (levels[0].getLength(), 0.4f) << "the take is in it";
+    }
+    EXPECT_TRUE (engine.isDeviceRunning());
+    engine.shutdown();
+}
