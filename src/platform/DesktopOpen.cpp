@@ -34,6 +34,22 @@ bool hasParentStep (const juce::String& text)
 {
     return text.contains ("..");
 }
+
+// A ".." segment of the link's path (also written with %2E) climbs out of the page's folder. The
+// host may not hold ".." either; in the query and the fragment dots are only text.
+bool hasParentSegment (const juce::String& link)
+{
+    const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
+    const auto beforeQuery =
+        rest.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    const auto host = beforeQuery.upToFirstOccurrenceOf ("/", false, false);
+    if (host.contains (".."))
+        return true;
+    for (const auto& segment : juce::StringArray::fromTokens (beforeQuery.substring (host.length()), "/", ""))
+        if (segment.replace ("%2e", ".", true) == "..")
+            return true;
+    return false;
+}
 } // namespace
 
 bool openLink (const juce::String& link)
@@ -52,8 +68,10 @@ juce::String checkWebPage (const juce::String& link)
     const auto lower = link.toLowerCase();
     if (!lower.startsWith ("https://") && !lower.startsWith ("http://"))
         return "Only web pages (http:// or https://) can be opened.";
-    if (hasNul (link) || hasShellCharacters (link, true) || hasParentStep (link) || link.containsChar (' '))
+    if (hasNul (link) || hasShellCharacters (link, true) || link.containsChar (' '))
         return "This link holds characters that are not allowed in a web address, so it was not opened.";
+    if (hasParentSegment (link))
+        return "This link steps out of its folder with \"..\", so it was not opened.";
     const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
     if (rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false).isEmpty())
         return "This link has no web address, so it was not opened.";

@@ -23,6 +23,10 @@ juce::String defaultServiceUrl()
     return "https://www.tonvik.app";
 }
 
+// Empty: the maker's site. Set only from code, never from the environment, so that nothing that
+// starts Tonvik can send its web looper pages elsewhere.
+juce::String serviceRoot;
+
 //==============================================================================
 // The byte-level structure of a web-loop object: one flat object of strings and numbers with
 // unescaped keys. Anything else is refused before a parser builds a thing; the core's JSON
@@ -427,9 +431,12 @@ juce::String PracticeWebImport::watchAddress (const juce::String& videoId)
 
 juce::String PracticeWebImport::webLooperPage()
 {
-    // Tests point the maker's endpoints at a local server; read only when set.
-    const auto service = juce::SystemStats::getEnvironmentVariable ("TONVIK_SERVICE_URL", {});
-    return (service.isNotEmpty() ? service.trimCharactersAtEnd ("/") : defaultServiceUrl()) + "/practice";
+    return (serviceRoot.isNotEmpty() ? serviceRoot : defaultServiceUrl()) + "/practice";
+}
+
+void PracticeWebImport::setServiceRoot (const juce::String& root)
+{
+    serviceRoot = root.trimCharactersAtEnd ("/");
 }
 
 juce::String PracticeWebImport::escape (const juce::String& text)

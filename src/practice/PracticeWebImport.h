@@ -74,6 +74,9 @@ public:
     static juce::String watchAddress (const juce::String& videoId);
     // The web looper page, without parameters.
     static juce::String webLooperPage();
+    // Puts the web looper on another site (tests give their own 127.0.0.1 server); empty gives
+    // back the maker's site. Message thread.
+    static void setServiceRoot (const juce::String& root);
     // The escaping of the web looper's parameters and fragment.
     static juce::String escape (const juce::String& text);
 };

@@ -353,7 +353,18 @@ void LearningPathsComponent::searchFor (int path, int row, bool lesson)
     if (index < 0 || !openUrl)
         return;
     const auto& song = songs[(size_t)index];
-    openUrl (lesson ? lessonSearch (song) : tabSearch (song));
+    open (lesson ? lessonSearch (song) : tabSearch (song));
+}
+
+void LearningPathsComponent::open (const juce::URL& url)
+{
+    if (!openUrl || openUrl (url))
+        return;
+    // A refused link says why; one that passed its check failed in the browser.
+    const auto why = DesktopOpen::checkWebPage (url.toString (true));
+    statusLine.setText ("The page could not be opened. " +
+                            (why.isNotEmpty() ? why : juce::String ("The web browser could not be started.")),
+                        juce::dontSendNotification);
 }
 
 void LearningPathsComponent::showSongActions (int path, int row, juce::Component* target)
@@ -374,11 +385,11 @@ void LearningPathsComponent::showSongActions (int path, int row, juce::Component
                 return;
             if (result == 1 && self->onAddToSetlist)
                 self->onAddToSetlist (song);
-            else if (result == 2 && self->openUrl)
-                self->openUrl (PracticeWebImport::webLooperUrl (juce::URL (PracticeWebImport::webLooperPage())
-                                                                    .withParameter ("title", song.title)
-                                                                    .withParameter ("artist", song.artist)
-                                                                    .withParameter ("catalogId", song.id)));
+            else if (result == 2)
+                self->open (PracticeWebImport::webLooperUrl (juce::URL (PracticeWebImport::webLooperPage())
+                                                                 .withParameter ("title", song.title)
+                                                                 .withParameter ("artist", song.artist)
+                                                                 .withParameter ("catalogId", song.id)));
         });
 }
 

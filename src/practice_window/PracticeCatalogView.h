@@ -66,6 +66,8 @@ public:
 
     void showSongActions (int path, int row, juce::Component* target);
     void searchFor (int path, int row, bool lesson);
+    // Opens the page with openUrl; a page that does not open says why in the status line.
+    void open (const juce::URL& url);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LearningPathsComponent)

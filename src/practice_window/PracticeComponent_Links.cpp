@@ -236,9 +236,14 @@ void PracticeComponent::openLearningLink (bool lesson)
         return;
     }
     if (lesson && link.isEmpty() && launchUrlInNewWindow)
-        launchUrlInNewWindow (PracticeWebImport::webLooperUrl (juce::URL (PracticeWebImport::webLooperPage())
-                                                                   .withParameter ("title", s->title)
-                                                                   .withParameter ("artist", s->artist)));
+    {
+        const auto looper = PracticeWebImport::webLooperUrl (juce::URL (PracticeWebImport::webLooperPage())
+                                                                 .withParameter ("title", s->title)
+                                                                 .withParameter ("artist", s->artist));
+        if (!launchUrlInNewWindow (looper))
+            statusLabel.setText (openFailure ("Web Looper", looper.toString (true)),
+                                 juce::dontSendNotification);
+    }
     startLinkPractice();
 }
 
@@ -287,7 +292,12 @@ bool PracticeComponent::openPdfFile()
 void PracticeComponent::searchForSong (bool lesson)
 {
     if (const auto* s = song())
-        DesktopOpen::openWebPage (searchUrlFor (*s, lesson).toString (true));
+    {
+        const auto link = searchUrlFor (*s, lesson).toString (true);
+        if (!DesktopOpen::openWebPage (link))
+            statusLabel.setText (openFailure (lesson ? "Lesson search" : "Tab search", link),
+                                 juce::dontSendNotification);
+    }
 }
 
 void PracticeComponent::openLinkField (juce::TextEditor& field, const juce::String& label)

@@ -4,6 +4,7 @@
 
 #include "look/DialogTextPanel.h"
 #include "look/ThemedDialogs.h"
+#include "platform/DesktopOpen.h"
 
 namespace
 {
@@ -372,8 +373,12 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
                        .withParameter ("artist", s->artist)
                        .withParameter ("entryId", s->id)
                        .withParameter ("catalogId", s->catalogId);
-        if (launchUrl)
-            launchUrl (PracticeWebImport::webLooperUrl (page));
+        const auto link = PracticeWebImport::webLooperUrl (page);
+        if (launchUrl && !launchUrl (link))
+            statusLabel.setText (
+                ("Web Looper could not be opened. " + DesktopOpen::checkWebPage (link.toString (true)))
+                    .trim(),
+                juce::dontSendNotification);
         return true;
     }
     const int index = (itemId - firstLoopItem) / 3, action = (itemId - firstLoopItem) % 3;
@@ -390,8 +395,10 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
         if (url.isEmpty())
             showWebImportError (
                 "The saved loop metadata is invalid. Rename the song or section and try again.");
-        else if (launchUrl)
-            launchUrl (juce::URL::createWithoutParsing (url));
+        else if (launchUrl && !launchUrl (juce::URL::createWithoutParsing (url)))
+            statusLabel.setText (
+                ("Web Looper could not be opened. " + DesktopOpen::checkWebPage (url)).trim(),
+                juce::dontSendNotification);
     }
     else if (action == 1)
     {

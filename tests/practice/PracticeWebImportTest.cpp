@@ -1,6 +1,7 @@
 // The strict readers of web loops: JSON, links, files and activation texts, each with the
 // sentence the user sees, and the web looper address of a stored loop.
 #include "jam/BeatProject.h"
+#include "platform/DesktopOpen.h"
 #include "practice/PracticeWebImport.h"
 #include "support/TestSupport.h"
 
@@ -406,6 +407,30 @@ TEST (PracticeWebImportTest, WebUrlEscapesTheQueryIntoTheFragment)
 
     loop.loopName = "   ";
     EXPECT_EQ (loop.webUrl(), "");
+
+    // Any character of a title or section, dots too, gives a link the desktop opener takes.
+    for (const auto* text :
+         {"Wait...", "..", "../../etc/passwd", "a/..", "$(x) `y` 'z' \"q\" \\ ; | < > { }"})
+    {
+        SCOPED_TRACE (text);
+        loop.title = text;
+        loop.loopName = text;
+        const auto url = loop.webUrl();
+        ASSERT_TRUE (url.isNotEmpty());
+        EXPECT_EQ (DesktopOpen::checkWebPage (url), "") << url;
+    }
+}
+
+TEST (PracticeWebImportTest, TheWebLooperSiteIsSetInCodeNeverByTheEnvironment)
+{
+    setenv ("TONVIK_SERVICE_URL", "https://elsewhere.example", 1);
+    EXPECT_EQ (PracticeWebImport::webLooperPage(), "https://www.tonvik.app/practice");
+    PracticeWebImport::setServiceRoot ("http://127.0.0.1:8123/");
+    EXPECT_EQ (PracticeWebImport::webLooperUrl (juce::URL ("https://example.org/x?a=1")).toString (true),
+               "http://127.0.0.1:8123/practice#a%3D1");
+    PracticeWebImport::setServiceRoot ({});
+    unsetenv ("TONVIK_SERVICE_URL");
+    EXPECT_EQ (PracticeWebImport::webLooperPage(), "https://www.tonvik.app/practice");
 }
 
 TEST (PracticeWebImportTest, HandledActivationsShowTheWindowAndImportOnlyLinksAndFiles)

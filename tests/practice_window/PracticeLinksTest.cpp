@@ -2,8 +2,72 @@
 // page is open, and hostile web-loop links change nothing on disk.
 #include "PracticeWindowHarness.h"
 
+#include "platform/DesktopOpen.h"
+#include "practice/PracticeWebImport.h"
 #include "support/ImportLinks.h"
 #include "storage/UserProfileManager.h"
+
+#include <cstdlib>
+
+namespace
+{
+// The top-level item of an open popup menu (or of an open submenu) whose title is the text.
+juce::Component* menuItemTitled (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (auto* handler = c.getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem &&
+            handler->getTitle() == text && c.isShowing())
+            return &c;
+        for (auto* child : c.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = search (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+bool menuOpen()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+// An xdg-open of the test's own first on PATH: it writes each argument it is given on a line of
+// its own, so the test sees exactly the links the desktop's handler would get.
+class RecordingXdgOpen
+{
+public:
+    explicit RecordingXdgOpen (const juce::File& home) : log (home.getChildFile ("xdg-open.links"))
+    {
+        const auto bin = home.getChildFile ("bin");
+        bin.createDirectory();
+        const auto standIn = bin.getChildFile ("xdg-open");
+        standIn.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log.getFullPathName() + "'\n",
+                                 false, false, "\n");
+        standIn.setExecutePermission (true);
+        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+    ~RecordingXdgOpen() { setenv ("PATH", oldPath.toRawUTF8(), 1); }
+
+    juce::StringArray links() const
+    {
+        return juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
+    }
+    bool waitForLinks (int count) const
+    {
+        return tonvik::test::pumpUntil ([&] { return log.existsAsFile() && links().size() >= count; }, 5000);
+    }
+
+private:
+    const juce::File log;
+    const juce::String oldPath{std::getenv ("PATH")};
+};
+} // namespace
 
 TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
 {
@@ -189,4 +253,101 @@ TEST_F (PracticeWindowTest, HostileWebLoopLinksAreRefusedAndLeaveTheLibraryByteF
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_TRUE (after == before);
+}
+
+// A title with dots in it ("Wait...") opens its lesson search with the web looper, its tab search
+// and the web looper from the song menu; the catalogue's song with "..." does the same. The links
+// reach xdg-open as they are, each one whole, and the web looper is on the site given in code,
+// whatever the environment says.
+TEST_F (PracticeWindowTest, SongsWithDotsInTheTitleOpenTheirLessonTabAndWebLooperLinks)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RecordingXdgOpen xdgOpen (home());
+    setenv ("TONVIK_SERVICE_URL", "https://elsewhere.example", 1);
+    PracticeWebImport::setServiceRoot ("http://127.0.0.1:8123/");
+    struct Restore
+    {
+        ~Restore()
+        {
+            unsetenv ("TONVIK_SERVICE_URL");
+            PracticeWebImport::setServiceRoot ({});
+        }
+    } restore;
+
+    PracticeSong song;
+    song.title = "Wait...";
+    song.artist = "The Dots";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    auto& p = panel();
+    const auto queryOf = [] (const juce::String& link) { return juce::URL (link).getParameterValues()[0]; };
+
+    ASSERT_TRUE (p.lessonCard.isVisible());
+    ASSERT_TRUE (clickAt (p.lessonCard.getScreenBounds().getCentre()));
+    ASSERT_TRUE (xdgOpen.waitForLinks (2));
+    ASSERT_TRUE (clickAt (p.tabCard.getScreenBounds().getCentre()));
+    ASSERT_TRUE (xdgOpen.waitForLinks (3));
+
+    // The song menu's "Web loops", then its "Open in Web Looper".
+    auto* row = p.songList.getComponentForRowNumber (0);
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (clickAt (row->getScreenBounds().getCentre(), 3));
+    ASSERT_TRUE (tonvik::test::pumpUntil (menuOpen, 3000));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Web loops"); }, []
+                                              { return menuItemTitled ("Open in Web Looper") != nullptr; }));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Open in Web Looper"); },
+                                              [&] { return xdgOpen.links().size() >= 4; }));
+    ASSERT_TRUE (xdgOpen.waitForLinks (4));
+
+    const auto links = xdgOpen.links();
+    ASSERT_EQ (links.size(), 4) << links.joinIntoString ("\n");
+    for (const auto& link : links)
+        EXPECT_EQ (DesktopOpen::checkWebPage (link), "") << link;
+    // The card's two pages start together, so either may reach xdg-open first.
+    const int searchAt = links[0].startsWith ("https://www.youtube.com/") ? 0 : 1;
+    const auto& search = links[searchAt];
+    const auto& looper = links[1 - searchAt];
+    EXPECT_TRUE (search.startsWith ("https://www.youtube.com/results?"));
+    EXPECT_EQ (queryOf (search), "Wait... The Dots guitar live tab");
+    EXPECT_TRUE (looper.startsWith ("http://127.0.0.1:8123/practice#title%3DWait...%26artist%3DThe%2520Dots"))
+        << looper;
+    EXPECT_TRUE (links[2].startsWith ("https://www.google.com/search?"));
+    EXPECT_EQ (queryOf (links[2]), "Wait... The Dots guitar tabs");
+    EXPECT_TRUE (links[3].startsWith ("http://127.0.0.1:8123/practice#title%3DWait..."));
+    EXPECT_TRUE (links[3].contains ("entryId%3D" + song.id)) << links[3];
+    EXPECT_EQ (p.statusLabel.getText(), "");
+
+    // The catalogue's "Holy Wars... The Punishment Due": lesson, tab and "Open in Web Looper".
+    auto& view = p.songExplorer;
+    ASSERT_TRUE (clickAt (p.songExplorerButton.getScreenBounds().getCentre()));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return view.isShowing(); }, 3000));
+    view.searchBox.setText ("holy wars", true);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            const int index = view.laneSongIndex (2, 0);
+            return index >= 0 && view.songs[(size_t)index].title == "Holy Wars... The Punishment Due";
+        },
+        3000));
+    view.searchFor (2, 0, true);
+    view.searchFor (2, 0, false);
+    ASSERT_TRUE (xdgOpen.waitForLinks (6));
+    view.showSongActions (2, 0, &view.list);
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Open in Web Looper"); },
+                                              [&] { return xdgOpen.links().size() >= 7; }));
+    ASSERT_TRUE (xdgOpen.waitForLinks (7));
+    const auto all = xdgOpen.links();
+    juce::StringArray searches{queryOf (all[4]), queryOf (all[5])};
+    searches.sort (false);
+    EXPECT_EQ (searches, juce::StringArray ({"Holy Wars... The Punishment Due Megadeth guitar live",
+                                             "Holy Wars... The Punishment Due Megadeth guitar tab"}));
+    EXPECT_TRUE (all[6].startsWith ("http://127.0.0.1:8123/practice#title%3DHoly%2520Wars..."));
+    for (const auto& link : all)
+        EXPECT_EQ (DesktopOpen::checkWebPage (link), "") << link;
+    EXPECT_FALSE (view.statusLine.getText().contains ("could not")) << view.statusLine.getText();
+
+    // A refused page says why in the catalogue's status line.
+    view.openUrl = [] (const juce::URL&) { return false; };
+    view.open (juce::URL ("https://example.com/a/../b"));
+    EXPECT_TRUE (view.statusLine.getText().contains ("\"..\"")) << view.statusLine.getText();
 }
