@@ -3,6 +3,8 @@
 #include "chain/LibraryPageLayout.h"
 #include "chain/LibraryPrompts.h"
 #include "engine/rig/RigPreset.h"
+#include "look/BarlowFonts.h"
+#include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "storage/PresetManager.h"
 
@@ -25,6 +27,7 @@ juce::String refusal (const PresetManager& library)
 
 void styleSectionLabel (juce::Label& label)
 {
+    label.setFont (CorvaleLookAndFeel::displayFont (10.5f, juce::Font::bold));
     label.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
     label.setJustificationType (juce::Justification::centredLeft);
     label.setBorderSize ({});
@@ -34,6 +37,8 @@ std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const ju
 {
     auto button = std::make_unique<juce::TextButton> (text);
     button->setTooltip (tooltip);
+    button->setColour (juce::TextButton::buttonColourId, CorvaleLookAndFeel::field);
+    button->setColour (juce::TextButton::textColourOffId, CorvaleLookAndFeel::textPrimary);
     return button;
 }
 
@@ -111,20 +116,22 @@ PresetEditorComponent::PresetEditorComponent (PresetManager& store) : library (s
     presetButtons[renamePresetButton]->onClick = [this] { promptRenamePreset(); };
     presetButtons[deletePresetButton]->onClick = [this] { deleteSelectedPreset(); };
 
+    groupAssign.getProperties().set (PropertyKeys::nameDropdown, true);
     addAndMakeVisible (groupAssign);
     groupAssign.onChange = [this] { applyPresetGroupAssignment(); };
 
-    const std::array<juce::Colour, 4> sceneColours{CorvaleLookAndFeel::sceneA, CorvaleLookAndFeel::sceneB,
-                                                   CorvaleLookAndFeel::sceneC, CorvaleLookAndFeel::sceneD};
     for (int i = 0; i < 4; ++i)
     {
         auto& letter = sceneLetters[(size_t)i];
         letter.setText (RigPreset::defaultSceneName (i), juce::dontSendNotification);
-        letter.setColour (juce::Label::textColourId, sceneColours[(size_t)i]);
+        letter.setFont (CorvaleLookAndFeel::displayFont (13.0f, juce::Font::bold));
+        letter.setColour (juce::Label::textColourId, CorvaleLookAndFeel::sceneColour (i));
         letter.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (letter);
         auto& field = sceneFields[(size_t)i];
         field.setInputRestrictions (3);
+        field.setFont (BarlowFonts::font ("SemiBold", 18.515f));
+        field.setColour (juce::TextEditor::textColourId, CorvaleLookAndFeel::sceneColour (i));
         field.setTitle ("Scene " + RigPreset::defaultSceneName (i) + " name");
         field.onReturnKey = [this, i] { applySceneName (i); };
         field.onFocusLost = [this, i] { applySceneName (i); };

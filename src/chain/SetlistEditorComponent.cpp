@@ -2,6 +2,7 @@
 
 #include "chain/LibraryPageLayout.h"
 #include "chain/LibraryPrompts.h"
+#include "look/BarlowFonts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "storage/PresetManager.h"
@@ -12,14 +13,16 @@ const juce::String refusedName ("Enter a unique non-empty name.");
 
 using LibraryPageLayout::takeRight;
 
-// The song columns of a row (or of the headings) of this width: title, artist, preset.
-std::array<juce::Range<int>, 3> songColumns (int width)
+} // namespace
+
+std::array<juce::Range<int>, 3> SetlistEditorComponent::songColumns (int width)
 {
-    const auto d = juce::jmax (90, width * 36 / 100);
-    const auto m = juce::jmax (width * 62 / 100, d + 90);
+    // A third of the width for the artist: at the window's first size a band name such as
+    // "Copper Street" fits beside the title and the preset name.
+    const auto d = juce::jmax (90, width * 34 / 100);
+    const auto m = juce::jmax (width * 64 / 100, d + 90);
     return {juce::Range<int> (0, d), juce::Range<int> (d, m), juce::Range<int> (m, juce::jmax (m, width))};
 }
-} // namespace
 
 juce::String sanitizeSongName (const juce::String& title)
 {
@@ -96,12 +99,12 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
     for (auto* label : {&setlistsLabel, &songHeading, &artistHeading, &presetHeading, &titleLabel,
                         &artistLabel, &presetLabel, &moveLabel, &addLabel})
     {
+        label->setFont (CorvaleLookAndFeel::displayFont (10.5f, juce::Font::bold));
         label->setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
         label->setJustificationType (juce::Justification::centredLeft);
+        label->setBorderSize ({});
         addAndMakeVisible (*label);
     }
-    for (auto* heading : {&setlistsLabel, &songHeading, &artistHeading, &presetHeading})
-        heading->setBorderSize ({});
     for (auto* list : {&setlistList, &songList})
     {
         list->setRowHeight (28);
@@ -118,7 +121,11 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
     downButton.setTooltip ("Move song down");
     for (auto* button : {&addButton, &renameButton, &deleteButton, &doneButton, &addSongButton, &removeButton,
                          &upButton, &downButton})
+    {
+        button->setColour (juce::TextButton::buttonColourId, CorvaleLookAndFeel::field);
+        button->setColour (juce::TextButton::textColourOffId, CorvaleLookAndFeel::textPrimary);
         addAndMakeVisible (*button);
+    }
     addButton.onClick = [this] { promptAddSetlist(); };
     renameButton.onClick = [this] { promptRenameSetlist(); };
     deleteButton.onClick = [this] { deleteSelectedSetlist(); };
@@ -132,6 +139,13 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
     artistField.setTitle ("Artist");
     for (auto* field : {&titleField, &artistField})
     {
+        field->setColour (juce::TextEditor::backgroundColourId, CorvaleLookAndFeel::field);
+        field->setColour (juce::TextEditor::textColourId, CorvaleLookAndFeel::textPrimary);
+        field->setFont (BarlowFonts::font ("SemiBold", 18.515f));
+        field->setIndents (12, field->getTopIndent());
+        field->setJustification (juce::Justification::centredLeft);
+        field->setReturnKeyStartsNewLine (false);
+        field->setTextToShowWhenEmpty ("optional", CorvaleLookAndFeel::textDim);
         field->onReturnKey = [this] { applySongEditors(); };
         field->onFocusLost = [this] { applySongEditors(); };
         addAndMakeVisible (*field);
@@ -157,7 +171,10 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
             addSelectedSongToSetlist (setlists.findSetlistIndex (setlistChoiceNames[id - 1]));
     };
     for (auto* box : {&presetChoice, &moveChoice, &addChoice})
+    {
+        box->getProperties().set (PropertyKeys::nameDropdown, true);
         addAndMakeVisible (*box);
+    }
 
     refreshPresetCombo();
     refreshSetlistBox();
@@ -171,11 +188,13 @@ SetlistEditorComponent::SetlistEditorComponent (SetlistManager& setlistStore, Pr
         if (song >= 0 && song < songModel.getNumRows())
             songList.selectRow (song);
     }
-    setSize (720, 580);
+    setSize (720, 480);
+    startTimer (250);
 }
 
 SetlistEditorComponent::~SetlistEditorComponent()
 {
+    stopTimer();
     setlists.removeChangeListener (this);
     setlistList.setModel (nullptr);
     songList.setModel (nullptr);
@@ -244,14 +263,30 @@ void SetlistEditorComponent::changeListenerCallback (juce::ChangeBroadcaster*)
         refreshSetlistChoiceCombos();
 }
 
+void SetlistEditorComponent::timerCallback()
+{
+    // The preset library sends no change message: presets saved from the preset bar (new ones
+    // included), or by the other page, show up here by the library's revision and size.
+    if (isShowing() &&
+        (presets.getRevision() != seenPresetRevision || presets.getNumPresets() != seenPresetCount))
+        presetsChanged();
+}
+
 void SetlistEditorComponent::presetsChanged()
 {
     if (presetChoice.isPopupActive())
         return;
+    // A title or artist being typed keeps its text; the link shown is the stored one, found
+    // again under its new id.
     const auto edited = editorsChanged();
+    const auto title = titleField.getText(), artist = artistField.getText();
     refreshPresetCombo();
-    if (!edited)
-        loadSelectedSongIntoEditors();
+    loadSelectedSongIntoEditors();
+    if (edited)
+    {
+        titleField.setText (title, juce::dontSendNotification);
+        artistField.setText (artist, juce::dontSendNotification);
+    }
     songList.repaint();
 }
 
@@ -301,6 +336,8 @@ void SetlistEditorComponent::editSongField (int row, int x, int width)
 
 void SetlistEditorComponent::refreshPresetCombo()
 {
+    seenPresetRevision = presets.getRevision();
+    seenPresetCount = presets.getNumPresets();
     presetChoice.clear (juce::dontSendNotification);
     presetChoiceNames.clear();
     presetChoice.addItem ("No linked preset", 1);
@@ -604,11 +641,10 @@ void SetlistEditorComponent::resized()
         LibraryPageLayout::split (getLocalBounds());
     setlistsLabel.setBounds (setlistsHeading);
     {
-        const auto w = header.getWidth();
-        const auto v = juce::jmax (90, w * 36 / 100);
-        songHeading.setBounds (header.removeFromLeft (juce::jmin (w, v)));
+        const auto columns = songColumns (header.getWidth());
+        songHeading.setBounds (header.removeFromLeft (columns[0].getLength()));
         artistHeading.setBounds (
-            header.removeFromLeft (juce::jmin (header.getWidth(), juce::jmax (v + 90, w * 62 / 100) - v)));
+            header.removeFromLeft (juce::jmin (header.getWidth(), columns[1].getLength())));
         presetHeading.setBounds (header);
     }
     deleteButton.setBounds (takeRight (leftFooter, 70, 4));

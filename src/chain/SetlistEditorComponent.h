@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 class PresetManager;
@@ -18,7 +19,7 @@ juce::String sanitizeSongName (const juce::String& title);
 // clicking through songs, or a preset library that could not be read, never rewrites a link.
 // The chosen setlist and song are remembered by name and id, and found again after the store
 // changes underneath the page.
-class SetlistEditorComponent : public juce::Component, public juce::ChangeListener
+class SetlistEditorComponent : public juce::Component, public juce::ChangeListener, private juce::Timer
 {
 public:
     SetlistEditorComponent (SetlistManager& setlists, PresetManager& presets);
@@ -27,8 +28,12 @@ public:
     // A setlist or its songs were added, renamed, deleted, reordered, edited, moved or added.
     std::function<void()> onSetlistsChanged;
 
-    // The preset library changed: the preset choice list is built again.
+    // The preset library changed: the preset choice list is built again. The page also finds
+    // such changes by itself while it is showing.
     void presetsChanged();
+
+    // The title, artist and preset columns of a song row (and of their headings) of this width.
+    static std::array<juce::Range<int>, 3> songColumns (int width);
 
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -63,6 +68,8 @@ private:
         void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
         SetlistEditorComponent& page;
     };
+
+    void timerCallback() override;
 
     const SetlistManager::Setlist* shownSetlist() const;
     const SetlistManager::Song* shownSong() const;
@@ -102,6 +109,9 @@ private:
     int loadedPresetId = 1;
     // The preset names behind the choice list's ids, as when it was built.
     juce::StringArray presetChoiceNames;
+    // The library's revision and size when the choice list was built.
+    juce::int64 seenPresetRevision = -1;
+    int seenPresetCount = -1;
     // The setlist names behind the MOVE TO and ADD TO lists' ids, as when they were built.
     juce::StringArray setlistChoiceNames;
 

@@ -1,10 +1,12 @@
 // The Preset Manager and Setlist Manager pages in a real window over real stores in a temporary
 // profile, driven with real clicks and keys.
 #include "chain/LibraryManagerComponent.h"
+#include "look/BarlowFonts.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "storage/PresetManager.h"
 #include "storage/SetlistManager.h"
+#include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
@@ -606,4 +608,76 @@ TEST_F (SetlistManagerPageTest, ADoubleClickOnASongEditsTheColumnUnderThePointer
         clickUntil ([&] { return at (0, 0.9f); }, [] { return menuRow ("No linked preset") != nullptr; }, 2));
     EXPECT_EQ (0, setlistPage().getSelectedSong());
     EXPECT_EQ (juce::String ("Alpha"), setlistPage().getPresetChoice().getText());
+}
+
+// The section heading a choice list files an entry under, or "(absent)".
+juce::String choiceSection (juce::ComboBox& box, const juce::String& entry)
+{
+    juce::String heading;
+    for (juce::PopupMenu::MenuItemIterator items (*box.getRootMenu()); items.next();)
+    {
+        const auto& item = items.getItem();
+        if (item.isSectionHeader)
+            heading = item.text;
+        else if (item.text == entry)
+            return heading;
+    }
+    return "(absent)";
+}
+
+// Presets saved from the preset bar while the manager lives, hidden or shown, join the PRESET
+// choices under their group, presets without one under the ungrouped label; a title being typed
+// meanwhile keeps its text and the song keeps its link.
+TEST_F (SetlistManagerPageTest, PresetsSavedElsewhereJoinThePresetChoicesUnderTheirGroup)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addGig();
+    openSetlistPage();
+    auto& choice = setlistPage().getPresetChoice();
+    clickRow (setlistPage().getSongList(), 1, [this] { return setlistPage().getSelectedSong() == 1; });
+
+    window->setVisible (false);
+    ASSERT_GE (library->savePreset (preset ("Fresh Clean")), 0);
+    window->setVisible (true);
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (setlistPage().getSongList()));
+    ASSERT_TRUE (clickButtonUntil (choice, [] { return menuRow ("Fresh Clean") != nullptr; }));
+    EXPECT_EQ (juce::String ("Ungrouped"), choiceSection (choice, "Fresh Clean"));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuRow ("Fresh Clean"); },
+                                              [this] { return stored (1).preset == "Fresh Clean"; }));
+
+    clickRow (setlistPage().getSongList(), 0, [this] { return setlistPage().getSelectedSong() == 0; });
+    auto& title = setlistPage().getTitleField();
+    title.setText ("Opener typed", juce::dontSendNotification);
+    ASSERT_GE (library->savePreset (preset ("Stage Lead", "Live")), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return choiceSection (choice, "Stage Lead") == "Live"; }, 5000));
+    EXPECT_EQ (juce::String ("Opener typed"), title.getText());
+    EXPECT_EQ (juce::String ("Alpha"), choice.getText());
+    ASSERT_TRUE (
+        tonvik::test::pressKeyUntil (title, "Return", [this] { return stored (0).name == "Opener typed"; }));
+    EXPECT_EQ (juce::String ("Alpha"), stored (0).preset);
+}
+
+// At the window's first size the starter songs' titles, artists and linked presets fit their
+// columns without being cut short.
+TEST_F (LibraryManagerTest, TheStarterSongsFitTheirColumnsAtTheFirstSize)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (UserProfileManager::installStarterProfile (UserProfileManager::currentDirectory()));
+    setlists = std::make_unique<SetlistManager>();
+    ASSERT_GT (setlists->getNumSetlists(), 0);
+    openManager();
+    manager->showPage (LibraryManagerComponent::setlistsPage);
+    auto& songs = manager->setlistPage.getSongList();
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (songs));
+
+    const auto font = BarlowFonts::font ("SemiBold", 18.515f);
+    const auto columns = SetlistEditorComponent::songColumns (songs.getVisibleRowWidth());
+    for (int i = 0; i < setlists->getNumSetlists(); ++i)
+        for (const auto& song : setlists->getSetlist (i)->songs)
+        {
+            const juce::String texts[] = {sanitizeSongName (song.name), song.band, song.preset};
+            for (size_t c = 0; c < 3; ++c)
+                EXPECT_LE (font.getStringWidthFloat (texts[c]), (float)(columns[c].getLength() - 16))
+                    << texts[c] << " in a row " << songs.getVisibleRowWidth() << " px wide";
+        }
 }
