@@ -763,12 +763,56 @@ juce::String MidiManager::physicalDeviceName (const juce::String& name)
 
 juce::String MidiManager::displayDeviceName (const juce::String& name)
 {
-    const auto physical = physicalDeviceName (name);
-    if (physical != name.trim())
-        return physical + " (Port " + juce::String (juce::jmax (2, name.substring (6).getIntValue())) + ")";
-    if (name.equalsIgnoreCase ("FBV Express Mk II"))
+    Device device;
+    device.name = name;
+    return displayDeviceName (device, {});
+}
+
+MidiManager::PortPlace MidiManager::portPlace (const Device& device, const std::vector<Device>& devices)
+{
+    const auto client = MidiInputs::alsaClientOf (device.id);
+    const auto port = MidiInputs::alsaPortOf (device.id);
+    if (client < 0 || port < 0)
+    {
+        PortPlace place;
+        place.physicalName = physicalDeviceName (device.name);
+        place.deviceKey = "name:" + place.physicalName;
+        if (place.physicalName != device.name.trim())
+            place.port = juce::jmax (2, device.name.substring (6).getIntValue());
+        return place;
+    }
+
+    // ALSA gives a gone device's client number to the next device plugged in, so the ports
+    // remembered from a gone device never join the ports of a present one.
+    const Device* first = &device;
+    auto rank = 1;
+    for (const auto& other : devices)
+    {
+        if (other.id == device.id || other.connected != device.connected ||
+            MidiInputs::alsaClientOf (other.id) != client)
+            continue;
+        const auto otherPort = MidiInputs::alsaPortOf (other.id);
+        if (otherPort < 0 || otherPort > port)
+            continue;
+        ++rank;
+        if (otherPort < MidiInputs::alsaPortOf (first->id))
+            first = &other;
+    }
+    PortPlace place;
+    place.physicalName = first->name.trim();
+    place.deviceKey = "alsa:" + first->id + (device.connected ? "" : ":gone");
+    place.port = rank;
+    return place;
+}
+
+juce::String MidiManager::displayDeviceName (const Device& device, const std::vector<Device>& devices)
+{
+    const auto place = portPlace (device, devices);
+    if (place.isExtra())
+        return place.physicalName + " (Port " + juce::String (place.port) + ")";
+    if (device.name.trim().equalsIgnoreCase ("FBV Express Mk II"))
         return "FBV Express Mk II (Port 1)";
-    return name;
+    return device.name;
 }
 
 juce::String MidiManager::currentIdOf (const juce::String& deviceId) const

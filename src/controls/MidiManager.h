@@ -155,8 +155,23 @@ public:
     static juce::String describe (const Mapping& mapping);
     static juce::String machineControlName (int command);
     static juce::String commandName (const Command& command);
+    // The name rule of ports named "MIDIIN<n> (<device>)": kept for files that name such ports.
     static juce::String physicalDeviceName (const juce::String& name);
     static juce::String displayDeviceName (const juce::String& name);
+
+    // Where an input sits in its physical device. On ALSA the ports of one device are the ports of
+    // one sequencer client: the lowest is the device itself, the others are its extra ports.
+    struct PortPlace
+    {
+        juce::String deviceKey;    // the same for every port of one physical device
+        juce::String physicalName; // the device's name: the name of its first port
+        int port = 1;              // 1 for the device itself, 2 and up for an extra port
+        bool isExtra() const { return port > 1; }
+    };
+    // `devices` is the known list (the device itself need not be in it).
+    static PortPlace portPlace (const Device& device, const std::vector<Device>& devices);
+    // The physical name, followed by " (Port n)" for an extra port.
+    static juce::String displayDeviceName (const Device& device, const std::vector<Device>& devices);
 
     // Any thread but the audio thread: push one channel message of 1 to 3 bytes. A full queue
     // loses it with everything still queued and turns into a panic (plug-ins) or a reset burst

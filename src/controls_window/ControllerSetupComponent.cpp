@@ -44,31 +44,57 @@ const std::vector<ControllerSetupComponent::Step>& ControllerSetupComponent::ste
 
 bool ControllerSetupComponent::isKnownController (const juce::String& deviceName)
 {
-    const auto name = MidiManager::displayDeviceName (deviceName);
+    MidiManager::Device device;
+    device.name = deviceName;
+    return isKnownController (device, {});
+}
+
+bool ControllerSetupComponent::isKnownController (const MidiManager::Device& device,
+                                                  const std::vector<MidiManager::Device>& devices)
+{
+    const auto name = MidiManager::displayDeviceName (device, devices);
     return name.containsIgnoreCase ("FBV") && !name.containsIgnoreCase ("Port 2") &&
            !name.containsIgnoreCase ("Port 3") && !name.containsIgnoreCase ("Port 4");
 }
 
+namespace
+{
+MidiManager::Device deviceFor (const juce::String& id, const juce::String& name,
+                               const std::vector<MidiManager::Device>& devices)
+{
+    for (const auto& device : devices)
+        if (device.id == id)
+            return device;
+    MidiManager::Device device;
+    device.id = id;
+    device.name = name;
+    device.connected = true;
+    return device;
+}
+} // namespace
+
 ControllerSetupComponent::ControllerSetupComponent (MidiManager& manager, const juce::String& id,
                                                     const juce::String& deviceName)
-    : midi (manager), deviceId (id), physicalName (MidiManager::physicalDeviceName (deviceName)),
-      skipped (steps().size(), false)
+    : midi (manager), deviceId (id), skipped (steps().size(), false)
 {
-    for (const auto& device : midi.getDevices())
+    const auto known = midi.getDevices();
+    const auto self = deviceFor (id, deviceName, known);
+    deviceKey = MidiManager::portPlace (self, known).deviceKey;
+    for (const auto& device : known)
     {
         if (device.id == deviceId)
         {
             if (!device.host)
                 midi.setDeviceModes (device.id, true, device.plugin);
         }
-        else if (MidiManager::physicalDeviceName (device.name) == physicalName && !device.host)
+        else if (!device.host && MidiManager::portPlace (device, known).deviceKey == deviceKey)
         {
             midi.setDeviceModes (device.id, true, device.plugin);
             extraPorts.add (device.id);
         }
     }
 
-    const auto shownName = MidiManager::displayDeviceName (deviceName);
+    const auto shownName = MidiManager::displayDeviceName (self, known);
     title.setText ("SET UP " + shownName.toUpperCase(), juce::dontSendNotification);
     title.setFont (LF::displayFont (16.0f, juce::Font::bold));
     title.setColour (juce::Label::textColourId, LF::textPrimary);
@@ -238,9 +264,10 @@ bool ControllerSetupComponent::isSameDevice (const juce::String& id) const
 {
     if (id == deviceId)
         return true;
-    for (const auto& device : midi.getDevices())
+    const auto known = midi.getDevices();
+    for (const auto& device : known)
         if (device.id == id)
-            return MidiManager::physicalDeviceName (device.name) == physicalName;
+            return MidiManager::portPlace (device, known).deviceKey == deviceKey;
     return false;
 }
 

@@ -26,6 +26,8 @@ public:
 
     // A footswitch worth offering the setup to unasked: an FBV's first port.
     static bool isKnownController (const juce::String& deviceName);
+    static bool isKnownController (const MidiManager::Device& device,
+                                   const std::vector<MidiManager::Device>& devices);
 
     std::function<void()> onFinished;
 
@@ -60,7 +62,7 @@ private:
     bool isSameDevice (const juce::String& id) const;
 
     MidiManager& midi;
-    juce::String deviceId, physicalName;
+    juce::String deviceId, deviceKey;
     int current = 0;
     std::vector<bool> skipped;
     bool learning = false, abandoned = false;

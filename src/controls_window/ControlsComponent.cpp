@@ -371,7 +371,7 @@ void ControlsComponent::refreshMidiButtons()
             for (const auto& device : devices)
                 if (device.id == mapping.device)
                 {
-                    deviceName = MidiManager::displayDeviceName (device.name);
+                    deviceName = MidiManager::displayDeviceName (device, devices);
                     connected = device.connected;
                 }
             button.setButtonText (learning ? juce::String ("Move a control...") : mappingText (mapping));

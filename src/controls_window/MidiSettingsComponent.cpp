@@ -186,7 +186,8 @@ void MidiSettingsComponent::refresh()
     const auto showExtras = showsExtraPorts();
     for (const auto& device : known)
     {
-        const auto extra = MidiManager::physicalDeviceName (device.name) != device.name.trim();
+        const auto place = MidiManager::portPlace (device, known);
+        const auto extra = place.isExtra();
         if (extra && !showExtras && !device.host && !device.plugin)
         {
             ++hiddenPorts;
@@ -195,8 +196,8 @@ void MidiSettingsComponent::refresh()
         auto* row = devices.add (new DeviceRow());
         row->id = device.id;
         row->name = device.name;
-        const auto shownName = extra || showExtras ? MidiManager::displayDeviceName (device.name)
-                                                   : MidiManager::physicalDeviceName (device.name);
+        const auto shownName =
+            extra || showExtras ? MidiManager::displayDeviceName (device, known) : place.physicalName;
         styleRowLabel (row->label, shownName + (device.connected ? "" : " (disconnected)"),
                        device.connected ? LF::textPrimary : LF::textDim);
         for (auto* button : {&row->host, &row->plugins, &row->setUp})

@@ -228,23 +228,25 @@ void MainComponent::offerControllerSetup()
     {
         const auto isNew = std::find (state.newDeviceIds.begin(), state.newDeviceIds.end(), device.id) !=
                            state.newDeviceIds.end();
-        if (!device.connected || device.setupOffered ||
-            MidiManager::physicalDeviceName (device.name) != device.name.trim() ||
-            !(isNew || ControllerSetupComponent::isKnownController (device.name)))
+        const auto place = MidiManager::portPlace (device, devices);
+        if (!device.connected || device.setupOffered || place.isExtra() ||
+            !(isNew || ControllerSetupComponent::isKnownController (device, devices)))
             continue;
         state.newDeviceIds.erase (
             std::remove (state.newDeviceIds.begin(), state.newDeviceIds.end(), device.id),
             state.newDeviceIds.end());
         midi.markSetupOffered (device.id);
-        const auto physical = MidiManager::physicalDeviceName (device.name);
+        const auto physical = place.physicalName;
         const auto alreadySetUp = std::any_of (
             mappings.begin(), mappings.end(),
             [&] (const MidiManager::Mapping& mapping)
             {
                 return std::any_of (devices.begin(), devices.end(),
-                                    [&] (const MidiManager::Device& other) {
+                                    [&] (const MidiManager::Device& other)
+                                    {
                                         return other.id == mapping.device &&
-                                               MidiManager::physicalDeviceName (other.name) == physical;
+                                               MidiManager::portPlace (other, devices).deviceKey ==
+                                                   place.deviceKey;
                                     });
             });
         if (alreadySetUp)

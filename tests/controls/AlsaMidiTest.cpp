@@ -1,5 +1,7 @@
 #include "MidiTestRig.h"
 
+#include <algorithm>
+
 namespace
 {
 class AlsaMidiTest : public TempHomeTest
@@ -60,5 +62,41 @@ TEST_F (AlsaMidiTest, AVirtualPortIsListedOpenedLearnedAndFires)
             return !buffer.isEmpty();
         },
         3000));
+    manager.stop();
+}
+
+// Two virtual ports of this process are two ports of one ALSA client: one device and its extra
+// port, however they are named.
+TEST_F (AlsaMidiTest, TwoPortsOfOneClientAreOneDeviceAndItsExtraPort)
+{
+    if (!juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "No ALSA sequencer (/dev/snd/seq): the real ALSA port test did not run";
+
+    auto first = juce::MidiOutput::createNewDevice ("Tonvik ALSA board MIDI 1");
+    auto second = juce::MidiOutput::createNewDevice ("Tonvik ALSA board MIDI 2");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    MidiManager manager;
+    manager.start();
+    std::vector<MidiManager::Device> known, board;
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            manager.refreshDevices();
+            known = manager.getDevices();
+            board.clear();
+            for (const auto& device : known)
+                if (device.name.startsWith ("Tonvik ALSA board") && device.connected)
+                    board.push_back (device);
+            return board.size() == 2;
+        },
+        5000));
+    std::sort (board.begin(), board.end(),
+               [] (const MidiManager::Device& a, const MidiManager::Device& b)
+               { return MidiInputs::alsaPortOf (a.id) < MidiInputs::alsaPortOf (b.id); });
+    EXPECT_EQ (MidiInputs::alsaClientOf (board[0].id), MidiInputs::alsaClientOf (board[1].id));
+    EXPECT_FALSE (MidiManager::portPlace (board[0], known).isExtra());
+    EXPECT_EQ (MidiManager::displayDeviceName (board[1], known), "Tonvik ALSA board MIDI 1 (Port 2)");
     manager.stop();
 }

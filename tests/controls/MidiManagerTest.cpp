@@ -479,6 +479,56 @@ TEST (MidiManagerTexts, NamesOfControlsCommandsAndPorts)
     EXPECT_EQ (MidiInputs::alsaPortOf ("usb:1"), -1);
 }
 
+// ALSA lists each port of a device under its own port name, with the sequencer client of the
+// device in the identifier: the client groups the ports, its lowest port is the device.
+TEST (MidiManagerTexts, PortsOfOneAlsaClientAreOneDevice)
+{
+    auto device = [] (const char* id, const char* name, bool connected = true)
+    {
+        MidiManager::Device d;
+        d.id = id;
+        d.name = name;
+        d.connected = connected;
+        return d;
+    };
+    const std::vector<MidiManager::Device> known{
+        device ("24-2", "Keystation 49 MIDI 3"), device ("24-0", "Keystation 49 MIDI 1"),
+        device ("24-1", "Keystation 49 MIDI 2"), device ("28-0", "FBV Express Mk II"),
+        // Remembered from a device that is gone: ALSA gave its client number to the keyboard.
+        device ("24-4", "Old Pad MIDI 1", false), device ("24-5", "Old Pad MIDI 2", false),
+        // Read from a file written where ports are named "MIDIIN<n> (<device>)".
+        device ("usb-7", "MIDIIN3 (Pedal X)", false), device ("usb-6", "Pedal X", false)};
+    const struct
+    {
+        size_t index;
+        int port;
+        const char* physical;
+        const char* shown;
+        char device; // the same letter for the ports of one device
+    } cases[] = {{1, 1, "Keystation 49 MIDI 1", "Keystation 49 MIDI 1", 'k'},
+                 {2, 2, "Keystation 49 MIDI 1", "Keystation 49 MIDI 1 (Port 2)", 'k'},
+                 {0, 3, "Keystation 49 MIDI 1", "Keystation 49 MIDI 1 (Port 3)", 'k'},
+                 {3, 1, "FBV Express Mk II", "FBV Express Mk II (Port 1)", 'f'},
+                 {4, 1, "Old Pad MIDI 1", "Old Pad MIDI 1", 'o'},
+                 {5, 2, "Old Pad MIDI 1", "Old Pad MIDI 1 (Port 2)", 'o'},
+                 {6, 3, "Pedal X", "Pedal X (Port 3)", 'p'},
+                 {7, 1, "Pedal X", "Pedal X", 'p'}};
+    for (const auto& c : cases)
+    {
+        const auto& d = known[c.index];
+        SCOPED_TRACE (d.id.toStdString());
+        const auto place = MidiManager::portPlace (d, known);
+        EXPECT_EQ (place.port, c.port);
+        EXPECT_EQ (place.isExtra(), c.port > 1);
+        EXPECT_EQ (place.physicalName, c.physical);
+        EXPECT_EQ (MidiManager::displayDeviceName (d, known), c.shown);
+        for (const auto& other : cases)
+            EXPECT_EQ (MidiManager::portPlace (known[other.index], known).deviceKey == place.deviceKey,
+                       other.device == c.device)
+                << known[other.index].id;
+    }
+}
+
 TEST (MidiManager, InstrumentResetPutsNotesOffForEveryChannelInFront)
 {
     MidiManager hub;

@@ -352,9 +352,11 @@ TEST_F (ControlsPagesTest, PresetRowsFollowTheLibraryWhileThePageIsOpenAndKeysOn
 TEST_F (ControlsPagesTest, MidiDevicesPageSwitchesHostAndHidesExtraPortsUntilAsked)
 {
     MidiTestRig rig;
-    rig.plug ("Keystation", "24-0", false, false);
-    rig.plug ("MIDIIN2 (Keystation)", "24-1", false, false);
-    rig.plug ("MIDIIN3 (Keystation)", "24-2", false, false);
+    // ALSA lists every port of a device by its port name; the client in the identifier groups them.
+    rig.plug ("Keystation 49 MIDI 1", "24-0", false, false);
+    rig.plug ("Keystation 49 MIDI 2", "24-1", false, false);
+    rig.plug ("Keystation 49 MIDI 3", "24-2", false, false);
+    rig.plug ("Pedal Board", "28-0", false, false);
     PluginChain guitar, keys;
     MidiSettingsComponent page (rig.manager, guitar, &keys);
 
@@ -365,19 +367,24 @@ TEST_F (ControlsPagesTest, MidiDevicesPageSwitchesHostAndHidesExtraPortsUntilAsk
             result.add (row->label.getText());
         return result;
     };
-    ASSERT_EQ (page.deviceRows().size(), 1) << names().joinIntoString (", ");
+    EXPECT_EQ (names(), juce::StringArray ({"Keystation 49 MIDI 1", "Pedal Board"}));
     EXPECT_EQ (page.extraPortsButton().getButtonText(), "Show 2 extra ports");
     EXPECT_FALSE (page.instrumentHeadingShown()) << "no keys slots";
     page.extraPortsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return page.deviceRows().size() == 3; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return page.deviceRows().size() == 4; }, 3000));
+    EXPECT_EQ (names(), juce::StringArray ({"Keystation 49 MIDI 1", "Keystation 49 MIDI 1 (Port 2)",
+                                            "Keystation 49 MIDI 1 (Port 3)", "Pedal Board"}));
     EXPECT_EQ (page.extraPortsButton().getButtonText(), "Hide extra ports");
-    EXPECT_FALSE (page.deviceRows()[1]->setUp.isVisible()) << "an extra port has no setup of its own";
+    for (auto* row : page.deviceRows())
+        EXPECT_EQ (row->setUp.isVisible(), !row->label.getText().contains ("(Port"))
+            << "an extra port has no setup of its own";
 
     // Host on an extra port keeps it listed when extras are hidden again.
     page.deviceRows()[2]->host.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return rig.inputs->isOpen ("24-2"); }, 5000));
     page.extraPortsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return page.deviceRows().size() == 2; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return page.deviceRows().size() == 3; }, 3000));
+    EXPECT_EQ (names()[1], "Keystation 49 MIDI 1 (Port 3)");
     EXPECT_EQ (page.extraPortsButton().getButtonText(), "Show 1 extra port");
     for (const auto& device : rig.manager.getDevices())
         EXPECT_EQ (device.host, device.id == "24-2") << device.id;
@@ -421,6 +428,22 @@ TEST (ControllerSetup, KnownControllersAreTheFirstPortsOfAnFbv)
                  {"Keystation 49", false}};
     for (const auto& c : cases)
         EXPECT_EQ (ControllerSetupComponent::isKnownController (c.name), c.known) << c.name;
+
+    // On ALSA only the first port of the footswitch's client is offered the setup.
+    std::vector<MidiManager::Device> ports (3);
+    const char* const ids[] = {"20-0", "20-1", "32-1"};
+    const char* const portNames[] = {"FBV Express Mk II MIDI 1", "FBV Express Mk II MIDI 2",
+                                     "FBV Shortboard"};
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        ports[i].id = ids[i];
+        ports[i].name = portNames[i];
+        ports[i].connected = true;
+    }
+    EXPECT_TRUE (ControllerSetupComponent::isKnownController (ports[0], ports));
+    EXPECT_FALSE (ControllerSetupComponent::isKnownController (ports[1], ports));
+    EXPECT_TRUE (ControllerSetupComponent::isKnownController (ports[2], ports))
+        << "the only port of its client";
 }
 
 TEST_F (ControlsPagesTest, TheFootswitchSetupWalksThirteenStepsWithSkipAndBackIntoTheSettingsFile)
@@ -428,13 +451,15 @@ TEST_F (ControlsPagesTest, TheFootswitchSetupWalksThirteenStepsWithSkipAndBackIn
     TONVIK_REQUIRE_DISPLAY();
     MidiTestRig rig;
     rig.plug ("FBV Express Mk II", pedal, false, false);
-    rig.plug ("MIDIIN2 (FBV Express Mk II)", "20-1", false, false);
+    rig.plug ("FBV Express Mk II MIDI 2", "20-1", false, false);
+    rig.plug ("Keystation 49 MIDI 1", "24-0", false, false);
     auto* setup = new ControllerSetupComponent (rig.manager, pedal, "FBV Express Mk II");
     auto finished = 0;
     setup->onFinished = [&] { ++finished; };
     EXPECT_TRUE (setup->titleText().startsWith ("SET UP FBV"));
     for (const auto& device : rig.manager.getDevices())
-        EXPECT_TRUE (device.host) << device.id << ": the device and its other ports listen during the setup";
+        EXPECT_EQ (device.host, device.id.startsWith ("20-"))
+            << device.id << ": the device and its other ports listen during the setup, no other device";
     ASSERT_TRUE (pumpUntil ([&] { return rig.inputs->isOpen (pedal); }, 5000));
     Shown<ControllerSetupComponent> shown ((std::unique_ptr<ControllerSetupComponent> (setup)));
     EXPECT_FALSE (setup->backButton().isEnabled());

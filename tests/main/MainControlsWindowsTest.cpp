@@ -203,7 +203,7 @@ TEST_F (MainControlsWindowsTest, ANewOrKnownControllerIsOfferedItsSetupOnceAndNo
     // Connected before the first check: a keyboard (never offered) and an FBV (known: offered).
     plug ("Launchkey", "30-0");
     plug ("FBV Express Mk II", pedal);
-    plug ("MIDIIN2 (FBV Express Mk II)", "20-1");
+    plug ("FBV Express Mk II MIDI 2", "20-1");
     buildMain();
 
     main().offerControllerSetup();
