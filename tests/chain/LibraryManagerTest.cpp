@@ -681,3 +681,38 @@ TEST_F (LibraryManagerTest, TheStarterSongsFitTheirColumnsAtTheFirstSize)
                     << texts[c] << " in a row " << songs.getVisibleRowWidth() << " px wide";
         }
 }
+
+// Each scene's name is drawn in its own scene colour, and no other scene's colour shows in it.
+TEST_F (LibraryManagerTest, EachSceneNameIsDrawnInItsSceneColour)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto alpha = library->findPreset ("Alpha");
+    ASSERT_TRUE (library->setSceneName (alpha, 2, "CLN"));
+    ASSERT_TRUE (library->setSceneName (alpha, 3, "LD"));
+    openManager();
+    page().showPreset (alpha);
+
+    const auto shows = [] (const juce::Image& image, juce::Colour colour)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                if (std::abs (pixel.getRed() - colour.getRed()) +
+                        std::abs (pixel.getGreen() - colour.getGreen()) +
+                        std::abs (pixel.getBlue() - colour.getBlue()) <
+                    24)
+                    return true;
+            }
+        return false;
+    };
+    for (int scene = 0; scene < 4; ++scene)
+    {
+        auto& field = page().getSceneField (scene);
+        ASSERT_TRUE (field.isShowing());
+        const auto image = field.createComponentSnapshot (field.getLocalBounds());
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ (other == scene, shows (image, CorvaleLookAndFeel::sceneColour (other)))
+                << field.getText() << " drawn with scene " << other << "'s colour";
+    }
+}
