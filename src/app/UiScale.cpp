@@ -1,6 +1,8 @@
 #include "app/UiScale.h"
 
 #include "core/AtomicFile.h"
+#include "core/BoundedFileRead.h"
+#include "core/FileAside.h"
 #include "core/Log.h"
 #include "core/XmlFile.h"
 #include "audio_bus/Transport.h"
@@ -29,12 +31,45 @@ std::unique_ptr<juce::XmlElement> readSettings()
     return std::make_unique<juce::XmlElement> (rootTag);
 }
 
+// A file the loads refused is kept beside it before the first write replaces it, so preferences
+// a damaged byte hid are not lost; false when it could not be kept and must not be replaced.
+bool keepRefusedFile (const juce::File& file)
+{
+    const auto copy = file.getSiblingFile ("ui_settings_unreadable.xml");
+    switch (
+        FileAside::keep (file, copy, maxFileBytes, FileAside::Earlier::keep, FileAside::OverLimit::moveAside))
+    {
+    case FileAside::Result::copied:
+    case FileAside::Result::moved:
+        CrashReporter::note ("ui_settings.xml could not be read; kept as " + copy.getFileName() +
+                             " and the interface preferences start from their defaults");
+        return true;
+    case FileAside::Result::earlierKept:
+        CrashReporter::note ("ui_settings.xml could not be read and is replaced; an earlier copy stays in " +
+                             copy.getFileName());
+        return true;
+    case FileAside::Result::missing:
+    case FileAside::Result::notRegular:
+    case FileAside::Result::tooLarge:
+        return true;
+    case FileAside::Result::failed:
+        break;
+    }
+    CrashReporter::note (
+        "Could not keep a copy of the unreadable ui_settings.xml; the preference is not saved");
+    return false;
+}
+
 void writeSettings (const juce::XmlElement& document)
 {
     const auto file = settingsFile();
     std::unique_ptr<juce::XmlElement> onDisk;
-    if (XmlFile::read (file, maxFileBytes, onDisk) == XmlFile::ReadResult::ok && onDisk != nullptr &&
+    const auto read = XmlFile::read (file, maxFileBytes, onDisk);
+    if (read == XmlFile::ReadResult::ok && onDisk->hasTagName (rootTag) &&
         onDisk->isEquivalentTo (&document, false))
+        return;
+    if (read != XmlFile::ReadResult::missing &&
+        (read != XmlFile::ReadResult::ok || !onDisk->hasTagName (rootTag)) && !keepRefusedFile (file))
         return;
     file.getParentDirectory().createDirectory();
     // A preference that could not be written is kept for this run only: worth a line, not a dialog.
@@ -312,9 +347,11 @@ juce::String loadJamLoopFolder()
         return document->getStringAttribute ("jamLoopFolder");
 
     const auto legacy = settingsFile().getSiblingFile ("jam_loop_folder.txt");
-    if (!legacy.existsAsFile())
+    // A path, so anything much longer than one (or not a plain text file) is not a file we wrote.
+    juce::String text;
+    if (BoundedFileRead::readText (legacy, 65536, text) != BoundedFileRead::Result::ok)
         return {};
-    const auto folder = legacy.loadFileAsString().trim();
+    const auto folder = text.trim();
     document->setAttribute ("jamLoopFolder", folder);
     writeSettings (*document);
     legacy.deleteFile();

@@ -1,6 +1,7 @@
 #include "controls_window/ShortcutManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileAside.h"
 #include "core/Log.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
@@ -123,8 +124,9 @@ bool migrate (int version)
 // A damaged or foreign file is kept once beside the map before the defaults replace it.
 void copyAside (const juce::File& file)
 {
-    const auto copy = file.getSiblingFile ("shortcuts_unreadable.xml");
-    if (file.existsAsFile() && !copy.exists() && !file.copyFileTo (copy))
+    if (FileAside::keep (file, file.getSiblingFile ("shortcuts_unreadable.xml"), maxFileBytes,
+                         FileAside::Earlier::keep,
+                         FileAside::OverLimit::moveAside) == FileAside::Result::failed)
         CrashReporter::note ("Could not keep a copy of the unreadable shortcuts.xml");
 }
 

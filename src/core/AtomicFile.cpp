@@ -11,7 +11,8 @@ constexpr const char* temporaryMark = ".tmp-";
 
 bool syncPath (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO found at the path fails the fsync instead of waiting for a writer.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync (fd) == 0;

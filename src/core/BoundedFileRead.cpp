@@ -49,9 +49,8 @@ Result check (const juce::File& file, juce::int64 maxBytes)
     return classify (info, maxBytes);
 }
 
-Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+Result copyTo (const juce::File& file, juce::int64 maxBytes, juce::OutputStream& out)
 {
-    out.reset();
     if (maxBytes < 0)
         return Result::tooLarge;
     if (const auto before = check (file, maxBytes); before != Result::ok)
@@ -71,7 +70,6 @@ Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& ou
     if (const auto opened = classify (info, maxBytes); opened != Result::ok)
         return opened;
 
-    juce::MemoryOutputStream data (out, false);
     char buffer[16384];
     juce::int64 total = 0;
     for (;;)
@@ -81,22 +79,32 @@ Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& ou
         {
             if (errno == EINTR)
                 continue;
-            out.reset();
             return Result::unreadable;
         }
         if (got == 0)
             break;
         total += got;
         if (total > maxBytes)
-        {
-            out.reset();
             return Result::tooLarge;
-        }
-        data.write (buffer, (size_t)got);
+        if (!out.write (buffer, (size_t)got))
+            return Result::unreadable;
     }
-    data.flush();
-    out.setSize ((size_t)total);
+    out.flush();
     return Result::ok;
+}
+
+Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    auto result = Result::unreadable;
+    {
+        // The stream sets the block's final size when it goes.
+        juce::MemoryOutputStream data (out, false);
+        result = copyTo (file, maxBytes, data);
+    }
+    if (result != Result::ok)
+        out.reset();
+    return result;
 }
 
 Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out)

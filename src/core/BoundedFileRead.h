@@ -18,6 +18,10 @@ enum class Result
 
 Result read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
 
+// The same read written to a stream as it goes, for copies of files too large to hold. On a
+// result other than ok the stream may hold a part of the file.
+Result copyTo (const juce::File& file, juce::int64 maxBytes, juce::OutputStream& out);
+
 // The same for a text file: its bytes must also be strict UTF-8 without NUL (else unreadable). A
 // byte-order mark at the start is dropped.
 Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out);

@@ -1,6 +1,7 @@
 #include "engine/PluginManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileAside.h"
 #include "core/Log.h"
 #include "core/SettingsRoot.h"
 #include "core/ThreadContracts.h"
@@ -132,9 +133,8 @@ void PluginManager::loadPluginList()
     if (xml == nullptr)
     {
         // Kept aside once, so the user's list is not lost when the next save overwrites it.
-        const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + "_unreadable.xml");
-        if (!aside.exists())
-            file.copyFileTo (aside);
+        FileAside::keep (file, file.getSiblingFile (file.getFileNameWithoutExtension() + "_unreadable.xml"),
+                         maximumListBytes, FileAside::Earlier::keep, FileAside::OverLimit::moveAside);
         return;
     }
     knownPlugins.recreateFromXml (*xml);

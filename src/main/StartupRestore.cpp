@@ -1,14 +1,13 @@
 #include "main/StartupRestore.h"
 
-#include "core/AtomicFile.h"
+#include "core/FileAside.h"
 
 bool StartupRestore::keepCopy (const juce::File& session, const juce::String& copyName)
 {
-    juce::MemoryBlock bytes;
-    if (!session.loadFileAsData (bytes))
-        return false;
-    return AtomicFile::replace (session.getSiblingFile (copyName), [&bytes] (juce::OutputStream& out)
-                                { return out.write (bytes.getData(), bytes.getSize()); });
+    // The session stays where it is whatever happens: only a copy within the reader's limit is kept.
+    return FileAside::keep (session, session.getSiblingFile (copyName), PresetManager::maxFileBytes,
+                            FileAside::Earlier::replace,
+                            FileAside::OverLimit::leave) == FileAside::Result::copied;
 }
 
 StartupRestore::Plan StartupRestore::plan (PresetManager& presets, const Hooks& hooks)

@@ -1,6 +1,7 @@
 #include "practice/PracticeLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileAside.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
 #include "storage/SetlistManager.h"
@@ -278,7 +279,10 @@ void PracticeLibrary::migrateSetlists (SetlistManager& setlistManager)
         return;
     }
     const auto backup = file.getSiblingFile (file.getFileNameWithoutExtension() + ".before-shared-lists.xml");
-    if (file.existsAsFile() && !backup.exists() && !file.copyFileTo (backup))
+    const auto kept = FileAside::keep (file, backup, maximumFileBytes, FileAside::Earlier::keep,
+                                       FileAside::OverLimit::leave);
+    if (kept != FileAside::Result::copied && kept != FileAside::Result::earlierKept &&
+        kept != FileAside::Result::missing)
     {
         loadError = libraryBackupText;
         return;

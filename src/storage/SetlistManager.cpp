@@ -1,6 +1,7 @@
 #include "storage/SetlistManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileAside.h"
 #include "core/XmlFile.h"
 #include "storage/UserProfileManager.h"
 
@@ -408,8 +409,7 @@ bool SetlistManager::prepareSharedLists() const
     if (XmlFile::read (file, maxFileBytes, root) != XmlFile::ReadResult::ok || !root->hasTagName ("SETLISTS"))
         return false;
 
-    const auto backup = file.getSiblingFile (backupName);
-    if (backup.exists())
-        return true;
-    return file.copyFileTo (backup);
+    const auto kept = FileAside::keep (file, file.getSiblingFile (backupName), maxFileBytes,
+                                       FileAside::Earlier::keep, FileAside::OverLimit::leave);
+    return kept == FileAside::Result::copied || kept == FileAside::Result::earlierKept;
 }

@@ -2,7 +2,11 @@
 #include "jam/JamUiPreferences.h"
 #include "storage/UserProfileManager.h"
 
+#include "core/Log.h"
+#include "support/FifoWatch.h"
 #include "support/TestSupport.h"
+
+#include <unistd.h>
 
 class UiScaleTest : public TempHomeTest
 {
@@ -91,6 +95,63 @@ TEST_F (UiScaleTest, ADamagedOrForeignFileReadsAsDefaultsAndIsReplacedByTheNextS
     EXPECT_TRUE (xml->hasTagName ("UiSettings"));
     EXPECT_EQ (1, xml->getNumAttributes());
     EXPECT_EQ (juce::String ("1"), xml->getStringAttribute ("miniMode"));
+}
+
+// A file the loads refused would lose every preference in it to the next save's one attribute.
+TEST_F (UiScaleTest, ARefusedFileIsKeptAsideOnceBeforeTheFirstSaveReplacesIt)
+{
+    const auto aside = file().getSiblingFile ("ui_settings_unreadable.xml");
+    // One Latin-1 byte in a folder name, a foreign root, a name in overlong UTF-8.
+    const std::string damaged[] = {
+        "<UiSettings scale=\"1.5\" jamLoopFolder=\"/home/M\xfcller\" miniMode=\"1\"/>",
+        "<Other miniMode=\"1\"/>", "<UiSettings miniMode=\"1\"><X\xc1\xba/></UiSettings>"};
+    for (const auto& bytes : damaged)
+    {
+        SCOPED_TRACE (bytes);
+        aside.deleteFile();
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (bytes.data(), bytes.size()));
+
+        EXPECT_FALSE (UiScale::loadMiniMode());
+        EXPECT_FALSE (aside.exists()) << "loading alone changes nothing";
+        UiScale::saveTunerMute (false);
+        const auto notes = CrashReporter::lastActions();
+        EXPECT_TRUE (notes.strings.getLast().contains ("ui_settings_unreadable.xml"));
+        UiScale::saveJamSidebarCollapsed (true);
+        EXPECT_EQ (CrashReporter::lastActions(), notes) << "said once";
+
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (bytes.data(), bytes.size()));
+        EXPECT_FALSE (UiScale::loadTunerMute());
+        EXPECT_TRUE (UiScale::loadJamSidebarCollapsed());
+    }
+
+    // A later damaged file does not replace the first copy.
+    file().replaceWithText ("garbage");
+    UiScale::saveMiniMode (true);
+    EXPECT_EQ (aside.loadFileAsString(), "<UiSettings miniMode=\"1\"><X\xc1\xba/></UiSettings>");
+    EXPECT_TRUE (UiScale::loadMiniMode());
+}
+
+TEST_F (UiScaleTest, AFileOverTheLimitIsMovedAsideAndAFifoIsNeverOpened)
+{
+    const auto aside = file().getSiblingFile ("ui_settings_unreadable.xml");
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().create());
+    ASSERT_EQ (::truncate (file().getFullPathName().toRawUTF8(), 2LL * 1024 * 1024 * 1024), 0);
+    UiScale::saveMiniMode (true);
+    EXPECT_EQ (aside.getSize(), 2LL * 1024 * 1024 * 1024);
+    EXPECT_TRUE (UiScale::loadMiniMode());
+
+    ASSERT_TRUE (aside.deleteFile() && file().deleteFile());
+    tonvik::test::FifoWatch watch (file());
+    ASSERT_TRUE (watch.isMade());
+    EXPECT_FALSE (UiScale::loadMiniMode());
+    UiScale::saveMiniMode (true);
+    EXPECT_FALSE (watch.wasOpened());
+    EXPECT_FALSE (aside.exists());
+    EXPECT_TRUE (UiScale::loadMiniMode());
 }
 
 TEST_F (UiScaleTest, DrumFavouritesKeepPlainDigitsOnceInOrder)

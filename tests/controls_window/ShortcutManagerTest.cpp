@@ -1,4 +1,5 @@
 #include "controls_window/ShortcutManager.h"
+#include "support/FifoWatch.h"
 #include "support/TestSupport.h"
 
 namespace SM = ShortcutManager;
@@ -210,6 +211,31 @@ TEST_F (ShortcutManagerTest, FilesThatCannotBeTakenAreKeptByteForByte)
         shortcutsFile().replaceWithText ("garbage");
         SM::load();
         EXPECT_EQ (aside.loadFileAsString(), text) << "an existing copy is never overwritten";
+    }
+}
+
+// Nothing but a regular file is opened: a FIFO waits for a writer that never comes.
+TEST_F (ShortcutManagerTest, AFifoInTheFilesPlaceIsNeverOpenedAndDefaultsReplaceIt)
+{
+    const auto fifo = shortcutsFile().getSiblingFile ("elsewhere.fifo");
+    for (const bool throughALink : {false, true})
+    {
+        SCOPED_TRACE (throughALink ? "a link to a FIFO" : "a FIFO");
+        ASSERT_TRUE (shortcutsFile().deleteFile());
+        tonvik::test::FifoWatch watch (throughALink ? fifo : shortcutsFile());
+        ASSERT_TRUE (watch.isMade());
+        if (throughALink)
+        {
+            ASSERT_TRUE (fifo.createSymbolicLink (shortcutsFile(), true));
+        }
+
+        SM::load();
+        EXPECT_FALSE (watch.wasOpened());
+        EXPECT_FALSE (shortcutsFile().getSiblingFile ("shortcuts_unreadable.xml").exists());
+        EXPECT_FALSE (shortcutsFile().isSymbolicLink());
+        EXPECT_EQ (juce::parseXML (shortcutsFile())->getTagName(), "Shortcuts");
+        EXPECT_EQ (SM::actionFor (juce::KeyPress (' ')), SM::play);
+        fifo.deleteFile();
     }
 }
 

@@ -1,8 +1,12 @@
 #include "engine/PluginManager.h"
 #include "storage/UserProfileManager.h"
+#include "support/FifoWatch.h"
 #include "support/TestSupport.h"
 
 #include "../storage/helpers/ScopedTmpfs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -205,6 +209,55 @@ TEST_F (PluginManagerTest, UnreadablePluginListIsKeptAsideOnce)
         PluginManager manager;
     }
     EXPECT_EQ (aside.getSize(), 0);
+}
+
+// Outside inputs that once froze or flooded the start: a FIFO waits for a writer that never comes,
+// and a 2 GiB list of zeros was copied in full.
+TEST_F (PluginManagerTest, AListThatIsNoFileOrTooLargeIsNeverCopied)
+{
+    listFile().getParentDirectory().createDirectory();
+    const auto aside = listFile().getSiblingFile ("plugin_list_unreadable.xml");
+    const auto fifo = listFile().getSiblingFile ("elsewhere.fifo");
+    for (const bool throughALink : {false, true})
+    {
+        SCOPED_TRACE (throughALink ? "a link to a FIFO" : "a FIFO");
+        listFile().deleteFile();
+        tonvik::test::FifoWatch watch (throughALink ? fifo : listFile());
+        ASSERT_TRUE (watch.isMade());
+        if (throughALink)
+        {
+            ASSERT_TRUE (fifo.createSymbolicLink (listFile(), true));
+        }
+        {
+            PluginManager manager;
+            EXPECT_EQ (manager.getKnownPluginList().getNumTypes(), 0);
+        }
+        EXPECT_FALSE (watch.wasOpened());
+        EXPECT_FALSE (aside.exists());
+        EXPECT_EQ (juce::parseXML (listFile())->getTagName(), "KNOWNPLUGINS");
+        fifo.deleteFile();
+    }
+
+    // Over the reader's limit the file itself is moved aside, so nothing is written out again.
+    const juce::int64 huge = 2LL * 1024 * 1024 * 1024;
+    ASSERT_TRUE (listFile().deleteFile() && listFile().create());
+    ASSERT_EQ (::truncate (listFile().getFullPathName().toRawUTF8(), (off_t)huge), 0);
+    struct stat before
+    {
+    };
+    ASSERT_EQ (::stat (listFile().getFullPathName().toRawUTF8(), &before), 0);
+    {
+        PluginManager manager;
+        EXPECT_EQ (manager.getKnownPluginList().getNumTypes(), 0);
+    }
+    struct stat kept
+    {
+    };
+    ASSERT_EQ (::stat (aside.getFullPathName().toRawUTF8(), &kept), 0);
+    EXPECT_EQ (kept.st_ino, before.st_ino);
+    EXPECT_EQ ((juce::int64)kept.st_size, huge);
+    EXPECT_LT (listFile().getSize(), 4096);
+    EXPECT_EQ (juce::parseXML (listFile())->getTagName(), "KNOWNPLUGINS");
 }
 
 TEST_F (PluginManagerTest, KnownListChangesAreSavedAndReadBack)

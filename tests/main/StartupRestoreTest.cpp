@@ -1,4 +1,5 @@
 #include "main/StartupRestore.h"
+#include "support/FifoWatch.h"
 #include "support/TestSupport.h"
 
 // What start-up makes of the last session file, in a temporary profile with a real store.
@@ -108,4 +109,23 @@ TEST_F (StartupRestoreTest, APlugInThatCrashedTheLastRunIsDisabledAndTheSessionR
     EXPECT_EQ (plan.outcome, StartupRestore::Outcome::restore);
     EXPECT_TRUE (plan.crashDisabled.isEmpty()) << "a crash outside the session's plug-ins disables nothing";
     EXPECT_TRUE (disabled.isEmpty());
+}
+
+// Safe mode copies whatever stands at the session's name without reading it first.
+TEST_F (StartupRestoreTest, TheSessionCopyOpensNothingButARegularFile)
+{
+    const auto file = presets->sessionFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto copy = file.getSiblingFile (StartupRestore::copyBeforeSafeMode);
+    {
+        tonvik::test::FifoWatch watch (file);
+        ASSERT_TRUE (watch.isMade());
+        EXPECT_FALSE (StartupRestore::keepCopy (file, StartupRestore::copyBeforeSafeMode));
+        EXPECT_FALSE (watch.wasOpened());
+        EXPECT_FALSE (copy.exists());
+    }
+    ASSERT_TRUE (file.deleteFile());
+    writeSession();
+    EXPECT_TRUE (StartupRestore::keepCopy (file, StartupRestore::copyBeforeSafeMode));
+    EXPECT_EQ (copy.loadFileAsString(), file.loadFileAsString());
 }
