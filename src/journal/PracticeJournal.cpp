@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/BoundedFileRead.h"
+#include "core/FileAside.h"
 #include "core/XmlFile.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@ const char* const PracticeJournal::tooLargeText =
     "The practice journal is too large to read. Your saved file has been preserved.";
 const char* const PracticeJournal::unreadableText =
     "The practice journal could not be read. Your saved file has been preserved.";
-const char* const PracticeJournal::newerVersionText =
-    "The practice journal was saved by a newer version of Tonvik. Changes made here are not saved, "
-    "so your file stays as it is.";
 
 struct PracticeJournal::Contents
 {
@@ -552,13 +550,11 @@ void PracticeJournal::reload()
         copy.extras.push_back (std::make_unique<juce::XmlElement> (*e));
     takeContents (std::move (copy));
     syncedBytes = bytes;
-    if (newerVersion)
-        loadError = newerVersionText;
 }
 
 bool PracticeJournal::save()
 {
-    if (loadError.isNotEmpty() || newerVersion)
+    if (loadError.isNotEmpty())
         return false;
 
     if (!file.getParentDirectory().createDirectory())
@@ -569,10 +565,23 @@ bool PracticeJournal::save()
 
     juce::MemoryBlock onDisk;
     const auto result = BoundedFileRead::read (file, maxFileBytes, onDisk);
-    if (result != BoundedFileRead::Result::missing)
+    if (result != BoundedFileRead::Result::missing && result != BoundedFileRead::Result::ok)
+        return false;
+    if (newerVersion && !newerVersionCopied)
     {
-        if (result != BoundedFileRead::Result::ok)
-            return false;
+        // Kept once, before this version's form replaces it. A file that another copy of the app
+        // has written since was kept by that copy, and must not replace what it kept.
+        if (result == BoundedFileRead::Result::ok && onDisk == syncedBytes)
+        {
+            const auto kept = FileAside::keep (file, file.getSiblingFile (newerVersionFileName), maxFileBytes,
+                                               FileAside::Earlier::replace, FileAside::OverLimit::leave);
+            if (kept != FileAside::Result::copied && kept != FileAside::Result::missing)
+                return false;
+        }
+        newerVersionCopied = true;
+    }
+    if (result == BoundedFileRead::Result::ok)
+    {
         if (onDisk != syncedBytes)
         {
             // Another writer replaced the file since this journal last read or wrote it.

@@ -102,8 +102,11 @@ public:
     bool dirty = false;
     bool timeDirty = false;
     juce::File file;
-    // The file was written by a newer version: it is shown, never overwritten.
+    // The file was written by a newer version: it is read, and the first save keeps the file as it
+    // was in newerVersionFileName before writing this version's form.
     bool newerVersion = false;
+    // That copy was made (or there was no file to copy) in this run.
+    bool newerVersionCopied = false;
     // Top-level elements of other tags, written back after the log.
     juce::OwnedArray<juce::XmlElement> extraElements;
 
@@ -136,7 +139,7 @@ public:
     // The text messages of a refused file.
     static const char* const tooLargeText;
     static const char* const unreadableText;
-    static const char* const newerVersionText;
+    static constexpr const char* newerVersionFileName = "journal.newer-version.xml";
 
     struct Contents;
 

@@ -141,9 +141,6 @@ TEST_F (PracticeJournalTest, RefusedFilesStayByteForByte)
         {"bad utf-8",
          head + "<TonvikJournal version=\"2\"><Goals><Goal title=\"\xff\xfe\"/></Goals></TonvikJournal>",
          PracticeJournal::unreadableText},
-        {"newer version",
-         head + "<TonvikJournal version=\"3\"><Timer seconds=\"300\"/><Moods/></TonvikJournal>",
-         PracticeJournal::newerVersionText},
     };
     for (const auto& c : cases)
     {
@@ -163,17 +160,50 @@ TEST_F (PracticeJournalTest, RefusedFilesStayByteForByte)
     }
 }
 
-TEST_F (PracticeJournalTest, NewerVersionIsShownButNotWritten)
+// A newer version's journal is used, and kept once as it was before this version's form replaces it.
+TEST_F (PracticeJournalTest, NewerVersionIsReadAndKeptOnceBeforeTheFirstSave)
 {
-    const auto file =
-        writeJournal ("<Timer seconds=\"300\"/><Goals><Goal id=\"g\" title=\"Sight-read\"/></Goals>", "3");
-    const auto before = bytesOf (file);
+    const auto file = writeJournal (
+        "<Timer seconds=\"300\"/><Goals><Goal id=\"g\" title=\"Sight-read\"/></Goals><Moods level=\"4\"/>",
+        "3");
+    const auto original = bytesOf (file);
+    const auto copy = file.getSiblingFile ("journal.newer-version.xml");
+    ASSERT_TRUE (copy.replaceWithText ("an earlier copy"));
+
     PracticeJournal journal (file);
     EXPECT_TRUE (journal.newerVersion);
+    EXPECT_TRUE (journal.loadError.isEmpty());
     EXPECT_EQ (300, journal.timerSeconds);
     ASSERT_EQ (1u, journal.goals.size());
+
+    // A copy that cannot be written stops the save, and the next save tries again.
+    ASSERT_TRUE (copy.deleteFile() && copy.getChildFile ("x").create());
+    journal.goals.push_back (goalTitled ("Scales"));
+    journal.dirty = true;
     EXPECT_FALSE (journal.save());
-    EXPECT_EQ (before, bytesOf (file));
+    EXPECT_TRUE (journal.dirty);
+    EXPECT_EQ (original, bytesOf (file));
+    ASSERT_TRUE (copy.deleteRecursively() && copy.replaceWithText ("an earlier copy"));
+
+    EXPECT_TRUE (journal.save());
+    EXPECT_EQ (original, bytesOf (copy)) << "the copy holds the old bytes, replacing an earlier one";
+    const auto written = juce::parseXML (file);
+    ASSERT_NE (nullptr, written);
+    EXPECT_EQ (2, written->getIntAttribute ("version"));
+    ASSERT_NE (nullptr, written->getChildByName ("Moods"));
+    EXPECT_EQ (4, written->getChildByName ("Moods")->getIntAttribute ("level"));
+    EXPECT_EQ (2, written->getChildByName ("Goals")->getNumChildElements());
+
+    ASSERT_TRUE (copy.replaceWithText ("left alone"));
+    journal.timerSeconds = 240;
+    journal.dirty = true;
+    EXPECT_TRUE (journal.save());
+    EXPECT_EQ (copy.loadFileAsString(), "left alone") << "no second copy in the same run";
+
+    PracticeJournal reread (file);
+    EXPECT_FALSE (reread.newerVersion);
+    EXPECT_EQ (240, reread.timerSeconds);
+    EXPECT_EQ (2u, reread.goals.size());
 }
 
 TEST_F (PracticeJournalTest, FileOverTheSizeLimitIsNotReadNorReplaced)
