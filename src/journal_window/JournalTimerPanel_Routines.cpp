@@ -4,6 +4,7 @@
 #include "journal_window/NotesAlertWindow.h"
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 
 #include <cmath>
 
@@ -783,7 +784,7 @@ void JournalTimerPanel::RoutineList::mouseUp (const juce::MouseEvent& e)
     if (index < 0)
         return;
     const auto row = rows[(size_t)index];
-    const bool menu = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    const bool menu = PopupClick::is (e.mods);
     if (row.kind == 0)
     {
         if (menu)

@@ -4,6 +4,7 @@
 #include "look/BarlowFonts.h"
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 
 #include <algorithm>
 
@@ -514,7 +515,7 @@ void PracticeJournalComponent::GoalList::mouseUp (const juce::MouseEvent& e)
             else if (item.rowKind == 0 || item.rowKind == 2)
             {
                 const auto id = item.goalId;
-                if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
+                if (PopupClick::is (e.mods))
                     page.showGoalMenu (id);
                 else if (e.x <= 27)
                     page.setGoalDone (id, item.rowKind == 0);

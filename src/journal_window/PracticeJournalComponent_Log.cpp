@@ -3,6 +3,7 @@
 #include "journal_window/NotesAlertWindow.h"
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 #include "look/ThemedDialogs.h"
 
 #include <cmath>
@@ -398,7 +399,7 @@ void PracticeJournalComponent::LogList::mouseUp (const juce::MouseEvent& e)
         return;
     const int index = e.y >= 0 ? e.y / rowHeight : -1;
     const bool onRow = juce::isPositiveAndBelow (index, (int)rows.size());
-    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
+    if (PopupClick::is (e.mods))
     {
         if (onRow && rows[(size_t)index].rowKind != 2)
             page.showLogMenu (-1, rows[(size_t)index].key);

@@ -4,6 +4,7 @@
 
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 #include "platform/DesktopOpen.h"
 #include "practice_window/PracticeComponentParts.h"
 
@@ -42,7 +43,7 @@ juce::String openFailure (const juce::String& label, const juce::String& link)
 //==============================================================================
 void PracticeComponent::LinkButton::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
+    if (PopupClick::is (event.mods))
     {
         if (onContextClick)
             onContextClick();
@@ -53,7 +54,7 @@ void PracticeComponent::LinkButton::mouseDown (const juce::MouseEvent& event)
 
 void PracticeComponent::LinkButton::mouseUp (const juce::MouseEvent& event)
 {
-    if (!event.mods.isPopupMenu())
+    if (!PopupClick::is (event.mods))
         juce::TextButton::mouseUp (event);
 }
 
@@ -75,7 +76,7 @@ void PracticeComponent::LearnCard::setText (bool hasLinkNow, const juce::String&
 
 void PracticeComponent::LearnCard::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
+    if (PopupClick::is (event.mods))
     {
         if (onContextClick)
             onContextClick();
@@ -86,7 +87,7 @@ void PracticeComponent::LearnCard::mouseDown (const juce::MouseEvent& event)
 
 void PracticeComponent::LearnCard::mouseUp (const juce::MouseEvent& event)
 {
-    if (!event.mods.isPopupMenu())
+    if (!PopupClick::is (event.mods))
         juce::Button::mouseUp (event);
 }
 

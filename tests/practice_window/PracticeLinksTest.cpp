@@ -351,3 +351,55 @@ TEST_F (PracticeWindowTest, SongsWithDotsInTheTitleOpenTheirLessonTabAndWebLoope
     view.open (juce::URL ("https://example.com/a/../b"));
     EXPECT_TRUE (view.statusLine.getText().contains ("\"..\"")) << view.statusLine.getText();
 }
+
+// Ctrl with the left button is a popup click, as the right button is: on every link control it
+// opens the link menu and never the link itself.
+TEST_F (PracticeWindowTest, CtrlClickOnLinkControlsOpensTheLinkMenuNotTheLink)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto pdf = home().getChildFile ("tab.pdf");
+    ASSERT_TRUE (pdf.replaceWithText ("%PDF-1.7\nbody"));
+    auto withTrack = songWithTrack ("With track", writeTone ("track.wav", 1.0));
+    PracticeSong withoutTrack;
+    withoutTrack.title = "Without track";
+    for (auto* s : {&withTrack, &withoutTrack})
+    {
+        s->youtubeUrl = "https://www.youtube.com/watch?v=abc";
+        s->tabUrl = "https://tabs.example.com/song";
+        s->pdf = pdf.getFullPathName();
+    }
+    writeLibrary ({withTrack, withoutTrack}, withTrack.id);
+    openWindow (standalonePlayer);
+    auto& p = panel();
+    int opened = 0;
+    p.launchUrl = [&] (const juce::URL&) { return ++opened > 0; };
+    p.launchUrlInNewWindow = p.launchUrl;
+    p.launchPdf = [&] (const juce::File&) { return ++opened > 0; };
+
+    const auto ctrlClickOpensTheMenu = [&] (juce::Component& control)
+    {
+        SCOPED_TRACE (control.getName() + " " + control.getTitle());
+        ASSERT_TRUE (control.isShowing());
+        ASSERT_TRUE (clickAt (control.getScreenBounds().getCentre(), 1, true));
+        ASSERT_TRUE (tonvik::test::pumpUntil (menuOpen, 3000));
+        ASSERT_TRUE (menuItemTitled ("Remove tab / PDF file") != nullptr ||
+                     menuItemTitled ("Remove lesson link") != nullptr ||
+                     menuItemTitled ("Remove tab link") != nullptr);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (tonvik::test::pumpUntil ([] { return !menuOpen(); }, 3000));
+        EXPECT_EQ (opened, 0);
+    };
+
+    // The player's lesson and tab buttons beside the title.
+    ctrlClickOpensTheMenu (p.openLessonButton);
+    ctrlClickOpensTheMenu (p.openTabButton);
+    // The learn cards of a song without a track.
+    p.selectSong (1);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return p.lessonCard.isShowing(); }, 3000));
+    ctrlClickOpensTheMenu (p.lessonCard);
+    ctrlClickOpensTheMenu (p.tabCard);
+    // "Open PDF" in the Practice Manager.
+    p.showManager (true);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return p.openPdfButton.isShowing(); }, 3000));
+    ctrlClickOpensTheMenu (p.openPdfButton);
+}
