@@ -87,6 +87,12 @@ public:
     // Sample rate of the loaded source track (message thread): positions within two of its
     // samples of the duration count as the end.
     double sourceSampleRate = 44100.0;
+    // A stretched clip ends a fraction of a sample short of the source length, so "at the end"
+    // allows two source samples. Message thread.
+    bool atEnd() const
+    {
+        return positionSeconds.load() >= durationSeconds.load() - 2.0 / juce::jmax (sourceSampleRate, 1.0);
+    }
     std::atomic<double> positionSeconds{0.0};
     std::atomic<double> seekSeconds{-1.0};
     std::atomic<double> loopStartSeconds{0.0};

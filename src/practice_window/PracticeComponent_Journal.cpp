@@ -114,8 +114,8 @@ void PracticeComponent::playExerciseSong (bool play)
         const double duration = player.durationSeconds.load();
         if (duration <= 0.0 || player.playing.load())
             return;
-        if (player.positionSeconds.load() >= duration)
-            player.seekSeconds.store (s->looping ? s->loopA : 0.0);
+        if (player.atEnd())
+            player.seekSeconds.store (s->looping ? juce::jmax (s->loopA, 0.0) : 0.0);
         player.playing.store (true);
         activeSection = -2;
         return;

@@ -249,9 +249,9 @@ void PracticeComponent::showSongMenu (const juce::String& songId, juce::Componen
         menu.addSubMenu ("Remove from setlist", remove, !memberships.isEmpty());
         menu.addSeparator();
     }
+    addWebLoopMenuItems (menu, songId);
     addRoutineItems (menu);
     menu.addItem (deleteItem, "Delete song...");
-    addWebLoopMenuItems (menu, songId);
     juce::Component::SafePointer<PracticeComponent> self (this);
     showAt (menu, target,
             [self, songId, memberships, currentSetlist] (int result)

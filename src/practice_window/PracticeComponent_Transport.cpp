@@ -136,10 +136,7 @@ void PracticeComponent::togglePlay()
     const double duration = player.durationSeconds.load();
     if (s == nullptr || s->id != loadedSongId || s->audio.isEmpty() || player.loading || duration <= 0.0)
         return;
-    // A stretched clip ends a fraction of a sample short of the source length, so "at the end"
-    // allows two source samples.
-    const double endTolerance = 2.0 / juce::jmax (player.sourceSampleRate, 1.0);
-    if (player.positionSeconds.load() >= duration - endTolerance)
+    if (player.atEnd())
         player.seekSeconds.store (s->looping ? juce::jmax (s->loopA, 0.0) : 0.0);
     player.playing.store (!player.playing.load());
     activeSection = -2;

@@ -283,6 +283,8 @@ TEST_F (PracticeWindowTest, TempoAndKeyRenderOnceAfterTheLastChangeAndReturnToTh
     EXPECT_FALSE (player.playing.load());
 }
 
+// Play, and the play request of a routine's song exercise on the timer, both start a track that
+// stopped at its stretched end again from the start (or from A while looping).
 TEST_F (PracticeWindowTest, PlayAtTheEndOfAStretchedTrackStartsAgain)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -293,6 +295,21 @@ TEST_F (PracticeWindowTest, PlayAtTheEndOfAStretchedTrackStartsAgain)
     auto song = songWithTrack ("End", file);
     song.speed = 0.75;
     writeLibrary ({song});
+    JournalRoutine routine;
+    {
+        const auto journalFile = UserProfileManager::currentDirectory().getChildFile ("journal.xml");
+        journalFile.deleteFile();
+        PracticeJournal journal (journalFile);
+        routine.name = "Ending";
+        JournalRoutine::Step step;
+        step.name = "To the end";
+        step.seconds = 600;
+        step.songId = song.id;
+        step.speed = 0.75;
+        routine.steps = {step};
+        journal.routines = {routine};
+        ASSERT_TRUE (journal.save());
+    }
     auto& player = standalonePlayer;
     openWindow (player, false);
     ASSERT_TRUE (waitForTrack());
@@ -308,18 +325,35 @@ TEST_F (PracticeWindowTest, PlayAtTheEndOfAStretchedTrackStartsAgain)
     // The clip ends a fraction of a sample short of the source length.
     EXPECT_LT (player.positionSeconds.load(), player.durationSeconds.load());
 
-    for (const bool looping : {false, true})
-    {
-        SCOPED_TRACE (looping ? "looping" : "not looping");
-        selected().loopA = 0.25;
-        selected().loopB = 0.5;
-        selected().looping = looping;
-        player.playing = false;
-        player.seekSeconds = -1.0;
-        panel().togglePlay();
-        EXPECT_TRUE (player.playing.load());
-        EXPECT_DOUBLE_EQ (player.seekSeconds.load(), looping ? 0.25 : 0.0);
-    }
+    // The exercise is loaded and its countdown paused, so that resuming it asks the player to play.
+    auto& timer = panel().timerPanel;
+    timer.loadStep (routine.id, 0);
+    ASSERT_EQ (timer.loadedRoutineId, routine.id);
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"Play", [&] { panel().togglePlay(); }},
+        {"the timer's exercise",
+         [&]
+         {
+             timer.startPause();
+             ASSERT_TRUE (timer.isRunning());
+         }},
+    };
+    for (const auto& [name, request] : requests)
+        for (const bool looping : {false, true})
+        {
+            SCOPED_TRACE (juce::String (name) + (looping ? ", looping" : ", not looping"));
+            if (timer.isRunning())
+                timer.startPause();
+            selected().loopA = 0.25;
+            selected().loopB = 0.5;
+            selected().looping = looping;
+            player.playing = false;
+            player.seekSeconds = -1.0;
+            request();
+            EXPECT_TRUE (player.playing.load());
+            EXPECT_DOUBLE_EQ (player.seekSeconds.load(), looping ? 0.25 : 0.0);
+        }
+    timer.stop();
 }
 
 TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)

@@ -7,6 +7,8 @@
 #include "journal_window/JournalTimerParts.h"
 #include "storage/UserProfileManager.h"
 
+#include <algorithm>
+
 namespace
 {
 using tonvik::test::pumpUntil;
@@ -71,6 +73,46 @@ protected:
 
     double clock = 100.0;
 };
+
+// A right click on a song row opens its menu: favourites, the setlists, "Web loops", then
+// "Add to routine", and "Delete song..." last.
+TEST_F (PracticeRoutineTest, SongMenuOffersWebLoopsBeforeAddToRoutine)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto song = songWithTrack ("Menu song", writeTone ("menu.wav", 1.0));
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    SetlistManager::Song member;
+    member.id = song.id;
+    member.name = song.title;
+    setlists->addSongToSetlist (setlists->addSetlist ("Gig"), member);
+    ASSERT_TRUE (pumpUntil ([&] { return component->song()->setlists.contains ("Gig"); }, 5000));
+    auto* row = component->songList.getComponentForRowNumber (0);
+    ASSERT_NE (nullptr, row);
+    ASSERT_TRUE (clickAt (row->getScreenBounds().getCentre(), 3));
+    ASSERT_TRUE (pumpUntil ([] { return findMenuItem ("Delete song...") != nullptr; }, 5000));
+
+    // The menu's items from top to bottom.
+    std::vector<std::pair<int, juce::String>> items;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* handler = c.getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem && c.isShowing())
+            items.emplace_back (c.getScreenY(), handler->getTitle());
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (*findMenuItem ("Delete song...")->getTopLevelComponent());
+    std::sort (items.begin(), items.end());
+    juce::StringArray titles;
+    for (const auto& item : items)
+        titles.add (item.second);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (
+        juce::String ("Add to favorites|Add to another setlist...|Move to setlist...|Remove from setlist|"
+                      "Web loops|Add to routine|Delete song..."),
+        titles.joinIntoString ("|"));
+}
 
 TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
 {
