@@ -209,6 +209,8 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     guitarChain.prepare (sampleRate, blockSize, channels);
     keysChain.prepare (sampleRate, blockSize, 2);
     tuner.prepare (sampleRate);
+    lastXRunCount = device->getXRunCount();
+    runningDevice.store (device);
     spectrumTap.sampleRate.store (sampleRate);
 
     markDeviceRunning (deviceRunning, true);
@@ -228,6 +230,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void AudioEngine::audioDeviceStopped()
 {
+    runningDevice.store (nullptr);
     markDeviceRunning (deviceRunning, false);
     sendChangeMessage();
     guitarChain.releaseResources();
@@ -390,6 +393,11 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     for (int j = 0; j < channels; ++j)
         juce::FloatVectorOperations::multiply (workBuffer.getWritePointer (j), inGain, n);
 
+    if (auto* device = runningDevice.load(); device != nullptr && device->getXRunCount() != lastXRunCount)
+    {
+        lastXRunCount = device->getXRunCount();
+        tuner.markInputLoss();
+    }
     tuner.pushSamples (workBuffer.getReadPointer (level1 > level0 ? 1 : 0), n);
 
     // The guitar rig.

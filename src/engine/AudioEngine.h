@@ -139,6 +139,10 @@ private:
     int32_t guitarDelayWritePosition = 0;
     int32_t keysDelayWritePosition = 0;
     std::atomic<bool> delayResetRequested{false};
+    // The running device, for its overrun count (audio thread): input lost to an overrun is a
+    // join in the tuner's audio.
+    std::atomic<juce::AudioIODevice*> runningDevice{nullptr};
+    int lastXRunCount = 0;
     juce::MidiBuffer guitarMidi, guitarRoutedMidi, keysRoutedMidi, keysMidi;
     PluginChain guitarChain;
 

@@ -52,6 +52,8 @@ void Tuner::prepare (double sampleRate)
     decimationCount = 0;
     decimationSum = 0.0f;
     ring.assign ((size_t)ringSize, 0.0f);
+    lossBefore.assign ((size_t)ringSize, 0);
+    droppedSinceLastWrite = false;
     frame.assign ((size_t)frameSize, 0.0f);
     difference.assign ((size_t)differenceSize, 0.0f);
     writeIndex.store (0);
@@ -111,12 +113,26 @@ void Tuner::pushSamples (const float* samples, int numSamples) noexcept
             decimationCount = 0;
             const auto next = (write + 1) % ringSize;
             if (next == read)
+            {
+                droppedSinceLastWrite = true;
                 break;
+            }
             ring[(size_t)write] = value;
+            lossBefore[(size_t)write] = droppedSinceLastWrite ? 1 : 0;
+            droppedSinceLastWrite = false;
             write = next;
         }
         writeIndex.store (write, std::memory_order_release);
     }
+    endRead();
+}
+
+void Tuner::markInputLoss() noexcept
+{
+    TONVIK_ASSERT_AUDIO_THREAD();
+    if (!beginRead())
+        return;
+    droppedSinceLastWrite = true;
     endRead();
 }
 
@@ -142,6 +158,19 @@ void Tuner::analyse()
         return;
     }
     const auto first = (write - frameSize + ringSize) % ringSize;
+    // A frame that joins the audio before a loss to the audio after it reads a steady, wrong pitch:
+    // start again at the first sample after the latest loss and wait for a whole frame from there.
+    for (int i = frameSize - 1; i > 0; --i)
+    {
+        const auto slot = (first + i) % ringSize;
+        if (lossBefore[(size_t)slot] != 0)
+        {
+            readIndex.store (slot, std::memory_order_release);
+            keptSamples = 0;
+            endRead();
+            return;
+        }
+    }
     for (int i = 0; i < frameSize; ++i)
         frame[(size_t)i] = ring[(size_t)((first + i) % ringSize)];
     readIndex.store ((first + hopSize) % ringSize, std::memory_order_release);

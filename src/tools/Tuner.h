@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // The chromatic tuner: the audio thread decimates the guitar input into a lock-free ring and adds
@@ -23,8 +24,11 @@ public:
     void prepare (double sampleRate);
     void reset();
 
-    // Audio thread, lock-free: averages groups of samples into the ring; a full ring drops.
+    // Audio thread, lock-free: averages groups of samples into the ring; a full ring drops, and
+    // the first sample kept after a drop is marked so that no frame joins audio across the loss.
     void pushSamples (const float* samples, int numSamples) noexcept;
+    // Audio thread: input was lost before the next block (the device reported an overrun).
+    void markInputLoss() noexcept;
     // Audio thread: adds the reference drone to every non-null channel while it is on or fading.
     void mixTone (float* const* channels, int numChannels, int numSamples) noexcept;
 
@@ -70,7 +74,10 @@ private:
     int decimation = 1;
     int decimationCount = 0;
     float decimationSum = 0.0f;
+    bool droppedSinceLastWrite = false;
     std::vector<float> ring, frame;
+    // Per ring slot: samples were lost just before this one (written with the slot's sample).
+    std::vector<std::uint8_t> lossBefore;
     mutable std::vector<float> difference;
     std::atomic<int> writeIndex{0}, readIndex{0};
     BufferGuard guard;

@@ -175,7 +175,7 @@ TEST (TunerTest, LevelGateAndMissesBeforeTheNoteClears)
     EXPECT_NEAR (tuner.getFrequencyHz(), 110.0f, 0.2f);
 }
 
-TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndThenCatchesUp)
+TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndNeverReadsAcrossTheLoss)
 {
     Tuner tuner;
     tuner.prepare (rate);
@@ -187,13 +187,45 @@ TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndThenCatchesUp)
     tuner.pushSamples (e3.data(), (int)e3.size());
     tuner.analyse();
     EXPECT_EQ (tuner.getMidiNote(), 45);
-    // The ring takes what fits; another note shows once two analyses agree on it.
-    tuner.pushSamples (e3.data(), 8192);
+    // Audio after the loss is read only once a whole frame of it came: one sample short, the
+    // frame would still hold audio from before the loss.
+    tuner.pushSamples (e3.data(), Tuner::frameSize - 1);
+    tuner.analyse();
+    EXPECT_EQ (tuner.availableSamples(), Tuner::frameSize - 1);
+    tuner.pushSamples (e3.data() + Tuner::frameSize - 1, 1);
     tuner.analyse();
     EXPECT_EQ (tuner.getMidiNote(), 45);
-    tuner.pushSamples (e3.data() + 8192, Tuner::hopSize);
+    // Another note shows once two analyses agree on it.
+    tuner.pushSamples (e3.data() + Tuner::frameSize, Tuner::hopSize);
     tuner.analyse();
     EXPECT_EQ (tuner.getMidiNote(), 52);
+}
+
+// A busy computer runs the panel's timer late and then in bursts, while the engine's blocks keep
+// coming: the full ring loses samples again and again, and every note shown must still be the
+// one played (113 Hz: A2, 47 cents sharp).
+TEST (TunerTest, LateAndBurstyAnalysesShowOnlyThePlayedNote)
+{
+    Tuner tuner;
+    tuner.prepare (rate);
+    const auto signal = sine (113.0, 48000 * 30);
+    const auto expectedCents = 1200.0f * std::log2 (113.0f / 110.0f);
+    juce::Random random (7);
+    int reads = 0;
+    for (size_t position = 0; position + 60 * 256 < signal.size();)
+    {
+        // Blocks of 256 before the next analysis: mostly the usual 25 ms or less, sometimes a stall.
+        const auto blocks = random.nextInt (5) == 0 ? 17 + random.nextInt (50) : 1 + random.nextInt (6);
+        for (int b = 0; b < blocks; ++b, position += 256)
+            tuner.pushSamples (signal.data() + position, 256);
+        tuner.analyse();
+        if (!tuner.hasDetection())
+            continue;
+        ++reads;
+        ASSERT_EQ (tuner.getMidiNote(), 45) << "at sample " << position;
+        ASSERT_NEAR (tuner.getCents(), expectedCents, 2.0f) << "at sample " << position;
+    }
+    EXPECT_GT (reads, 100);
 }
 
 TEST (TunerTest, ReferenceDroneFrequencyLevelAndFade)
