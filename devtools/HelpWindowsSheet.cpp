@@ -110,9 +110,16 @@ int renderSheets (const juce::File& folder)
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-        // The settings page with its help and updates lines, after a manual check.
+        // The whole settings page as the main window wires it, after a manual check.
         SettingsComponent page;
-        page.onOpenAbout = page.onSendFeedback = page.onReportProblem = page.onCheckForUpdates = [] {};
+        for (auto* callback :
+             {&page.onOpenAudioSettings, &page.onOpenControls, &page.onOpenMidiDevices,
+              &page.onOpenPresetManager, &page.onOpenSetlistManager, &page.onOpenPluginManager,
+              &page.onOpenJamManager, &page.onOpenPracticeManager, &page.onOpenAbout, &page.onSendFeedback,
+              &page.onOpenWelcome, &page.onReportProblem, &page.onCheckForUpdates})
+            *callback = [] {};
+        page.onKeysRigChanged = [] (bool) {};
+        page.onOpenUserGuide = [] { return true; };
         page.updateOfferedControls();
         page.setUpdateStatus ("Tonvik 1.2.0 is available.", false);
         page.setSize (480, page.getPreferredHeight());

@@ -132,26 +132,29 @@ SettingsComponent::SettingsComponent()
                });
 
     setupSectionLabel (helpHeading, "HELP & FEEDBACK");
-    addButton (welcomeButton, "GETTING STARTED", "The Welcome: modes, audio check and plugin scan",
-               [this] { onOpenWelcome(); });
-    addButton (userGuideButton, "USER GUIDE", "Open the user guide in your browser (F1)",
+    addButton (userGuideButton, "USER GUIDE", {},
                [this]
                {
                    if (!onOpenUserGuide())
                        setStatus ("Could not open the user guide.", true);
                });
+    addButton (welcomeButton, "GETTING STARTED", "The Welcome: modes, audio check and plugin scan",
+               [this] { onOpenWelcome(); });
     addButton (feedbackButton, "SEND FEEDBACK", "Tell the developer what you think. Every message gets read.",
                [this] { onSendFeedback(); });
     addButton (reportButton, "REPORT A PROBLEM",
                "Save a report of your setup and recent actions to send to support",
                [this] { onReportProblem(); });
-    addButton (aboutButton, "ABOUT TONVIK", "Version and third-party notices", [this] { onOpenAbout(); });
-    setUpUpdatesLine();
     statusLabel.setFont (CorvaleLookAndFeel::uiFont (12.0f));
     statusLabel.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
     content.addAndMakeVisible (statusLabel);
 
+    setupSectionLabel (productHeading, "TONVIK");
+    addButton (aboutButton, "ABOUT TONVIK", "Version and third-party notices", [this] { onOpenAbout(); });
+    setUpUpdatesLine();
+
     updateOfferedControls();
+    setSize (480, layoutContent (480));
     refresh();
     startTimer (500);
 }
@@ -209,108 +212,68 @@ void SettingsComponent::updateOfferedControls()
 
 int SettingsComponent::layoutContent (int width)
 {
+    // Every row keeps its place whichever buttons the owner offers, so the page is always 764
+    // pixels tall; a row splits its width among the buttons it shows.
     const auto w = juce::jmax (0, width - 32);
-    int y = 16;
-    bool afterHeading = true;
-    auto heading = [&] (juce::Label& label, bool shown)
+    const auto heading = [w] (juce::Label& label, int y, bool shown)
     {
         label.setVisible (shown);
-        if (!shown)
-            return;
         label.setBounds (16, y, w, 18);
-        y += 24;
-        afterHeading = true;
     };
-    // A row of visible parts at y; the next row 40 pixels further, a heading 14 below its bottom.
-    auto row = [&] (std::vector<juce::Component*> parts)
+    const auto row = [w] (int y, std::initializer_list<juce::Component*> parts)
+    { splitRow (visibleOf (parts), 16, y, w, 32); };
+    const auto anyShown = [] (std::initializer_list<juce::Component*> parts)
+    { return !visibleOf (parts).empty(); };
+    // The line on the left and two buttons packed from the right.
+    const auto packedRow = [w] (int y, juce::Component& line, juce::Component& inner, int innerWidth,
+                                juce::Component& outer, int outerWidth)
     {
-        if (parts.empty())
-            return false;
-        splitRow (parts, 16, y, w, 32);
-        y += 40;
-        afterHeading = false;
-        return true;
-    };
-    auto endSection = [&]
-    {
-        if (!afterHeading)
-            y += 6;
+        auto right = 16 + w;
+        const auto outerW = juce::jmin (right - 16, outerWidth);
+        outer.setBounds (right - outerW, y, outerW, 32);
+        right -= outerW + juce::jmin (right - outerW - 16, 8);
+        const auto innerW = juce::jmin (right - 16, innerWidth);
+        inner.setBounds (right - innerW, y, innerW, 32);
+        right -= innerW + juce::jmin (right - innerW - 16, 8);
+        line.setBounds (16, y, juce::jmax (0, right - 16), 32);
     };
 
-    const auto audioButtons = visibleOf ({&audioSettingsButton});
-    heading (audioHeading, true);
-    row (audioButtons);
-    content.loadPanelBounds = {16, y, w, 96};
+    heading (audioHeading, 16, true);
+    row (40, {&audioSettingsButton});
+    content.loadPanelBounds = {16, 80, w, 96};
     const auto inner = w > 20 ? w - 20 : 0;
     const auto titleWidth = juce::jmin (inner, 142);
-    loadTitle.setBounds (26, y + 8, titleWidth, 26);
+    loadTitle.setBounds (26, 88, titleWidth, 26);
     const auto valueWidth = juce::jmin (inner - titleWidth, 52);
-    loadValueLabel.setBounds (26 + inner - valueWidth, y + 8, valueWidth, 26);
-    loadBar.setBounds (26 + titleWidth, y + 11, juce::jmax (0, inner - titleWidth - valueWidth - 8), 20);
+    loadValueLabel.setBounds (26 + inner - valueWidth, 88, valueWidth, 26);
+    loadBar.setBounds (26 + titleWidth, 91, juce::jmax (0, inner - titleWidth - valueWidth - 8), 20);
     loadValueLabel.toFront (false);
-    loadDetailsLabel.setBounds (26, y + 39, inner, 48);
-    y += 96 + 14;
-    afterHeading = true;
+    loadDetailsLabel.setBounds (26, 119, inner, 48);
 
-    const auto rigRows = std::vector<std::vector<juce::Component*>>{
-        visibleOf ({&keysRigButton}), visibleOf ({&controlsButton, &midiDevicesButton})};
-    heading (rigHeading, !rigRows[0].empty() || !rigRows[1].empty());
-    for (auto& r : rigRows)
-        row (r);
-    endSection();
+    heading (rigHeading, 190, anyShown ({&keysRigButton, &controlsButton, &midiDevicesButton}));
+    row (214, {&keysRigButton});
+    row (254, {&controlsButton, &midiDevicesButton});
 
-    const auto managerRows = std::vector<std::vector<juce::Component*>>{
-        visibleOf ({&presetsButton, &setlistsButton, &pluginsButton}),
-        visibleOf ({&practiceButton, &jamButton})};
-    heading (managersHeading, !managerRows[0].empty() || !managerRows[1].empty());
-    for (auto& r : managerRows)
-        row (r);
-    endSection();
+    heading (managersHeading, 300,
+             anyShown ({&presetsButton, &setlistsButton, &pluginsButton, &practiceButton, &jamButton}));
+    row (324, {&presetsButton, &setlistsButton, &pluginsButton});
+    row (364, {&practiceButton, &jamButton});
 
-    heading (filesHeading, true);
-    {
-        // Packed from the right: CHANGE..., OPEN, and the folder line takes the rest.
-        auto right = 16 + w;
-        const auto change = juce::jmin (right - 16, 96);
-        changeMediaButton.setBounds (right - change, y, change, 32);
-        right -= change + juce::jmin (right - change - 16, 8);
-        const auto open = juce::jmin (right - 16, 72);
-        openMediaButton.setBounds (right - open, y, open, 32);
-        right -= open + juce::jmin (right - open - 16, 8);
-        mediaFolderLabel.setBounds (16, y, juce::jmax (0, right - 16), 32);
-        y += 40;
-    }
-    row ({&backupButton, &restoreButton, &openBackupsButton});
+    heading (filesHeading, 410, true);
+    packedRow (434, mediaFolderLabel, openMediaButton, 72, changeMediaButton, 96);
+    row (474, {&backupButton, &restoreButton, &openBackupsButton});
 
-    const auto helpRows = std::vector<std::vector<juce::Component*>>{
-        visibleOf ({&welcomeButton, &userGuideButton}), visibleOf ({&feedbackButton, &reportButton}),
-        visibleOf ({&aboutButton})};
-    const bool anyHelp = !helpRows[0].empty() || !helpRows[1].empty() || !helpRows[2].empty();
-    if (anyHelp)
-    {
-        y += 6;
-        heading (helpHeading, true);
-        for (auto& r : helpRows)
-            row (r);
-    }
-    else
-        heading (helpHeading, false);
+    // The status line reports every action of the page, so its section always shows.
+    heading (helpHeading, 520, true);
+    row (544, {&userGuideButton, &welcomeButton});
+    row (584, {&feedbackButton, &reportButton});
+    statusLabel.setBounds (16, 620, w, 22);
+
+    heading (productHeading, 652, anyShown ({&aboutButton, &checkNowButton}));
+    row (676, {&aboutButton});
     if (checkNowButton.isVisible())
-    {
-        // Packed from the right: CHECK NOW, AUTO, and the updates line takes the rest.
-        auto right = 16 + w;
-        const auto check = juce::jmin (right - 16, 110);
-        checkNowButton.setBounds (right - check, y, check, 32);
-        right -= check + juce::jmin (right - check - 16, 8);
-        const auto autoWidth = juce::jmin (right - 16, 96);
-        updatesAutoButton.setBounds (right - autoWidth, y, autoWidth, 32);
-        right -= autoWidth + juce::jmin (right - autoWidth - 16, 8);
-        updatesLabel.setBounds (16, y, juce::jmax (0, right - 16), 32);
-        y += 40;
-    }
-    y -= 4;
-    statusLabel.setBounds (16, y, w, 22);
-    return y + 22 + 16;
+        packedRow (716, updatesLabel, updatesAutoButton, 96, checkNowButton, 110);
+    return 764;
 }
 
 int SettingsComponent::getPreferredHeight()
@@ -354,9 +317,17 @@ void SettingsComponent::visibilityChanged()
         refresh();
 }
 
+void SettingsComponent::updateUserGuideTooltip()
+{
+    userGuideButton.setTooltip (ShortcutManager::withShortcut (ShortcutManager::openUserGuide,
+                                                               "Open the user guide in your browser"));
+}
+
 void SettingsComponent::refresh()
 {
     refreshStoragePath();
+    // The key may have been bound anew since the page was last shown.
+    updateUserGuideTooltip();
     if (statusLabel.getText().isEmpty())
     {
         const auto separator = juce::File::getSeparatorString();

@@ -7,7 +7,7 @@
 #include <memory>
 
 // The settings page: one scrolling column of sections (AUDIO, RIG & CONTROLS, MANAGERS,
-// FILES & BACKUP, HELP & FEEDBACK) whose buttons mostly ask the main window to do something
+// FILES & BACKUP, HELP & FEEDBACK, TONVIK) whose buttons mostly ask the main window to do something
 // through the callbacks below, an ENGINE LOAD read-out and a status line that every action reports
 // on. A button whose callback the owner leaves empty is not shown. The page itself moves the media
 // folder, writes and restores backups and opens folders. Message thread only.
@@ -95,10 +95,11 @@ private:
     void runFileChoice (FileChoice choice, const juce::File& start, std::function<void (juce::File)> answer);
     void restoreFrom (const juce::File& zip);
     void updateKeysRigButton();
+    void updateUserGuideTooltip();
 
     juce::Viewport viewport;
     Content content;
-    juce::Label audioHeading, rigHeading, managersHeading, filesHeading, helpHeading;
+    juce::Label audioHeading, rigHeading, managersHeading, filesHeading, helpHeading, productHeading;
     juce::TextButton audioSettingsButton;
     juce::Label loadTitle, loadValueLabel, loadDetailsLabel;
     double loadValue = 0.0;

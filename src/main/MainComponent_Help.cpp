@@ -75,9 +75,15 @@ void MainComponent::reportProblem (SettingsComponent& page)
                                  "saved, with paths in your "
                                  "user folder hidden. Email it to support, and say what went wrong.";
     auto* alert = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &page);
-    alert->addButton ("Email Report", 2, juce::KeyPress (juce::KeyPress::returnKey));
+    // Only Close answers a key: a Return typed for another window must not open the mail client,
+    // so the two action buttons take neither a key nor the keyboard focus.
+    alert->addButton ("Email Report", 2);
     alert->addButton ("Show Report", 1);
     alert->addButton ("Close", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() != "Close")
+            button->setWantsKeyboardFocus (false);
     ThemedDialogs::compact (*alert, title, message);
     auto email = shell.emailReport;
     alert->enterModalState (true,

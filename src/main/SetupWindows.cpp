@@ -82,6 +82,8 @@ void SetupWindows::toggleSettings()
         return;
     if (isKeysRigEnabled)
         page->setKeysRigEnabled (isKeysRigEnabled());
+    // The page stays visible inside its hidden window, so it is told that it shows again.
+    page->refresh();
     // As tall as the page wants, within the screen it is on.
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds());
     if (display == nullptr)
