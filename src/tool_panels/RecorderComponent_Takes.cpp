@@ -200,13 +200,13 @@ void RecorderComponent::listBoxItemClicked (int row, const juce::MouseEvent& eve
     const auto file = takeForRow (row);
     if (file == juce::File())
         return;
+    // Only the right button opens the menu here: on Linux Ctrl stands for Command, so Ctrl+click
+    // (like Shift+click) adds takes to the selection on purpose and does nothing more.
     if (event.mods.isPopupMenu())
     {
         showTakeMenu (row);
         return;
     }
-    // On Linux Ctrl stands for Command: Ctrl+click (like Shift+click) only changes the selection;
-    // the menu is the right button's.
     if (event.mods.isShiftDown() || event.mods.isCommandDown())
         return;
     if (file == currentTakeFile && recorder.hasTake())
@@ -356,8 +356,8 @@ void RecorderComponent::moveTakesToTrash (const juce::Array<juce::File>& files)
     refreshTakeList();
     updateFromState();
     if (failed > 0)
-        reportFailure (files.size() == 1 ? juce::String ("Could not delete take")
-                                         : "Could not delete " + juce::String (failed) + " takes",
+        reportFailure (failed == 1 ? juce::String ("Could not delete take")
+                                   : "Could not delete " + juce::String (failed) + " takes",
                        "The file is in use or read-only.");
 }
 

@@ -570,3 +570,38 @@ TEST_F (RecorderPanelTest, WaitingAndCountInStates)
     EXPECT_FALSE (recorder().hasTake());
 }
 } // namespace
+
+// When some takes of a multi-delete cannot be moved to the trash, the message counts those
+// takes, not the ones chosen; the others are in the trash.
+TEST_F (RecorderPanelTest, AFailedDeleteCountsTheTakesThatStayed)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    struct Case
+    {
+        int vanished;
+        const char* title;
+    };
+    for (const auto& c : {Case{1, "Could not delete take"}, Case{2, "Could not delete 2 takes"}})
+    {
+        SCOPED_TRACE (c.vanished);
+        juce::Array<juce::File> takes;
+        for (auto* name : {"One", "Two", "Three"})
+        {
+            takes.add (recordings().getChildFile (juce::String (name) + ".wav"));
+            writeWav (takes.getLast(), 0.2);
+        }
+        panel->refreshTakeList();
+        probe().remove (takes);
+        EXPECT_EQ (dialogText(), "Delete Takes | Move these 3 takes to the Trash?");
+        // Gone from the folder while the question was open: these cannot be moved.
+        for (int i = 0; i < c.vanished; ++i)
+            ASSERT_TRUE (takes[i].deleteFile());
+        answerDialog (1);
+        EXPECT_EQ (dialogText(), juce::String (c.title) + " | The file is in use or read-only.");
+        answerDialog (0);
+        for (int i = c.vanished; i < takes.size(); ++i)
+            EXPECT_FALSE (takes[i].exists()) << takes[i].getFileName();
+        EXPECT_TRUE (panel->getTakeFiles().isEmpty());
+    }
+}
