@@ -20,6 +20,14 @@ bool isUnity (float factor)
     return juce::approximatelyEqual (factor, 1.0f);
 }
 
+// Where the window manager has the corner of the window's frame now.
+juce::Point<int> frameTopLeft (juce::Component& window)
+{
+    const auto frame = WindowManagerFrame::frameOf (window);
+    const auto client = WindowManagerFrame::serverPositionOf (window).value_or (window.getScreenPosition());
+    return client - juce::Point<int> (frame.getLeft(), frame.getTop());
+}
+
 // Runs step after a delay on the message thread while the window still exists.
 void later (MainWindow& window, int milliseconds, std::function<void (MainWindow&)> step)
 {
@@ -58,7 +66,7 @@ MainWindow::MainWindow()
     scaleHandle.setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
 
     applyUiScale (UiScale::load(), false);
-    centreWithSize (windowScale.getScaledWidth(), windowScale.getScaledHeight());
+    placeForShowing();
     setOpaque (true);
     addToDesktop();
     updateMaximiseGlyph();
@@ -66,7 +74,28 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    if (shownOnce)
+        UiScale::saveMainWindowPlace (frameTopLeft (*this));
     clearContentComponent();
+}
+
+void MainWindow::placeForShowing()
+{
+    // Until the window manager framed the window, room for a title bar and borders is kept.
+    auto frame = WindowManagerFrame::frameOf (*this);
+    if (frame.getTop() == 0)
+        frame = {32, 1, 1, 1};
+    juce::Rectangle<int> outer (getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom());
+    const auto saved = UiScale::loadMainWindowPlace();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = saved.has_value() ? displays.getDisplayForRect (outer.withPosition (*saved))
+                                            : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    const auto area = WindowManagerFrame::userAreaOf (*display);
+    outer = saved.has_value() ? outer.withPosition (*saved) : outer.withCentre (area.getCentre());
+    // A window that is not shown yet is framed where its client area was asked for.
+    setTopLeftPosition (outer.constrainedWithin (area).getPosition());
 }
 
 void MainWindow::applyUiScale (float factor, bool save)
@@ -278,6 +307,10 @@ void MainWindow::showWindow()
 {
     if (isVisible())
         return;
+    // The start-up may have grown the window since it was placed.
+    if (!shownOnce)
+        placeForShowing();
+    shownOnce = true;
     setVisible (true);
     CorvaleLookAndFeel::prepareNativeWindow (*this);
     CorvaleLookAndFeel::bringWindowToFrontAtLaunch (*this);

@@ -88,6 +88,9 @@ private:
     };
 
     void updateScaledContentLayout();
+    // Puts the window, before it shows, where the user left it at the last quit, else in the middle
+    // of the main display; either way with its frame inside the display's user area.
+    void placeForShowing();
     // Moves the window up after it grew past the bottom of its display's user area.
     void keepGrowthOnScreen (int bottomBefore);
     void placeMacWindowButtons();
@@ -106,6 +109,7 @@ private:
     UiScaleHandle scaleHandle{*this};
     bool applyingScale = false;
     bool headerDragging = false;
+    bool shownOnce = false;
     juce::Point<int> dragStartMouse, dragStartWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)

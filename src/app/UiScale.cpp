@@ -230,6 +230,17 @@ void savePracticeWindowSize (int width, int height)
 {
     saveSize ("practiceWindowWidth", "practiceWindowHeight", width, height);
 }
+std::optional<juce::Point<int>> loadMainWindowPlace()
+{
+    const auto xml = readSettings();
+    if (!xml->hasAttribute ("mainWindowX") || !xml->hasAttribute ("mainWindowY"))
+        return std::nullopt;
+    return juce::Point<int> (xml->getIntAttribute ("mainWindowX"), xml->getIntAttribute ("mainWindowY"));
+}
+void saveMainWindowPlace (juce::Point<int> frameTopLeft)
+{
+    saveSize ("mainWindowX", "mainWindowY", frameTopLeft.x, frameTopLeft.y);
+}
 
 bool loadKeysRigEnabled (bool defaultValue)
 {

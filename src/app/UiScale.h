@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 class Metronome;
 class Transport;
 
@@ -58,6 +60,10 @@ juce::Point<int> loadJamWindowSize (int defaultWidth, int defaultHeight);
 void saveJamWindowSize (int width, int height);
 juce::Point<int> loadPracticeWindowSize (int defaultWidth, int defaultHeight);
 void savePracticeWindowSize (int width, int height);
+// The main window's place at the last quit: the top-left corner of its frame, in logical pixels.
+// None until a place was saved.
+std::optional<juce::Point<int>> loadMainWindowPlace();
+void saveMainWindowPlace (juce::Point<int> frameTopLeft);
 
 bool loadKeysRigEnabled (bool defaultValue);
 void saveKeysRigEnabled (bool enabled);

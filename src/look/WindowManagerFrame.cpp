@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -116,6 +117,26 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
     const auto scale = displayScale();
     XMoveWindow (display, handle, juce::roundToInt ((topLeft.x - frame.getLeft()) * scale),
                  juce::roundToInt ((topLeft.y - frame.getTop()) * scale));
+    XFlush (display);
+}
+
+void keepPlaceAtNextShow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return;
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    auto* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    long supplied = 0;
+    if (XGetWMNormalHints (display, handle, hints, &supplied) == 0)
+        hints->flags = 0;
+    // The size limits JUCE set stay; only the position is marked as asked for.
+    hints->flags |= USPosition;
+    XSetWMNormalHints (display, handle, hints);
+    XFree (hints);
     XFlush (display);
 }
 } // namespace WindowManagerFrame

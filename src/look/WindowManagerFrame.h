@@ -24,4 +24,8 @@ std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
 // Moves the native window's client area to topLeft (logical pixels) through the X server, also
 // when JUCE's own record already has it there, which would make JUCE skip the move.
 void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
+// Asks the window manager to show the native window again where it stood, as it does at a first
+// showing: JUCE leaves the position out of a resizable window's size hints once the window was
+// framed, and a window shown again without it is placed anew. Call it before showing.
+void keepPlaceAtNextShow (juce::Component& window);
 } // namespace WindowManagerFrame

@@ -73,7 +73,8 @@ juce::Point<int> SideWindowDocking::roomBesideMainWindow() const
     if (display == nullptr)
         return {};
     const auto area = WindowManagerFrame::userAreaOf (*display);
-    return {area.getWidth() - bounds.getWidth(), area.getHeight()};
+    return {area.getWidth() - WindowManagerFrame::frameOf (*top).addedTo (bounds).getWidth(),
+            area.getHeight()};
 }
 
 void SideWindowDocking::setInset (Which which, int inset, bool docked)
@@ -128,16 +129,19 @@ void SideWindowDocking::position (Which which, bool chooseSide)
         const auto outerWidth = w + (frame.getTop() == 0 ? 2 : frame.getLeftAndRight());
         if (display != nullptr)
         {
-            const auto leftRoom = m.getX() - area.getX();
-            const auto rightRoom = area.getRight() - m.getRight();
+            // The main window's own frame stays on the screen too.
+            const auto mainOuter = WindowManagerFrame::frameOf (*top).addedTo (m);
+            const auto leftRoom = mainOuter.getX() - area.getX();
+            const auto rightRoom = area.getRight() - mainOuter.getRight();
             const auto chosenRoom = state.side == 1 ? rightRoom : leftRoom;
             const auto otherRoom = state.side == 1 ? leftRoom : rightRoom;
             if (chosenRoom < outerWidth && otherRoom > chosenRoom)
                 state.side = -state.side;
             if (chooseSide && leftRoom < outerWidth && rightRoom < outerWidth &&
-                outerWidth + m.getWidth() <= area.getWidth())
+                outerWidth + mainOuter.getWidth() <= area.getWidth())
             {
-                // Both sides are short but the pair fits: the main window makes room.
+                // Both sides are short but the pair fits: the main window makes room. The side
+                // window's frame covers the main window's border on the side they share.
                 const auto x = state.side == 1 ? area.getRight() - (outerWidth + m.getWidth())
                                                : area.getX() + outerWidth;
                 top->setTopLeftPosition (x, m.getY());

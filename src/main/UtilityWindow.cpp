@@ -1,6 +1,7 @@
 #include "main/UtilityWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowManagerFrame.h"
 
 std::unique_ptr<UtilityWindow> UtilityWindow::create (const juce::String& title, juce::Component* content,
                                                       int width, int height, bool onTop)
@@ -26,6 +27,9 @@ UtilityWindow::~UtilityWindow() = default;
 
 void UtilityWindow::present()
 {
+    // Reopened where it was closed, not wherever the window manager finds room.
+    if (!isVisible())
+        WindowManagerFrame::keepPlaceAtNextShow (*this);
     setVisible (true);
     toFront (true);
 }

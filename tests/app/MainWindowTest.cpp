@@ -167,3 +167,98 @@ TEST_F (MainWindowTest, AWindowThatGrowsPastTheBottomOfTheScreenMovesUp)
     ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
     EXPECT_LE (frameBottom(), userArea.getBottom());
 }
+
+namespace
+{
+// The window manager's frame around the window, where the X server has it now.
+juce::Rectangle<int> frameOnServer (MainWindow& window)
+{
+    const auto client = WindowManagerFrame::serverPositionOf (window).value_or (window.getScreenPosition());
+    return WindowManagerFrame::frameOf (window).addedTo (window.getScreenBounds().withPosition (client));
+}
+
+juce::Rectangle<int> userAreaOf (MainWindow& window)
+{
+    return WindowManagerFrame::userAreaOf (
+        *juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()));
+}
+
+bool startAndShow (MainWindow& window)
+{
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    return tonvik::test::pumpUntil (
+        [&] { return finished && window.isShowing() && WindowManagerFrame::frameOf (window).getTop() > 0; },
+        20000);
+}
+} // namespace
+
+// The tool panels the user left open make the window tall from the start, and the last session's
+// three plug-ins make it taller while the start-up restores them, before the window shows.
+TEST_F (MainWindowTest, AWindowTheStartUpGrewShowsWithItsFrameOnTheScreen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UiScale::saveTunerVisible (true);
+    UiScale::saveMetronomeVisible (true);
+    const auto slot = [] (const char* name, const char* uri, int channels)
+    {
+        return juce::String ("<SLOT bypassed=\"0\" displayName=\"") + name +
+               "\" midiRouted=\"0\" scenesEnabled=\"1\"><PLUGIN name=\"" + name +
+               "\" format=\"LV2\" file=\"" + uri + "\" numInputs=\"" + juce::String (channels) +
+               "\" numOutputs=\"" + juce::String (channels) + "\"/></SLOT>";
+    };
+    ASSERT_TRUE (
+        UiScale::settingsFile()
+            .getSiblingFile ("last_session.xml")
+            .replaceWithText (
+                "<SESSION version=\"1\" outputMuted=\"0\" selectedPreset=\"\"><PRESET name=\"\">" +
+                slot ("GxAmplifier-X", "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX", 1) +
+                slot ("GxCabinet", "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET", 1) +
+                slot ("GxDelay-Stereo",
+                      "http://guitarix.sourceforge.net/plugins/gx_delay_stereo#_delay_stereo", 2) +
+                "</PRESET></SESSION>"));
+
+    MainWindow window;
+    const auto heightBefore = window.getHeight();
+    ASSERT_TRUE (startAndShow (window));
+    ASSERT_GT (window.getHeight(), heightBefore) << "the restored rig did not grow the window";
+    EXPECT_TRUE (userAreaOf (window).contains (frameOnServer (window)))
+        << frameOnServer (window).toString() << " on " << userAreaOf (window).toString();
+}
+
+TEST_F (MainWindowTest, TheWindowComesBackWhereItWasLeftAndNeverOffTheScreen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    juce::Point<int> left;
+    {
+        MainWindow window;
+        ASSERT_TRUE (startAndShow (window));
+        const auto area = userAreaOf (window);
+        window.setTopLeftPosition (area.getX() + 70, area.getY() + 90);
+        ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+        left = frameOnServer (window).getPosition();
+    } // closed as a quit closes it
+    ASSERT_EQ (UiScale::loadMainWindowPlace(), std::optional<juce::Point<int>> (left));
+    {
+        MainWindow window;
+        ASSERT_TRUE (startAndShow (window));
+        EXPECT_TRUE (
+            tonvik::test::pumpUntil ([&] { return frameOnServer (window).getPosition() == left; }, 5000))
+            << frameOnServer (window).toString() << ", left at " << left.toString();
+    }
+
+    // A place no display holds any more (a screen unplugged since), and places damaged on disk.
+    const char* places[] = {"mainWindowX=\"-40000\" mainWindowY=\"30000\"",
+                            "mainWindowX=\"99999999999999\" mainWindowY=\"-1e9\"",
+                            "mainWindowX=\"left\" mainWindowY=\"\""};
+    for (const auto* place : places)
+    {
+        ASSERT_TRUE (UiScale::settingsFile().replaceWithText (
+            juce::String ("<UiSettings welcomeCompleted=\"1\" ") + place + "/>"));
+        MainWindow window;
+        ASSERT_TRUE (startAndShow (window)) << place;
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&] { return userAreaOf (window).contains (frameOnServer (window)); }, 5000))
+            << place << ": " << frameOnServer (window).toString() << " on " << userAreaOf (window).toString();
+    }
+}

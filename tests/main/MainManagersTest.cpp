@@ -4,6 +4,7 @@
 
 #include "chain/LibraryManagerComponent.h"
 #include "look/ComponentIds.h"
+#include "look/WindowManagerFrame.h"
 #include "storage/SetlistManager.h"
 #include "support/PointerInput.h"
 
@@ -252,4 +253,35 @@ TEST_F (MainManagersTest, ManagerItemsOpenOneWindowOnTheirPageAndSceneSetupFocus
     EXPECT_EQ (shownUtilityWindow ("Preset Manager"), window);
     ASSERT_TRUE (pumpUntil ([&] { return page.getSceneField (0).hasKeyboardFocus (false); }, 5000));
     EXPECT_EQ (page.getSceneField (0).getHighlightedText(), "A");
+}
+
+// The window manager places a window it maps again as it likes, unless the window asks for its
+// place: the resizable Preset Manager reopens where the user dragged it before closing it.
+TEST_F (MainManagersTest, ThePresetManagerReopensWhereItWasClosed)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    main().openLibraryManager (0);
+    auto* window = shownUtilityWindow ("Preset Manager");
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    const auto onServer = [&] { return WindowManagerFrame::serverPositionOf (*window); };
+    const auto id = juce::String ((juce::pointer_sized_uint)window->getPeer()->getNativeHandle());
+    const auto before = onServer();
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowmove", "--sync", id, "37", "53"}));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return onServer() != before && window->getScreenPosition() == *onServer(); }, 5000));
+    const auto left = onServer();
+
+    for (int reopening = 0; reopening < 2; ++reopening)
+    {
+        window->closeButtonPressed();
+        ASSERT_TRUE (pumpUntil ([&] { return !window->isShowing(); }, 3000));
+        main().openLibraryManager (0);
+        ASSERT_EQ (shownUtilityWindow ("Preset Manager"), window);
+        EXPECT_TRUE (pumpUntil (
+            [&] { return WindowManagerFrame::frameOf (*window).getTop() > 0 && onServer() == left; }, 5000))
+            << "reopening " << reopening << " at " << onServer().value_or (juce::Point<int>()).toString()
+            << ", closed at " << left.value_or (juce::Point<int>()).toString();
+    }
 }

@@ -338,6 +338,39 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
     EXPECT_EQ (jam->getScreenPosition(), freeAt);
 }
 
+// In the middle of the screen neither side has room for the Jam window, which is scaled down to
+// the room the main window leaves: the main window moves aside, its own frame still on the screen.
+TEST_F (MainComponentTest, AMainWindowThatMakesRoomForTheJamWindowKeepsItsFrameOnTheScreen)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    const auto area = WindowManagerFrame::userAreaOf (
+        *juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()));
+    window->setTopLeftPosition (area.getCentreX() - window->getWidth() / 2, area.getY() + 60);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Jam);
+    auto* jam = modes.getJamWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing() && jam->visibleFrame().getTop() > 0; }, 5000));
+
+    const auto mainOuter = [&]
+    {
+        const auto client =
+            WindowManagerFrame::serverPositionOf (*window).value_or (window->getScreenPosition());
+        return WindowManagerFrame::frameOf (*window).addedTo (
+            window->getScreenBounds().withPosition (client));
+    };
+    const auto docked = [&]
+    {
+        const auto m = window->getScreenBounds();
+        return outerOf (*jam).getRight() == m.getX() || outerOf (*jam).getX() == m.getRight();
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return docked() && area.contains (mainOuter()); }, 5000))
+        << "main " << mainOuter().toString() << ", Jam " << outerOf (*jam).toString() << " on "
+        << area.toString();
+    EXPECT_TRUE (area.contains (outerOf (*jam))) << outerOf (*jam).toString() << " on " << area.toString();
+}
+
 // JUCE hears of the window manager's moves only when it reads its events: docking that trusts
 // JUCE's record of the window would leave a window the manager just moved where it is.
 TEST_F (MainComponentTest, DockingPutsBackAWindowTheWindowManagerMovedBeforeJuceHeardOfIt)
