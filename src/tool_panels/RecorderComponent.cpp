@@ -475,6 +475,11 @@ void RecorderComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (event.eventComponent == &clock)
         toggleTimerMode();
+    // "RECORDER" and its arrow read as one control: a click on the word (which leaves its clicks
+    // to the panel) opens and folds the TAKES part as the arrow does.
+    else if (event.eventComponent == this && event.mods.isLeftButtonDown() &&
+             title.getBounds().contains (event.getPosition()))
+        setExpanded (!expanded);
 }
 
 void RecorderComponent::setExpanded (bool shouldExpand)

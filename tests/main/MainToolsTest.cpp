@@ -167,3 +167,44 @@ TEST_F (MainComponentTest, ThePinButtonShowsWhetherTheWindowStaysOnTopAndTakesTh
     }
     closeMain(); // before the hooks' flag goes
 }
+
+// "RECORDER" with its arrow, clicked in the main window, opens the TAKES part: the list of the
+// takes in the Recordings folder shows inside the window; a click on the word folds it again.
+TEST_F (MainComponentTest, ClickingRecorderWithItsArrowOpensTheTakesListInTheWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto* recorder = findChild<RecorderComponent> (main());
+    ASSERT_NE (recorder, nullptr);
+    const auto take = engine->getAudioRecorder().getRecordingsDirectory().getChildFile ("Verse.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    ASSERT_TRUE (take.replaceWithText ("not audio, still a take file"));
+    EXPECT_TRUE (main().getShortcutDispatch().performShortcut (ShortcutManager::toggleRecorder));
+    ASSERT_TRUE (pumpUntil ([&] { return recorder->isShowing(); }, 3000));
+    auto* arrow = showingWithId (*recorder, ComponentIds::setlistExpand);
+    ASSERT_NE (arrow, nullptr);
+    auto* word =
+        findChildWhere<juce::Label> (*recorder, [] (juce::Label& l) { return l.getText() == "RECORDER"; });
+    ASSERT_NE (word, nullptr);
+    auto* takes =
+        findChildWhere<juce::ListBox> (*recorder, [] (juce::ListBox& l) { return l.getTitle() == "Takes"; });
+    ASSERT_NE (takes, nullptr);
+    EXPECT_FALSE (takes->isShowing());
+
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (*arrow));
+    ASSERT_TRUE (tonvik::test::clickAt (arrow->getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return recorder->isExpanded() && takes->isShowing(); }, 3000));
+    const auto window = main().getTopLevelComponent()->getScreenBounds();
+    const auto firstTake = takes->getRowPosition (1, false) + takes->getScreenPosition();
+    EXPECT_TRUE (window.contains (firstTake)) << firstTake.toString() << " outside " << window.toString();
+    EXPECT_TRUE (recorder->getScreenBounds().contains (firstTake));
+    EXPECT_EQ (recorder->getTakeFiles(), juce::Array<juce::File> (take));
+
+    for (const bool expanded : {false, true})
+    {
+        ASSERT_TRUE (tonvik::test::clickAt (word->getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return recorder->isExpanded() == expanded && takes->isShowing() == expanded; }, 3000))
+            << expanded;
+    }
+}
