@@ -66,14 +66,14 @@ TEST (UserGuideConverter, PageCarriesTheTitleEscapedAndTheSameForBothLineEndings
     EXPECT_TRUE (UserGuide::toHtml ("text").contains ("<title>Tonvik User Guide</title>"));
 }
 
-TEST (UserGuideText, ContentsLinksLeadToHeadingsAndBoldNamesAreTheAppsOwn)
+TEST (UserGuideText, ContentsLinksLeadToHeadingsAndTheNamesItGivesAreTheAppsOwn)
 {
     const auto markdown = UserGuide::markdown();
     ASSERT_TRUE (markdown.startsWith ("# Tonvik User Guide\n"));
     const auto page = UserGuide::toHtml (markdown);
 
     const auto html = page.toStdString();
-    const std::regex anchorLink ("href=\"#([^\"]+)\""), bold ("\\*\\*([^*]+)\\*\\*");
+    const std::regex anchorLink ("href=\"#([^\"]+)\"");
     int links = 0;
     for (std::sregex_iterator it (html.begin(), html.end(), anchorLink), end; it != end; ++it)
     {
@@ -83,20 +83,44 @@ TEST (UserGuideText, ContentsLinksLeadToHeadingsAndBoldNamesAreTheAppsOwn)
     EXPECT_GE (links, 13);
     EXPECT_FALSE (page.contains ("**")) << "bold left unconverted";
 
-    // Every name in bold after the contents is a text the application shows.
-    juce::String sources;
-    for (const auto& entry : juce::RangedDirectoryIterator (
-             juce::File (TONVIK_SOURCE_DIR).getChildFile ("src"), true, "*.cpp;*.h"))
-        sources << entry.getFile().loadFileAsString();
+    // Every name in bold after the contents, and every text it quotes, is a text the application
+    // shows: Tonvik FX's own texts (its SAVE button) do not count.
+    const auto sourcesIn = [] (const juce::String& folder, const juce::String& pattern)
+    {
+        juce::String sources;
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 juce::File (TONVIK_SOURCE_DIR).getChildFile ("src").getChildFile (folder), true, pattern))
+            if (!entry.getFile().getFullPathName().contains ("/src/fx/"))
+                sources << entry.getFile().loadFileAsString();
+        return sources;
+    };
+    const auto sources = sourcesIn ({}, "*.cpp;*.h");
     const auto text = markdown.fromFirstOccurrenceOf ("\n---\n", false, false).toStdString();
     int names = 0;
-    for (std::sregex_iterator it (text.begin(), text.end(), bold), end; it != end; ++it)
+    for (const auto* pattern : {"\\*\\*([^*]+)\\*\\*", "\"([^\"]+)\""})
     {
-        ++names;
-        const auto name = juce::String ((*it)[1].str());
-        EXPECT_TRUE (sources.contains ("\"" + name + "\"")) << "the app never shows " << name;
+        const std::regex shown (pattern);
+        for (std::sregex_iterator it (text.begin(), text.end(), shown), end; it != end; ++it)
+        {
+            ++names;
+            const auto name = juce::String ((*it)[1].str());
+            EXPECT_TRUE (sources.contains ("\"" + name + "\"")) << "the app never shows " << name;
+        }
     }
     EXPECT_GT (names, 20);
+
+    // What the guide says is found in Settings is on the settings page.
+    const auto settingsPage = sourcesIn ("help", "SettingsComponent*.cpp;SettingsComponent*.h");
+    const std::regex inSettings (
+        "\\*\\*([^*]+)\\*\\* in Settings|in Settings (?:under|with) \\*\\*([^*]+)\\*\\*");
+    int places = 0;
+    for (std::sregex_iterator it (text.begin(), text.end(), inSettings), end; it != end; ++it)
+    {
+        ++places;
+        const auto name = juce::String ((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+        EXPECT_TRUE (settingsPage.contains ("\"" + name + "\"")) << name << " is not on the settings page";
+    }
+    EXPECT_GE (places, 5);
 }
 
 class UserGuidePage : public TempHomeTest
