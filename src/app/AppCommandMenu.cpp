@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "help/UserGuide.h"
+#include "look/WindowFocus.h"
 #include "main/MainComponent.h"
 
 AppCommandMenu::AppCommandMenu (std::function<MainComponent*()> getter)
@@ -107,7 +108,13 @@ bool AppCommandMenu::perform (const InvocationInfo& invocation)
         auto* active = juce::TopLevelWindow::getActiveTopLevelWindow();
         if (auto* document = dynamic_cast<juce::DocumentWindow*> (active))
             if (main == nullptr || document != main->getTopLevelComponent())
+            {
+                juce::Component::SafePointer<juce::Component> closed (document);
                 document->closeButtonPressed();
+                // A window that hides or goes leaves the keyboard nowhere: it goes back to the main
+                // window.
+                WindowFocus::returnHome (closed.getComponent());
+            }
         return true;
     }
     case miniView:

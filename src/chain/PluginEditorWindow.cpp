@@ -1,6 +1,7 @@
 #include "chain/PluginEditorWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowFocus.h"
 
 PluginEditorWindow::PluginEditorWindow (juce::AudioPluginInstance& pluginInstance,
                                         juce::AudioProcessorEditor* editor, const juce::String& title)
@@ -24,6 +25,7 @@ PluginEditorWindow::~PluginEditorWindow()
 void PluginEditorWindow::closeButtonPressed()
 {
     setVisible (false);
+    WindowFocus::returnHome (this);
     if (onClosed)
         onClosed();
 }

@@ -2,6 +2,7 @@
 
 #include "look/CorvaleLookAndFeel.h"
 #include "look/WindowManagerFrame.h"
+#include "look/WindowFocus.h"
 #include "look/WindowScaleGrip.h"
 
 namespace
@@ -356,6 +357,7 @@ void JamWindow::closeButtonPressed()
     cancelRevealAnimation();
     setAlpha (1.0f);
     setVisible (false);
+    WindowFocus::returnHome (this);
     if (onClose)
         onClose();
 }

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowFocus.h"
 #include "look/XEventWake.h"
 
 namespace
@@ -117,6 +118,8 @@ void MainComponent::fitToChainContent()
 
 void MainComponent::parentHierarchyChanged()
 {
+    if (auto* top = getTopLevelComponent(); top != this)
+        WindowFocus::setHome (top);
     fitToChainContent();
 }
 

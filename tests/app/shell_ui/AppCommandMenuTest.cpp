@@ -16,6 +16,12 @@ struct CountingWindow : juce::DocumentWindow
 {
     CountingWindow() : juce::DocumentWindow ("Tonvik test", CorvaleLookAndFeel::background, allButtons) {}
     void closeButtonPressed() override { ++closes; }
+    // As the application's main window: keys the focused child leaves go to the main component.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        auto* content = getContentComponent();
+        return content != nullptr && !content->hasKeyboardFocus (true) && content->keyPressed (key);
+    }
     int closes = 0;
 };
 
@@ -95,6 +101,8 @@ TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindowAn
         pumpUntil ([&] { return (side = main().getWelcomeWindow()) != nullptr && side->isShowing(); }, 5000));
     ASSERT_TRUE (tonvik::test::pressKeyIntoWindowUntil (
         *side, "ctrl+w", [&] { return main().getWelcomeWindow() == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000))
+        << "the keyboard comes back to the main window";
 
     // With the main window in front the command does nothing: its close would quit.
     ASSERT_TRUE (pumpUntil (
@@ -112,6 +120,38 @@ TEST_F (AppCommandMenuTest, CtrlWClosesTheFrontSideWindowButNeverTheMainWindowAn
     ASSERT_TRUE (
         tonvik::test::pressKeyIntoWindowUntil (*window, "ctrl+m", [&] { return window->isMinimised(); }));
     window->setMinimised (false);
+}
+
+// A plug-in editor closed with Ctrl+W gives the keyboard back to the main window, not to the side
+// window that had it before the editor: the next Ctrl+Z, pressed without clicking anything, undoes
+// the chain edit made before the editor opened.
+TEST_F (AppCommandMenuTest, CtrlZUndoesInTheMainWindowRightAfterCtrlWClosedAPluginEditor)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildWithMenu();
+    main().loadPreset (indexOf ("Lead"));
+    auto& chain = engine->getPluginChain();
+    ASSERT_TRUE (pumpUntil ([&] { return chain.getNumPlugins() == 3; }, 10000));
+    main().getGuitarChainPanel().removePlugin (2, true);
+    ASSERT_EQ (chain.getNumPlugins(), 2);
+
+    main().openWelcome();
+    UtilityWindow* side = nullptr;
+    ASSERT_TRUE (
+        pumpUntil ([&] { return (side = main().getWelcomeWindow()) != nullptr && side->isShowing(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return tonvik::test::hasServerFocus (*side); }, 5000));
+
+    // The delay has no editor of its own: the framework's editor takes the keys.
+    main().getGuitarChainPanel().showEditor (1);
+    auto* editor = main().getGuitarChainPanel().findEditorWindow (chain.getPlugin (1));
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (
+        tonvik::test::pressKeyIntoWindowUntil (*editor, "ctrl+w", [&] { return !editor->isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000))
+        << "the keyboard comes back to the main window";
+    ASSERT_TRUE (tonvik::test::xdotool ({"key", "ctrl+z"}));
+    EXPECT_TRUE (pumpUntil ([&] { return chain.getNumPlugins() == 3; }, 5000));
 }
 
 TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHelp)
