@@ -96,8 +96,21 @@ void PluginListPanel::startNextQueuedScan()
         if (format->getName() == name)
         {
             list.scanFor (*format);
+            nameFolderDialog (name);
             return;
         }
+}
+
+void PluginListPanel::nameFolderDialog (const juce::String& formatName)
+{
+    // The framework asks for each format's folders under one title; the user must see which
+    // format's folders the list holds.
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr || dialog->getNumCustomComponents() == 0)
+        return;
+    dialog->setLookAndFeel (&getLookAndFeel());
+    dialog->setName ("Scan for " + formatName + " plugins");
+    dialog->setMessage ("Tonvik looks for " + formatName + " plugins in these folders.");
 }
 
 juce::PluginDescription PluginListPanel::selectedPlugin() const

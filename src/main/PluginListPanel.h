@@ -33,6 +33,7 @@ public:
 private:
     void timerCallback() override;
     void startNextQueuedScan();
+    void nameFolderDialog (const juce::String& formatName);
 
     PluginManager& manager;
     juce::AudioPluginFormatManager& formats;

@@ -274,8 +274,8 @@ TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManager
         way.ask();
         ASSERT_TRUE (pumpUntil ([] { return shownUtilityWindow ("Plugins") != nullptr; }, 5000));
         // The scan asks for the VST3 folders, then for LV2's once that dialog is gone.
-        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
-        EXPECT_TRUE (answerDialog ("Select folders to scan...", 0));
+        EXPECT_TRUE (answerDialog ("Scan for VST3 plugins", 0));
+        EXPECT_TRUE (answerDialog ("Scan for LV2 plugins", 0));
         auto* panel = dynamic_cast<PluginListPanel*> (shownUtilityWindow ("Plugins")->getContentComponent());
         ASSERT_NE (panel, nullptr);
         EXPECT_TRUE (pumpUntil ([panel] { return !panel->isScanning(); }, 3000));

@@ -253,7 +253,7 @@ TEST_F (MainSetupTest, AFreshProfileGetsFromNoPluginsToASoundingRigByClicksOnly)
     auto* scan = buttonWithText (*panel, "SCAN FOR PLUGINS");
     ASSERT_NE (scan, nullptr);
     ASSERT_TRUE (click (*scan));
-    ASSERT_TRUE (answerByClick ("Select folders to scan...", "Scan"));
+    ASSERT_TRUE (answerByClick ("Scan for VST3 plugins", "Scan"));
     // The scan runs on the message thread between the test's own steps: a timer watches it.
     ASSERT_TRUE (pumpUntil (
         [&] { return modalAlert ("Scan complete") != nullptr || progress.seen.size() > 1; }, 30000))
@@ -272,7 +272,7 @@ TEST_F (MainSetupTest, AFreshProfileGetsFromNoPluginsToASoundingRigByClicksOnly)
     EXPECT_TRUE (panel->isScanning()) << "LV2 follows the VST3 scan";
 
     // Then LV2, by itself once the VST3 scan's dialogs are gone.
-    ASSERT_TRUE (answerByClick ("Select folders to scan...", "Scan"));
+    ASSERT_TRUE (answerByClick ("Scan for LV2 plugins", "Scan"));
     ASSERT_TRUE (pumpUntil ([&] { return !panel->isScanning(); }, 240000));
     pumpMessages (100);
     if (modalAlert ("Scan complete") != nullptr)

@@ -2,7 +2,10 @@
 // choice of version for plug-ins installed in both formats.
 #include "engine/PluginManager.h"
 #include "look/ComponentIds.h"
+#include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
 #include "main/PluginListPanel.h"
+#include "support/PointerInput.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -130,4 +133,52 @@ TEST_F (PluginListPanelTest, TheBothFormatsChoiceShowsTheStoredOneAndChangesTheM
 
     PluginListPanel again (*manager);
     EXPECT_NE (withText<juce::ComboBox> (again, "OFFER LV2 WHEN BOTH"), nullptr);
+}
+
+// In a real window in the application's look: OPTIONS opens its menu under the real pointer, and
+// SCAN FOR PLUGINS asks for the VST3 folders and then the LV2 folders, each dialog saying which
+// format's folders it lists, in the panel's look.
+TEST_F (PluginListPanelTest, OptionsOpensItsMenuAndEachFolderDialogNamesItsFormat)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    CorvaleLookAndFeel laf;
+    panel->setLookAndFeel (&laf);
+    auto window = tonvik::test::openTestWindow (*panel, false, {60, 60});
+    auto& options = panel->getListComponent().getOptionsButton();
+    auto menuShowing = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (options));
+    ASSERT_TRUE (tonvik::test::clickAt (options.getScreenBounds().getCentre()));
+    EXPECT_TRUE (tonvik::test::pumpUntil (menuShowing, 5000)) << "OPTIONS opened no menu";
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    panel->startScan();
+    for (const auto* format : {"VST3", "LV2"})
+    {
+        SCOPED_TRACE (format);
+        juce::AlertWindow* dialog = nullptr;
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                return dialog != nullptr && dialog->isShowing();
+            },
+            5000));
+        EXPECT_EQ (dialog->getName(), juce::String ("Scan for ") + format + " plugins");
+        EXPECT_EQ (ThemedDialogs::messageOf (*dialog),
+                   juce::String ("Tonvik looks for ") + format + " plugins in these folders.");
+        EXPECT_EQ (&dialog->getLookAndFeel(), &laf);
+        dialog->exitModalState (0);
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&] { return juce::Component::getCurrentlyModalComponent() != dialog; }, 3000));
+    }
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return !panel->isScanning(); }, 3000));
+    window.reset();
+    panel->setLookAndFeel (nullptr);
 }
