@@ -345,7 +345,12 @@ void JournalTimerPanel::resized()
     topArea = bounds.removeFromTop (juce::jmin (bounds.getHeight(), 84));
     auto inner = topArea.reduced (12, 8);
     auto row1 = inner.removeFromTop (juce::jmin (inner.getHeight(), 36));
-    countdown->setBounds (row1.removeFromLeft (juce::jmin (row1.getWidth(), 104)));
+    // The Metronome box keeps room for its whole text: a narrow panel (the page at its default
+    // size) takes it from the countdown, whose digits may shrink to 0.7 of their width.
+    const int boxWidth = juce::jmin (120, metronomeBoxWidth (row1.getHeight()));
+    const int countdownWidth = juce::jmin (
+        row1.getWidth(), juce::jlimit (72, 104, row1.getWidth() - (6 + 78 + 6 + 84 + 10) - boxWidth));
+    countdown->setBounds (row1.removeFromLeft (countdownWidth));
     row1.removeFromLeft (6);
     startButton.setBounds (row1.removeFromLeft (78).withSizeKeepingCentre (78, 28));
     row1.removeFromLeft (6);
@@ -370,6 +375,14 @@ void JournalTimerPanel::resized()
     bounds.removeFromTop (4);
     routineViewport.setBounds (bounds);
     sizeRoutineList();
+}
+
+int JournalTimerPanel::metronomeBoxWidth (int height) const
+{
+    // As the look and feel draws a toggle: the tick box, a gap of 10 and the text at its size.
+    const auto fontSize = juce::jmin (15.0f, (float)height * 0.75f);
+    const auto textWidth = juce::Font (fontSize).getStringWidthFloat (metronomeToggle.getButtonText());
+    return juce::roundToInt (fontSize * 1.1f) + 10 + (int)std::ceil (textWidth) + 4;
 }
 
 void JournalTimerPanel::sizeRoutineList()

@@ -127,6 +127,7 @@ private:
     void applyStep (const juce::String& id, int index);
     void startCountdownNow();
     void sizeRoutineList();
+    int metronomeBoxWidth (int height) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JournalTimerPanel)
 };

@@ -424,14 +424,15 @@ void JournalTimerPanel::promptRoutine (const juce::String& id)
 {
     const auto* routine = id.isEmpty() ? nullptr : journal.findRoutine (id);
     const bool renaming = routine != nullptr;
-    auto* window =
-        new juce::AlertWindow (renaming ? "Rename routine" : "New routine",
-                               renaming ? juce::String() : "Then add its exercises: a name and a time each.",
-                               juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new juce::AlertWindow (
+        renaming ? "Rename routine" : "New routine",
+        renaming ? juce::String() : "Name the routine, then add its exercises: a name and a time each.",
+        juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", renaming ? routine->name : juce::String(), "Routine");
     window->getTextEditor ("name")->setInputRestrictions (maxNameLength);
     window->addButton (renaming ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    focusFieldsFirst (*window);
     juce::Component::SafePointer<JournalTimerPanel> safe (this);
     const auto routineId = renaming ? id : juce::String();
     window->enterModalState (true,
@@ -470,6 +471,7 @@ void JournalTimerPanel::promptStep (const juce::String& id, int index)
     window->addButton (editing ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    focusFieldsFirst (*window);
     juce::Component::SafePointer<JournalTimerPanel> safe (this);
     auto* fieldsPointer = &fields;
     window->enterModalState (

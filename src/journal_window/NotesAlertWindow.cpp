@@ -30,3 +30,11 @@ void NotesAlertWindow::addNotes (const juce::String& text, int maxLength)
     notes.setSize (380, 120);
     addCustomComponent (&notes);
 }
+
+void focusFieldsFirst (juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<juce::TextEditor*> (child) != nullptr ||
+            dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            child->setExplicitFocusOrder (1);
+}

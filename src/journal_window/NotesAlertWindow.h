@@ -24,3 +24,8 @@ public:
     juce::TextEditor notes;
     juce::OwnedArray<juce::Component> extras;
 };
+
+// The alert window puts its buttons first in the focus order, so it would give its keyboard focus
+// to a button when it opens and typing would be lost: its text fields and lists join them, and the
+// topmost field takes the focus. Call once the fields are added, before the window is shown.
+void focusFieldsFirst (juce::AlertWindow& window);

@@ -387,6 +387,7 @@ void PracticeJournalComponent::promptGoal (JournalGoal::Kind kind, const juce::S
     window->addNotes (editing ? goal->notes : juce::String(), 2000);
     window->addButton (editing ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    focusFieldsFirst (*window);
     juce::Component::SafePointer<PracticeJournalComponent> safe (this);
     const auto id = editing ? goalId : juce::String();
     window->enterModalState (true,

@@ -308,6 +308,7 @@ void PracticeJournalComponent::promptManual (int index)
     window->getTextEditor ("minutes")->setInputRestrictions (4, "0123456789");
     window->addButton (editing ? "Save" : "Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    focusFieldsFirst (*window);
 
     juce::Component::SafePointer<PracticeJournalComponent> safe (this);
     window->enterModalState (

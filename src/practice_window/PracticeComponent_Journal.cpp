@@ -1,5 +1,6 @@
 #include "practice_window/PracticeComponent.h"
 
+#include "journal_window/NotesAlertWindow.h"
 #include "practice_window/PracticeComponentParts.h"
 
 namespace
@@ -150,6 +151,7 @@ void PracticeComponent::addSongToRoutine (const juce::String& songId, const juce
     window->getTextEditor ("name")->setInputRestrictions (120);
     window->addButton ("Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    focusFieldsFirst (*window);
     juce::Component::SafePointer<PracticeComponent> self (this);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (

@@ -1,6 +1,8 @@
 // The timer and routines panel driven by a clock of the test's own: the countdown, its end, the
 // click it switches and the routine time it logs.
 #include "journal_window/JournalTimerPanel.h"
+#include "journal_window/JournalTimerParts.h"
+#include "look/CorvaleLookAndFeel.h"
 
 #include "support/TestSupport.h"
 
@@ -196,3 +198,25 @@ TEST_F (JournalTimerPanelTest, RoutineOperationsKeepToTheirLimitsAndFollowMoves)
     EXPECT_EQ (juce::String ("10m"), JournalTimerPanel::lengthText (600));
 }
 } // namespace
+
+// At the width the JOURNAL page gives the panel by default (377 px) and wider, the
+// Metronome box shows its whole text beside RESTART and inside the panel.
+TEST_F (JournalTimerPanelTest, TheMetronomeBoxShowsItsWholeTextAtThePagesWidths)
+{
+    // The application's fonts, with which the window draws.
+    CorvaleLookAndFeel laf;
+    juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+    const auto& box = panel->metronomeToggle;
+    const auto textWidth = juce::Font (15.0f).getStringWidthFloat ("Metronome");
+    for (const int width : {377, 480})
+    {
+        SCOPED_TRACE (width);
+        panel->setSize (width, 500);
+        EXPECT_GE (box.getX(), panel->restartButton.getRight());
+        EXPECT_LE (box.getRight(), width - 12);
+        // The tick box and its gap come first (16.5 + 10 px at a 15 px font).
+        EXPECT_GE ((float)box.getWidth() - 26.5f - 2.0f, textWidth);
+        EXPECT_GE (panel->countdown->getWidth(), 72);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -114,6 +114,65 @@ TEST_F (PracticeRoutineTest, SongMenuOffersWebLoopsBeforeAddToRoutine)
         titles.joinIntoString ("|"));
 }
 
+// The journal's dialogs open with their first field ready for typing, and Return adds what was
+// typed: a goal from + ADD GOAL, "Something else...", and a routine from + NEW ROUTINE.
+TEST_F (PracticeRoutineTest, TextTypedIntoTheJournalsNewDialogsIsAddedOnReturn)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    writeLibrary ({});
+    UserProfileManager::currentDirectory().getChildFile ("journal.xml").deleteFile();
+    openWindow (standalonePlayer);
+    auto& page = component->journalPage;
+    auto& journal = component->journal;
+    const auto dialogShown = [] { return juce::Component::getCurrentlyModalComponent() != nullptr; };
+    const struct
+    {
+        const char* dialogName;
+        const char* field;
+        std::function<bool()> open;
+        std::function<juce::String()> added;
+    } cases[] = {
+        {"Add goal", "title",
+         [&]
+         {
+             return clickAt (page.addGoalButton.getScreenBounds().getCentre()) &&
+                    chooseMenuItem (
+                        "Something else...",
+                        [&] { return dialogShown() && findMenuItem ("Something else...") == nullptr; });
+         },
+         [&] { return journal.goals.empty() ? juce::String() : journal.goals[0].title; }},
+        {"New routine", "name",
+         [&] { return clickAt (component->timerPanel.newRoutineButton.getScreenBounds().getCentre()); },
+         [&] { return journal.routines.empty() ? juce::String() : journal.routines[0].name; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dialogName);
+        ASSERT_TRUE (openJournal());
+        ASSERT_TRUE (c.open());
+        juce::AlertWindow* dialog = nullptr;
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                return dialog != nullptr && dialog->getName() == c.dialogName;
+            },
+            5000));
+        ASSERT_TRUE (tonvik::test::waitUntilSettled (*dialog));
+        auto* field = dialog->getTextEditor (c.field);
+        ASSERT_NE (nullptr, field);
+        // Typed where the dialog put the keyboard focus itself, as a user does.
+        ASSERT_TRUE (
+            tonvik::test::pressKeyIntoWindowUntil (*dialog, "w", [&] { return field->getText() == "w"; }));
+        ASSERT_TRUE (xdotool ({"type", "--delay", "15", "arm up daily"}));
+        ASSERT_TRUE (pumpUntil ([&] { return field->getText() == "warm up daily"; }, 5000));
+        ASSERT_TRUE (tonvik::test::pressKeyIntoWindowUntil (*dialog, "Return",
+                                                            [&] { return c.added().isNotEmpty(); }));
+        EXPECT_EQ (juce::String ("warm up daily"), c.added());
+    }
+    EXPECT_EQ (0, page.goalItems[0].rowKind); // an open goal, no longer "No open goals"
+}
+
 TEST_F (PracticeRoutineTest, RoutineCuesItsSongsSkipsAndEditsAndLogsItsMinutes)
 {
     TONVIK_REQUIRE_DISPLAY();
