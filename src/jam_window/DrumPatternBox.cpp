@@ -252,8 +252,8 @@ juce::PopupMenu DrumPatternBox::createBeatMenu()
         {
             if (!sameProfile (folder, currentFolder))
                 return;
-            if (safeThis != nullptr && safeThis->onUseMyBeat)
-                safeThis->onUseMyBeat (beat);
+            if (safeThis != nullptr && safeThis->onCustomBeatChosen)
+                safeThis->onCustomBeatChosen (beat);
         };
     };
     auto toggleBeat = [folder, currentFolder] (const BeatProject& beat, bool showErrors)
@@ -270,12 +270,12 @@ juce::PopupMenu DrumPatternBox::createBeatMenu()
     };
 
     std::vector<BeatProject> beats;
-    if (onUseMyBeat)
+    if (onCustomBeatChosen)
         beats = MyBeats (folder).list();
     const MyBeats myBeats (folder);
 
     juce::PopupMenu myBeatsMenu;
-    if (onUseMyBeat)
+    if (onCustomBeatChosen)
     {
         for (const auto& beat : beats)
         {
@@ -352,7 +352,7 @@ juce::PopupMenu DrumPatternBox::createBeatMenu()
         if (favourites.contains (style))
             addStyleRow (favouritesMenu, style, favourites);
     }
-    if (onUseMyBeat)
+    if (onCustomBeatChosen)
         for (const auto& beat : beats)
             if (myBeats.isFavorite (beat))
             {
@@ -368,7 +368,7 @@ juce::PopupMenu DrumPatternBox::createBeatMenu()
         menu.addSeparator();
     }
 
-    if (onUseMyBeat)
+    if (onCustomBeatChosen)
     {
         menu.addSubMenu ("My Beats", myBeatsMenu);
         menu.addSeparator();

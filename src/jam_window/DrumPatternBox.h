@@ -42,7 +42,8 @@ public:
 
     std::function<void()> onImportBeat;
     std::function<void()> onUseImportedBeat;
-    std::function<void (BeatProject)> onUseMyBeat;
+    // A beat from My Beats chosen in the menu.
+    std::function<void (BeatProject)> onCustomBeatChosen;
     bool menuOpen = false;
 
     // Fills the items: "No drums" with the given id (none when 0 or less), then every style.

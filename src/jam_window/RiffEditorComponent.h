@@ -62,6 +62,8 @@ public:
     void refreshHostPresetChoices();
     void refreshHostSceneChoices();
     void setFormHasSectionB (bool twoLoops);
+    // A custom beat for one part of the shown jam: SONG mode in 4/4 only.
+    void applyCustomBeat (RiffRecorder::Section section, const BeatProject& beat);
     void applyBpmFromEditor();
 
     // A part's audio: from a dialog or a drop onto its slot, written as the jam's A.wav or B.wav.

@@ -174,13 +174,31 @@ void RiffEditorComponent::buildForm()
                 applyEditorsToSelected();
         };
     }
-    for (auto* box : {&patternBoxA, &patternBoxB})
+    for (auto [box, part] :
+         {std::pair (&patternBoxA, RiffRecorder::sectionA), std::pair (&patternBoxB, RiffRecorder::sectionB)})
     {
         box->populateStyles (0);
         box->onChange = [this]
         {
             if (!refreshingScenes)
                 applyEditorsToSelected();
+        };
+        juce::Component::SafePointer<RiffEditorComponent> safeThis (this);
+        box->onCustomBeatChosen = [safeThis, part = part] (BeatProject beat)
+        {
+            if (safeThis != nullptr)
+                safeThis->applyCustomBeat (part, beat);
+        };
+        // The jam's own beat, shown by its title, can be chosen again after a style was tried.
+        box->onUseImportedBeat = [safeThis, part = part]
+        {
+            if (safeThis == nullptr)
+                return;
+            const auto* jam = safeThis->library.getJam (safeThis->selectedJam);
+            BeatProject beat;
+            if (jam != nullptr &&
+                BeatProject::parse (part == RiffRecorder::sectionA ? jam->beatA : jam->beatB, beat).wasOk())
+                safeThis->applyCustomBeat (part, beat);
         };
     }
     for (auto* box : {&sceneBoxA, &sceneBoxB})
@@ -407,6 +425,25 @@ void RiffEditorComponent::setFormHasSectionB (bool twoLoops)
         onChanged();
 }
 
+void RiffEditorComponent::applyCustomBeat (RiffRecorder::Section section, const BeatProject& beat)
+{
+    const auto* stored = library.getJam (selectedJam);
+    if (stored == nullptr || !isEnabled() || stored->looperMode || stored->numerator != 4 ||
+        stored->denominator != 4)
+        return;
+    auto jam = *stored;
+    const bool partA = section == RiffRecorder::sectionA;
+    (partA ? jam.beatA : jam.beatB) = beat.jsonText;
+    (partA ? jam.drumsA : jam.drumsB) = true;
+    if (jam.drumKit <= 0)
+        jam.drumKit = 2;
+    if (!library.updateJam (selectedJam, jam))
+        return;
+    loadSelectedIntoEditors();
+    if (onChanged)
+        onChanged();
+}
+
 void RiffEditorComponent::applyBpmFromEditor()
 {
     const auto* stored = library.getJam (selectedJam);
@@ -579,7 +616,7 @@ void RiffEditorComponent::resized()
         audioCaption.setBounds (take (col, 16));
         const auto slot = take (col, 56);
         auto inner = slot.reduced (8, 10);
-        audioName.setBounds (inner.withTrimmedLeft (36).withTrimmedRight (juce::jmin (72, inner.getWidth())));
+        audioName.setBounds (inner.withTrimmedLeft (36).withTrimmedRight (juce::jmin (62, inner.getWidth())));
         return slot;
     };
     auto placeSlotControls =
@@ -589,10 +626,11 @@ void RiffEditorComponent::resized()
         open.setBounds (inner.withWidth (juce::jmin (28, inner.getWidth()))
                             .withSizeKeepingCentre (juce::jmin (28, inner.getWidth()),
                                                     juce::jmin (28, inner.getHeight())));
-        const auto clearWidth = juce::jmin (64, inner.getWidth());
+        const auto clearWidth = juce::jmin (56, inner.getWidth());
         clear.setBounds (inner.removeFromRight (clearWidth)
                              .withSizeKeepingCentre (clearWidth, juce::jmin (28, inner.getHeight())));
-        hint.setBounds (slot.reduced (8, 10).withTrimmedLeft (36));
+        hint.setBounds (slot.reduced (8, 10).withTrimmedLeft (36).withTrimmedRight (
+            juce::jmin (62, slot.reduced (8, 10).getWidth())));
     };
     audioSlotA = fill (colA, partNameBoxA, sceneCaptionA, sceneBoxA, barsCaptionA, barsBoxA, patternCaptionA,
                        patternBoxA, audioCaptionA, audioNameLabelA);
@@ -658,7 +696,7 @@ void RiffEditorComponent::paint (juce::Graphics& g)
         g.fillRoundedRectangle (slot.toFloat(), 6.0f);
         const bool dropTarget = dragOverPart == part;
         g.setColour (dropTarget ? LF::accent : LF::panelOutline.withAlpha (0.85f));
-        g.drawRoundedRectangle (slot.toFloat().reduced (0.5f), 6.0f, dropTarget ? 2.0f : 1.0f);
+        g.drawRoundedRectangle (slot.toFloat().reduced (0.5f), 6.0f, dropTarget ? 1.8f : 1.0f);
         if (jam != nullptr && (part == 0 ? jam->hasA : jam->hasB))
             LF::drawLogoWaveform (
                 g,

@@ -168,7 +168,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
             safeThis->looper.setDrumsEnabled (section, true);
             safeThis->updateFromState();
         };
-        pattern.onUseMyBeat = [safeThis, section] (BeatProject beat)
+        pattern.onCustomBeatChosen = [safeThis, section] (BeatProject beat)
         {
             if (safeThis != nullptr)
                 safeThis->applyLibraryBeat (section, beat, false);

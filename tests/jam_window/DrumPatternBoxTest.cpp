@@ -187,7 +187,7 @@ TEST_F (DrumPatternBoxTest, MenuSectionsFollowTheCallbacksTheFavouritesAndMyBeat
     DrumPatternBox::toggleFavorite (500); // not a style: ignored
     EXPECT_EQ (JamUiPreferences::loadDrumFavorites(), juce::Array<int> (R::styleAtMenuIndex (3)));
     box.onImportBeat = [] {};
-    box.onUseMyBeat = [] (BeatProject) {};
+    box.onCustomBeatChosen = [] (BeatProject) {};
     menu = readMenu (box.createBeatMenu());
     EXPECT_EQ (menu.topLevel[0], "Import beat...");
     EXPECT_TRUE (menu.topLevel.contains ("Favorites"));

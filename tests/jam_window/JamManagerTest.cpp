@@ -2,6 +2,7 @@
 // shows, renames keep the loaded jam, and a load reaches the jam the user chose even when the
 // save before it adds a jam.
 #include "JamWindowFixture.h"
+#include "jam/MyBeats.h"
 #include "jam/RiffManager.h"
 #include "storage/UserProfileManager.h"
 
@@ -9,6 +10,35 @@ using R = RiffRecorder;
 
 namespace
 {
+// A valid one-bar beat file's text with the given title.
+juce::String beatJson (const juce::String& title)
+{
+    juce::StringArray rows;
+    for (int r = 0; r < 9; ++r)
+        rows.add ("[100,0,0,0,100,0,0,0,100,0,0,0,100,0,0,0]");
+    const auto lanes = "[" + rows.joinIntoString (",") + "]";
+    return "{\"schemaVersion\":1,\"stepsPerBar\":16,\"id\":\"b-" + title.removeCharacters (" ") +
+           "\",\"title\":" + juce::JSON::toString (title) +
+           ",\"genre\":\"Rock\",\"author\":\"me\",\"createdAt\":\"2026-01-01\",\"modifiedAt\":\"2026-01-01\","
+           "\"timeSignature\":[4,4],\"bpm\":120,\"swing\":0,\"fillEvery\":4,\"patterns\":{\"groove\":" +
+           lanes + ",\"fill\":" + lanes + "}}";
+}
+
+// Chooses a beat from the My Beats sub-menu of the box's beat menu, as the menu's row does.
+bool chooseMyBeat (DrumPatternBox& box, const juce::String& title)
+{
+    const auto menu = box.createBeatMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "My Beats" && it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator beat (*it.getItem().subMenu); beat.next();)
+                if (beat.getItem().text == title && beat.getItem().action)
+                {
+                    beat.getItem().action();
+                    return true;
+                }
+    return false;
+}
+
 class JamManagerTest : public JamWindowTest
 {
 protected:
@@ -128,4 +158,80 @@ TEST_F (JamManagerTest, ALoadReachesTheChosenJamWhenTheSaveBeforeItAddsOne)
     manager->onBeforeLoad = [] { return false; };
     manager->loadLibraryEntry (true, library->findJamIndex ("Metal Riffs"));
     EXPECT_EQ (manager->findLoadedJam(), library->findJamIndex ("Slow Blues"));
+}
+
+TEST_F (JamManagerTest, ASavedBeatGoesOntoAPartOfASongJamInFourFourOnly)
+{
+    BeatProject shuffle;
+    ASSERT_TRUE (BeatProject::parse (beatJson ("Shuffle"), shuffle).wasOk());
+    ASSERT_TRUE (MyBeats (UserProfileManager::currentDirectory()).save (shuffle, true).wasOk());
+
+    struct Case
+    {
+        const char* what;
+        bool looper;
+        int numerator, denominator, kit;
+        bool partB, taken;
+        int kitAfter;
+    };
+    const Case cases[] = {
+        {"synth kit moves to kit 2", false, 4, 4, 0, false, true, 2},
+        {"a sampled kit stays", false, 4, 4, 5, true, true, 5},
+        {"three four is refused", false, 3, 4, 0, false, false, 0},
+        {"six eight is refused", false, 6, 8, 0, true, false, 0},
+        {"LOOPER is refused", true, 4, 4, 0, false, false, 0},
+    };
+    const auto index = library->findJamIndex ("Rock Groove");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto setup = *library->getJam (index);
+        setup.looperMode = c.looper;
+        setup.numerator = c.numerator;
+        setup.denominator = c.denominator;
+        setup.drumKit = c.kit;
+        setup.twoParts = true;
+        setup.drumsA = setup.drumsB = false;
+        setup.beatA = setup.beatB = {};
+        ASSERT_TRUE (library->updateJam (index, setup));
+        manager->editLibraryEntry (true, index);
+        int changes = 0;
+        manager->onChanged = [&] { ++changes; };
+
+        auto& box = c.partB ? manager->patternBoxB : manager->patternBoxA;
+        ASSERT_TRUE (chooseMyBeat (box, "Shuffle"));
+        const auto& after = *library->getJam (index);
+        EXPECT_EQ ((c.partB ? after.beatB : after.beatA).isNotEmpty(), c.taken);
+        EXPECT_EQ (c.partB ? after.drumsB : after.drumsA, c.taken);
+        EXPECT_TRUE ((c.partB ? after.beatA : after.beatB).isEmpty()) << "the other part is left alone";
+        EXPECT_EQ (after.drumKit, c.kitAfter);
+        EXPECT_EQ (changes, c.taken ? 1 : 0);
+        if (c.taken)
+        {
+            EXPECT_EQ (box.getSelectedId(), 0);
+            EXPECT_EQ (box.getText(), "Shuffle");
+        }
+    }
+
+    // The beat stays through other edits; a beat the library cannot store leaves the form on it.
+    auto setup = *library->getJam (index);
+    setup.looperMode = false;
+    setup.numerator = setup.denominator = 4;
+    ASSERT_TRUE (library->updateJam (index, setup));
+    manager->editLibraryEntry (true, index);
+    ASSERT_TRUE (chooseMyBeat (manager->patternBoxB, "Shuffle"));
+    manager->barsBoxA.setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (library->getJam (index)->beatB, shuffle.jsonText);
+    EXPECT_EQ (manager->patternBoxB.getText(), "Shuffle");
+    BeatProject broken = shuffle;
+    broken.title = "Broken";
+    broken.jsonText = "{\"title\":\"Broken\"}";
+    manager->patternBoxB.onCustomBeatChosen (broken);
+    EXPECT_EQ (library->getJam (index)->beatB, shuffle.jsonText);
+    EXPECT_EQ (manager->patternBoxB.getText(), "Shuffle");
+
+    // A style chosen in the box replaces the beat.
+    manager->patternBoxB.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_TRUE (library->getJam (index)->beatB.isEmpty());
+    EXPECT_EQ (library->getJam (index)->styleB, 2);
 }
