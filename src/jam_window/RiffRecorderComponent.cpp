@@ -247,15 +247,16 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     };
     addAndMakeVisible (closeModeButton);
 
-    tempoStepper.setSliderStyle (juce::Slider::IncDecButtons);
-    tempoStepper.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
     tempoStepper.setRange (40.0, 300.0, 1.0);
-    tempoStepper.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 42);
+    tempoStepper.stepSize = 1.0;
+    tempoStepper.typeOnClick = true;
+    tempoStepper.presetValues.clear();
+    tempoStepper.setTextBoxIsEditable (true);
+    tempoStepper.setVerticalStepButtons (true);
     tempoStepper.setTextValueSuffix (" BPM");
     tempoStepper.setValue (transport.getBpm(), juce::dontSendNotification);
     tempoStepper.setTitle ("Jam tempo");
     tempoStepper.setTooltip ("Jam tempo: click the number to type; up / down changes by 1 BPM");
-    tempoStepper.getProperties().set (PropertyKeys::verticalStepper, true);
     tempoStepper.onValueChange = [this] { transport.setBpm (tempoStepper.getValue()); };
     addAndMakeVisible (tempoStepper);
 

@@ -6,6 +6,7 @@
 #include "jam/RiffRecorder.h"
 #include "jam_window/JamSessionsSidebar.h"
 #include "jam_window/RiffEditorComponent.h"
+#include "look/StepperSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -222,7 +223,7 @@ public:
     juce::ComboBox meterBox;
     juce::Label jamNameLabel;
     juce::TextButton fileMenuButton, tapButton, closeModeButton;
-    juce::Slider tempoStepper;
+    StepperSlider tempoStepper;
     bool drumsPanelOpen = false;
     bool importDialogOpen = false;
     DrumsPopover* drumsPopover = nullptr;

@@ -9,7 +9,7 @@
 #include "practice_window/PracticeShortcuts.h"
 #include "practice_window/PracticeCatalogView.h"
 #include "practice_window/PracticeViewCards.h"
-#include "practice_window/StepperSlider.h"
+#include "look/StepperSlider.h"
 #include "storage/SetlistManager.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

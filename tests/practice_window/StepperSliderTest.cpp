@@ -1,7 +1,7 @@
 // The stepper: its zones, one step per click, the preset menu on a plain click of the value, and
 // double-clicks that spare the zones; clicked with the real pointer in a window.
 #include "look/CorvaleLookAndFeel.h"
-#include "practice_window/StepperSlider.h"
+#include "look/StepperSlider.h"
 #include "support/PointerInput.h"
 #include "support/TestSupport.h"
 
@@ -127,4 +127,33 @@ TEST_F (StepperSliderTest, TheValueTextShowsTheControlsTooltip)
     auto* client = dynamic_cast<juce::TooltipClient*> (under);
     ASSERT_NE (client, nullptr);
     EXPECT_EQ (client->getTooltip(), "Playback speed");
+}
+
+TEST_F (StepperSliderTest, ATypeOnClickStepperOpensItsTextOnAPlainClickAnywhereOnTheValue)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    tempo.setVerticalStepButtons (false);
+    tempo.typeOnClick = true;
+    tempo.setTextBoxIsEditable (true);
+    tempo.resized();
+    const auto editor = [this]() -> juce::TextEditor*
+    {
+        for (auto* child : tempo.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getCurrentTextEditor();
+        return nullptr;
+    };
+
+    // The value starts 24 px in; a click just inside it is no step, whatever the presets.
+    tempo.setValue (100.0, juce::dontSendNotification);
+    ASSERT_TRUE (click ({29, 18}));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return editor() != nullptr; }, 5000));
+    EXPECT_EQ (tempo.getValue(), 100.0);
+    EXPECT_EQ (openMenuItems(), -1);
+    ASSERT_TRUE (tonvik::test::typeAndReturn (*editor(), "80", [&] { return tempo.getValue() == 80.0; }));
+
+    // The end zones still step.
+    ASSERT_TRUE (click ({100, 18}));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tempo.getValue() == 85.0; }, 5000));
+    EXPECT_EQ (editor(), nullptr);
 }

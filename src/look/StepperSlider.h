@@ -4,9 +4,10 @@
 
 #include <vector>
 
-// The compact value field of the player: a bar slider showing its value as text, with step zones
-// that add or subtract one step per click and a menu of preset values on a click of the value.
-// The look draws it from the "stepper", "valueBar" and "verticalStepper" properties.
+// The compact value field of the player and the Jam tempo: a bar slider showing its value as text,
+// with step zones that add or subtract one step per click and a menu of preset values on a click
+// of the value, or with typeOnClick the value opened for typing. The look draws it from the
+// "stepper", "valueBar" and "verticalStepper" properties.
 class StepperSlider : public juce::Slider
 {
 public:

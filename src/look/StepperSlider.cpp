@@ -1,4 +1,4 @@
-#include "practice_window/StepperSlider.h"
+#include "look/StepperSlider.h"
 
 #include "look/ComponentIds.h"
 #include "look/PopupClick.h"
@@ -86,7 +86,8 @@ void StepperSlider::mouseExit (const juce::MouseEvent& event)
 void StepperSlider::mouseDown (const juce::MouseEvent& event)
 {
     pressed = true;
-    activeZone = zoneAt (event.getPosition());
+    // Presses on the value label reach here in the label's coordinates.
+    activeZone = zoneAt (event.getEventRelativeTo (this).getPosition());
     if (activeZone != 0)
     {
         setValue (getValue() + activeZone * stepSize, juce::sendNotificationSync);
@@ -115,7 +116,9 @@ void StepperSlider::mouseUp (const juce::MouseEvent& event)
     }
     if (typeOnClick)
     {
-        if (isEnabled() && !PopupClick::is (event.mods) && !event.mouseWasDraggedSinceMouseDown())
+        if (PopupClick::is (event.mods))
+            hideTextBox (true); // the label itself takes a Ctrl+click for a plain one
+        else if (isEnabled() && !event.mouseWasDraggedSinceMouseDown())
             showTextBox();
         return;
     }
@@ -126,7 +129,7 @@ void StepperSlider::mouseUp (const juce::MouseEvent& event)
 
 void StepperSlider::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (typeOnClick || zoneAt (event.getPosition()) != 0)
+    if (typeOnClick || zoneAt (event.getEventRelativeTo (this).getPosition()) != 0)
         return;
     juce::Slider::mouseDoubleClick (event);
 }
