@@ -4,6 +4,7 @@
 #include "look/ComponentIds.h"
 #include "look/ControlIcons.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 
@@ -113,7 +114,7 @@ public:
 
     void itemClicked (const juce::MouseEvent& e) override
     {
-        if (file.isDirectory() && !e.mods.isPopupMenu())
+        if (file.isDirectory() && !PopupClick::is (e.mods))
             setOpen (!isOpen());
     }
 
@@ -287,6 +288,14 @@ bool JamLoopsTree::isAudioFile (const juce::File& file)
     return file.hasFileExtension ("wav;aif;aiff;flac;ogg;mp3");
 }
 
+juce::File JamLoopsTree::loopFolder()
+{
+    const auto savedText = JamUiPreferences::loadLoopFolder();
+    return juce::File::isAbsolutePath (savedText) && juce::File (savedText).isDirectory()
+               ? juce::File (savedText)
+               : UserMediaPaths::root();
+}
+
 void JamLoopsTree::refresh (const juce::String& searchText)
 {
     const juce::ScopedValueSetter<bool> busy (refreshing, true);
@@ -303,10 +312,7 @@ void JamLoopsTree::refresh (const juce::String& searchText)
     searchOpennessHeld = searching;
 
     tree.setRootItem (nullptr);
-    const auto savedText = JamUiPreferences::loadLoopFolder();
-    loopRoot = juce::File::isAbsolutePath (savedText) && juce::File (savedText).isDirectory()
-                   ? juce::File (savedText)
-                   : UserMediaPaths::root();
+    loopRoot = loopFolder();
     folderButton.setTooltip ("Choose loop WAV folder - " + loopRoot.getFullPathName());
 
     rootItem = std::make_unique<LoopTreeItem> (*this, loopRoot);

@@ -32,6 +32,8 @@ public:
     RiffManager& getLibrary() const { return library; }
 
     static bool isAudioFile (const juce::File& file);
+    // The folder the tree shows: the chosen loop folder while it exists, else the media root.
+    static juce::File loopFolder();
 
     void resized() override;
 

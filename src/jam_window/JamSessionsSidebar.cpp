@@ -4,6 +4,7 @@
 #include "look/BarlowFonts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PopupClick.h"
 
 #include <sstream>
 
@@ -425,7 +426,7 @@ void JamSessionsSidebar::rowClicked (int row, const juce::MouseEvent& e)
     const auto jam = jamForRow (row);
     if (jam < 0)
         return;
-    if (e.mods.isPopupMenu())
+    if (PopupClick::is (e.mods))
     {
         if (onShowRowMenu)
             onShowRowMenu (jam);

@@ -76,7 +76,7 @@ bool RiffRecorderComponent::importFileToSection (const juce::File& file, Section
 
 void RiffRecorderComponent::chooseFileForPart (Section section)
 {
-    const auto loops = looper.getLoopsDirectory();
+    const auto loops = JamLoopsTree::loopFolder();
     FileRequest request;
     request.title = "Add audio to the " + partName (section);
     request.start =

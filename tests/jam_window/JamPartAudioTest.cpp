@@ -4,6 +4,8 @@
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/MyBeats.h"
+#include "jam/RiffManager.h"
+#include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 #include "support/LyingAudioFiles.h"
 #include "support/Waits.h"
@@ -424,4 +426,41 @@ TEST_F (JamWindowTest, HostileBeatFilesAreRefusedWithTheirReason)
         EXPECT_EQ (modal.getNumModalComponents(), 0);
     }
     EXPECT_TRUE (MyBeats (UserProfileManager::currentDirectory()).list().empty());
+}
+
+TEST_F (JamWindowTest, AddAudioOpensItsDialogInTheFolderTheLoopsTreeShows)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UserProfileManager::ensureInitialised();
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    Dialogs dialogs;
+    dialogs.install (w);
+    const auto chosen = home().getChildFile ("My Loops");
+    ASSERT_TRUE (chosen.createDirectory());
+    ASSERT_TRUE (UserMediaPaths::root().createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::String saved;
+        juce::File start;
+    };
+    const Case cases[] = {
+        {"the chosen loop folder", chosen.getFullPathName(), chosen},
+        {"no choice: the media root", {}, UserMediaPaths::root()},
+        {"a chosen folder that is gone: the media root", home().getChildFile ("Gone").getFullPathName(),
+         UserMediaPaths::root()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        JamUiPreferences::saveLoopFolder (c.saved);
+        w.refreshSidebar();
+        w.chooseFileForPart (R::sectionA);
+        ASSERT_FALSE (dialogs.asked.empty());
+        EXPECT_EQ (dialogs.asked.back().start, c.start);
+        EXPECT_EQ (dialogs.asked.back().start, w.getSidebar()->loops.getLoopRoot());
+    }
 }

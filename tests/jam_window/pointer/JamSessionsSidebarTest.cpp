@@ -3,6 +3,7 @@
 // jam the user chose.
 #include "JamLibraryWindowFixture.h"
 #include "look/ThemedDialogs.h"
+#include "storage/UserMediaPaths.h"
 #include "support/PointerInput.h"
 #include "support/Waits.h"
 
@@ -23,8 +24,8 @@ protected:
         return names;
     }
 
-    // A real click on the row that shows the jam (button 3 opens its menu).
-    void clickJam (const juce::String& name, int button = 1)
+    // A real click on the row that shows the jam (button 3, or Ctrl with button 1, opens its menu).
+    void clickJam (const juce::String& name, int button = 1, bool ctrl = false)
     {
         const auto row = sidebar().rowForJam (library->findJamIndex (name));
         ASSERT_GE (row, 0) << name;
@@ -33,7 +34,7 @@ protected:
         const auto where = sidebar().sessionList.getRowPosition (row, true);
         ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sidebar().sessionList));
         ASSERT_TRUE (tonvik::test::clickAt (
-            sidebar().sessionList.localPointToGlobal (where.getCentre()).translated (-40, 0), button));
+            sidebar().sessionList.localPointToGlobal (where.getCentre()).translated (-40, 0), button, ctrl));
     }
 
     juce::AlertWindow* waitForDialog()
@@ -330,4 +331,42 @@ TEST_F (JamSessionsSidebarTest, TheDeleteKeyAsksAboutTheSelectedRowsJam)
                                               [&] { return sidebar().searchBox.isEmpty(); }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (library->getNumJams(), jams);
+}
+
+TEST_F (JamSessionsSidebarTest, CtrlWithTheLeftButtonIsAPopupClickOnARowAndOnALoopsFolder)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (UserMediaPaths::root().getChildFile ("Riffs/funk.wav").create().wasOk());
+    auto& w = openWithLibrary();
+
+    // On a saved jam's row: its menu opens and nothing is loaded.
+    clickJam ("Metal Riffs", 1, true);
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return !CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), -1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+
+    // On a LOOPS folder: a Ctrl+click leaves it as it is, a plain click opens it. The tree may be
+    // built again meanwhile, so the folder is looked up each time.
+    sidebar().showSidebarTab (true);
+    auto& tree = sidebar().loops.tree;
+    const auto folder = [&tree]() -> juce::TreeViewItem*
+    {
+        for (int i = 0; tree.getRootItem() != nullptr && i < tree.getRootItem()->getNumSubItems(); ++i)
+            if (tree.getRootItem()->getSubItem (i)->getAccessibilityName() == "Riffs")
+                return tree.getRootItem()->getSubItem (i);
+        return nullptr;
+    };
+    ASSERT_NE (folder(), nullptr);
+    ASSERT_FALSE (folder()->isOpen());
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (tree));
+    const auto where = tree.localPointToGlobal (folder()->getItemPosition (true).getCentre());
+    ASSERT_TRUE (tonvik::test::clickAt (where, 1, true));
+    tonvik::test::drainMessages();
+    EXPECT_FALSE (folder()->isOpen());
+    // Elsewhere on the row, so that the two clicks do not count as a double-click.
+    ASSERT_TRUE (tonvik::test::clickAt (where.translated (40, 0)));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return folder() != nullptr && folder()->isOpen(); }, 5000));
 }
