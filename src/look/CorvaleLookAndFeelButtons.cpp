@@ -962,14 +962,18 @@ void paintJamDrums (const TextPaint& p)
         drawDrumsBox (g, box (p.b, 38.0f, 28.0f), colour);
         return;
     }
+    const auto font = CorvaleLookAndFeel::displayFont (14.0f, 1);
     const auto pad = juce::jmin (p.w, 10.0f);
-    const auto iw = juce::jmin (p.w - pad, 38.0f);
-    drawDrumsBox (g, Rect (p.x + pad, p.y, iw, p.h), colour);
+    // A narrow button keeps the kit's name whole and leaves the drums picture out.
+    const auto withPicture = pad + 38.0f + 8.0f + font.getStringWidthFloat (p.label) + 30.0f <= p.w;
+    const auto iw = withPicture ? juce::jmin (p.w - pad, 38.0f) : 0.0f;
+    if (withPicture)
+        drawDrumsBox (g, Rect (p.x + pad, p.y, iw, p.h), colour);
     const auto rest = p.w - pad - iw;
-    const auto gap = juce::jmin (rest, 8.0f);
+    const auto gap = withPicture ? juce::jmin (rest, 8.0f) : 0.0f;
     const auto textWidth = (rest - gap) - juce::jmin (rest - gap, 30.0f);
     g.setColour (colour);
-    g.setFont (CorvaleLookAndFeel::displayFont (14.0f, 1));
+    g.setFont (font);
     g.drawFittedText (p.label, Rect (p.x + pad + iw + gap, p.y, textWidth, p.h).toNearestInt(),
                       juce::Justification::centredLeft, 1);
     g.setColour (p.arrowColour);
