@@ -347,14 +347,15 @@ void AppModes::openPracticeWindow (bool showManager)
 
 void AppModes::closePracticeForProfileReload()
 {
+    // The page still holds the replaced profile's songs and journal: it goes without writing them.
+    if (practiceComponent != nullptr)
+        practiceComponent->leaveProfile();
     if (practiceWindow != nullptr)
     {
         practiceWindow->cancelRevealAnimation();
         practiceWindow->clearContentComponent();
     }
     practiceWindow.reset();
-    if (practiceComponent != nullptr)
-        main.getAudioEngine().practicePlayer.playing.store (false);
     practiceComponent.reset();
     practicePresetName.clear();
     practiceHiddenByMinimise = false;

@@ -7,6 +7,8 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "tool_panels/MetronomeComponent.h"
+#include "tool_panels/RecorderComponent.h"
+#include "tool_panels/TunerComponent.h"
 #include "tools/Metronome.h"
 
 namespace
@@ -93,6 +95,12 @@ void MainComponent::updateModeButtons()
 void MainComponent::applySavedPanelStates()
 {
     const juce::ScopedValueSetter<bool> batch (layoutBatch, true);
+    if (metronomeTool != nullptr)
+        metronomeTool->setExpanded (loadFlag (Flags::metronomeExpanded, false));
+    if (tunerTool != nullptr)
+        tunerTool->setExpanded (loadFlag (Flags::tunerExpanded, false));
+    if (recorderTool != nullptr)
+        recorderTool->setExpanded (loadFlag (Flags::recorderExpanded, false));
     setToolVisible (ToolPanel::tuner, loadFlag (Flags::tunerVisible, false));
     setToolVisible (ToolPanel::recorder, loadFlag (Flags::recorderVisible, false));
     setToolVisible (ToolPanel::metronome, loadFlag (Flags::metronomeVisible, false));

@@ -3,6 +3,8 @@
 #include "main/MainComponent.h"
 
 #include "core/Log.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
 
 RigPreset MainComponent::captureSession() const
 {
@@ -95,9 +97,14 @@ void MainComponent::persistSession()
 
 void MainComponent::persistActiveProfile()
 {
+    if (appModes != nullptr)
+        if (auto* practice = appModes->practiceContent())
+            practice->save();
     persistSession();
     saveMetronomePreferences();
     audioEngine.persistAudioSettings();
     pluginManager.persistPluginList();
     presetSession.setlists().saveToDisk();
+    // The files are backed up or replaced next: a session write still queued would land later.
+    presetSession.writer().flush();
 }

@@ -2,11 +2,31 @@
 
 #include "controls_window/ControlsComponent.h"
 #include "help/SettingsComponent.h"
+#include "jam/JamUiPreferences.h"
 #include "jam/RiffRecorder.h"
 #include "main/AppModes.h"
 #include "main/SetupWindows.h"
 #include "tools/AudioRecorder.h"
 #include "tool_panels/RecorderComponent.h"
+
+namespace
+{
+// A loop folder chosen inside the media folder follows it to the new root. Only the media
+// folders move, so a folder that did not come along stays where it is.
+void moveLoopFolderSetting (const juce::File& oldRoot, const juce::File& newRoot)
+{
+    const auto setting = JamUiPreferences::loadLoopFolder();
+    if (!juce::File::isAbsolutePath (setting))
+        return;
+    const juce::File folder (setting);
+    if (folder == oldRoot)
+        JamUiPreferences::saveLoopFolder (newRoot.getFullPathName());
+    else if (folder.isAChildOf (oldRoot))
+        if (const auto moved = newRoot.getChildFile (folder.getRelativePathFrom (oldRoot));
+            moved.isDirectory())
+            JamUiPreferences::saveLoopFolder (moved.getFullPathName());
+}
+} // namespace
 
 void MainComponent::wireSetupWindows()
 {
@@ -78,8 +98,9 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
             return "Stop recording before changing the folder.";
         return {};
     };
-    page.onMediaFolderMoved = [this] (const juce::File&, const juce::File&)
+    page.onMediaFolderMoved = [this] (const juce::File& oldRoot, const juce::File& newRoot)
     {
+        moveLoopFolderSetting (oldRoot, newRoot);
         if (appModes != nullptr)
             appModes->reloadJamLibrary();
         if (recorderTool != nullptr)

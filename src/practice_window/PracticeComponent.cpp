@@ -453,6 +453,8 @@ void PracticeComponent::initialise()
 
 void PracticeComponent::save()
 {
+    if (profileLeft)
+        return;
     auto* s = song();
     if (s != nullptr && s->id == loadedSongId && !player.loading && player.durationSeconds.load() > 0.0)
         s->position = player.positionSeconds.load();
@@ -466,6 +468,13 @@ void PracticeComponent::save()
         statusLabel.setText (PracticeWindowText::saveFailed, juce::dontSendNotification);
     saveJournal();
     practiceSaveTicks = 0;
+}
+
+void PracticeComponent::leaveProfile()
+{
+    stopTimer();
+    player.playing.store (false);
+    profileLeft = true;
 }
 
 void PracticeComponent::visibilityChanged()

@@ -93,6 +93,9 @@ public:
     void setCompactMode (bool compact);
     void initialise();
     void save();
+    // The profile was replaced under the page (a restored backup): it stops and never writes
+    // again, so that its files stay the restored ones when the page goes.
+    void leaveProfile();
     void showManager (bool show);
     void showJournal (bool show);
     void setDockedPanelTopInset (std::optional<int> inset);
@@ -337,6 +340,7 @@ public:
     bool sidebarCollapsed = false;
     bool compactMode = false;
     bool reparenting = false;
+    bool profileLeft = false;
     bool managerFromCompact = false;
     bool explorerShown = false;
     PracticeSong pendingCatalogSong;

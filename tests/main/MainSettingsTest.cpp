@@ -2,6 +2,11 @@
 // restores of the profile, and the media folder move, on real files in a temporary home.
 #include "MainHarness.h"
 #include "help/SettingsComponent.h"
+#include "jam/JamUiPreferences.h"
+#include "journal/PracticeJournal.h"
+#include "main/AppModes.h"
+#include "practice_window/PracticeComponent.h"
+#include "tool_panels/MetronomeComponent.h"
 #include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
 #include "storage/UserMediaPaths.h"
@@ -21,6 +26,22 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
+}
+
+// A short mono tone as a WAV file, in folders made as needed.
+bool writeTone (const juce::File& file)
+{
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    juce::AudioBuffer<float> sine (1, 4800);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, 0.5f * std::sin (0.05f * (float)i));
+    return writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples());
 }
 
 class MainSettingsTest : public MainComponentTest
@@ -59,6 +80,28 @@ protected:
             auto file = files.isEmpty() ? juce::File() : files.removeAndReturn (0);
             juce::MessageManager::callAsync ([answer, file] { answer (file); });
         };
+    }
+
+    // The interface preferences in a file of the profile, as the application keeps them: a
+    // backup holds them and a restore brings them back.
+    static MainComponent::ShellHooks profileHooks()
+    {
+        MainComponent::ShellHooks shellHooks;
+        auto file = [] { return UserProfileManager::currentDirectory().getChildFile ("test_ui_flags.xml"); };
+        shellHooks.loadFlag = [file] (const char* key, bool fallback)
+        {
+            const auto xml = juce::parseXML (file());
+            return xml != nullptr ? xml->getBoolAttribute (key, fallback) : fallback;
+        };
+        shellHooks.saveFlag = [file] (const char* key, bool value)
+        {
+            auto xml = juce::parseXML (file());
+            if (xml == nullptr)
+                xml = std::make_unique<juce::XmlElement> ("FLAGS");
+            xml->setAttribute (key, value);
+            xml->writeTo (file());
+        };
+        return shellHooks;
     }
 
     std::map<juce::String, bool> flags;
@@ -202,6 +245,92 @@ TEST_F (MainSettingsTest, ABackupRestoresThroughThePageAndAHostileZipIsRefused)
         UserProfileManager::currentDirectory().getParentDirectory().getChildFile ("evil.xml").exists());
 }
 
+// The Practice page is open the whole time: a backup holds what it shows, and a restore brings
+// back the backup's songs, journal, session and panels with nothing of the replaced profile
+// written over them afterwards.
+TEST_F (MainSettingsTest, ABackupHoldsThePracticePageAndARestoreBringsBackOnlyTheBackup)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Kept"), threePluginRig ("Other")});
+    buildMain (profileHooks());
+    auto& practiceButton = main().getModeButton (MainComponent::AppMode::Practice);
+    ASSERT_TRUE (tonvik::test::clickAt (practiceButton.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == MainComponent::AppMode::Practice; }, 3000));
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    practice->addNewSong();
+    ASSERT_NE (practice->song(), nullptr);
+    const auto songId = practice->song()->id;
+    // The song has no preset of its own: the rig chosen now stays.
+    waitForLoad();
+    main().loadPreset (indexOf ("Kept"));
+    waitForLoad();
+    ASSERT_EQ (main().getCurrentPresetName(), "Kept");
+    practice->notesEditor.setText ("backed up", true);
+    practice->logSongPractice (*practice->song(), 60.0);
+    // The page writes edited songs within seconds, the journal with them; more time on the same
+    // log line alone waits for the page's minute.
+    const auto profile = UserProfileManager::currentDirectory();
+    auto secondsIn = [&songId] (const juce::File& folder)
+    {
+        return PracticeJournal (folder.getChildFile ("journal.xml"))
+            .practisedSeconds (JournalSession::Kind::song, songId);
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return secondsIn (profile) == 60.0; }, 10000));
+    practice->logSongPractice (*practice->song(), 30.0);
+
+    // The settings key: the Practice window beside the main window may hide the gear.
+    ASSERT_TRUE (tonvik::test::pressKeyUntil (main(), "F5",
+                                              [] { return shownUtilityWindow ("Settings") != nullptr; }));
+    auto* page = dynamic_cast<SettingsComponent*> (shownUtilityWindow ("Settings")->getContentComponent());
+    ASSERT_NE (page, nullptr);
+    const auto zip = home().getChildFile ("practice.zip");
+    answerChoicesWith (*page, {zip});
+    buttonWithText (*page, "BACKUP")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus() == "Backup saved"; }, 5000)) << page->getStatus();
+    {
+        juce::ZipFile archive (zip);
+        const auto check = home().getChildFile ("check");
+        juce::String error;
+        ASSERT_TRUE (UserProfileManager::extractValidatedBackup (archive, check, error)) << error;
+        EXPECT_TRUE (check.getChildFile ("practice.xml").loadFileAsString().contains ("backed up"));
+        EXPECT_DOUBLE_EQ (secondsIn (check), 90.0);
+    }
+
+    // After the backup: more practice, another preset and the metronome expanded.
+    practice->logSongPractice (*practice->song(), 45.0);
+    main().loadPreset (indexOf ("Other"));
+    waitForLoad();
+    auto* metronome = findChild<MetronomeComponent> (main());
+    ASSERT_NE (metronome, nullptr);
+    metronome->setExpanded (true);
+
+    answerChoicesWith (*page, {zip});
+    buttonWithText (*page, "RESTORE")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Restore Default profile", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus() == "Restored into Default"; }, 10000))
+        << page->getStatus();
+
+    EXPECT_EQ (main().getCurrentPresetName(), "Kept");
+    EXPECT_FALSE (metronome->isExpanded());
+    ASSERT_EQ (main().getAppMode(), MainComponent::AppMode::Practice);
+    auto* restored = main().getModes().practiceContent();
+    ASSERT_NE (restored, nullptr);
+    const PracticeSong* song = nullptr;
+    for (const auto& candidate : restored->library.songs)
+        if (candidate.id == songId)
+            song = &candidate;
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (song->notes, "backed up");
+    EXPECT_DOUBLE_EQ (restored->journal.practisedSeconds (JournalSession::Kind::song, songId), 90.0);
+    EXPECT_DOUBLE_EQ (secondsIn (profile), 90.0);
+    // The replaced profile, kept beside the backups, has every second of it.
+    const auto previous = UserProfileManager::backupsRoot().findChildFiles (
+        juce::File::findDirectories, false, "Previous-Default-restore-*");
+    ASSERT_EQ (previous.size(), 1);
+    EXPECT_DOUBLE_EQ (secondsIn (previous[0]), 135.0);
+}
+
 TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -246,6 +375,53 @@ TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
     ASSERT_NE (waitForDialog(), nullptr);
     EXPECT_TRUE (answerDialog ("Recordings Folder", 0));
     EXPECT_EQ (UserMediaPaths::root(), newRoot);
+}
+
+// The Jam window's LOOPS folder, chosen inside the media folder, moves with it; a choice that
+// does not name a folder inside the moved one stays as it was.
+TEST_F (MainSettingsTest, MovingTheMediaFolderTakesTheLoopFolderChosenInsideIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    JamUiPreferences::resetToMemory();
+    const auto firstRoot = UserMediaPaths::root();
+    ASSERT_TRUE (writeTone (firstRoot.getChildFile ("Recordings/Bass loops/groove.wav")));
+    const auto otherDrive = home().getChildFile ("Other drive/Loops");
+    ASSERT_TRUE (otherDrive.createDirectory());
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::String setting;  // the loop folder before the move
+        const char* newRoot;   // under the home folder
+        juce::String expected; // empty: the setting as it was
+    };
+    const auto second = home().getChildFile ("Second"), third = home().getChildFile ("Third");
+    const Case cases[] = {
+        {"inside the old root", firstRoot.getChildFile ("Recordings/Bass loops").getFullPathName(), "Second",
+         second.getChildFile ("Recordings/Bass loops").getFullPathName()},
+        {"the old root itself", second.getFullPathName(), "Third", third.getFullPathName()},
+        {"on another drive", otherDrive.getFullPathName(), "Fourth", {}},
+        {"relative", "Recordings/Bass loops", "Fifth", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        JamUiPreferences::saveLoopFolder (c.setting);
+        const auto target = home().getChildFile (c.newRoot);
+        answerChoicesWith (*page, {target});
+        buttonWithText (*page, "CHANGE...")->triggerClick();
+        ASSERT_TRUE (answerDialog ("Move Files", 1));
+        // The new root, the loop folder and the page's line all change in one step.
+        ASSERT_TRUE (
+            pumpUntil ([&] { return UserMediaPaths::root() == target || page->statusIsError(); }, 10000))
+            << page->getStatus();
+        ASSERT_TRUE (page->getStatus().startsWith ("Moved ")) << page->getStatus();
+        EXPECT_EQ (JamUiPreferences::loadLoopFolder(), c.expected.isNotEmpty() ? c.expected : c.setting);
+    }
+    JamUiPreferences::resetToMemory();
 }
 
 TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManagerScanning)
