@@ -636,6 +636,8 @@ private:
     void applyPresetEditsFromManager();
     void applySetlistEditsFromManager();
     void noteLibraryReloaded();
+    // The window is on screen: the scene commands send the user to its scene names.
+    bool libraryManagerShown() const;
     LibraryManagerComponent* libraryManager = nullptr;
 
 public:

@@ -136,6 +136,11 @@ bool MainComponent::showSceneGuideOnce()
     return true;
 }
 
+bool MainComponent::libraryManagerShown() const
+{
+    return libraryManagerWindow != nullptr && libraryManagerWindow->isVisible();
+}
+
 void MainComponent::promptToAddScene()
 {
     if (!presetIndexStillNames (currentPresetIndex, currentPresetName))
@@ -143,6 +148,12 @@ void MainComponent::promptToAddScene()
         PresetBarDialogs::inform (
             "Add a Scene",
             "Scenes belong to a preset. Save this rig as a preset first, then add scenes to it.", this);
+        return;
+    }
+    // The open Preset Manager edits the same names: a second dialog over it would disagree with it.
+    if (libraryManagerShown())
+    {
+        openSceneSetup();
         return;
     }
     bool hadScenes = false;
@@ -205,6 +216,11 @@ void MainComponent::promptToRenameScene (int scene)
     if (!juce::isPositiveAndBelow (scene, 4) ||
         !presetIndexStillNames (currentPresetIndex, currentPresetName))
         return;
+    if (libraryManagerShown())
+    {
+        openSceneSetup();
+        return;
+    }
     const bool shown = isSceneShownOnMainUi (scene);
     const auto letter = RigPreset::defaultSceneName (scene);
     auto* window = PresetBarDialogs::form (shown ? "Rename Scene" : "Name Scene " + letter,
@@ -283,6 +299,11 @@ void MainComponent::showSceneContextMenu (int scene)
 
 void MainComponent::promptToCopyScene (int from, int to)
 {
+    if (libraryManagerShown())
+    {
+        PresetBarDialogs::inform ("Copy Scene", "Close the Preset Manager before copying a scene.", this);
+        return;
+    }
     const auto revision = sceneTracker.revision();
     juce::Component::SafePointer<MainComponent> weak (this);
     auto copy = [weak, from, to, revision, presetName = currentPresetName]

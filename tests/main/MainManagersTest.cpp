@@ -4,6 +4,7 @@
 
 #include "chain/LibraryManagerComponent.h"
 #include "look/ComponentIds.h"
+#include "look/ThemedDialogs.h"
 #include "look/WindowManagerFrame.h"
 #include "storage/SetlistManager.h"
 #include "support/PointerInput.h"
@@ -284,4 +285,46 @@ TEST_F (MainManagersTest, ThePresetManagerReopensWhereItWasClosed)
             << "reopening " << reopening << " at " << onServer().value_or (juce::Point<int>()).toString()
             << ", closed at " << left.value_or (juce::Point<int>()).toString();
     }
+}
+
+// The open Preset Manager edits the same scene names: adding and renaming a scene go to its
+// fields instead of a dialog of their own, and a copy waits until it is closed.
+TEST_F (MainManagersTest, SceneCommandsDeferToTheOpenPresetManager)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Alpha")});
+    buildMain();
+    main().loadPreset (indexOf ("Alpha"));
+    waitForLoad();
+    main().openLibraryManager (0);
+    auto* window = shownUtilityWindow ("Preset Manager");
+    ASSERT_NE (window, nullptr);
+    auto& page = main().getLibraryManager()->presetPage;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    const std::pair<const char*, std::function<void()>> namings[] = {
+        {"add", [this] { main().getAddSceneButton().triggerClick(); }},
+        {"rename", [this] { main().promptToRenameScene (1); }},
+    };
+    for (const auto& [what, ask] : namings)
+    {
+        SCOPED_TRACE (what);
+        page.getPresetList().grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([&] { return !page.getSceneField (0).hasKeyboardFocus (false); }, 3000));
+        ask();
+        EXPECT_EQ (modals.getNumModalComponents(), 0);
+        EXPECT_TRUE (pumpUntil ([&] { return page.getSceneField (0).hasKeyboardFocus (false); }, 5000));
+    }
+
+    main().promptToCopyScene (0, 1);
+    auto* refusal = waitForDialog();
+    ASSERT_NE (refusal, nullptr);
+    EXPECT_EQ (ThemedDialogs::messageOf (*refusal), "Close the Preset Manager before copying a scene.");
+    ASSERT_TRUE (answerDialog ("Copy Scene", 0));
+    EXPECT_FALSE (main().isPresetDirty());
+
+    // Closed, the manager leaves the scene commands their own dialogs again.
+    window->closeButtonPressed();
+    main().getAddSceneButton().triggerClick();
+    EXPECT_TRUE (answerDialog ("Add a Scene", 0));
 }
