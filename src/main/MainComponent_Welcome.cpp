@@ -45,6 +45,8 @@ void MainComponent::openWelcome()
     auto window = UtilityWindow::create ("Welcome to Tonvik", welcome, WelcomeComponent::width,
                                          WelcomeComponent::height, false);
     window->onClose = [this] { closeWelcome (false); };
+    // Escape puts the Welcome aside at its step: it is offered again, at the next start too.
+    window->escapeOnlyHides = true;
     window->present();
     welcomeWindow = std::move (window);
 }
@@ -54,7 +56,12 @@ void MainComponent::closeWelcome (bool startPlaying)
     saveFlag (UiFlags::OnboardingCompleted.attribute, true);
     if (startPlaying)
     {
+        if (isMiniMode())
+            setMiniMode (false);
         applyAppMode (AppMode::Play);
+        // An empty rig's add button now invites the first plug-in.
+        guitarChainPanel.firstPluginPrompt = true;
+        guitarChainPanel.updateAddButtonText();
         if (auto* top = getTopLevelComponent())
             top->toFront (true);
     }

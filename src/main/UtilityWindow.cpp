@@ -55,7 +55,11 @@ void UtilityWindow::closeButtonPressed()
 
 bool UtilityWindow::escapeKeyPressed()
 {
-    // One way out: whatever the close button does on hiding, Escape does too.
-    closeButtonPressed();
+    // One way out: whatever the close button does on hiding, Escape does too, unless the window
+    // keeps that for its close button.
+    if (escapeOnlyHides)
+        setVisible (false);
+    else
+        closeButtonPressed();
     return true;
 }

@@ -12,6 +12,9 @@ class UtilityWindow : public juce::DialogWindow
 public:
     // Called after the window was hidden by its close button or Escape.
     std::function<void()> onClose;
+    // Escape only hides the window, without onClose: for a window whose close button ends
+    // something that a stray Escape should not.
+    bool escapeOnlyHides = false;
 
     // A window owning the content at width x height, centred, not yet shown; on top when onTop.
     static std::unique_ptr<UtilityWindow> create (const juce::String& title, juce::Component* content,
