@@ -333,8 +333,9 @@ TEST_F (PracticeWindowTest, SongsWithDotsInTheTitleOpenTheirLessonTabAndWebLoope
     view.searchFor (2, 0, false);
     ASSERT_TRUE (xdgOpen.waitForLinks (6));
     view.showSongActions (2, 0, &view.list);
-    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Open in Web Looper"); },
-                                              [&] { return xdgOpen.links().size() >= 7; }));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return menuItemTitled ("Open in Web Looper") != nullptr; }, 3000));
+    ASSERT_TRUE (xdotool ({"key", "--delay", "80", "Down", "Down", "Return"}));
     ASSERT_TRUE (xdgOpen.waitForLinks (7));
     const auto all = xdgOpen.links();
     juce::StringArray searches{queryOf (all[4]), queryOf (all[5])};
