@@ -182,6 +182,8 @@ TEST_F (JamManagerTest, ASavedBeatGoesOntoAPartOfASongJamInFourFourOnly)
         {"LOOPER is refused", true, 4, 4, 0, false, false, 0},
     };
     const auto index = library->findJamIndex ("Rock Groove");
+    int changes = 0;
+    manager->onChanged = [&] { ++changes; };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -195,8 +197,7 @@ TEST_F (JamManagerTest, ASavedBeatGoesOntoAPartOfASongJamInFourFourOnly)
         setup.beatA = setup.beatB = {};
         ASSERT_TRUE (library->updateJam (index, setup));
         manager->editLibraryEntry (true, index);
-        int changes = 0;
-        manager->onChanged = [&] { ++changes; };
+        changes = 0;
 
         auto& box = c.partB ? manager->patternBoxB : manager->patternBoxA;
         ASSERT_TRUE (chooseMyBeat (box, "Shuffle"));
@@ -229,6 +230,21 @@ TEST_F (JamManagerTest, ASavedBeatGoesOntoAPartOfASongJamInFourFourOnly)
     manager->patternBoxB.onCustomBeatChosen (broken);
     EXPECT_EQ (library->getJam (index)->beatB, shuffle.jsonText);
     EXPECT_EQ (manager->patternBoxB.getText(), "Shuffle");
+
+    // The jam's own beat, listed as imported, is taken again the same way.
+    setup = *library->getJam (index);
+    setup.drumsB = false;
+    setup.drumKit = 0;
+    ASSERT_TRUE (library->updateJam (index, setup));
+    manager->editLibraryEntry (true, index);
+    const auto menu = manager->patternBoxB.createBeatMenu();
+    juce::PopupMenu::MenuItemIterator first (menu);
+    ASSERT_TRUE (first.next());
+    ASSERT_EQ (first.getItem().text, "Shuffle (imported)");
+    EXPECT_TRUE (first.getItem().isTicked);
+    first.getItem().action();
+    EXPECT_TRUE (library->getJam (index)->drumsB);
+    EXPECT_EQ (library->getJam (index)->drumKit, 2);
 
     // A style chosen in the box replaces the beat.
     manager->patternBoxB.setSelectedId (3, juce::sendNotificationSync);
