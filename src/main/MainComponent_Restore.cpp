@@ -14,17 +14,21 @@
 void showOnceOnScreen (juce::Component* component, std::function<void()> function, int retries)
 {
     juce::Component::SafePointer<juce::Component> weak (component);
-    juce::Timer::callAfterDelay (100,
-                                 [weak, function = std::move (function), retries]() mutable
-                                 {
-                                     if (weak == nullptr)
-                                         return;
-                                     if (!weak->isShowing() && retries > 0)
-                                         showOnceOnScreen (weak.getComponent(), std::move (function),
-                                                           retries - 1);
-                                     else
-                                         function();
-                                 });
+    juce::Timer::callAfterDelay (
+        100,
+        [weak, function = std::move (function), retries]() mutable
+        {
+            if (weak == nullptr)
+                return;
+            // One notice at a time: a second modal window opened beside the first lands behind the
+            // main window once that takes the focus.
+            const bool otherModal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+            if (otherModal || (!weak->isShowing() && retries > 0))
+                showOnceOnScreen (weak.getComponent(), std::move (function),
+                                  otherModal ? retries : retries - 1);
+            else
+                function();
+        });
 }
 
 void MainComponent::restoreStartupSession (std::function<void()> done)
@@ -248,12 +252,27 @@ void MainComponent::finishStartupRestoration()
 
     if (auto done = std::exchange (startupCompletion, {}))
         done();
+    juce::WeakReference<MainComponent> weak (this);
     if (!unavailable.isEmpty())
     {
         CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
-        showUnavailableBox (unavailable);
+        showOnceOnScreen (
+            this,
+            [weak, unavailable]
+            {
+                if (weak != nullptr)
+                    weak->showUnavailableBox (unavailable);
+            },
+            100);
     }
-    showStartupReport();
+    showOnceOnScreen (
+        this,
+        [weak]
+        {
+            if (weak != nullptr)
+                weak->showStartupReport();
+        },
+        100);
 }
 
 void MainComponent::loadKeysRigSetting()

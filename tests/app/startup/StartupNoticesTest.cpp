@@ -69,6 +69,23 @@ protected:
         return pumpUntil ([&] { return appLog().contains (text); }, timeoutMs);
     }
 
+    // Whether the process's window of this title stacks above its main window (xwininfo lists the
+    // windows from the top down); other tests' windows on the display are left out.
+    static bool inFrontOfMain (Process& app, const juce::String& title)
+    {
+        juce::StringArray lines;
+        lines.addLines (outputOf ({"xwininfo", "-root", "-tree"}));
+        const auto window = windowOf (app.pid(), title), main = windowOf (app.pid(), "Tonvik");
+        int windowLine = -1, mainLine = -1;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto id = lines[i].trim().upToFirstOccurrenceOf (" ", false, false);
+            windowLine = id == window ? i : windowLine;
+            mainLine = id == main ? i : mainLine;
+        }
+        return windowLine >= 0 && mainLine >= 0 && windowLine < mainLine;
+    }
+
     // Starts Tonvik and waits for it to die of a signal; false when it did not.
     bool startAndCrash (Process& app, int timeoutMs)
     {
@@ -229,6 +246,59 @@ TEST_F (StartupNoticesTest, AnInterruptedRestoreStartsEmptyAndKeepsTheSessionAsi
     EXPECT_EQ (original, profile().getChildFile ("last_session_before_crash.xml").loadFileAsString());
     EXPECT_FALSE (appLog().contains ("Loaded Tonvik Test Fx")) << appLog();
     EXPECT_FALSE (root().getChildFile ("session_restore.pending").exists());
+    ASSERT_TRUE (quitTonvik (app));
+}
+
+// A crash after the rig was restored (the application's own, not a plug-in's) says nothing about
+// the session: the next start restores the rig and offers the report, above the main window.
+TEST_F (StartupNoticesTest, ACrashAfterTheRestoreKeepsTheRigAndOffersTheReportOnTop)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    JackTestClient client;
+    playThrough (client, rigtest::plainGain);
+    Process crashing;
+    ASSERT_TRUE (startTonvik (crashing));
+    ASSERT_TRUE (logSays ("Startup ready"));
+    EXPECT_FALSE (root().getChildFile ("session_restore.pending").exists());
+    crashing.signal (SIGABRT);
+    ASSERT_TRUE (crashing.waitForExit (15000));
+
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    ASSERT_TRUE (showsWindow (app, "Crash Report"));
+    EXPECT_TRUE (logSays ("Loaded Tonvik Test Fx")) << appLog();
+    EXPECT_FALSE (processShowsWindow (app.pid(), "Started with an empty rig"));
+    EXPECT_FALSE (profile().getChildFile ("last_session_before_crash.xml").exists());
+    EXPECT_TRUE (pumpUntil ([&] { return inFrontOfMain (app, "Crash Report"); }, 5000))
+        << outputOf ({"xwininfo", "-root", "-tree"});
+    ASSERT_TRUE (quitTonvik (app));
+}
+
+// A crash during the restore leaves two notices for the next start: they come one at a time, each
+// in front of the main window, so the one shown can always be answered.
+TEST_F (StartupNoticesTest, StartUpNoticesComeOneAtATimeInFrontOfTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    writeSession (rigtest::plainGain);
+    Process crashing;
+    ASSERT_TRUE (startTonvik (crashing));
+    root().getChildFile ("session_restore.pending").replaceWithText ("Last-session restore in progress.");
+    crashing.signal (SIGABRT);
+    ASSERT_TRUE (crashing.waitForExit (15000));
+
+    Process app;
+    ASSERT_TRUE (startTonvik (app));
+    ASSERT_TRUE (showsWindow (app, "Started with an empty rig"));
+    EXPECT_TRUE (pumpUntil ([&] { return inFrontOfMain (app, "Started with an empty rig"); }, 5000))
+        << outputOf ({"xwininfo", "-root", "-tree"});
+    EXPECT_FALSE (processShowsWindow (app.pid(), "Crash Report"));
+
+    const auto notice = windowOf (app.pid(), "Started with an empty rig");
+    ASSERT_TRUE (pressKeyUntil (
+        notice, "Return", [&] { return !processShowsWindow (app.pid(), "Started with an empty rig"); }));
+    ASSERT_TRUE (showsWindow (app, "Crash Report"));
+    EXPECT_TRUE (pumpUntil ([&] { return inFrontOfMain (app, "Crash Report"); }, 5000))
+        << outputOf ({"xwininfo", "-root", "-tree"});
     ASSERT_TRUE (quitTonvik (app));
 }
 
