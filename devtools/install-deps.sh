@@ -21,11 +21,15 @@ packages=(
     wkhtmltopdf
 )
 
+# One query for the whole list: with nothing missing this is all a start costs here. A package that
+# is not installed is left out of the answer (or listed without "ii").
+declare -A installed=()
+while read -r name status; do
+    [ "$status" = ii ] && installed["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -37,7 +41,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing what Tonvik needs and this computer lacks (a few minutes): ${missing[*]}"
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
 # jackd2 asks about real-time priority unless told not to.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections

@@ -22,8 +22,18 @@ case "$executable" in
     *[[:space:]\'\<\>~\|\&\;\*\?\#\(\)]*) exec_path="\"$exec_path\"" ;;
 esac
 template="$(cat "$root/resources/desktop/tonvik.desktop.in")"
-printf '%s\n' "${template//@TONVIK_EXECUTABLE@/$exec_path}" >"$data_home/applications/tonvik.desktop"
-cp "$root/resources/desktop/tonvik-practice.xml" "$data_home/mime/packages/tonvik-practice.xml"
+entry="${template//@TONVIK_EXECUTABLE@/$exec_path}"
+desktop_file="$data_home/applications/tonvik.desktop"
+mime_file="$data_home/mime/packages/tonvik-practice.xml"
+# Registered already with this executable: the desktop's databases know it, and rebuilding them
+# at every start costs time.
+if [ "$(cat "$desktop_file" 2>/dev/null)" = "$entry" ] &&
+    cmp -s "$root/resources/desktop/tonvik-practice.xml" "$mime_file" &&
+    [ "$data_home/mime/globs2" -nt "$mime_file" ]; then
+    exit 0
+fi
+printf '%s\n' "$entry" >"$desktop_file"
+cp "$root/resources/desktop/tonvik-practice.xml" "$mime_file"
 
 if command -v update-mime-database >/dev/null; then
     update-mime-database "$data_home/mime" >/dev/null

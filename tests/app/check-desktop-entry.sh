@@ -18,6 +18,15 @@ if command -v update-desktop-database >/dev/null; then
     grep -q 'x-scheme-handler/tonvik=tonvik.desktop' "$XDG_DATA_HOME/applications/mimeinfo.cache"
 fi
 
+# Registered again with the same executable (every start does it), the databases are left as
+# they are; with their file gone, they are made again.
+before="$(stat -c %Y.%y "$XDG_DATA_HOME/mime/globs2")"
+"$root/devtools/install-desktop-entry.sh" "$executable"
+test "$(stat -c %Y.%y "$XDG_DATA_HOME/mime/globs2")" = "$before"
+rm "$XDG_DATA_HOME/mime/globs2"
+"$root/devtools/install-desktop-entry.sh" "$executable"
+grep -q 'application/x-tonvik-practice:\*\.tonvik-practice' "$XDG_DATA_HOME/mime/globs2"
+
 spaced="$home/my bin"
 mkdir -p "$spaced"
 cp "$executable" "$spaced/Tonvik"
