@@ -210,9 +210,7 @@ PluginChainComponent::Row::Row (PluginChainComponent& panel, int slotIndex)
     auto& chain = owner.chain;
     addAndMakeVisible (handle);
 
-    // The mark is the row's alone: the name itself goes on into renames and titles unmarked.
-    nameLabel.setText (chain.getPluginName (slot) + (chain.isCrashed (slot) ? " (crashed)" : ""),
-                       juce::dontSendNotification);
+    nameLabel.setText (chain.getPluginName (slot), juce::dontSendNotification);
     nameLabel.setFont (BarlowFonts::font ("SemiBold", 18.515f));
     nameLabel.setColour (juce::Label::textColourId, LF::textPrimary);
     nameLabel.setBorderSize ({});

@@ -453,7 +453,8 @@ void PluginChainComponent::retryPlaceholder (int slot)
     }
     else
     {
-        const auto reason = RigChainLoader::unavailableReason (description, error);
+        const auto reason =
+            RigChainLoader::unavailableReason (description, error, manager.getFormatManager());
         const auto notInstalled = reason == "Not installed";
         chain.unloadToPlaceholder (slot, notInstalled ? "Not installed" : "Could not load");
         showWarning ("Could not load plugin",

@@ -42,8 +42,6 @@ juce::String chainList (PluginChain& chain, const juce::String& title)
         text << " - " << d.manufacturerName << " " << d.version << " (" << d.pluginFormatName << ")";
         if (chain.isMissing (i))
             text << " [" << chain.getMissingReason (i) << "]";
-        if (chain.isCrashed (i))
-            text << " [crashed]";
         if (chain.isBypassed (i))
             text << " [bypassed]";
         text << crlf << "     " << d.fileOrIdentifier << crlf;
@@ -312,8 +310,6 @@ juce::String MainComponent::feedbackSetupDetails()
                          d.version + " (" + d.pluginFormatName + ")";
             if (chain->isMissing (i))
                 entry << " [missing]";
-            if (chain->isCrashed (i))
-                entry << " [crashed]";
             if (chain->isBypassed (i))
                 entry << " [bypassed]";
             lines.add (entry);

@@ -314,7 +314,8 @@ void MainComponent::runBackgroundStep (int slot, bool keys, const juce::String& 
                 (error.isNotEmpty() ? " (unavailable)" : ""));
         if (error.isNotEmpty())
         {
-            const auto reason = RigChainLoader::unavailableReason (description, error);
+            const auto reason =
+                RigChainLoader::unavailableReason (description, error, pluginManager.getFormatManager());
             chain.unloadToPlaceholder (slot, reason);
             backgroundLoadFailures.add (RigChainLoader::describeUnavailable (description, reason, error));
         }

@@ -112,7 +112,7 @@ TEST_F (ChainPanelTest, RowsShowPlaceholdersLoadingSlotsBypassAndSceneLetters)
     EXPECT_EQ (66, panel().getRow (0)->trailingWidth());
 }
 
-TEST_F (ChainPanelTest, ASlotSilencedForNaNOutputShowsCrashedUntilItsBypassIsToggled)
+TEST_F (ChainPanelTest, ASlotSilencedForNaNOutputKeepsItsNameAndComesBackThroughItsBypass)
 {
     TONVIK_REQUIRE_DISPLAY();
     ASSERT_EQ (juce::String(), add (fx, rigtest::fxState (1.0f)));
@@ -124,9 +124,11 @@ TEST_F (ChainPanelTest, ASlotSilencedForNaNOutputShowsCrashedUntilItsBypassIsTog
     chain().process (buffer, midi, nullptr);
     panel().refresh();
 
-    EXPECT_EQ (juce::String ("Broken (crashed)"), panel().getRow (1)->nameLabel.getText());
-    EXPECT_FALSE (panel().getRow (0)->nameLabel.getText().contains ("crashed"));
-    EXPECT_EQ (juce::String ("Broken"), chain().getPluginName (1)) << "renames start from the plain name";
+    // The chain's notice names it; its row shows no crashed mark.
+    juce::StringArray names;
+    EXPECT_TRUE (chain().takeInvalidOutputNotice (names));
+    EXPECT_EQ (names, juce::StringArray ("Broken"));
+    EXPECT_EQ (juce::String ("Broken"), panel().getRow (1)->nameLabel.getText());
 
     // Switching the plug-in off through its row re-arms it; it stays off, so nothing fails again.
     panel().getRow (1)->powerButton.triggerClick();

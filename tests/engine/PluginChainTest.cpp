@@ -272,19 +272,21 @@ TEST (PluginChain, NonFiniteOutputIsSilencedAndReportedOnce)
     ASSERT_TRUE (chain.takeInvalidOutputNotice (names));
     EXPECT_EQ (names, juce::StringArray ("Broken"));
     EXPECT_FALSE (chain.takeInvalidOutputNotice (names));
-    EXPECT_EQ ((std::vector<bool>{chain.isCrashed (0), chain.isCrashed (1), chain.isCrashed (2),
-                                  chain.isCrashed (3)}),
-               (std::vector<bool>{false, true, false, false}));
+    // The silenced slot has its notice only: the chain keeps no crashed state.
+    juce::StringArray crashed;
+    EXPECT_FALSE (chain.takeCrashNotice (crashed));
+    EXPECT_TRUE (crashed.isEmpty());
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_FALSE (chain.isCrashed (slot)) << slot;
 
     EXPECT_FLOAT_EQ (runConstant (chain, 1.0f), 0.5f) << "later blocks pass the silenced slot by";
     EXPECT_FALSE (chain.takeInvalidOutputNotice (names));
 
     // Toggling the bypass re-arms the slot; it fails again and is reported again.
     chain.setBypassed (1, true);
-    EXPECT_FALSE (chain.isCrashed (1));
     chain.setBypassed (1, false);
     EXPECT_EQ (runConstant (chain, 1.0f), 0.0f);
-    EXPECT_TRUE (chain.isCrashed (1));
+    EXPECT_FALSE (chain.isCrashed (1));
     names.clear();
     ASSERT_TRUE (chain.takeInvalidOutputNotice (names));
     EXPECT_EQ (names, juce::StringArray ("Broken"));

@@ -132,14 +132,18 @@ TEST (RigChainLoader, ReasonsAndSentences)
          "Wrong slot", "Tonvik Test Fx: Add audio effects after the instrument"},
         {"present but failing", present, "The plugin failed while opening", "Could not load",
          "Tonvik Test Fx: The plugin failed while opening"},
-        {"identifier that is no path", lv2Uri, "Could not create plugin", "Could not load",
-         "Gone LV2: Could not create plugin"},
+        {"LV2 plug-in the LV2 world no longer holds", lv2Uri,
+         "Unable to locate plugin with the requested URI", "Not installed",
+         "Gone LV2 is not installed (LV2)"},
+        {"installed LV2 plug-in that fails to open", systemLv2 (guitarixAmp),
+         "The plugin failed while opening", "Could not load",
+         systemLv2 (guitarixAmp).name + ": The plugin failed while opening"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto reason = RigChainLoader::unavailableReason (c.description, c.error);
+        const auto reason = RigChainLoader::unavailableReason (c.description, c.error, formats());
         EXPECT_EQ (reason, c.reason);
         EXPECT_EQ (RigChainLoader::describeUnavailable (c.description, reason, c.error), c.sentence);
     }

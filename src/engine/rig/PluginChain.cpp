@@ -539,12 +539,9 @@ bool PluginChain::takeInvalidOutputNotice (juce::StringArray& names)
     return appended;
 }
 
-bool PluginChain::isCrashed (int index) const
+bool PluginChain::isCrashed (int) const
 {
-    // A plug-in that fails here is not unloaded: it is silenced for invalid output until its
-    // bypass is toggled, and that is the state a user sees as crashed.
-    auto* slot = slotAt (index);
-    return slot != nullptr && slot->invalidOutput.load();
+    return false;
 }
 
 bool PluginChain::takeCrashNotice (juce::StringArray&)

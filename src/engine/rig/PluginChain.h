@@ -88,7 +88,8 @@ public:
 
     // Appends the names of slots newly silenced for non-finite output; true when it added any.
     bool takeInvalidOutputNotice (juce::StringArray& names);
-    // True while the slot is silenced for non-finite output (until its bypass is toggled).
+    // Always false: the chain keeps no crashed state (a slot silenced for invalid output keeps its
+    // own notice above).
     bool isCrashed (int index) const;
     bool takeCrashNotice (juce::StringArray& names);
 

@@ -7,6 +7,21 @@ bool isAudioUnit (const juce::PluginDescription& description)
     return description.pluginFormatName == "AudioUnit";
 }
 
+bool isLv2 (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName == "LV2";
+}
+
+// The LV2 world knows plug-ins by URI, not by file: a plug-in it no longer holds is not installed.
+bool lv2StillExists (const juce::PluginDescription& description,
+                     juce::AudioPluginFormatManager& formatManager)
+{
+    for (auto* format : formatManager.getFormats())
+        if (format->getName() == "LV2")
+            return format->doesPluginStillExist (description);
+    return false;
+}
+
 bool isAbsolutePath (const juce::String& text)
 {
     return juce::File::isAbsolutePath (text);
@@ -80,7 +95,7 @@ Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatMan
         else
         {
             juce::Logger::writeToLog ("Rig loader: " + slot.description.name + ": " + error);
-            result.reason = unavailableReason (slot.description, error);
+            result.reason = unavailableReason (slot.description, error, formatManager);
             result.message = describeUnavailable (slot.description, result.reason, error);
         }
     }
@@ -99,11 +114,17 @@ Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatMan
     return result;
 }
 
-juce::String unavailableReason (const juce::PluginDescription& description, const juce::String& errorText)
+juce::String unavailableReason (const juce::PluginDescription& description, const juce::String& errorText,
+                                juce::AudioPluginFormatManager& formatManager)
 {
     if (isAudioUnit (description))
     {
         if (!audioUnitStillExists (description))
+            return "Not installed";
+    }
+    else if (isLv2 (description))
+    {
+        if (!lv2StillExists (description, formatManager))
             return "Not installed";
     }
     else if (isAbsolutePath (description.fileOrIdentifier) &&
@@ -126,6 +147,8 @@ juce::String describeUnavailable (const juce::PluginDescription& description, co
 
     if (isAudioUnit (description))
         return name + " is not installed (Audio Unit)";
+    if (isLv2 (description))
+        return name + " is not installed (LV2)";
 
     const auto& identifier = description.fileOrIdentifier;
     const auto label = isAbsolutePath (identifier) ? juce::File (identifier).getFileName() : identifier;

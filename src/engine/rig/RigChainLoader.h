@@ -29,8 +29,10 @@ Result appendSlot (PluginChain& chain, juce::AudioPluginFormatManager& formatMan
                    const RigPreset::Slot& slot, const juce::MemoryBlock& state, bool bypassed,
                    const Options& options);
 
-// "Not installed", "Wrong slot" or "Could not load".
-juce::String unavailableReason (const juce::PluginDescription& description, const juce::String& errorText);
+// "Not installed", "Wrong slot" or "Could not load". Whether an LV2 plug-in is still installed is
+// asked of the LV2 world of the formats that create the plug-ins.
+juce::String unavailableReason (const juce::PluginDescription& description, const juce::String& errorText,
+                                juce::AudioPluginFormatManager& formatManager);
 
 juce::String describeUnavailable (const juce::PluginDescription& description, const juce::String& reason,
                                   const juce::String& errorText);
