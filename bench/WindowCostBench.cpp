@@ -117,8 +117,10 @@ struct Side
 {
     std::string name;
     juce::File program;
-    std::string argument; // on its command line, or none
-    Looks settled;        // the window settled after a warm-up start
+    std::string argument;      // on its command line, or none
+    Looks settled;             // the window settled after a warm-up start
+    juce::File home;           // the profile each run starts from (a copy of it)
+    bool hiddenAtRest = false; // the window is minimised before the idle stretch
 };
 
 pid_t spawn (const juce::File& program, const juce::File& home, std::string argument = {})
@@ -194,11 +196,11 @@ struct Run
     std::map<std::string, double> idlePercent;  // of one core, per thread name; "" is the whole process
 };
 
-Run measure (Display* display, const Side& side, const juce::File& homeTemplate, double idleSeconds)
+Run measure (Display* display, const Side& side, double idleSeconds)
 {
     Run run;
     const auto home = juce::File::createTempFile ("window-bench-home");
-    homeTemplate.copyDirectoryTo (home);
+    side.home.copyDirectoryTo (home);
     const auto start = Clock::now();
     const auto pid = spawn (side.program, home, side.argument);
     if (pid <= 0)
@@ -218,6 +220,17 @@ Run measure (Display* display, const Side& side, const juce::File& homeTemplate,
         if (waitpid (pid, nullptr, WNOHANG) == pid)
             break;
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    if (run.startupMs >= 0.0 && idleSeconds > 0.0 && side.hiddenAtRest)
+    {
+        const auto window = viewableWindow (display, pid);
+        XIconifyWindow (display, window, DefaultScreen (display));
+        XSync (display, False);
+        const auto asked = Clock::now();
+        while (viewableWindow (display, pid) != 0 && Clock::now() - asked < std::chrono::seconds (5))
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (viewableWindow (display, pid) != 0)
+            idleSeconds = 0.0; // not hidden: no figure rather than a wrong one
     }
     if (run.startupMs >= 0.0 && idleSeconds > 0.0)
     {
@@ -241,10 +254,10 @@ Run measure (Display* display, const Side& side, const juce::File& homeTemplate,
     home.deleteRecursively();
     return run;
 }
-Looks settledLooks (Display* display, const Side& side, const juce::File& homeTemplate)
+Looks settledLooks (Display* display, const Side& side)
 {
     const auto home = juce::File::createTempFile ("window-bench-home");
-    homeTemplate.copyDirectoryTo (home);
+    side.home.copyDirectoryTo (home);
     const auto pid = spawn (side.program, home, side.argument);
     Looks looks;
     const auto started = Clock::now();
@@ -281,11 +294,25 @@ int main (int argc, char** argv)
     XSync (display, False);
     const auto folder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    constexpr int numSides = 3;
+    // The last two sides play a three-plug-in rig (guitarix's amp, cabinet and stereo delay) with
+    // the window shown and with it minimised: at rest, showing the rig should cost little more.
+    constexpr int numSides = 5, rigShown = 3, rigHidden = 4;
     Side sides[numSides] = {
-        {"Tonvik", folder.getChildFile ("Tonvik"), {}, {}},
-        {"bare JUCE window", folder.getChildFile ("tonvik_bare_window"), {}, {}},
-        {"bare JUCE window with a JACK client", folder.getChildFile ("tonvik_bare_window"), "--audio", {}}};
+        {"Tonvik", folder.getChildFile ("Tonvik"), {}, {}, {}, false},
+        {"bare JUCE window", folder.getChildFile ("tonvik_bare_window"), {}, {}, {}, false},
+        {"bare JUCE window with a JACK client",
+         folder.getChildFile ("tonvik_bare_window"),
+         "--audio",
+         {},
+         {},
+         false},
+        {"Tonvik with a three-plug-in rig", folder.getChildFile ("Tonvik"), {}, {}, {}, false},
+        {"Tonvik with a three-plug-in rig, window minimised",
+         folder.getChildFile ("Tonvik"),
+         {},
+         {},
+         {},
+         false}};
     for (const auto& side : sides)
         if (!side.program.existsAsFile())
         {
@@ -314,11 +341,33 @@ int main (int argc, char** argv)
                 std::printf ("Could not choose the JACK device in %s\n",
                              library.getFullPathName().toRawUTF8());
     }
+    const auto rigTemplate = juce::File::createTempFile ("window-bench-rig-template");
+    homeTemplate.copyDirectoryTo (rigTemplate);
+    const auto slot = [] (const char* name, const char* uri, int channels)
+    {
+        return juce::String ("<SLOT bypassed=\"0\" displayName=\"") + name +
+               "\" midiRouted=\"0\" scenesEnabled=\"1\"><PLUGIN name=\"" + name +
+               "\" format=\"LV2\" file=\"" + uri + "\" numInputs=\"" + juce::String (channels) +
+               "\" numOutputs=\"" + juce::String (channels) + "\"/></SLOT>";
+    };
+    for (const auto& library : rigTemplate.findChildFiles (juce::File::findFiles, true, "presets.xml"))
+        if (!library.getSiblingFile ("last_session.xml")
+                 .replaceWithText (
+                     "<SESSION version=\"1\" outputMuted=\"0\" selectedPreset=\"\"><PRESET name=\"\">" +
+                     slot ("GxAmplifier-X", "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX", 1) +
+                     slot ("GxCabinet", "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET", 1) +
+                     slot ("GxDelay-Stereo",
+                           "http://guitarix.sourceforge.net/plugins/gx_delay_stereo#_delay_stereo", 2) +
+                     "</PRESET></SESSION>"))
+            std::printf ("Could not write the rig in %s\n", library.getFullPathName().toRawUTF8());
+    for (int s = 0; s < numSides; ++s)
+        sides[s].home = s >= rigShown ? rigTemplate : homeTemplate;
+    sides[rigHidden].hiddenAtRest = true;
 
     // Each side once more as it is measured, to see its window settled (and to warm both alike).
     for (auto& side : sides)
     {
-        side.settled = settledLooks (display, side, homeTemplate);
+        side.settled = settledLooks (display, side);
         if (!side.settled.valid())
         {
             std::printf ("%s showed no window\n", side.name.c_str());
@@ -341,7 +390,10 @@ int main (int argc, char** argv)
         for (int k = 0; k < numSides; ++k)
         {
             const auto s = (i + k) % numSides; // which side goes first rotates
-            const auto run = measure (display, sides[s], homeTemplate, i < idleRuns ? idleSeconds : 0.0);
+            // The rig's two sides are there for their rest: they start only in the idle rounds.
+            if (s >= rigShown && i >= idleRuns)
+                continue;
+            const auto run = measure (display, sides[s], i < idleRuns ? idleSeconds : 0.0);
             if (run.viewableMs >= 0.0)
                 viewable[s].push_back (run.viewableMs);
             if (run.startupMs >= 0.0)
@@ -395,7 +447,10 @@ int main (int argc, char** argv)
                               "Tonvik at most 2 % of one core");
     benchfigures::printRatio ("Idle CPU Tonvik / bare JUCE window with a JACK client",
                               ratios (idle[0], idle[2]));
+    benchfigures::printRatio ("Idle CPU with a three-plug-in rig, window shown / minimised",
+                              ratios (idle[rigShown], idle[rigHidden]), "at most 1.5");
     homeTemplate.deleteRecursively();
+    rigTemplate.deleteRecursively();
     XCloseDisplay (display);
     return 0;
 }
