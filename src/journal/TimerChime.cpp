@@ -6,8 +6,8 @@ void TimerChime::prepare (double sampleRate, int, int)
 {
     // The default rounding mode rounds ties to even.
     lengthSamples = sampleRate > 0.0 ? (int)std::nearbyint (lengthSeconds * sampleRate) : 0;
-    bell.setSize (1, juce::jmax (lengthSamples, 1));
-    bell.clear();
+    samples.setSize (1, juce::jmax (lengthSamples, 1));
+    samples.clear();
     position = -1;
     if (lengthSamples == 0)
         return;
@@ -27,13 +27,13 @@ void TimerChime::prepare (double sampleRate, int, int)
         }
         const auto attack = juce::jmin (400.0 * t, 1.0);
         const auto release = juce::jmin ((double)(lengthSamples - i) / (0.02 * sampleRate), 1.0);
-        bell.setSample (0, i, (float)(release * attack * s * 0.5));
+        samples.setSample (0, i, (float)(release * attack * s * 0.5));
     }
 }
 
 void TimerChime::mixInto (float* const* channels, int numChannels, int numSamples, const Transport&)
 {
-    if (startRequested.exchange (false, std::memory_order_acq_rel))
+    if (startFlag.exchange (false, std::memory_order_acq_rel))
         position = 0;
     if (channels == nullptr || position < 0 || position >= lengthSamples)
         return;
@@ -41,7 +41,7 @@ void TimerChime::mixInto (float* const* channels, int numChannels, int numSample
     const auto count = juce::jmin (numSamples, lengthSamples - position);
     for (int c = 0; c < numChannels; ++c)
         if (channels[c] != nullptr)
-            juce::FloatVectorOperations::addWithMultiply (channels[c], bell.getReadPointer (0, position),
+            juce::FloatVectorOperations::addWithMultiply (channels[c], samples.getReadPointer (0, position),
                                                           0.5f, count);
     position += count;
     if (position >= lengthSamples)

@@ -19,11 +19,11 @@ public:
                   const Transport& transport) override;
 
     // Any thread.
-    void ring() { startRequested.store (true, std::memory_order_release); }
+    void trigger() { startFlag.store (true, std::memory_order_release); }
 
 private:
-    juce::AudioBuffer<float> bell;
+    juce::AudioBuffer<float> samples;
     int lengthSamples = 0; // 0 until prepared at a usable rate: silent
-    std::atomic<bool> startRequested{false};
+    std::atomic<bool> startFlag{false};
     int position = -1; // -1: silent
 };

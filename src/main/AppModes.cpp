@@ -266,7 +266,7 @@ void AppModes::wirePracticePage (PracticeComponent& page)
         transport.setTimeSignature (numerator, denominator);
         host.syncMetronomePanel();
     };
-    page.onTimerChime = [this] { main.getAudioEngine().timerChime.ring(); };
+    page.onTimerChime = [this] { main.getAudioEngine().timerChime.trigger(); };
 }
 
 void AppModes::onLoadedSongChanged (const juce::String& songId)

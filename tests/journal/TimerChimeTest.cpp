@@ -19,11 +19,11 @@ std::pair<std::vector<float>, std::vector<float>> mixBell (TimerChime& chime, in
 {
     std::vector<float> left ((size_t)length), right ((size_t)length);
     Transport transport;
-    chime.ring();
+    chime.trigger();
     for (int at = 0; at + block <= length; at += block)
     {
         if (at == retriggerAt)
-            chime.ring();
+            chime.trigger();
         float* channels[] = {left.data() + at, right.data() + at};
         chime.mixInto (channels, 2, block, transport);
     }

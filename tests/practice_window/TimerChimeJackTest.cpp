@@ -32,7 +32,7 @@ TEST_F (TimerChimeJackTest, TimerEndSoundsTheChimeOnTheOutput)
     p.onTimerChime = [&]
     {
         ++chimes;
-        engine.timerChime.ring();
+        engine.timerChime.trigger();
     };
 
     ASSERT_TRUE (clickAt (p.journalButton.getScreenBounds().getCentre()));
