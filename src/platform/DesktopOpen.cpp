@@ -30,27 +30,26 @@ bool hasNul (const juce::String& text)
     return std::strlen (text.toRawUTF8()) != text.getNumBytesAsUTF8();
 }
 
-bool hasParentStep (const juce::String& text)
-{
-    return text.contains ("..");
-}
-
 // A ".." segment of the link's path (also written with %2E) climbs out of the page's folder. The
 // host may not hold ".." either; in the query and the fragment dots are only text.
-bool hasParentSegment (const juce::String& link)
+bool linkHasParentSegment (const juce::String& link)
 {
     const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
     const auto beforeQuery =
         rest.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
     const auto host = beforeQuery.upToFirstOccurrenceOf ("/", false, false);
-    if (host.contains (".."))
-        return true;
-    for (const auto& segment : juce::StringArray::fromTokens (beforeQuery.substring (host.length()), "/", ""))
-        if (segment.replace ("%2e", ".", true) == "..")
+    return host.contains ("..") ||
+           hasParentSegment (beforeQuery.substring (host.length()).replace ("%2e", ".", true));
+}
+} // namespace
+
+bool hasParentSegment (const juce::String& path)
+{
+    for (const auto& segment : juce::StringArray::fromTokens (path, "/", ""))
+        if (segment == "..")
             return true;
     return false;
 }
-} // namespace
 
 bool openLink (const juce::String& link)
 {
@@ -70,7 +69,7 @@ juce::String checkWebPage (const juce::String& link)
         return "Only web pages (http:// or https://) can be opened.";
     if (hasNul (link) || hasShellCharacters (link, true) || link.containsChar (' '))
         return "This link holds characters that are not allowed in a web address, so it was not opened.";
-    if (hasParentSegment (link))
+    if (linkHasParentSegment (link))
         return "This link steps out of its folder with \"..\", so it was not opened.";
     const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
     if (rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false).isEmpty())
@@ -81,7 +80,7 @@ juce::String checkWebPage (const juce::String& link)
 juce::String checkDocument (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (path.isEmpty() || hasNul (path) || hasShellCharacters (path, false) || hasParentStep (path))
+    if (path.isEmpty() || hasNul (path) || hasShellCharacters (path, false) || hasParentSegment (path))
         return "This file name holds characters that are not allowed, so it was not opened.";
     if (!file.existsAsFile() || file.isSymbolicLink())
         return "This file no longer exists, so it was not opened.";

@@ -16,6 +16,8 @@ bool reveal (const juce::File& item);
 // sentence to show the user.
 juce::String checkWebPage (const juce::String& link);
 juce::String checkDocument (const juce::File& file);
+// True when ".." stands as a whole segment of the path; dots inside a name ("Wait....pdf") are text.
+bool hasParentSegment (const juce::String& path);
 // Open an http/https page, or an existing regular file with its default application; error
 // (optional) receives the refusal or a failure to start.
 bool openWebPage (const juce::String& link, juce::String* error = nullptr);

@@ -270,7 +270,7 @@ bool PracticeComponent::openPdfFile()
         return false;
     };
     if (s->pdf.isEmpty() || s->pdf.startsWith ("\\\\") || s->pdf.startsWith ("//") ||
-        s->pdf.contains ("..") || !juce::File::isAbsolutePath (s->pdf))
+        DesktopOpen::hasParentSegment (s->pdf) || !juce::File::isAbsolutePath (s->pdf))
         return fail();
     const juce::File file (s->pdf);
     if (file.isSymbolicLink() || !file.existsAsFile() || !file.hasFileExtension ("pdf") || file.getSize() < 5)

@@ -161,6 +161,9 @@ TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
     good.createSymbolicLink (link, true);
     const auto shelly = folder.getChildFile ("a;b`x`.pdf");
     shelly.replaceWithText ("%PDF-1.7\nbody");
+    const auto dotted = folder.getChildFile ("Wait...").getChildFile ("Wait....pdf");
+    dotted.getParentDirectory().createDirectory();
+    dotted.replaceWithText ("%PDF-1.7\nbody");
     const struct
     {
         juce::String path;
@@ -168,7 +171,8 @@ TEST_F (PracticeWindowTest, LinksOpenThroughTheOpenersAndCountAsPractice)
     } pdfs[] = {{good.getFullPathName(), true},    {notPdf.getFullPathName(), false},
                 {tiny.getFullPathName(), false},   {fake.getFullPathName(), false},
                 {link.getFullPathName(), false},   {"//server/share/solo.pdf", false},
-                {shelly.getFullPathName(), false}, {folder.getFullPathName() + "/../tabs/solo.PDF", false}};
+                {shelly.getFullPathName(), false}, {folder.getFullPathName() + "/../tabs/solo.PDF", false},
+                {dotted.getFullPathName(), true}};
     for (const auto& d : pdfs)
     {
         SCOPED_TRACE (d.path);
