@@ -127,7 +127,9 @@ void MainComponent::restoreLastSession()
     CrashReporter::note ("Restoring last session");
     if (shell.beginRestore)
         shell.beginRestore();
-    restoreMarkerOpen = startupPending;
+    // Outside start-up the chain loads here and now, so the marker closes right after; at start-up
+    // it stays open until the last deferred plug-in has loaded.
+    restoreMarkerOpen = true;
 
     juce::StringArray unavailable;
     replaceChainFromPreset (rig, unavailable);

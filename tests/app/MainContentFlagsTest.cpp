@@ -1,7 +1,9 @@
 // The main window's content keeps the tool panels' state in the profile's interface preferences.
+#include "app/CrashRecovery.h"
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
 #include "main/MainComponent.h"
+#include "storage/UserProfileManager.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tool_panels/TunerComponent.h"
@@ -98,4 +100,23 @@ TEST_F (MainContentFlagsTest, MetronomeTempoSoundAndLevelSurviveARestart)
     engine.getTransport().setBpm (60.0);
     main->reloadActiveProfile();
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 140.0);
+}
+
+TEST_F (MainContentFlagsTest, AProfileReloadLeavesNoSessionLoadForTheNextStartToBlame)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    MainWindow window;
+    bool finished = false;
+    window.beginStartup ([&] { finished = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return finished; }, 20000));
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    ASSERT_FALSE (CrashRecovery::restoreWasInterrupted());
+    main->persistActiveProfile();
+    ASSERT_TRUE (UserProfileManager::currentDirectory().getChildFile ("last_session.xml").existsAsFile());
+
+    // Restoring a backup reloads the profile's session; a crash later in this run must not read
+    // at the next start as one while loading the session.
+    main->reloadActiveProfile();
+    EXPECT_FALSE (CrashRecovery::restoreWasInterrupted());
 }
