@@ -3,11 +3,49 @@
 #include "engine/PluginManager.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "platform/DesktopOpen.h"
 
 namespace
 {
 // Scanned in this order; a format this build does not host is left out.
 const char* const scanOrder[] = {"VST3", "LV2"};
+
+// The list's own table model, except that a popup click on a row shows the row's menu through the
+// panel (for its safe "Show folder" item) instead of the framework's.
+class RowMenuModel : public juce::TableListBoxModel
+{
+public:
+    RowMenuModel (juce::TableListBoxModel& listModel, std::function<void (int row)> rowMenu)
+        : original (listModel), showRowMenu (std::move (rowMenu))
+    {
+    }
+
+    int getNumRows() override { return original.getNumRows(); }
+    void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override
+    {
+        original.paintRowBackground (g, row, width, height, selected);
+    }
+    void paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected) override
+    {
+        original.paintCell (g, row, column, width, height, selected);
+    }
+    void cellClicked (int row, int column, const juce::MouseEvent& e) override
+    {
+        if (!e.mods.isPopupMenu())
+            original.cellClicked (row, column, e);
+        else if (juce::isPositiveAndBelow (row, getNumRows()))
+            showRowMenu (row);
+    }
+    void deleteKeyPressed (int row) override { original.deleteKeyPressed (row); }
+    void sortOrderChanged (int column, bool forwards) override
+    {
+        original.sortOrderChanged (column, forwards);
+    }
+
+private:
+    juce::TableListBoxModel& original;
+    std::function<void (int row)> showRowMenu;
+};
 } // namespace
 
 PluginListPanel::PluginListPanel (PluginManager& pluginManager)
@@ -17,6 +55,23 @@ PluginListPanel::PluginListPanel (PluginManager& pluginManager)
 {
     list.setOptionsButtonText ("OPTIONS");
     list.getOptionsButton().getProperties().set (PropertyKeys::dropdown, true);
+    list.getOptionsButton().onClick = [this]
+    {
+        withSafeReveal (list.createOptionsMenu(), list.getTableListBox().getSelectedRow())
+            .showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (list).withTargetComponent (
+                list.getOptionsButton()));
+    };
+    if (auto* listModel = list.getTableListBox().getModel())
+    {
+        rowMenuModel = std::make_unique<RowMenuModel> (
+            *listModel,
+            [this] (int row)
+            {
+                withSafeReveal (list.createMenuForRow (row), row)
+                    .showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (list));
+            });
+        list.getTableListBox().setModel (rowMenuModel.get());
+    }
     addAndMakeVisible (list);
 
     scanButton.setTooltip ("Scan for new or updated plugins: your VST3 folders, then the LV2 plugins "
@@ -111,6 +166,24 @@ void PluginListPanel::nameFolderDialog (const juce::String& formatName)
     dialog->setLookAndFeel (&getLookAndFeel());
     dialog->setName ("Scan for " + formatName + " plugins");
     dialog->setMessage ("Tonvik looks for " + formatName + " plugins in these folders.");
+}
+
+juce::PopupMenu PluginListPanel::withSafeReveal (juce::PopupMenu menu, int row) const
+{
+    // The framework reveals the folder through /bin/sh, where a crafted file name would run as a
+    // command; the desktop's file manager is started without a shell instead.
+    const auto types = manager.getKnownPluginList().getTypes();
+    const auto path =
+        juce::isPositiveAndBelow (row, types.size()) ? types[row].fileOrIdentifier : juce::String();
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    for (juce::PopupMenu::MenuItemIterator item (menu, true); item.next();)
+        if (item.getItem().text.startsWith ("Show folder containing"))
+            item.getItem().action = [file]
+            {
+                if (file.exists())
+                    DesktopOpen::reveal (file);
+            };
+    return menu;
 }
 
 juce::PluginDescription PluginListPanel::selectedPlugin() const

@@ -34,9 +34,12 @@ private:
     void timerCallback() override;
     void startNextQueuedScan();
     void nameFolderDialog (const juce::String& formatName);
+    juce::PopupMenu withSafeReveal (juce::PopupMenu menu, int row) const;
 
     PluginManager& manager;
     juce::AudioPluginFormatManager& formats;
+    // Made after the list, and destroyed after it: the list's table points to it.
+    std::unique_ptr<juce::TableListBoxModel> rowMenuModel;
     juce::PluginListComponent list;
     juce::TextButton scanButton{"SCAN FOR PLUGINS"};
     juce::ComboBox bothFormatsBox;

@@ -4,6 +4,7 @@
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
+#include "main/MainHarness.h"
 #include "main/PluginListPanel.h"
 #include "support/PointerInput.h"
 #include "support/TestSupport.h"
@@ -179,6 +180,100 @@ TEST_F (PluginListPanelTest, OptionsOpensItsMenuAndEachFolderDialogNamesItsForma
             [&] { return juce::Component::getCurrentlyModalComponent() != dialog; }, 3000));
     }
     EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return !panel->isScanning(); }, 3000));
+    window.reset();
+    panel->setLookAndFeel (nullptr);
+}
+
+// "Show folder containing..." in both menus opens the plug-in's folder with the file manager,
+// never through a shell: a folder whose name holds a command reaches the opener as it is. A
+// stand-in xdg-open writes down what it was given.
+TEST_F (PluginListPanelTest, ShowFolderHandsTheWholeFolderToTheOpenerFromBothMenus)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto bin = home.getChildFile ("bin");
+    const auto opened = home.getChildFile ("opened.txt");
+    ASSERT_TRUE (bin.createDirectory());
+    // Written by another process: a file this process wrote can still be open for writing in a
+    // child forked meanwhile, and the kernel refuses to run it ("text file busy").
+    juce::ChildProcess writer;
+    const auto out = opened.getFullPathName();
+    ASSERT_TRUE (writer.start (juce::StringArray{"sh", "-c",
+                                                 "printf '%s\\n' '#!/bin/sh' 'printf %s \"$1\" > \"" + out +
+                                                     ".part\" && mv \"" + out + ".part\" \"" + out +
+                                                     "\"' > \"$0\" && chmod +x \"$0\"",
+                                                 bin.getChildFile ("xdg-open").getFullPathName()}));
+    ASSERT_TRUE (writer.waitForProcessToFinish (10000));
+    struct PathFirst
+    {
+        explicit PathFirst (const juce::File& folder)
+        {
+            setenv ("PATH", (folder.getFullPathName() + ":" + old).toRawUTF8(), 1);
+        }
+        ~PathFirst() { setenv ("PATH", old.toRawUTF8(), 1); }
+        const juce::String old{getenv ("PATH")};
+    } pathFirst (bin);
+
+    {
+        juce::ChildProcess standIn;
+        ASSERT_TRUE (standIn.start (juce::StringArray{"xdg-open", "probe"}, 0));
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&] { return opened.existsAsFile() && opened.loadFileAsString() == "probe"; }, 5000))
+            << "the stand-in opener does not run";
+        ASSERT_TRUE (opened.deleteFile());
+    }
+
+    // A shell would run the command in the name and hand over "Plug-ran-ins".
+    const auto folder = home.getChildFile ("Plug-$(echo ran)-ins");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Crafted.vst3").replaceWithText ("x"));
+    auto crafted = described ("Crafted", "Someone Else");
+    crafted.fileOrIdentifier = folder.getChildFile ("Crafted.vst3").getFullPathName();
+    manager->getKnownPluginList().addType (crafted);
+    auto& table = panel->getListComponent().getTableListBox();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return table.getNumRows() == 4; }, 3000))
+        << "three plug-ins, one failed file";
+    CorvaleLookAndFeel laf;
+    panel->setLookAndFeel (&laf);
+    auto window = tonvik::test::openTestWindow (*panel, false, {60, 60});
+    // Rows are chosen once the window shows: showing sorts the table again and drops the selection.
+    const auto row = rowOf ("Crafted");
+    ASSERT_GE (row, 0);
+    select (row);
+    ASSERT_EQ (panel->selectedPlugin().name, "Crafted");
+    auto menuRow = [] (const juce::String& text) -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
+                if (auto* item = findChildWhere<juce::Component> (
+                        *menu,
+                        [&] (juce::Component& c)
+                        {
+                            auto* handler = c.getAccessibilityHandler();
+                            return c.isShowing() && handler != nullptr && handler->getTitle() == text;
+                        }))
+                    return item;
+        return nullptr;
+    };
+    auto openedFolder = [&]
+    { return opened.existsAsFile() && opened.loadFileAsString() == folder.getFullPathName(); };
+
+    auto& options = panel->getListComponent().getOptionsButton();
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (options));
+    ASSERT_TRUE (tonvik::test::clickAt (options.getScreenBounds().getCentre()));
+    EXPECT_TRUE (tonvik::test::chooseMenuRow (
+        [&] { return menuRow ("Show folder containing selected plug-in"); }, openedFolder))
+        << opened.loadFileAsString();
+    ASSERT_TRUE (opened.deleteFile());
+
+    const auto rowOnScreen = table.localAreaToGlobal (table.getRowPosition (row, true)).getCentre();
+    ASSERT_TRUE (tonvik::test::clickAt (rowOnScreen, 3));
+    EXPECT_TRUE (tonvik::test::chooseMenuRow ([&] { return menuRow ("Show folder containing plug-in"); },
+                                              openedFolder))
+        << opened.loadFileAsString();
+
+    juce::PopupMenu::dismissAllActiveMenus();
     window.reset();
     panel->setLookAndFeel (nullptr);
 }
