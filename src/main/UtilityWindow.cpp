@@ -1,6 +1,7 @@
 #include "main/UtilityWindow.h"
 
 #include "look/CorvaleLookAndFeel.h"
+#include "look/WindowFocus.h"
 #include "look/WindowManagerFrame.h"
 
 std::unique_ptr<UtilityWindow> UtilityWindow::create (const juce::String& title, juce::Component* content,
@@ -49,6 +50,7 @@ void UtilityWindow::parentHierarchyChanged()
 void UtilityWindow::closeButtonPressed()
 {
     setVisible (false);
+    WindowFocus::returnHome (this);
     if (onClose)
         onClose();
 }
@@ -58,7 +60,10 @@ bool UtilityWindow::escapeKeyPressed()
     // One way out: whatever the close button does on hiding, Escape does too, unless the window
     // keeps that for its close button.
     if (escapeOnlyHides)
+    {
         setVisible (false);
+        WindowFocus::returnHome (this);
+    }
     else
         closeButtonPressed();
     return true;

@@ -154,6 +154,29 @@ TEST_F (AppCommandMenuTest, CtrlZUndoesInTheMainWindowRightAfterCtrlWClosedAPlug
     EXPECT_TRUE (pumpUntil ([&] { return chain.getNumPlugins() == 3; }, 5000));
 }
 
+// Escape in a utility window hides it and hands the keyboard to the main window, not to the
+// side window behind it.
+TEST_F (AppCommandMenuTest, EscapeInAUtilityWindowGivesTheKeyboardBackToTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildWithMenu();
+    main().openWelcome();
+    UtilityWindow* welcome = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return (welcome = main().getWelcomeWindow()) != nullptr &&
+                   tonvik::test::hasServerFocus (*welcome);
+        },
+        5000));
+    main().openSettings();
+    UtilityWindow* settings = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (settings = shownUtilityWindow ("Settings")) != nullptr; }, 5000));
+    ASSERT_TRUE (
+        tonvik::test::pressKeyIntoWindowUntil (*settings, "Escape", [&] { return !settings->isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000))
+        << "the keyboard comes back to the main window";
+}
+
 TEST_F (AppCommandMenuTest, TheLogoOpensViewWindowAndHelpAndTheGuideOpensFromHelp)
 {
     TONVIK_REQUIRE_DISPLAY();
