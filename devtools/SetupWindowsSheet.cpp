@@ -123,7 +123,11 @@ bool pluginManagerSheets (const juce::File& folder)
     for (auto* step : {"VST3", "LV2"})
     {
         juce::AlertWindow* folders = nullptr;
-        if (!waitFor ([&] { return (folders = modalAlert ("Select folders to scan...")) != nullptr; }, 5000))
+        if (!waitFor (
+                [&] {
+                    return (folders = modalAlert ("Scan for " + juce::String (step) + " plugins")) != nullptr;
+                },
+                5000))
         {
             std::cerr << "No folder dialog for " << step << "\n";
             return false;

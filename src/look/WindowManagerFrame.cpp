@@ -137,6 +137,8 @@ void keepPlaceAtNextShow (juce::Component& window)
     hints->flags |= USPosition;
     XSetWMNormalHints (display, handle, hints);
     XFree (hints);
-    XFlush (display);
+    // This is a connection of its own: the hint must have reached the server before JUCE's own
+    // connection maps the window, or the window manager may place it without the hint.
+    XSync (display, False);
 }
 } // namespace WindowManagerFrame

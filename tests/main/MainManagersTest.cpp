@@ -269,9 +269,17 @@ TEST_F (MainManagersTest, ThePresetManagerReopensWhereItWasClosed)
     const auto onServer = [&] { return WindowManagerFrame::serverPositionOf (*window); };
     const auto id = juce::String ((juce::pointer_sized_uint)window->getPeer()->getNativeHandle());
     const auto before = onServer();
-    ASSERT_TRUE (tonvik::test::xdotool ({"windowmove", "--sync", id, "37", "53"}));
-    ASSERT_TRUE (
-        pumpUntil ([&] { return onServer() != before && window->getScreenPosition() == *onServer(); }, 5000));
+    // A move that reaches the window manager before it has finished placing the new window is
+    // undone by that placement: the move is asked again until it holds once the window settled.
+    const auto moved = [&] { return onServer() != before && window->getScreenPosition() == *onServer(); };
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ASSERT_TRUE (tonvik::test::xdotool ({"windowmove", id, "37", "53"}));
+        pumpUntil (moved, 2000);
+        if (tonvik::test::waitUntilSettled (*window) && moved())
+            break;
+    }
+    ASSERT_TRUE (moved());
     const auto left = onServer();
 
     for (int reopening = 0; reopening < 2; ++reopening)
