@@ -11,27 +11,6 @@
 
 namespace
 {
-// The top-level item of an open popup menu (or of an open submenu) whose title is the text.
-juce::Component* menuItemTitled (const juce::String& text)
-{
-    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
-    {
-        if (auto* handler = c.getAccessibilityHandler();
-            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem &&
-            handler->getTitle() == text && c.isShowing())
-            return &c;
-        for (auto* child : c.getChildren())
-            if (auto* found = search (*child))
-                return found;
-        return nullptr;
-    };
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = search (*desktop.getComponent (i)))
-            return found;
-    return nullptr;
-}
-
 bool menuOpen()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
@@ -297,9 +276,9 @@ TEST_F (PracticeWindowTest, SongsWithDotsInTheTitleOpenTheirLessonTabAndWebLoope
     ASSERT_NE (row, nullptr);
     ASSERT_TRUE (clickAt (row->getScreenBounds().getCentre(), 3));
     ASSERT_TRUE (tonvik::test::pumpUntil (menuOpen, 3000));
-    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Web loops"); }, []
-                                              { return menuItemTitled ("Open in Web Looper") != nullptr; }));
-    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuItemTitled ("Open in Web Looper"); },
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return findMenuItem ("Web loops"); },
+                                              [] { return findMenuItem ("Open in Web Looper") != nullptr; }));
+    ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return findMenuItem ("Open in Web Looper"); },
                                               [&] { return xdgOpen.links().size() >= 4; }));
     ASSERT_TRUE (xdgOpen.waitForLinks (4));
 
@@ -338,7 +317,7 @@ TEST_F (PracticeWindowTest, SongsWithDotsInTheTitleOpenTheirLessonTabAndWebLoope
     ASSERT_TRUE (xdgOpen.waitForLinks (6));
     view.showSongActions (2, 0, &view.list);
     ASSERT_TRUE (
-        tonvik::test::pumpUntil ([] { return menuItemTitled ("Open in Web Looper") != nullptr; }, 3000));
+        tonvik::test::pumpUntil ([] { return findMenuItem ("Open in Web Looper") != nullptr; }, 3000));
     ASSERT_TRUE (xdotool ({"key", "--delay", "80", "Down", "Down", "Return"}));
     ASSERT_TRUE (xdgOpen.waitForLinks (7));
     const auto all = xdgOpen.links();
@@ -387,9 +366,9 @@ TEST_F (PracticeWindowTest, CtrlClickOnLinkControlsOpensTheLinkMenuNotTheLink)
         ASSERT_TRUE (control.isShowing());
         ASSERT_TRUE (clickAt (control.getScreenBounds().getCentre(), 1, true));
         ASSERT_TRUE (tonvik::test::pumpUntil (menuOpen, 3000));
-        ASSERT_TRUE (menuItemTitled ("Remove tab / PDF file") != nullptr ||
-                     menuItemTitled ("Remove lesson link") != nullptr ||
-                     menuItemTitled ("Remove tab link") != nullptr);
+        ASSERT_TRUE (findMenuItem ("Remove tab / PDF file") != nullptr ||
+                     findMenuItem ("Remove lesson link") != nullptr ||
+                     findMenuItem ("Remove tab link") != nullptr);
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (tonvik::test::pumpUntil ([] { return !menuOpen(); }, 3000));
         EXPECT_EQ (opened, 0);

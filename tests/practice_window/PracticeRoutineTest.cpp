@@ -13,27 +13,6 @@ namespace
 {
 using tonvik::test::pumpUntil;
 
-// The item of an open popup menu whose accessible title is the text.
-juce::Component* findMenuItem (const juce::String& text)
-{
-    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
-    {
-        if (auto* handler = c.getAccessibilityHandler();
-            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem &&
-            handler->getTitle() == text)
-            return &c;
-        for (auto* child : c.getChildren())
-            if (auto* found = search (*child))
-                return found;
-        return nullptr;
-    };
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = search (*desktop.getComponent (i)))
-            return found;
-    return nullptr;
-}
-
 // Chooses the open menu's item with the real pointer until what it does shows.
 bool chooseMenuItem (const juce::String& text, std::function<bool()> arrived)
 {

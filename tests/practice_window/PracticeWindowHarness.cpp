@@ -135,3 +135,23 @@ juce::Point<int> PracticeWindowTest::waveformPoint (double seconds, int y)
     auto& wave = *component->waveform;
     return wave.localPointToGlobal (juce::Point<int> (juce::roundToInt (wave.xOf (seconds)), y));
 }
+
+juce::Component* findMenuItem (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (auto* handler = c.getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem &&
+            handler->getTitle() == text && c.isShowing())
+            return &c;
+        for (auto* child : c.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = search (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}

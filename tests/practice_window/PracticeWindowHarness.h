@@ -12,6 +12,9 @@ using tonvik::test::clickAt;
 using tonvik::test::dragFromTo;
 using tonvik::test::xdotool;
 
+// The showing item of an open popup menu whose accessible title is the text, or null.
+juce::Component* findMenuItem (const juce::String& text);
+
 // The Practice window in its own top-level window on the test display, over a practice library
 // and setlists written into the test's profile folder.
 class PracticeWindowTest : public TempHomeTest
