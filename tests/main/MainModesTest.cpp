@@ -321,6 +321,9 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
     ASSERT_TRUE (moveBy (-20));
     ASSERT_TRUE (pumpUntil (docked, 5000)) << outerOf (*jam).toString();
     EXPECT_EQ (modes.getDocking().dock (Which::jam).side, -1);
+    // Until the docking has seen the window arrive at its place, a move is taken for the window
+    // manager's and undone; a user's next drag comes later than that.
+    ASSERT_TRUE (pumpUntil ([&] { return modes.getDocking().dock (Which::jam).arrived; }, 5000));
 
     // Dropped 200 px away, it stays where it was put and no longer follows the main window.
     ASSERT_TRUE (moveBy (-200));
@@ -329,7 +332,11 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
             return modes.getDocking().dock (Which::jam).side == 0 &&
                    !modes.getDocking().dock (Which::jam).pending;
         },
-        5000));
+        5000))
+        << "side " << modes.getDocking().dock (Which::jam).side << ", pending "
+        << modes.getDocking().dock (Which::jam).pending << ", jam at " << outerOf (*jam).toString()
+        << ", main " << window->getScreenBounds().toString() << ", held "
+        << MainComponent::isMouseButtonHeld();
     const auto freeAt = jam->getScreenPosition();
     window->setTopLeftPosition (1000, 60);
     ASSERT_TRUE (
