@@ -153,32 +153,25 @@ void MainComponent::restoreLastSession()
     setCurrentPresetIndex (current);
     loadingPreset = false;
 
-    juce::WeakReference<MainComponent> weak (this);
+    // The notices run only while this component exists.
     if (!unavailable.isEmpty())
         showOnceOnScreen (
-            this,
-            [weak, unavailable]
-            {
-                if (weak != nullptr)
-                    weak->showUnavailableBox (unavailable);
-            },
-            100);
+            this, [this, unavailable] { showUnavailableBox (unavailable); }, 100);
     if (!crashDisabled.isEmpty())
     {
         const auto names = crashDisabled.joinIntoString (", ");
         showOnceOnScreen (
             this,
-            [weak, names]
+            [this, names]
             {
-                if (weak != nullptr)
-                    ThemedDialogs::showMessage (
-                        juce::MessageBoxIconType::WarningIcon, "Plugin disabled after a crash",
-                        "Tonvik closed unexpectedly last time, and the crash came from " + names +
-                            ".\n\nIt has been disabled so it does not load: it stays in the signal chain, "
-                            "greyed "
-                            "out, and your presets keep its settings. After updating it, right-click it and "
-                            "choose Enable Plugin.",
-                        weak.get(), nullptr);
+                ThemedDialogs::showMessage (
+                    juce::MessageBoxIconType::WarningIcon, "Plugin disabled after a crash",
+                    "Tonvik closed unexpectedly last time, and the crash came from " + names +
+                        ".\n\nIt has been disabled so it does not load: it stays in the signal chain, "
+                        "greyed "
+                        "out, and your presets keep its settings. After updating it, right-click it and "
+                        "choose Enable Plugin.",
+                    this, nullptr);
             },
             100);
     }
@@ -254,27 +247,14 @@ void MainComponent::finishStartupRestoration()
 
     if (auto done = std::exchange (startupCompletion, {}))
         done();
-    juce::WeakReference<MainComponent> weak (this);
     if (!unavailable.isEmpty())
     {
         CrashReporter::note ("Unavailable plugins: " + unavailable.joinIntoString ("; "));
         showOnceOnScreen (
-            this,
-            [weak, unavailable]
-            {
-                if (weak != nullptr)
-                    weak->showUnavailableBox (unavailable);
-            },
-            100);
+            this, [this, unavailable] { showUnavailableBox (unavailable); }, 100);
     }
     showOnceOnScreen (
-        this,
-        [weak]
-        {
-            if (weak != nullptr)
-                weak->showStartupReport();
-        },
-        100);
+        this, [this] { showStartupReport(); }, 100);
 }
 
 void MainComponent::loadKeysRigSetting()

@@ -140,4 +140,7 @@ inline const juce::String presetMissingScenes{
     "Linked preset is missing. Choose another preset to enable section scenes."};
 inline const juce::String saveFailed{"Practice changes could not be saved. Check the profile folder."};
 inline const juce::String noTrack{"No backing track linked"};
+// "<label> could not be opened.", followed by why the link was refused when it was: the status
+// line's words for a link that did not open.
+juce::String openFailure (const juce::String& label, const juce::String& link);
 } // namespace PracticeWindowText

@@ -30,15 +30,13 @@ juce::URL searchUrlFor (const PracticeSong& song, bool lesson)
                   : juce::URL ("https://www.google.com/search")
                         .withParameter ("q", searchBase (song) + " guitar tabs");
 }
+} // namespace
 
-// The refusal of a link that could not be opened is added to the status line, so the user
-// learns why it did not open.
-juce::String openFailure (const juce::String& label, const juce::String& link)
+juce::String PracticeWindowText::openFailure (const juce::String& label, const juce::String& link)
 {
     const auto why = DesktopOpen::checkWebPage (link.trim());
     return label + " could not be opened." + (why.isNotEmpty() ? " " + why : juce::String());
 }
-} // namespace
 
 //==============================================================================
 void PracticeComponent::LinkButton::mouseDown (const juce::MouseEvent& event)
@@ -207,7 +205,7 @@ void PracticeComponent::openLearningLink (bool lesson)
                 if (opened)
                     self->startLinkPractice();
                 else if (result == 1)
-                    self->statusLabel.setText (openFailure ("Tab / Sheet URL", link),
+                    self->statusLabel.setText (PracticeWindowText::openFailure ("Tab / Sheet URL", link),
                                                juce::dontSendNotification);
             });
         return;
@@ -223,7 +221,7 @@ void PracticeComponent::openLearningLink (bool lesson)
         // The stored text itself is checked: the URL object would escape what it holds.
         if (DesktopOpen::checkWebPage (link).isNotEmpty())
         {
-            statusLabel.setText (openFailure (label, link), juce::dontSendNotification);
+            statusLabel.setText (PracticeWindowText::openFailure (label, link), juce::dontSendNotification);
             return;
         }
         url = juce::URL (link);
@@ -233,7 +231,7 @@ void PracticeComponent::openLearningLink (bool lesson)
     const auto text = url.toString (true);
     if (!openWebUrl (text))
     {
-        statusLabel.setText (openFailure (label, text), juce::dontSendNotification);
+        statusLabel.setText (PracticeWindowText::openFailure (label, text), juce::dontSendNotification);
         return;
     }
     if (lesson && link.isEmpty() && launchUrlInNewWindow)
@@ -242,7 +240,7 @@ void PracticeComponent::openLearningLink (bool lesson)
                                                                  .withParameter ("title", s->title)
                                                                  .withParameter ("artist", s->artist));
         if (!launchUrlInNewWindow (looper))
-            statusLabel.setText (openFailure ("Web Looper", looper.toString (true)),
+            statusLabel.setText (PracticeWindowText::openFailure ("Web Looper", looper.toString (true)),
                                  juce::dontSendNotification);
     }
     startLinkPractice();
@@ -296,8 +294,9 @@ void PracticeComponent::searchForSong (bool lesson)
     {
         const auto link = searchUrlFor (*s, lesson).toString (true);
         if (!DesktopOpen::openWebPage (link))
-            statusLabel.setText (openFailure (lesson ? "Lesson search" : "Tab search", link),
-                                 juce::dontSendNotification);
+            statusLabel.setText (
+                PracticeWindowText::openFailure (lesson ? "Lesson search" : "Tab search", link),
+                juce::dontSendNotification);
     }
 }
 
@@ -311,7 +310,7 @@ void PracticeComponent::openLinkField (juce::TextEditor& field, const juce::Stri
     }
     if (!openWebUrl (link))
     {
-        statusLabel.setText (openFailure (label, link), juce::dontSendNotification);
+        statusLabel.setText (PracticeWindowText::openFailure (label, link), juce::dontSendNotification);
         return;
     }
     startLinkPractice();

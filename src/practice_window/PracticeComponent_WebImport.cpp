@@ -1,10 +1,10 @@
 // Web loops of the maker's web looper, opened as links or files: read strictly, shown in the
 // import dialog, stored in the chosen song and saved, or rolled back as a whole.
 #include "practice_window/PracticeComponent.h"
+#include "practice_window/PracticeComponentParts.h"
 
 #include "look/DialogTextPanel.h"
 #include "look/ThemedDialogs.h"
-#include "platform/DesktopOpen.h"
 
 namespace
 {
@@ -375,10 +375,8 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
                        .withParameter ("catalogId", s->catalogId);
         const auto link = PracticeWebImport::webLooperUrl (page);
         if (launchUrl && !launchUrl (link))
-            statusLabel.setText (
-                ("Web Looper could not be opened. " + DesktopOpen::checkWebPage (link.toString (true)))
-                    .trim(),
-                juce::dontSendNotification);
+            statusLabel.setText (PracticeWindowText::openFailure ("Web Looper", link.toString (true)),
+                                 juce::dontSendNotification);
         return true;
     }
     const int index = (itemId - firstLoopItem) / 3, action = (itemId - firstLoopItem) % 3;
@@ -396,9 +394,8 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
             showWebImportError (
                 "The saved loop metadata is invalid. Rename the song or section and try again.");
         else if (launchUrl && !launchUrl (juce::URL::createWithoutParsing (url)))
-            statusLabel.setText (
-                ("Web Looper could not be opened. " + DesktopOpen::checkWebPage (url)).trim(),
-                juce::dontSendNotification);
+            statusLabel.setText (PracticeWindowText::openFailure ("Web Looper", url),
+                                 juce::dontSendNotification);
     }
     else if (action == 1)
     {

@@ -38,15 +38,8 @@ TEST_F (TempHomeTest, LooperRecordsTheRigAfterACountInAndPlaysItOverTheDrums)
 {
     TONVIK_REQUIRE_JACK();
     JackTestClient interface (440.0f, 0.25f, 3);
-    ASSERT_TRUE (interface.isOpen());
-    const auto settings = AudioEngine::getAudioSettingsFile();
-    settings.getParentDirectory().createDirectory();
-    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
-
     AudioEngine engine;
-    engine.initialise();
-    ASSERT_TRUE (
-        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
+    ASSERT_TRUE (interface.startEngine (engine));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return engine.getActiveOutputChannelCount() == 2; }, 3000));
     engine.setOutputMuted (false);
     engine.getTransport().setBpm (240.0); // a bar is one second
@@ -136,15 +129,8 @@ TEST_F (TempHomeTest, ExportsRenderWhileTheEnginePlays)
 {
     TONVIK_REQUIRE_JACK();
     JackTestClient interface (440.0f, 0.25f, 3);
-    ASSERT_TRUE (interface.isOpen());
-    const auto settings = AudioEngine::getAudioSettingsFile();
-    settings.getParentDirectory().createDirectory();
-    ASSERT_TRUE (settings.replaceWithText (interface.settingsXml()));
-
     AudioEngine engine;
-    engine.initialise();
-    ASSERT_TRUE (
-        tonvik::test::pumpUntil ([&] { return engine.isDeviceRunning(); }, tonvik::test::deviceStartWaitMs));
+    ASSERT_TRUE (interface.startEngine (engine));
     engine.getTransport().setBpm (240.0); // a bar is one second
 
     auto& looper = engine.getRiffRecorder();
