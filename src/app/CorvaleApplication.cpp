@@ -12,6 +12,7 @@
 #include "look/PicturesAhead.h"
 #include "look/ThemedDialogs.h"
 #include "main/MainComponent.h"
+#include "platform/DisplayAccess.h"
 #include "platform/KeyboardState.h"
 #include "platform/TerminationSignals.h"
 #include "practice/PracticeWebImport.h"
@@ -88,6 +89,18 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
         if (!scanWorker->start (commandLine))
             juce::Process::terminate();
         return;
+    }
+
+    // Without a display nothing can be shown: say so on the terminal and leave before anything is
+    // created or written. A link for a Tonvik that already runs on a desktop is still handed over.
+    if (const auto displayProblem = DisplayAccess::problem(); displayProblem.isNotEmpty())
+    {
+        const bool delivered = commandLine.trim().isNotEmpty() &&
+                               SingleInstance (SettingsRoot::folder()).sendToPrimary (commandLine, 0);
+        if (!delivered)
+            std::fprintf (stderr, "%s\n", displayProblem.toRawUTF8());
+        std::fflush (nullptr);
+        std::_Exit (delivered ? 0 : 1);
     }
 
     // The drum takes the audio device's start decodes for the metronome are decoded meanwhile,

@@ -1,6 +1,8 @@
 #include "AppProcess.h"
 
 #include <csignal>
+#include <optional>
+#include <string>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -46,6 +48,77 @@ TEST_F (ApplicationShellTest, AKilledRunLeavesAReportThatTheNextStartOffers)
         EXPECT_FALSE (reports().getChildFile ("pending.txt").exists());
         ASSERT_TRUE (quitTonvik (next));
         EXPECT_FALSE (root().getChildFile ("launch.pending").exists());
+    }
+}
+
+// DISPLAY as given (unset for null) for as long as it lives; then as it was.
+class ScopedDisplayVariable
+{
+public:
+    explicit ScopedDisplayVariable (const char* value)
+    {
+        if (const auto* old = std::getenv ("DISPLAY"))
+            saved = old;
+        set (value);
+    }
+    ~ScopedDisplayVariable() { set (saved.has_value() ? saved->c_str() : nullptr); }
+
+private:
+    static void set (const char* value)
+    {
+        if (value != nullptr)
+            ::setenv ("DISPLAY", value, 1);
+        else
+            ::unsetenv ("DISPLAY");
+    }
+
+    std::optional<std::string> saved;
+};
+
+// From a text console or an SSH shell: one line on the terminal, a failed exit, and nothing written
+// into HOME (no profile, no log, no crash report, no launch counted), with or without a link.
+TEST_F (ApplicationShellTest, WithoutADisplayItSaysSoAndLeavesNothingBehind)
+{
+    const auto filesInHome = [this]
+    {
+        juce::StringArray paths;
+        for (const auto& file : home().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            paths.add (file.getRelativePathFrom (home()));
+        paths.sort (false);
+        return paths;
+    };
+    const auto before = filesInHome();
+    const struct
+    {
+        const char* display;
+        juce::StringArray arguments;
+        const char* expected;
+    } cases[] = {
+        {nullptr,
+         {},
+         "Tonvik needs a graphical desktop: no X display could be opened (DISPLAY is not set).\n"},
+        {":64999",
+         {},
+         "Tonvik needs a graphical desktop: no X display could be opened (DISPLAY is \":64999\", which "
+         "refused "
+         "the connection).\n"},
+        {nullptr,
+         {"tonvik://practice?song=42"},
+         "Tonvik needs a graphical desktop: no X display could be opened (DISPLAY is not set).\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display != nullptr ? c.display : "unset");
+        const ScopedDisplayVariable display (c.display);
+        const juce::TemporaryFile output;
+        juce::StringArray command{tonvikExecutable().getFullPathName()};
+        command.addArray (c.arguments);
+        Process app;
+        ASSERT_TRUE (app.start (command, output.getFile()));
+        ASSERT_TRUE (app.waitForExit (30000));
+        EXPECT_EQ (1, app.exitCode());
+        EXPECT_EQ (juce::String (c.expected), output.getFile().loadFileAsString());
+        EXPECT_EQ (before.joinIntoString ("\n"), filesInHome().joinIntoString ("\n"));
     }
 }
 
@@ -151,6 +224,16 @@ TEST_F (ApplicationShellTest, ASecondLaunchHandsItsLinkOverAndLeaves)
     ASSERT_TRUE (fourth.waitForExit (30000));
     EXPECT_TRUE (pumpUntil ([] { return appLog().contains ("Opened with: tonvik://after"); }, 60000));
     EXPECT_FALSE (appLog().contains ("qqqq"));
+
+    // From a shell without a display, a link still reaches the instance on the desktop.
+    {
+        const ScopedDisplayVariable noDisplay (nullptr);
+        Process fromShell;
+        ASSERT_TRUE (fromShell.start ({tonvikExecutable().getFullPathName(), "tonvik://from-a-shell"}));
+        ASSERT_TRUE (fromShell.waitForExit (30000));
+        EXPECT_EQ (0, fromShell.exitCode());
+    }
+    EXPECT_TRUE (pumpUntil ([] { return appLog().contains ("Opened with: tonvik://from-a-shell"); }, 60000));
 
     // Only the first instance ever started: no second log, no counted launch.
     EXPECT_EQ (appLog().indexOf ("Started Tonvik"), appLog().lastIndexOf ("Started Tonvik"));
