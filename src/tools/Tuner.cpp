@@ -160,13 +160,17 @@ void Tuner::analyse()
     const auto first = (write - frameSize + ringSize) % ringSize;
     // A frame that joins the audio before a loss to the audio after it reads a steady, wrong pitch:
     // start again at the first sample after the latest loss and wait for a whole frame from there.
+    // The audio skipped is audio without a reading, as silence is, so losses that come more often
+    // than a frame cannot keep a note on the screen.
     for (int i = frameSize - 1; i > 0; --i)
     {
         const auto slot = (first + i) % ringSize;
         if (lossBefore[(size_t)slot] != 0)
         {
             readIndex.store (slot, std::memory_order_release);
-            keptSamples = 0;
+            const auto skipped = (slot - read + ringSize) % ringSize;
+            miss (juce::jmax (0, skipped - keptSamples));
+            keptSamples = juce::jmax (0, keptSamples - skipped);
             endRead();
             return;
         }

@@ -175,6 +175,40 @@ TEST (TunerTest, LevelGateAndMissesBeforeTheNoteClears)
     EXPECT_NEAR (tuner.getFrequencyHz(), 110.0f, 0.2f);
 }
 
+// The player moves to another string while the device overruns more often than once a frame: no
+// frame is read whole, and the audio skipped at each loss clears the old note as silence would.
+TEST (TunerTest, AudioSkippedAtLossesClearsTheNoteAsSilenceDoes)
+{
+    Tuner tuner;
+    tuner.prepare (rate);
+    play (tuner, sine (110.0, 24000));
+    ASSERT_EQ (tuner.getMidiNote(), 45);
+
+    const auto e3 = sine (164.814, 12 * Tuner::frameSize);
+    const auto lossEvery = 3 * Tuner::frameSize / 4;
+    for (int played = 0; played < (int)e3.size(); played += 256)
+    {
+        if (played % lossEvery == 0)
+            tuner.markInputLoss();
+        tuner.pushSamples (e3.data() + played, 256);
+        tuner.analyse();
+        if (played + 256 <= 9 * Tuner::frameSize)
+        {
+            ASSERT_EQ (tuner.getMidiNote(), 45) << "after " << played + 256 << " samples";
+        }
+        // Cleared once ten frames' worth was skipped, counted up to the latest loss.
+        if (played + 256 >= 10 * Tuner::frameSize + lossEvery + Tuner::frameSize)
+        {
+            ASSERT_FALSE (tuner.hasDetection()) << "after " << played + 256 << " samples";
+        }
+    }
+    EXPECT_EQ (tuner.getMidiNote(), -1);
+
+    // Once the losses stop, the new string reads after a whole frame of it.
+    play (tuner, sine (164.814, 2 * Tuner::frameSize));
+    EXPECT_EQ (tuner.getMidiNote(), 52);
+}
+
 TEST (TunerTest, FullRingKeepsTheAudioOfThePauseAndNeverReadsAcrossTheLoss)
 {
     Tuner tuner;
