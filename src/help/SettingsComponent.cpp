@@ -8,6 +8,7 @@
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 #include "help/MediaFolderMoveWindow.h"
+#include "help/UpdateChecker.h"
 
 #include <cmath>
 
@@ -328,6 +329,9 @@ void SettingsComponent::refresh()
     refreshStoragePath();
     // The key may have been bound anew since the page was last shown.
     updateUserGuideTooltip();
+    // A restored or reloaded profile brings its own choice of automatic update checks.
+    updatesAutoButton.setToggleState (UpdateChecker::automaticChecks(), juce::dontSendNotification);
+    updateUpdateAutoButton();
     if (statusLabel.getText().isEmpty())
     {
         const auto separator = juce::File::getSeparatorString();

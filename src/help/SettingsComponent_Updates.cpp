@@ -22,9 +22,12 @@ void SettingsComponent::setUpUpdatesLine()
                "operating system)",
                [this]
                {
-                   UpdateChecker::setAutomaticChecks (!UpdateChecker::automaticChecks());
+                   UpdateChecker::setAutomaticChecks (updatesAutoButton.getToggleState());
                    updateUpdateAutoButton();
                });
+    updatesAutoButton.setClickingTogglesState (true);
+    updatesAutoButton.setColour (juce::TextButton::textColourOnId, CorvaleLookAndFeel::accent);
+    updatesAutoButton.setToggleState (UpdateChecker::automaticChecks(), juce::dontSendNotification);
     addButton (checkNowButton, "CHECK NOW",
                "Check " + TonvikLinks::hostOf (TonvikLinks::website) + " for a newer version of Tonvik",
                [this]
@@ -39,7 +42,7 @@ void SettingsComponent::setUpUpdatesLine()
 
 void SettingsComponent::updateUpdateAutoButton()
 {
-    updatesAutoButton.setButtonText (UpdateChecker::automaticChecks() ? "AUTO: ON" : "AUTO: OFF");
+    updatesAutoButton.setButtonText (updatesAutoButton.getToggleState() ? "AUTO: ON" : "AUTO: OFF");
 }
 
 void SettingsComponent::setUpdateStatus (const juce::String& text, bool checking)

@@ -2,6 +2,8 @@
 // restores of the profile, and the media folder move, on real files in a temporary home.
 #include "MainHarness.h"
 #include "help/SettingsComponent.h"
+#include "help/UpdateChecker.h"
+#include "look/CorvaleLookAndFeel.h"
 #include "jam/JamUiPreferences.h"
 #include "journal/PracticeJournal.h"
 #include "main/AppModes.h"
@@ -179,6 +181,60 @@ TEST_F (MainSettingsTest, KeysRigSwitchShowsTheKeysRigFromAFreshProfile)
     ASSERT_TRUE (pumpUntil ([&] { return keysRig->getButtonText() == "KEYS RIG: OFF"; }, 2000));
     EXPECT_FALSE (flags[MainComponent::Flags::keysRigEnabled]);
     EXPECT_FALSE (keysTabShown());
+}
+
+// True when the button, as it is drawn now, shows text in the accent colour.
+static bool drawnInAccent (juce::Component& button)
+{
+    const juce::Image image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    const auto accent = CorvaleLookAndFeel::accent;
+    int matching = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (std::abs (pixel.getRed() - accent.getRed()) < 12 &&
+                std::abs (pixel.getGreen() - accent.getGreen()) < 12 &&
+                std::abs (pixel.getBlue() - accent.getBlue()) < 12)
+                ++matching;
+        }
+    return matching >= 10;
+}
+
+TEST_F (MainSettingsTest, AutomaticUpdateChecksAreAToggleDrawnInTheAccentWhileOn)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UpdateChecker::setAutomaticChecks (false);
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+    page->setKeysRigEnabled (true);
+    auto* keysRig = buttonWithText (*page, "KEYS RIG: ON");
+    auto* automatic = buttonWithText (*page, "AUTO: OFF");
+    ASSERT_TRUE (keysRig != nullptr && automatic != nullptr && automatic->isShowing());
+    EXPECT_TRUE (drawnInAccent (*keysRig));
+    EXPECT_FALSE (automatic->getToggleState());
+    EXPECT_FALSE (drawnInAccent (*automatic));
+
+    for (const bool on : {true, false})
+    {
+        automatic->triggerClick();
+        // The click flashes the button down for a moment: its look at rest is what is checked.
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            { return automatic->getButtonText() == (on ? "AUTO: ON" : "AUTO: OFF") && !automatic->isDown(); },
+            2000));
+        ASSERT_FALSE (automatic->isOver());
+        EXPECT_EQ (UpdateChecker::automaticChecks(), on);
+        EXPECT_EQ (automatic->getToggleState(), on);
+        EXPECT_EQ (drawnInAccent (*automatic), on);
+    }
+
+    // A profile that comes back with checks on shows them on when the page is shown again.
+    UpdateChecker::setAutomaticChecks (true);
+    page->refresh();
+    EXPECT_TRUE (automatic->getToggleState());
+    EXPECT_EQ (automatic->getButtonText(), "AUTO: ON");
 }
 
 TEST_F (MainSettingsTest, ABackupRestoresThroughThePageAndAHostileZipIsRefused)
