@@ -99,6 +99,52 @@ bool digitsOnly (const juce::String& piece)
 }
 } // namespace
 
+// The checks' one thread: it runs the check it is given, then waits for the next. The framework's
+// pool names its threads "Pool", which tells nobody in a debugger or a thread list what runs there.
+class UpdateChecker::CheckThread : private juce::Thread
+{
+public:
+    CheckThread() : juce::Thread ("Tonvik update check") {}
+    ~CheckThread() override
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (5000);
+    }
+
+    // At most one check waits: the checker starts none while one runs.
+    void post (std::function<void()> job)
+    {
+        {
+            const juce::ScopedLock lock (jobLock);
+            pending = std::move (job);
+        }
+        if (!isThreadRunning())
+            startThread();
+        notify();
+    }
+
+private:
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            std::function<void()> job;
+            {
+                const juce::ScopedLock lock (jobLock);
+                std::swap (job, pending);
+            }
+            if (job)
+                job();
+            else
+                wait (-1);
+        }
+    }
+
+    juce::CriticalSection jobLock;
+    std::function<void()> pending;
+};
+
 void UpdateChecker::installStore (Store store)
 {
     installed() = std::move (store);
@@ -106,7 +152,8 @@ void UpdateChecker::installStore (Store store)
 
 UpdateChecker::UpdateChecker (Transport transportToUse, juce::String version, juce::String siteRoot)
     : transport (std::move (transportToUse)), currentVersion (std::move (version)),
-      site (siteRoot.isEmpty() ? juce::String (TonvikLinks::website) : siteRoot)
+      site (siteRoot.isEmpty() ? juce::String (TonvikLinks::website) : siteRoot),
+      checkThread (std::make_unique<CheckThread>())
 {
 }
 
@@ -114,7 +161,7 @@ UpdateChecker::~UpdateChecker()
 {
     *alive = false;
     cancel.cancelNow();
-    pool.removeAllJobs (true, 5000);
+    checkThread.reset();
 }
 
 bool UpdateChecker::automaticChecks()
@@ -150,7 +197,7 @@ void UpdateChecker::start (juce::int64 startMs, std::function<void (Outcome, juc
 {
     busy = true;
     auto flag = alive;
-    pool.addJob (
+    checkThread->post (
         [this, startMs, callback, flag]
         {
             auto reply = transport ? transport() : fetch();

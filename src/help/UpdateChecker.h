@@ -84,7 +84,8 @@ private:
     juce::String site;
     std::optional<Release> offered, latest;
     bool busy = false;
-    juce::ThreadPool pool{1};
+    class CheckThread;
+    std::unique_ptr<CheckThread> checkThread;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     SiteRequest::Cancel cancel;
 

@@ -602,8 +602,9 @@ StepSongFields::StepSongFields (const JournalRoutine::Step& stepToEdit, const Pr
     songBox.getProperties().set ("nameDropdown", true);
     speedEditor.setInputRestrictions (3, "0123456789");
     speedEditor.setText (juce::String (juce::roundToInt (step.speed * 100.0)), false);
-    speedEditor.setTitle ("Speed");
-    speedLabel.setText ("% of the song's tempo", juce::dontSendNotification);
+    speedEditor.setTitle ("Speed percent");
+    speedEditor.setTooltip ("The song's speed for this exercise, 50 to 150%");
+    speedLabel.setText ("% of the song's normal speed", juce::dontSendNotification);
     speedLabel.setColour (juce::Label::textColourId, CorvaleLookAndFeel::textDim);
     songBox.onChange = [this]
     {

@@ -206,6 +206,25 @@ TEST_F (UpdateCheckerTest, AutomaticCheckIsDueOnceADayWhenSwitchedOn)
     }
 }
 
+TEST_F (UpdateCheckerTest, ChecksRunOnOneThreadNamedForThem)
+{
+    juce::StringArray threads;
+    UpdateChecker checker (
+        [&threads]
+        {
+            const auto* thread = juce::Thread::getCurrentThread();
+            threads.add ((thread != nullptr ? thread->getThreadName() : juce::String ("unnamed")) + " " +
+                         juce::String ((juce::pointer_sized_int)juce::Thread::getCurrentThreadId()));
+            return UpdateChecker::Reply{false, 0, {}};
+        },
+        "1.1.2");
+    for (int check = 0; check < 2; ++check)
+        ASSERT_TRUE (checkAndWait (checker).has_value());
+    ASSERT_EQ (threads.size(), 2);
+    EXPECT_TRUE (threads[0].startsWith ("Tonvik update check ")) << threads[0];
+    EXPECT_EQ (threads[0], threads[1]);
+}
+
 TEST_F (UpdateCheckerTest, ManifestsFromTheSiteGiveTheirMessages)
 {
     struct Case

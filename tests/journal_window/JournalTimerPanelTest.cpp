@@ -170,6 +170,37 @@ TEST_F (JournalTimerPanelTest, RoutineRunsItsExercisesAndLogsTheirTime)
     EXPECT_NEAR (150.0, journal->practisedSeconds (JournalSession::Kind::routine, id), 0.5);
 }
 
+// The exercise dialog as the ROUTINES panel opens it: the speed of a song exercise is named and
+// explained in the user's terms.
+TEST_F (JournalTimerPanelTest, TheExerciseDialogExplainsTheSongsSpeed)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeLibrary library (home().getChildFile ("library.xml"));
+    PracticeSong song;
+    song.title = "Riff";
+    song.speed = 0.8;
+    library.songs.push_back (song);
+    panel->library = &library;
+    const auto id = panel->addRoutine ("Warm up");
+    ASSERT_TRUE (panel->addSongStep (id, song));
+
+    panel->promptStep (id, 0);
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (nullptr, dialog);
+    StepSongFields* fields = nullptr;
+    for (auto* child : dialog->getChildren())
+        if (auto* found = dynamic_cast<StepSongFields*> (child))
+            fields = found;
+    ASSERT_NE (nullptr, fields);
+    EXPECT_TRUE (fields->speedEditor.isVisible());
+    EXPECT_EQ (juce::String ("80"), fields->speedEditor.getText());
+    EXPECT_EQ (juce::String ("Speed percent"), fields->speedEditor.getTitle());
+    EXPECT_EQ (juce::String ("The song's speed for this exercise, 50 to 150%"),
+               fields->speedEditor.getTooltip());
+    EXPECT_EQ (juce::String ("% of the song's normal speed"), fields->speedLabel.getText());
+    dialog->exitModalState (0);
+}
+
 TEST_F (JournalTimerPanelTest, RoutineOperationsKeepToTheirLimitsAndFollowMoves)
 {
     for (int i = 0; i < PracticeJournal::maxRoutines; ++i)
