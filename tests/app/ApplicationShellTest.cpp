@@ -187,7 +187,7 @@ TEST_F (ApplicationShellTest, HoldingShiftAtStartAsksForSafeMode)
     juce::String display;
     const auto server = startOwnDisplay (display);
     ASSERT_NE (nullptr, server);
-    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+    const ScopedDisplayVariable ownDisplay (display.toRawUTF8());
 
     const auto pressed = outputOf ({"xdotool", "keydown", "shift"});
     ASSERT_TRUE (pressed.isEmpty()) << pressed;
