@@ -652,6 +652,8 @@ private:
     void wireControls();
     // A profile switch ends a setup, a learn or a capture that began in the old profile.
     void closeControlsWindowsForProfileReload();
+    // The open MIDI DEVICES page rebuilds its rows, whose switches name slots by index.
+    void refreshOpenMidiDevicesPage();
     struct ControlsState;
     std::shared_ptr<ControlsState> controlsState; // shared: its type is known in one file only
 

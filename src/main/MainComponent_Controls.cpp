@@ -158,6 +158,13 @@ void MainComponent::openMidiSettings (ShortcutManager::Action action)
         page->refresh();
 }
 
+void MainComponent::refreshOpenMidiDevicesPage()
+{
+    if (midiDevicesWindow != nullptr && midiDevicesWindow->isVisible())
+        if (auto* page = contentOf<MidiSettingsComponent> (midiDevicesWindow))
+            page->refresh();
+}
+
 void MainComponent::openControllerSetup (const juce::String& deviceId, const juce::String& deviceName)
 {
     audioEngine.midiManager.markSetupOffered (deviceId);

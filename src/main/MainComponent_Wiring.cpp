@@ -156,6 +156,7 @@ void MainComponent::wireKeysChainPanel()
     {
         requestAlignmentReset();
         updateInstrumentRouting();
+        refreshOpenMidiDevicesPage();
         sceneTracker.keysChainChanged();
         persistSession();
         updateRigViewUi();

@@ -276,6 +276,45 @@ TEST_F (MainControlsWindowsTest, TheKeysRigFollowsAKeyboardReplugged)
         3000));
 }
 
+TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsAKeysPluginRemovedAndItsSwitchesReachTheRightPlugin)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto rig = threePluginRig ("Keys");
+    const auto piano = rigtest::systemLv2 (rigtest::mdaPiano);
+    rig.instrumentSlots.add (slotOf (piano, stateWith (piano, {})));
+    for (const auto& effect : {amp, delay, limiter})
+        rig.instrumentSlots.add (slotOf (effect, {}));
+    rig.instrumentEnabled = true;
+    savePresets ({rig});
+    MainComponent::ShellHooks hooks;
+    hooks.loadFlag = [] (const char* key, bool fallback)
+    { return juce::String (key) == MainComponent::Flags::keysRigEnabled || fallback; };
+    buildMain (hooks);
+    main().loadPreset (indexOf ("Keys"));
+    waitForLoad();
+    auto& keys = engine->keysChain;
+    ASSERT_EQ (keys.getNumPlugins(), 4);
+
+    main().openMidiSettings (SM::none);
+    auto* page = shownPage<MidiSettingsComponent> ("MIDI Devices");
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->keysRows().size(), 4);
+
+    // The amp goes while the page is open; the delay's row now names the second effect slot.
+    main().getKeysChainPanel().removePlugin (1, true);
+    ASSERT_EQ (keys.getNumPlugins(), 3);
+    ASSERT_EQ (page->keysRows().size(), 3);
+    const auto delayName = keys.getPluginName (1);
+    auto* row = page->keysRows()[1];
+    EXPECT_EQ (row->label.getText(), "2. " + delayName);
+    const auto delayRouted = keys.isMidiRouted (1), limiterRouted = keys.isMidiRouted (2);
+    EXPECT_EQ (row->receive.getToggleState(), delayRouted);
+
+    row->receive.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return keys.isMidiRouted (1) != delayRouted; }, 3000));
+    EXPECT_EQ (keys.isMidiRouted (2), limiterRouted) << "the limiter's routing is untouched";
+}
+
 TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
 {
     TONVIK_REQUIRE_DISPLAY();
