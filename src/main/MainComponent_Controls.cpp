@@ -1,6 +1,6 @@
 // The keyboard and MIDI control windows: the KEYBOARD & MIDI page, the MIDI DEVICES page and the
 // guided footswitch setup, the "Controller detected" offer, the learn items of the context menus,
-// the key-hint overlays of the three pages and the keys rig's MIDI source after a replug.
+// the key hints of the three pages and the keys rig's MIDI source after a replug.
 #include "main/MainComponent.h"
 
 #include "controls/MidiManager.h"
@@ -22,7 +22,8 @@ struct MainComponent::ControlsState
     bool offeredDeviceIdsPrimed = false;
     std::set<juce::String> connectedDeviceIds;
     std::vector<juce::String> newDeviceIds;
-    KeyHintOverlay mainHints, practiceHints, jamHints;
+    KeyHintOverlay mainHints, jamHints;
+    juce::String practiceHintSignature;
 };
 
 namespace
@@ -69,16 +70,23 @@ void MainComponent::wireControls()
     timerWork.every ("controls and key hints", 10,
                      [this]
                      {
-                         // The pages are built on first use; each gets its overlay once.
+                         // The pages are built on first use; each gets its hints once.
                          auto& state = *controlsState;
-                         if (auto* practice = appModes != nullptr ? appModes->practiceContent() : nullptr;
-                             practice != nullptr && state.practiceHints.getParentComponent() != practice)
-                             state.practiceHints.attachTo (*practice);
+                         const auto signature = KeyHints::signature();
+                         // The Practice page paints its own badges, so that it can leave its
+                         // JOURNAL page clear of them.
+                         if (auto* practice = appModes != nullptr ? appModes->practiceContent() : nullptr)
+                         {
+                             if (!practice->shortcuts.paintKeyHints)
+                                 practice->shortcuts.paintKeyHints = KeyHints::paint;
+                             if (signature != state.practiceHintSignature)
+                                 practice->repaint();
+                         }
+                         state.practiceHintSignature = signature;
                          if (auto* jam = appModes != nullptr ? appModes->jamContent() : nullptr;
                              jam != nullptr && state.jamHints.getParentComponent() != jam)
                              state.jamHints.attachTo (*jam);
-                         const auto signature = KeyHints::signature();
-                         for (auto* hints : {&state.mainHints, &state.practiceHints, &state.jamHints})
+                         for (auto* hints : {&state.mainHints, &state.jamHints})
                              hints->refresh (signature);
                      });
     timerWork.every ("MIDI inputs", 60,

@@ -12,7 +12,12 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/ThemedDialogs.h"
 #include "main/AppModes.h"
+#include "practice/PracticeAudioFiles.h"
+#include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
+#include "storage/UserProfileManager.h"
+#include "support/ScreenPixels.h"
+#include "support/Waits.h"
 
 using tonvik::test::pumpUntil;
 namespace SM = ShortcutManager;
@@ -324,8 +329,10 @@ TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
     auto* practice = main().getModes().practiceContent();
     auto* jam = main().getModes().jamContent();
     ASSERT_TRUE (practice != nullptr && jam != nullptr);
-    // Each window's overlay sits in front of everything it covers, also of children added later.
-    for (auto* root : std::initializer_list<juce::Component*>{&main(), practice, jam})
+    // Each window's overlay sits in front of everything it covers, also of children added later;
+    // the Practice page paints its own.
+    ASSERT_TRUE (pumpUntil ([&] { return (bool)practice->shortcuts.paintKeyHints; }, 5000));
+    for (auto* root : std::initializer_list<juce::Component*>{&main(), jam})
         ASSERT_TRUE (pumpUntil (
             [&]
             {
@@ -349,6 +356,65 @@ TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
             differing += off.getPixelAt (x, y) != on.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 20) << "a badge was drawn";
     SM::setShowsKeyHints (false);
+}
+
+// The Practice window paints its own badges over the player, but none over its JOURNAL page,
+// where the transport buttons lie hidden under the timer and the log.
+TEST_F (MainControlsWindowsTest, ThePracticeWindowShowsKeyHintsOverThePlayerAndNoneOverTheJournal)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto audio = home().getChildFile ("backing.wav");
+    ASSERT_TRUE (tonvik::test::writeWav (audio, 44100.0, 2, 44100 * 4,
+                                         [] (int, int i) { return 0.2f * std::sin ((float)i * 0.05f); }));
+    {
+        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+        PracticeSong song;
+        song.title = "Backing";
+        song.audio = audio.getFullPathName();
+        library.songs.push_back (song);
+        ASSERT_TRUE (library.save());
+    }
+    SM::setShowsKeyHints (false);
+    const juce::ScopeGuard hintsOff{[] { SM::setShowsKeyHints (false); }};
+    buildMain();
+    main().getModes().openPracticeWindow (false);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    const auto& songs = practice->library.songs;
+    const auto backing =
+        std::find_if (songs.begin(), songs.end(), [] (auto& s) { return s.title == "Backing"; });
+    ASSERT_NE (backing, songs.end());
+    practice->selectSong ((int)(backing - songs.begin()));
+    ASSERT_TRUE (pumpUntil ([&] { return practice->playButton.isShowing(); }, 15000));
+
+    // On screen: switching the hints on puts a badge at the Play button's corner.
+    auto& play = practice->playButton;
+    ASSERT_TRUE (pumpUntil ([&] { return play.getScreenBounds().getWidth() > 0; }, 3000));
+    const auto corner = play.getScreenBounds().expanded (8, 8);
+    const auto folder = home().getChildFile ("screens");
+    ASSERT_TRUE (folder.createDirectory());
+    tonvik::test::pumpMessages (200);
+    const auto off = tonvik::test::screenArea (corner, folder);
+    ASSERT_TRUE (off.isValid());
+    SM::setShowsKeyHints (true);
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            tonvik::test::pumpMessages (50);
+            return tonvik::test::meanDifference (off, tonvik::test::screenArea (corner, folder)) > 2.0;
+        },
+        5000))
+        << "no badge was drawn over the Play button";
+
+    // Over the JOURNAL page the window looks the same with the hints on as with them off.
+    practice->showJournal (true);
+    ASSERT_TRUE (practice->journalPage.isShowing());
+    ASSERT_TRUE (tonvik::test::drainMessages()); // the work that showing the page queued
+    const auto whole = practice->getLocalBounds();
+    const auto withHints = practice->createComponentSnapshot (whole, true);
+    SM::setShowsKeyHints (false);
+    const auto without = practice->createComponentSnapshot (whole, true);
+    EXPECT_EQ (tonvik::test::meanDifference (withHints, without), 0.0) << "a badge is drawn over the journal";
 }
 
 TEST_F (MainControlsWindowsTest, AProfileReloadEndsASetupWithoutRewritingTheSettings)
