@@ -155,6 +155,9 @@ PracticeComponent::~PracticeComponent()
 {
     if (setlistManager != nullptr)
         setlistManager->removeChangeListener (this);
+    // A running exercise logs its time and switches off the click it started: no timer is left
+    // to do it later.
+    timerPanel.stop();
     stopTimer();
     player.playing.store (false);
     save();

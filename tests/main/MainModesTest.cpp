@@ -601,6 +601,29 @@ TEST_F (MainComponentTest, AProfileReloadDropsThePracticePageRereadsTheJamLibrar
     EXPECT_EQ (jams.loadFileAsString(), "<JAMS version=\"99\"/>");
 }
 
+TEST_F (MainComponentTest, AClickTheJournalTimerStartedEndsWhenAProfileReloadDropsThePracticePage)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Practice);
+    modes.openPracticeWindow (false);
+    auto* practice = modes.practiceContent();
+    ASSERT_NE (practice, nullptr);
+    practice->showJournal (true);
+    auto& timer = practice->timerPanel;
+    ASSERT_TRUE (timer.startButton.isShowing());
+    auto& metronome = engine->getMetronome();
+    ASSERT_FALSE (metronome.isClickEnabled());
+
+    // A timed exercise with its click on, then a restored backup or another profile.
+    timer.metronomeToggle.setToggleState (true, juce::sendNotificationSync);
+    timer.startButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return timer.isRunning() && metronome.isClickEnabled(); }, 3000));
+    main().reloadActiveProfile();
+    EXPECT_FALSE (metronome.isClickEnabled()) << "no timer is left to stop the click";
+}
+
 TEST_F (MainComponentTest, SongsSteppedInThePresetBarInPracticeAreSelectedOnThePracticePage)
 {
     TONVIK_REQUIRE_DISPLAY();
