@@ -109,6 +109,9 @@ void MainComponent::applySetlistEditsFromManager()
         setSetlistMode (false);
     refreshSetlistSongBox();
     updatePresetNameButton();
+    // The expanded song list has one row per song: the window grows or shrinks with it.
+    if (setlistMode && setlistExpanded)
+        fitToChainContent();
 }
 
 void MainComponent::noteLibraryReloaded()

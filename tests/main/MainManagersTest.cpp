@@ -229,6 +229,54 @@ TEST_F (MainManagersTest, SetlistsEditedInTheSetlistManagerAreSteppedInTheMainWi
     EXPECT_EQ (main().getSelectedSong(), 2);
 }
 
+// The expanded song list in the main window grows and shrinks with the songs the Setlist
+// Manager adds and deletes, without a blank band or a cut-off row.
+TEST_F (MainManagersTest, SongsAddedOrDeletedInTheSetlistManagerRefitTheExpandedSongList)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    int gig = -1;
+    {
+        SetlistManager setlists;
+        gig = setlists.addSetlist ("Gig");
+        juce::Array<SetlistManager::Song> songs;
+        for (const auto* name : {"One", "Two"})
+        {
+            SetlistManager::Song song;
+            song.name = name;
+            songs.add (song);
+        }
+        setlists.setSongs (gig, songs);
+        setlists.setSelection (gig, 0);
+    }
+    buildMain();
+    main().setSetlistMode (true);
+    main().loadSong (gig, 0);
+    main().setSetlistExpanded (true);
+    // The window's height is what its content asks for, one row per song in the expanded list.
+    const auto fitted = [&] { return main().getHeight() == main().getPreferredContentHeight(); };
+    ASSERT_TRUE (pumpUntil (fitted, 5000));
+    const auto twoSongs = main().getHeight();
+
+    main().openLibraryManager (1);
+    ASSERT_NE (shownUtilityWindow ("Setlist Manager"), nullptr);
+    auto& page = main().getLibraryManager()->setlistPage;
+    ASSERT_EQ (page.getSelectedSetlist(), gig);
+    const auto songCount = [&] { return main().getSetlistManager().getSetlist (gig)->songs.size(); };
+    ASSERT_TRUE (clickUntil (page.getButton ("ADD SONG"), [&] { return songCount() == 3; }));
+    EXPECT_TRUE (fitted()) << main().getHeight() << " for " << main().getPreferredContentHeight();
+    EXPECT_EQ (main().getHeight(), twoSongs + 30);
+
+    // REMOVE takes the new song, then the first one.
+    ASSERT_TRUE (clickUntil (page.getButton ("REMOVE"), [&] { return songCount() == 2; }));
+    auto& songs = page.getSongList();
+    ASSERT_TRUE (
+        clickUntil ([&] { return songs.getScreenPosition() + songs.getRowPosition (0, true).getCentre(); },
+                    [&] { return page.getSelectedSong() == 0; }));
+    ASSERT_TRUE (clickUntil (page.getButton ("REMOVE"), [&] { return songCount() == 1; }));
+    EXPECT_TRUE (fitted()) << main().getHeight() << " for " << main().getPreferredContentHeight();
+    EXPECT_EQ (main().getHeight(), twoSongs - 30);
+}
+
 TEST_F (MainManagersTest, ManagerItemsOpenOneWindowOnTheirPageAndSceneSetupFocusesTheSceneNames)
 {
     TONVIK_REQUIRE_DISPLAY();
