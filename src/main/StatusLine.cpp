@@ -1,15 +1,9 @@
 #include "main/StatusLine.h"
 
+#include "help/AudioSetupAdvice.h"
+
 namespace StatusLine
 {
-juce::String noOutputAdvice (const juce::String& deviceTypeName)
-{
-    const auto type = deviceTypeName.isNotEmpty() ? deviceTypeName : juce::String ("audio");
-    return "The " + type +
-           " device is open without an output channel, so nothing can be heard. Choose an output device "
-           "and switch on its output channels.";
-}
-
 State choose (const Inputs& in)
 {
     if (!in.deviceRunning)
@@ -30,8 +24,11 @@ State choose (const Inputs& in)
                 (in.openDeviceName.isNotEmpty() ? in.openDeviceName : juce::String ("another device")) +
                 ". Output is muted so a microphone and speakers can't feed back. Reconnect it to carry on, "
                 "press M to play through this device, or click to choose another."};
-    if (in.activeOutputChannels < 1)
-        return {"NO AUDIO OUTPUT", noOutputAdvice (in.deviceTypeName) + " Click to open audio settings."};
+    // The same advice as the Welcome's audio step, so both say one thing about one fault.
+    if (const auto issue = Onboarding::channelIssue (1, in.activeOutputChannels);
+        issue == Onboarding::ChannelIssue::noOutput)
+        return {"NO AUDIO OUTPUT", Onboarding::channelIssueMessage (issue, in.deviceTypeName) +
+                                       " Click to open audio settings."};
     if (in.mediaFolderMissing)
         return {"MEDIA FOLDER MISSING",
                 in.mediaRootPath +

@@ -30,6 +30,4 @@ struct State
 
 State choose (const Inputs& inputs);
 
-// The advice for a device that opened without any output channel.
-juce::String noOutputAdvice (const juce::String& deviceTypeName);
 } // namespace StatusLine

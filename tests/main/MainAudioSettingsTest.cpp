@@ -4,6 +4,7 @@
 #include "support/Waits.h"
 #include "engine/JackTestClient.h"
 #include "help/AudioSetupAdvice.h"
+#include "help/WelcomeComponent.h"
 #include "main/AudioSettingsPanel.h"
 #include "main/UtilityWindow.h"
 #include "support/PointerInput.h"
@@ -196,6 +197,38 @@ TEST_F (MainAudioSettingsTest, TheStatusLineOpensTheWindowAndTheInputChoiceReach
     window->closeButtonPressed();
     ASSERT_TRUE (pumpUntil ([&] { return shownUtilityWindow ("Audio Settings") == nullptr; }, 3000));
     EXPECT_EQ (openByStatusLine(), panel);
+}
+
+// A device open without any output: the header's NO AUDIO OUTPUT gives the Welcome's own advice.
+TEST_F (MainAudioSettingsTest, ADeviceWithoutOutputGetsTheSameAdviceInTheHeaderAsInTheWelcome)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    client = std::make_unique<JackTestClient>();
+    ASSERT_TRUE (client->startEngine (*engine));
+    auto& devices = engine->getDeviceManager();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_TRUE (pumpUntil (
+        [&] { return engine->isDeviceRunning() && engine->getActiveOutputChannelCount() == 0; }, 5000));
+    buildMain();
+
+    main().openWelcome();
+    UtilityWindow* shown = nullptr;
+    ASSERT_TRUE (
+        pumpUntil ([&] { return (shown = shownUtilityWindow ("Welcome to Tonvik")) != nullptr; }, 5000));
+    auto* welcome = dynamic_cast<WelcomeComponent*> (shown->getContentComponent());
+    ASSERT_NE (welcome, nullptr);
+    welcome->showStep (1);
+    ASSERT_TRUE (pumpUntil ([&] { return welcome->getStatusText().isNotEmpty(); }, 3000));
+
+    auto& status = main().getStatusButton();
+    ASSERT_TRUE (
+        pumpUntil ([&] { return status.isShowing() && status.getButtonText() == "NO AUDIO OUTPUT"; }, 5000))
+        << status.getButtonText();
+    EXPECT_EQ (status.getTooltip(), welcome->getStatusText() + " Click to open audio settings.");
 }
 
 TEST_F (MainAudioSettingsTest, ChoosingSampleRateAndBufferSizeRestartsTheEngineAtThem)

@@ -55,7 +55,9 @@ TEST (StatusLineTest, TheFirstProblemThatHoldsIsShown)
              in.activeOutputChannels = 0;
              in.mediaFolderMissing = true;
          },
-         "NO AUDIO OUTPUT", "The ALSA device is open without an output channel"},
+         "NO AUDIO OUTPUT",
+         "Your interface is open but no output is switched on. Choose an OUTPUT, or open Audio Settings. "
+         "Click to open audio settings."},
         {[] (StatusLine::Inputs& in) { in.mediaFolderMissing = true; }, "MEDIA FOLDER MISSING",
          "/media/disk/Tonvik isn't available. Jams and riffs are not saved"},
     };
