@@ -526,12 +526,11 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     }
     if (!force && (autoSaveDue == 0 || elapsed (now, autoSaveDue) < 0))
         return true;
-    const auto jamsBefore = library->getNumJams();
     if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
     {
         resetJamAutoSaveBaseline();
-        if (library->getNumJams() != jamsBefore)
-            refreshSidebar(); // a new jam: its row and its folder in the LOOPS tree
+        // A save may add a jam or write its A.wav or B.wav: the list and the LOOPS tree show them.
+        refreshSidebar();
         if (sidebar != nullptr)
             sidebar->refreshSessionRows();
         return true;

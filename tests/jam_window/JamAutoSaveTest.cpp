@@ -1,5 +1,5 @@
 // The jam saves itself into the library 500 ms after its last change, retries a failed save
-// after 5 s, and comes back after a restart.
+// after 5 s, shows what it wrote under LOOPS, and comes back after a restart.
 #include "JamWindowFixture.h"
 #include "jam/RiffManager.h"
 #include "storage/UserMediaPaths.h"
@@ -13,6 +13,24 @@ namespace
 juce::File jamFolder (const RiffManager& library)
 {
     return library.getJamFolder ("Jam 1");
+}
+
+// The LOOPS row reached by opening each named row along the path; null when one is missing.
+juce::TreeViewItem* loopRow (RiffRecorderComponent& w, const juce::StringArray& path)
+{
+    auto* item = w.getSidebar()->loops.tree.getRootItem();
+    for (const auto& name : path)
+    {
+        juce::TreeViewItem* found = nullptr;
+        for (int i = 0; item != nullptr && i < item->getNumSubItems() && found == nullptr; ++i)
+            if (item->getSubItem (i)->getAccessibilityName() == name)
+                found = item->getSubItem (i);
+        if (found == nullptr)
+            return nullptr;
+        found->setOpen (true);
+        item = found;
+    }
+    return item;
 }
 } // namespace
 
@@ -155,4 +173,33 @@ TEST_F (JamWindowTest, ANewJamFromAutoSaveTakesTheOpenJamManagerSoTheNextEditLan
     manager.barsBoxA.setSelectedId (newBars, juce::sendNotificationSync);
     EXPECT_EQ (library.getJam (added)->barsA, newBars);
     EXPECT_EQ (library.getJam (rock)->barsA, rockBars) << "the jam shown before is left alone";
+}
+
+TEST_F (JamWindowTest, EveryAutomaticSaveShowsTheAudioItWroteUnderLoops)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    w.getSidebar()->showSidebarTab (true);
+    const auto rock = library.findJamIndex ("Rock Groove");
+    ASSERT_GE (rock, 0);
+    w.getJamManager()->loadLibraryEntry (true, rock);
+    ASSERT_EQ (loopRow (w, {"Jams", "Rock Groove"}), nullptr) << "a jam without audio has no folder";
+
+    // A take in a jam the library already held: its folder shows once the save wrote A.wav.
+    putTake (R::sectionA, 1.0);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, false));
+    ASSERT_TRUE (w.pollJamAutoSave (1500, false));
+    ASSERT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("A.wav").existsAsFile());
+    EXPECT_NE (loopRow (w, {"Jams", "Rock Groove", w.partName (R::sectionA)}), nullptr);
+    EXPECT_EQ (loopRow (w, {"Jams", "Rock Groove", w.partName (R::sectionB)}), nullptr);
+
+    // B recorded later while the jam's folder is open: the folder lists it after the save.
+    w.setFormHasSectionB (true);
+    putTake (R::sectionB, 0.5);
+    ASSERT_TRUE (w.pollJamAutoSave (3000, false));
+    ASSERT_TRUE (w.pollJamAutoSave (3500, false));
+    ASSERT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("B.wav").existsAsFile());
+    EXPECT_NE (loopRow (w, {"Jams", "Rock Groove", w.partName (R::sectionB)}), nullptr);
 }
