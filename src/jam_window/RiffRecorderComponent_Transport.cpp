@@ -442,15 +442,7 @@ void RiffRecorderComponent::handleLooperAction (int action)
         break;
     case JamShortcuts::clearLoop:
         if ((looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB)) && !isCapturingAny())
-        {
-            for (auto section : {R::sectionA, R::sectionB})
-                if (looper.hasSection (section))
-                    pushPartUndo ({section});
-            looper.clearAllSections();
-            updateFromState();
-            refreshWavePeaks();
-            repaint();
-        }
+            clearLoops();
         break;
     case JamShortcuts::saveTake:
         if (hasLoopsToExport())

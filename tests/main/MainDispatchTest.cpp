@@ -118,6 +118,41 @@ TEST_F (MainDispatchTest, InJamTheTransportAndLooperKeysDriveTheJamPageFromEithe
     EXPECT_FALSE (looper().isPlaying());
 }
 
+TEST_F (MainDispatchTest, TheClearLoopsKeyAndFootswitchClearAsTheJamFileMenuDoes)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    ASSERT_TRUE (ShortcutManager::set (SM::clearLoop, juce::KeyPress ('C')));
+    auto& jam = enterJam();
+    looper().prepare (48000.0, 512, 2); // as the device would; none runs here
+    auto cleared = [&] { return !looper().hasSection (RiffRecorder::sectionA); };
+    const std::vector<std::pair<const char*, std::function<void()>>> roads{
+        {"key", [&] { ASSERT_TRUE (pressKeyUntil (main(), "c", cleared)); }},
+        {"footswitch",
+         [&] {
+             main().getShortcutDispatch().performMidiCommand ({{0, SM::clearLoop, {}, -1}, false});
+         }},
+    };
+    for (const auto& [road, clear] : roads)
+    {
+        SCOPED_TRACE (road);
+        std::vector<float> take (48000, 0.3f);
+        ASSERT_TRUE (
+            looper().restoreSectionContent (RiffRecorder::sectionA, take.data(), take.data(), 48000, 1));
+        jam.setFormHasSectionB (true);
+        ASSERT_TRUE (jam.copyPart (RiffRecorder::sectionA, RiffRecorder::sectionB));
+        ASSERT_FALSE (jam.getUndoSteps().empty());
+
+        clear();
+        ASSERT_TRUE (pumpUntil (cleared, 3000));
+        EXPECT_FALSE (looper().hasSection (RiffRecorder::sectionB));
+        EXPECT_EQ (jam.getStatusText(), "Cleared");
+        EXPECT_TRUE (jam.getUndoSteps().empty()) << "an undo would bring back what the user cleared";
+        EXPECT_FALSE (jam.undoButton.isEnabled());
+    }
+    ASSERT_TRUE (ShortcutManager::set (SM::clearLoop, {}));
+}
+
 TEST_F (MainDispatchTest, InPlayTheLooperKeysAreNotConsumedAndReachNeitherPage)
 {
     TONVIK_REQUIRE_DISPLAY();
