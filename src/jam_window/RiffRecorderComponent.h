@@ -314,6 +314,8 @@ private:
     RiffManager::Jam currentJam() const;
     static juce::String jamSetupKey (const RiffManager::Jam& jam);
     int loadedJamIndex() const;
+    // Bar counts the Jam Manager gave the loaded jam during a take, set once the take has ended.
+    void applyManagerBarsAfterCapture();
 
     RiffRecorder& looper;
     Transport& transport;
@@ -369,6 +371,7 @@ private:
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;
     juce::uint32 tempoWriteDue = 0;
+    bool managerBarsPending = false;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

@@ -506,6 +506,7 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
         return true;
     if (isCapturingAny())
         return !force;
+    applyManagerBarsAfterCapture();
     if (loadedJamIndex() < 0 && !looper.hasSection (R::sectionA) && !looper.hasSection (R::sectionB))
         return true;
     const auto jam = currentJam();
@@ -594,6 +595,7 @@ void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
 
 void RiffRecorderComponent::libraryLoadCompleted()
 {
+    managerBarsPending = false;
     resetJamAutoSaveBaseline();
     undoSteps.clear();
     pendingCaptureStep = {};
@@ -659,6 +661,23 @@ void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
     record.partNames = partNames;
     record.leadIn = leadIn;
     library->updateJam (index, record);
+}
+
+void RiffRecorderComponent::applyManagerBarsAfterCapture()
+{
+    // The looper keeps a part's loop length while it captures: bars set during a take would no
+    // longer match its audio, and the next save would store the take cut to the new count.
+    if (!managerBarsPending || isCapturingAny())
+        return;
+    managerBarsPending = false;
+    const auto index = loadedJamIndex();
+    const auto* jam = library != nullptr && index >= 0 ? library->getJam (index) : nullptr;
+    if (jam == nullptr)
+        return;
+    if (looper.getBars (R::sectionA) != jam->barsA)
+        looper.setBars (R::sectionA, jam->barsA);
+    if (looper.getBars (R::sectionB) != jam->barsB)
+        looper.setBars (R::sectionB, jam->barsB);
 }
 
 void RiffRecorderComponent::syncLoadedJamBarsToLibrary()

@@ -92,15 +92,19 @@ void RiffRecorderComponent::attachSidebar()
     jamManager->onChanged = [this]
     {
         const auto loaded = loadedJamIndex();
-        if (loaded >= 0 && library->getSelectedJamIndex() == loaded && !isCapturingAny())
+        if (loaded >= 0 && library->getSelectedJamIndex() == loaded)
         {
-            // An edit of the loaded jam in the Jam Manager reaches the looper at once.
+            // An edit of the loaded jam in the Jam Manager reaches the looper at once; its bar
+            // counts during a take only once the take has ended (see applyManagerBarsAfterCapture).
             const auto jam = *library->getJam (loaded);
-            looper.setBars (RiffRecorder::sectionA, jam.barsA);
-            looper.setBars (RiffRecorder::sectionB, jam.barsB);
-            RiffManager::applyJamSettingsToRecorder (looper, jam);
-            tempoWriteDue = 0;
-            restoreJamSetup (jam);
+            managerBarsPending = true;
+            applyManagerBarsAfterCapture();
+            if (!isCapturingAny())
+            {
+                RiffManager::applyJamSettingsToRecorder (looper, jam);
+                tempoWriteDue = 0;
+                restoreJamSetup (jam);
+            }
         }
         sidebar->refreshSessionRows();
         updateFromState();

@@ -280,6 +280,7 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
 
 void RiffRecorderComponent::updateFromState()
 {
+    applyManagerBarsAfterCapture();
     syncFreeArmsToTrack();
     syncJamNameLabel();
 

@@ -203,3 +203,40 @@ TEST_F (JamWindowTest, EveryAutomaticSaveShowsTheAudioItWroteUnderLoops)
     ASSERT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("B.wav").existsAsFile());
     EXPECT_NE (loopRow (w, {"Jams", "Rock Groove", w.partName (R::sectionB)}), nullptr);
 }
+
+TEST_F (JamWindowTest, BarsChangedInTheJamManagerDuringATakeReachTheLooperWhenTheTakeEnds)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    const auto rock = library.findJamIndex ("Rock Groove");
+    ASSERT_GE (rock, 0);
+    auto& manager = *w.getJamManager();
+    manager.loadLibraryEntry (true, rock);
+    const auto barsBefore = library.getJam (rock)->barsA;
+    putTake (R::sectionA, 1.0, 0.5f, barsBefore);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+
+    // An overdub counts in; meanwhile the Manager gives part A another bar count.
+    looper.setCountInBars (1);
+    looper.beginOverdub();
+    ASSERT_TRUE (w.isCapturingAny());
+    w.showManager (true);
+    manager.editLibraryEntry (true, rock);
+    const auto newBars = barsBefore == 2 ? 4 : 2;
+    manager.barsBoxA.setSelectedId (newBars, juce::sendNotificationSync);
+    EXPECT_EQ (library.getJam (rock)->barsA, newBars);
+    w.tick();
+    EXPECT_EQ (looper.getBars (R::sectionA), barsBefore) << "the take in progress keeps its length";
+
+    // The take ends: the looper takes the new count, the take stays, and the next save keeps both.
+    w.showManager (false);
+    w.handleStop();
+    ASSERT_FALSE (w.isCapturingAny());
+    EXPECT_EQ (looper.getBars (R::sectionA), newBars);
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    ASSERT_TRUE (w.pollJamAutoSave (5000, true));
+    EXPECT_EQ (library.getJam (rock)->barsA, newBars);
+    EXPECT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("A.wav").existsAsFile());
+}
