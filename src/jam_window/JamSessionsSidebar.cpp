@@ -337,6 +337,21 @@ void JamSessionsSidebar::refreshSessionRows()
     sessionList.repaint();
 }
 
+void JamSessionsSidebar::showNewJamRow()
+{
+    // A group filter would hide the new-jam row, which heads only the unfiltered lists.
+    if (groupFilter.getSelectedId() >= firstGroupId)
+        groupFilter.setSelectedId (allSessionsId, juce::dontSendNotification);
+    refreshSidebar();
+    const juce::ScopedValueSetter<bool> busy (refreshing, true);
+    const auto row = rowForJam (-1);
+    if (row >= 0)
+        sessionList.selectRow (row, false, true);
+    else
+        sessionList.deselectAllRows();
+    sessionList.repaint();
+}
+
 void JamSessionsSidebar::refreshSidebar()
 {
     const juce::ScopedValueSetter<bool> busy (refreshing, true);

@@ -33,6 +33,8 @@ public:
     void refreshSidebar();
     // Rebuilds the rows and selects the library's selected jam.
     void refreshSessionRows();
+    // After a new jam was started: "All sessions" in place of a group, and the new-jam row selected.
+    void showNewJamRow();
     void syncSidebar();
     void showSidebarTab (bool loops);
     void setCollapsed (bool collapsed);

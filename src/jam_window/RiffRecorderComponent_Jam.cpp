@@ -554,8 +554,6 @@ bool RiffRecorderComponent::startNewJam()
         jamManager->forgetLoadedJam();
     if (library != nullptr && library->getSelectedJamIndex() >= 0)
         library->setSelectedJamIndex (-1);
-    if (sidebar != nullptr)
-        sidebar->refreshSessionRows();
     partNames = {"Verse", "Chorus"};
     partSceneA = partSceneB = getCurrentHostScene ? getCurrentHostScene() : 0;
     forgetFollowedScene();
@@ -567,6 +565,8 @@ bool RiffRecorderComponent::startNewJam()
     if (onJamTempoChanged)
         onJamTempoChanged();
     libraryLoadCompleted();
+    if (sidebar != nullptr)
+        sidebar->showNewJamRow();
     return true;
 }
 

@@ -196,6 +196,31 @@ TEST_F (JamSessionsSidebarTest, SearchAndGroupsFilterTheRowsAndTheNewJamRowOnlyH
     EXPECT_FALSE (sidebar().sessionList.isVisible());
 }
 
+TEST_F (JamSessionsSidebarTest, ANewJamLeavesAGroupFilterForAllSessionsAndSelectsItsRow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    w.openOnPreset ("Alpha");
+    w.moveJamToGroup ("Slow Blues", "Live");
+    sidebar().groupFilter.setSelectedId (3, juce::sendNotificationSync);
+    ASSERT_EQ (rowNames().joinIntoString ("|"), "Slow Blues, group Live");
+    clickJam ("Slow Blues");
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex ("Slow Blues"); }, 5000));
+
+    // Back in JAM on another preset: a new jam starts, and the list shows and selects its row.
+    w.noteJamLeft ("Alpha");
+    w.openOnPreset ("Beta");
+    ASSERT_EQ (w.getJamManager()->findLoadedJam(), -1);
+    EXPECT_EQ (sidebar().groupFilter.getSelectedId(), 1);
+    EXPECT_EQ (sidebar().groupFilter.getText(), "All sessions");
+    EXPECT_TRUE (rowNames().contains ("Slow Blues, group Live"));
+    const auto selected = sidebar().sessionList.getSelectedRow();
+    EXPECT_TRUE (sidebar().isNewJamRow (selected)) << selected;
+    EXPECT_EQ (sidebar().getNameForRow (selected), "New jam, not saved yet");
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), -1) << "selecting the row loads nothing";
+}
+
 TEST_F (JamSessionsSidebarTest, RenameAndDeleteAskFirstAndActOnTheChosenJam)
 {
     TONVIK_REQUIRE_DISPLAY();
