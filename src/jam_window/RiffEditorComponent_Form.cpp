@@ -189,17 +189,6 @@ void RiffEditorComponent::buildForm()
             if (safeThis != nullptr)
                 safeThis->applyCustomBeat (part, beat);
         };
-        // The jam's own beat, shown by its title, can be chosen again after a style was tried.
-        box->onUseImportedBeat = [safeThis, part = part]
-        {
-            if (safeThis == nullptr)
-                return;
-            const auto* jam = safeThis->library.getJam (safeThis->selectedJam);
-            BeatProject beat;
-            if (jam != nullptr &&
-                BeatProject::parse (part == RiffRecorder::sectionA ? jam->beatA : jam->beatB, beat).wasOk())
-                safeThis->applyCustomBeat (part, beat);
-        };
     }
     for (auto* box : {&sceneBoxA, &sceneBoxB})
     {

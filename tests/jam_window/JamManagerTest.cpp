@@ -39,6 +39,16 @@ bool chooseMyBeat (DrumPatternBox& box, const juce::String& title)
     return false;
 }
 
+// Every row text of the box's beat menu, sub-menus included.
+juce::StringArray beatMenuTexts (DrumPatternBox& box)
+{
+    juce::StringArray texts;
+    const auto menu = box.createBeatMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        texts.add (it.getItem().text);
+    return texts;
+}
+
 class JamManagerTest : public JamWindowTest
 {
 protected:
@@ -231,23 +241,37 @@ TEST_F (JamManagerTest, ASavedBeatGoesOntoAPartOfASongJamInFourFourOnly)
     EXPECT_EQ (library->getJam (index)->beatB, shuffle.jsonText);
     EXPECT_EQ (manager->patternBoxB.getText(), "Shuffle");
 
-    // The jam's own beat, listed as imported, is taken again the same way.
-    setup = *library->getJam (index);
-    setup.drumsB = false;
-    setup.drumKit = 0;
-    ASSERT_TRUE (library->updateJam (index, setup));
+    // The Manager offers no row for the jam's own beat: the box shows its title, and My Beats and
+    // the styles are the choices.
     manager->editLibraryEntry (true, index);
-    const auto menu = manager->patternBoxB.createBeatMenu();
-    juce::PopupMenu::MenuItemIterator first (menu);
-    ASSERT_TRUE (first.next());
-    ASSERT_EQ (first.getItem().text, "Shuffle (imported)");
-    EXPECT_TRUE (first.getItem().isTicked);
-    first.getItem().action();
-    EXPECT_TRUE (library->getJam (index)->drumsB);
-    EXPECT_EQ (library->getJam (index)->drumKit, 2);
+    EXPECT_EQ (manager->patternBoxB.getText(), "Shuffle");
+    EXPECT_FALSE (beatMenuTexts (manager->patternBoxB).contains ("Shuffle (imported)"));
 
     // A style chosen in the box replaces the beat.
     manager->patternBoxB.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_TRUE (library->getJam (index)->beatB.isEmpty());
     EXPECT_EQ (library->getJam (index)->styleB, 2);
+}
+
+TEST_F (JamManagerTest, TheJamWindowsOwnPatternBoxOffersItsPartsImportedBeatAgain)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    BeatProject shuffle;
+    ASSERT_TRUE (BeatProject::parse (beatJson ("Shuffle"), shuffle).wasOk());
+    auto& w = open();
+    w.applyLibraryBeat (R::sectionA, shuffle, false);
+    ASSERT_TRUE (looper.isDrumsEnabled (R::sectionA));
+    w.patternBoxA.setSelectedId (1000, juce::sendNotificationSync); // no drums
+    ASSERT_FALSE (looper.isDrumsEnabled (R::sectionA));
+
+    // The window's own box lists the part's beat; choosing it brings the drums back.
+    const auto menu = w.patternBoxA.createBeatMenu();
+    std::function<void()> useImported;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Shuffle (imported)")
+            useImported = it.getItem().action;
+    ASSERT_TRUE (useImported != nullptr);
+    useImported();
+    EXPECT_TRUE (looper.isDrumsEnabled (R::sectionA));
+    EXPECT_EQ (looper.getCustomBeatTitle (R::sectionA), "Shuffle");
 }
