@@ -33,6 +33,12 @@ class RiffRecorderComponent : public juce::Component,
 public:
     class DrumsPopover;
     class SidebarResizer;
+    // The status line: kept narrow, so a message it cannot show whole is its tooltip as well.
+    class StatusLabel : public juce::Label
+    {
+    public:
+        juce::String getTooltip() override;
+    };
     struct PartUndoStep
     {
         struct Part
@@ -218,7 +224,8 @@ public:
     juce::Slider loopLevelSlider;
     juce::Label loopLevelLabel;
     juce::Slider kitLevelSlider;
-    juce::Label fileLabel, statusLabel, drumsLabel, loopCountLabel, tempoLabel;
+    juce::Label fileLabel, drumsLabel, loopCountLabel, tempoLabel;
+    StatusLabel statusLabel;
     juce::TextButton songRecButton;
     juce::ComboBox meterBox;
     juce::Label jamNameLabel;

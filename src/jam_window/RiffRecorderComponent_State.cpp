@@ -158,6 +158,16 @@ void RiffRecorderComponent::syncMetronomeBeatFollow()
         onJamTempoChanged();
 }
 
+juce::String RiffRecorderComponent::StatusLabel::getTooltip()
+{
+    const auto own = juce::Label::getTooltip();
+    const auto text = getText();
+    const auto room = getBorderSize().subtractedFrom (getLocalBounds()).getWidth();
+    if (text.isEmpty() || getFont().getStringWidthFloat (text) <= (float)room)
+        return own;
+    return own.isEmpty() ? text : text + "\n" + own;
+}
+
 void RiffRecorderComponent::layoutStatusLabel()
 {
     if (statusArea.getWidth() < 1 || statusArea.getHeight() < 1)

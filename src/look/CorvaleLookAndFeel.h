@@ -73,6 +73,9 @@ public:
     static void closeMenuWindowsSoon (std::vector<juce::Component::SafePointer<juce::Component>> windows);
     static void raiseOpenMenuSoon();
 
+    // Whether the second line ("subtitle") of a "presetName" button shows whole at its width.
+    static bool presetSubtitleFits (const juce::TextButton&);
+
     // Combo boxes (also used by the cycling combo box to hit-test its arrows)
     static juce::Rectangle<float> comboCycleButtonBounds (const juce::ComboBox&, int direction);
     static bool groupsArrowWithText (const juce::ComboBox&);

@@ -1371,11 +1371,22 @@ void paintStatusDeviceLink (const TextPaint& p)
     textIn (g, p.label, p.b, juce::Justification::centred, true);
 }
 
+// The text column of a "presetName" button and the font of its second line.
+float presetNameTextWidth (float buttonWidth)
+{
+    return juce::jmax (buttonWidth - 28.0f, 0.0f);
+}
+
+juce::Font presetSubtitleFont()
+{
+    return CorvaleLookAndFeel::uiFont (11.5f, 0);
+}
+
 // The name, with a subtitle under it or an accented suffix after it.
 void paintPresetName (const TextPaint& p)
 {
     auto& g = p.g;
-    const auto X = p.x + 14.0f, W = juce::jmax (p.w - 28.0f, 0.0f), H = juce::jmax (p.h, 0.0f);
+    const auto X = p.x + 14.0f, W = presetNameTextWidth (p.w), H = juce::jmax (p.h, 0.0f);
     const auto subtitle = text (p.button, Key::subtitle);
     const auto suffix = text (p.button, Key::accentSuffix);
     g.setColour (p.textColour);
@@ -1384,7 +1395,7 @@ void paintPresetName (const TextPaint& p)
         const auto t = p.y + (float)((int)H - 32) / 2;
         g.setFont (CorvaleLookAndFeel::nameFont (14.0f));
         textIn (g, p.label, Rect (X, t, W, 18.0f), juce::Justification::centredLeft, true);
-        g.setFont (CorvaleLookAndFeel::uiFont (11.5f, 0));
+        g.setFont (presetSubtitleFont());
         g.setColour (flag (p.button, Key::subtitleWarn) ? CorvaleLookAndFeel::statusWarn
                                                         : CorvaleLookAndFeel::textDim);
         textIn (g, subtitle, Rect (X, t + 18.0f, W, 14.0f), juce::Justification::centredLeft, true);
@@ -1470,6 +1481,13 @@ TextPainter singlePurpose (const juce::String& id)
 }
 
 } // namespace
+
+bool CorvaleLookAndFeel::presetSubtitleFits (const juce::TextButton& button)
+{
+    const auto subtitle = text (button, Key::subtitle);
+    return presetSubtitleFont().getStringWidthFloat (subtitle) <=
+           presetNameTextWidth ((float)button.getWidth());
+}
 
 void CorvaleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool over, bool down)
 {

@@ -34,6 +34,15 @@ void PresetBar::SceneBarButton::mouseUp (const juce::MouseEvent& event)
         juce::TextButton::mouseUp (event);
 }
 
+juce::String PresetBar::SceneBarButton::getTooltip()
+{
+    const auto own = juce::TextButton::getTooltip();
+    const auto subtitle = getProperties()[PropertyKeys::subtitle].toString();
+    if (subtitle.isEmpty() || CorvaleLookAndFeel::presetSubtitleFits (*this))
+        return own;
+    return own.isEmpty() ? subtitle : subtitle + "\n" + own;
+}
+
 PresetBar::PresetBar()
 {
     setInterceptsMouseClicks (false, true);

@@ -17,6 +17,8 @@ public:
     public:
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
+        // A second line cut at the button's width is shown whole as the tooltip.
+        juce::String getTooltip() override;
     };
 
     PresetBar();

@@ -648,3 +648,35 @@ TEST_F (MainComponentTest, InSetlistModeAPresetOtherThanTheSongsIsFlaggedAndReve
     EXPECT_FALSE (back.glow);
     EXPECT_TRUE (back.revertTip.startsWith ("Revert changes since this preset was loaded")) << back.revertTip;
 }
+
+TEST_F (MainComponentTest, ASetlistLineCutAtThePresetNamesWidthShowsWholeAsItsTooltip)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const juce::String longName = "Crunch For The Second Verse With The Long Ringing Outro";
+    savePresets ({threePluginRig ("Alpha"), threePluginRig (longName)});
+    {
+        SetlistManager setlists;
+        const auto gig = setlists.addSetlist ("Gig");
+        SetlistManager::Song song;
+        song.name = "One";
+        song.preset = "Alpha";
+        setlists.setSongs (gig, {song});
+        setlists.setSelection (gig, 0);
+    }
+    buildMain();
+    juce::TooltipWindow tips (nullptr, 300);
+    main().setSetlistMode (true);
+    main().loadSong (main().getSelectedSetlist(), 0);
+    ASSERT_EQ (main().getCurrentPresetName(), "Alpha");
+    auto& name = main().getPresetNameButton();
+    ASSERT_EQ (name.getProperties()[PropertyKeys::subtitle].toString(), "Preset: Alpha");
+    EXPECT_EQ (tips.getTipFor (name), "") << "a line shown whole has no tooltip";
+
+    // Another preset with a long name: the line ends in "not linked to this song", cut on screen.
+    main().loadPreset (indexOf (longName));
+    const auto line = name.getProperties()[PropertyKeys::subtitle].toString();
+    ASSERT_EQ (line, "Preset: " + longName + " - not linked to this song");
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (name));
+    EXPECT_TRUE (tonvik::test::hoverUntil (name.getScreenBounds().getCentre(), [&]
+                                           { return tips.isVisible() && tips.getTipFor (name) == line; }));
+}
