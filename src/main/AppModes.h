@@ -72,6 +72,8 @@ public:
     // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
     void openJamManager();
     void syncJamWindowMinimised (bool minimised);
+    // The Jam page's scene pickers follow the rig's scenes.
+    void refreshJamSceneChoices();
 
     // A backup restored into the profile: the Practice page and its window go (they belong to
     // the old profile), the jam library is read again, and the mode follows the restored

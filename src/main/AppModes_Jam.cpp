@@ -30,3 +30,9 @@ void AppModes::wireJamExchanges (RiffRecorderComponent& page)
         return juce::StringArray();
     };
 }
+
+void AppModes::refreshJamSceneChoices()
+{
+    if (jamPage != nullptr)
+        jamPage->refreshHostSceneChoices();
+}

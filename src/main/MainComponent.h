@@ -192,6 +192,8 @@ public:
     void setCurrentPresetIndex (int index);
     void reconcileCurrentPresetSelection();
     void reloadPresetLibraryIfChangedOnDisk();
+    // The Jam page's scene choices follow the rig's scenes.
+    void refreshJamSceneChoices();
     void attachPluginParamListeners();
     void detachPluginParamListeners();
     // True while index still names the preset called name (a library reload may move presets).

@@ -48,6 +48,9 @@ void MainComponent::updateSaveGlow()
         !presetSession.isSaving() && (sceneTracker.isDirty() || getPendingSongPresetName().isNotEmpty());
     setGlow (presetBar.savePresetButton, glow);
     setGlow (presetBar.revertPresetButton, glow);
+    // The Jam page marks the scenes with unsaved changes.
+    if (jamWindowVisible)
+        refreshJamSceneChoices();
     auto text = presetBar.presetNameButton.getButtonText();
     while (text.endsWithChar ('*'))
         text = text.dropLastCharacters (1);

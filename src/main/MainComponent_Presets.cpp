@@ -451,6 +451,12 @@ void MainComponent::reloadPresetLibraryIfChangedOnDisk()
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }
 
+void MainComponent::refreshJamSceneChoices()
+{
+    if (appModes != nullptr)
+        appModes->refreshJamSceneChoices();
+}
+
 void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
     sceneTracker.noteLiveChange();

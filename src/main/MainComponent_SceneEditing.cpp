@@ -69,6 +69,7 @@ void MainComponent::updateSceneButtons()
     visibilityChanged = visibilityChanged || presetBar.addSceneButton.isVisible() != fewer;
     presetBar.addSceneButton.setVisible (fewer);
     guitarChainPanel.refreshSceneUi();
+    refreshJamSceneChoices();
     if (visibilityChanged)
         resized();
 }

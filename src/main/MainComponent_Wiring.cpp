@@ -24,7 +24,13 @@ void MainComponent::wireSceneTracker()
     hooks.hasPreset = [this] { return currentPresetIndex >= 0; };
     hooks.isLoadingPreset = [this] { return loadingPreset; };
     hooks.dirtyChanged = [this] { updateSaveGlow(); };
-    hooks.slotScenesChanged = [this] { guitarChainPanel.refreshSceneUi(); };
+    hooks.slotScenesChanged = [this]
+    {
+        guitarChainPanel.refreshSceneUi();
+        // An edit in a scene marks it unsaved on the Jam page too.
+        if (jamWindowVisible)
+            refreshJamSceneChoices();
+    };
 }
 
 void MainComponent::wireGuitarChainPanel()
@@ -115,6 +121,8 @@ void MainComponent::wireGuitarChainPanel()
             record->sceneBypassed[(size_t)sceneTracker.activeScene()] = guitarChain().isBypassed (slot);
             record->editedInScene = true;
             guitarChainPanel.refreshSceneUi();
+            if (jamWindowVisible)
+                refreshJamSceneChoices();
         }
     };
     panel.hasDistinctScenes = [this] (int slot) { return slotHasDistinctScenes (slot); };

@@ -18,6 +18,17 @@
 using tonvik::test::pumpUntil;
 using Mode = MainComponent::AppMode;
 
+namespace
+{
+juce::StringArray itemsOf (const juce::ComboBox& box)
+{
+    juce::StringArray items;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        items.add (box.getItemText (i));
+    return items;
+}
+} // namespace
+
 TEST_F (MainComponentTest, TheJamPageSendsItsMixToPracticeAndReadsAPresetsScenes)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -89,16 +100,83 @@ TEST_F (MainComponentTest, TheJamPageSeesUnsavedScenesSwitchesOnlyShownScenesAnd
     // Another program rewrites presets.xml: the Jam Manager's preset list follows.
     jam->showManager (true);
     auto& box = jam->getJamManager()->presetBox;
-    auto listed = [&box] (const juce::String& name)
-    {
-        for (int i = 0; i < box.getNumItems(); ++i)
-            if (box.getItemText (i) == name)
-                return true;
-        return false;
-    };
+    auto listed = [&box] (const juce::String& name) { return itemsOf (box).contains (name); };
     ASSERT_TRUE (listed ("Alpha"));
     savePresets ({threePluginRig ("Alpha"), threePluginRig ("Gamma From Disk")});
     EXPECT_TRUE (pumpUntil ([&] { return listed ("Gamma From Disk"); }, 10000));
+}
+
+TEST_F (MainComponentTest, TheJamScenePickersFollowThePresetItsScenesAndTheirUnsavedMarks)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto plain = threePluginRig ("Plain");
+    plain.sceneNames = {"", "", "", ""};
+    for (auto& slot : plain.slots)
+        slot.sceneStates = {};
+    savePresets ({plain, threePluginRig ("Alpha")});
+    buildMain();
+    // The copy of a scene waits for the start-up restore to end.
+    waitForLoad();
+    main().loadPreset (indexOf ("Plain"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+    main().applyAppMode (Mode::Jam);
+    auto* jam = main().getModes().jamContent();
+    ASSERT_NE (jam, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return main().getModes().getJamWindow()->isShowing(); }, 3000));
+    jam->showManager (true);
+    auto* manager = jam->getJamManager();
+    ASSERT_NE (manager, nullptr);
+
+    // The two part pickers and the Manager's two, each with the choices the rig offers now.
+    auto pickersShow = [&] (const juce::StringArray& expected)
+    {
+        for (auto* box : {&jam->sceneBoxA, &jam->sceneBoxB, &manager->sceneBoxA, &manager->sceneBoxB})
+            if (itemsOf (*box) != expected)
+                return false;
+        return true;
+    };
+    auto shown = [&]
+    {
+        return itemsOf (jam->sceneBoxA).joinIntoString ("|") + " / Manager " +
+               itemsOf (manager->sceneBoxA).joinIntoString ("|");
+    };
+    EXPECT_TRUE (pickersShow ({"Scene A"})) << shown();
+
+    main().loadPreset (indexOf ("Alpha"));
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isDirtyTrackingSettling(); }, 5000));
+    EXPECT_TRUE (pickersShow ({"A", "B"})) << shown();
+
+    main().promptToAddScene();
+    ASSERT_TRUE (answerDialog ("Add a Scene", 1, {{"name", "SOL"}}));
+    answerDialog ("How scenes work", 0);
+    EXPECT_TRUE (pickersShow ({"A", "B", "SOL"})) << shown();
+
+    main().promptToRenameScene (1);
+    ASSERT_TRUE (answerDialog ("Rename Scene", 1, {{"name", "VS"}}));
+    EXPECT_TRUE (pickersShow ({"A", "VS", "SOL"})) << shown();
+
+    // A copy onto the fourth scene names it; the preset is left to save.
+    juce::String copyRefused;
+    ASSERT_TRUE (pumpUntil ([&] { return (copyRefused = main().copySceneTo (0, 3)).isEmpty(); }, 10000))
+        << copyRefused;
+    EXPECT_TRUE (main().isPresetDirty());
+    EXPECT_TRUE (pickersShow ({"A", "VS", "SOL", "D"})) << shown();
+
+    // With the preset unsaved already, a footswitch bypasses the delay in scene A, then in VS:
+    // each is marked in turn.
+    MidiManager::Command bypass;
+    bypass.kind = 2;
+    bypass.slot = 1;
+    engine->midiManager.onCommand ({bypass, false});
+    EXPECT_TRUE (pickersShow ({"A*", "VS", "SOL", "D"})) << shown();
+    main().switchToScene (1);
+    engine->midiManager.onCommand ({bypass, false});
+    EXPECT_TRUE (pickersShow ({"A*", "VS*", "SOL", "D"})) << shown();
+
+    // Saved, nothing is marked.
+    main().saveToCurrentPreset();
+    ASSERT_TRUE (pumpUntil ([this] { return !main().isPresetDirty(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return pickersShow ({"A", "VS", "SOL", "D"}); }, 3000)) << shown();
 }
 
 TEST_F (MainComponentTest, TakesMadeWhilePractisingASongAreNamedAfterIt)
