@@ -72,8 +72,9 @@ public:
     // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
     void openJamManager();
     void syncJamWindowMinimised (bool minimised);
-    // The Jam page's scene pickers follow the rig's scenes.
+    // The Jam page's scene pickers and its Manager's preset list follow the rig and the library.
     void refreshJamSceneChoices();
+    void refreshJamPresetChoices();
 
     // A backup restored into the profile: the Practice page and its window go (they belong to
     // the old profile), the jam library is read again, and the mode follows the restored

@@ -36,3 +36,9 @@ void AppModes::refreshJamSceneChoices()
     if (jamPage != nullptr)
         jamPage->refreshHostSceneChoices();
 }
+
+void AppModes::refreshJamPresetChoices()
+{
+    if (jamPage != nullptr)
+        jamPage->refreshHostPresetChoices();
+}

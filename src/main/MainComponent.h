@@ -192,8 +192,9 @@ public:
     void setCurrentPresetIndex (int index);
     void reconcileCurrentPresetSelection();
     void reloadPresetLibraryIfChangedOnDisk();
-    // The Jam page's scene choices follow the rig's scenes.
+    // The Jam page's choices follow the rig's scenes and the preset library.
     void refreshJamSceneChoices();
+    void refreshJamPresetChoices();
     void attachPluginParamListeners();
     void detachPluginParamListeners();
     // True while index still names the preset called name (a library reload may move presets).

@@ -96,6 +96,7 @@ void MainComponent::applyPresetEditsFromManager()
         libraryManager->setlistPage.presetsChanged();
     updatePresetNameButton();
     refreshSetlistSongBox();
+    refreshJamPresetChoices();
     persistSession();
 }
 

@@ -88,6 +88,7 @@ void MainComponent::promptToRenamePreset()
                                 else
                                     self->reconcileCurrentPresetSelection();
                                 self->refreshSetlistSongBox();
+                                self->refreshJamPresetChoices();
                                 self->persistSession();
                             });
 }
@@ -157,6 +158,7 @@ void MainComponent::promptToDeletePreset()
                                    }
                                    else
                                        self->reconcileCurrentPresetSelection();
+                                   self->refreshJamPresetChoices();
                                    self->persistSession();
                                });
 }

@@ -4,7 +4,6 @@
 
 #include "core/Log.h"
 #include "engine/rig/RigChainLoader.h"
-#include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
@@ -446,8 +445,7 @@ void MainComponent::reloadPresetLibraryIfChangedOnDisk()
     presetSession.presets().reloadFromDisk();
     reconcileCurrentPresetSelection();
     noteLibraryReloaded();
-    if (auto* jam = appModes != nullptr ? appModes->jamContent() : nullptr)
-        jam->refreshHostPresetChoices();
+    refreshJamPresetChoices();
     CrashReporter::note ("Preset library changed on disk; reloaded");
 }
 
@@ -455,6 +453,12 @@ void MainComponent::refreshJamSceneChoices()
 {
     if (appModes != nullptr)
         appModes->refreshJamSceneChoices();
+}
+
+void MainComponent::refreshJamPresetChoices()
+{
+    if (appModes != nullptr)
+        appModes->refreshJamPresetChoices();
 }
 
 void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)

@@ -186,6 +186,7 @@ bool MainComponent::saveCurrentChainAsPreset (const juce::String& name, const ju
     setCurrentPresetIndex (index);
     markCleanFromCurrentState();
     persistSession();
+    refreshJamPresetChoices();
     return true;
 }
 
@@ -213,6 +214,7 @@ bool MainComponent::createEmptyPreset (const juce::String& name, const juce::Str
                                 this);
         return false;
     }
+    refreshJamPresetChoices();
     loadPreset (index);
     return true;
 }

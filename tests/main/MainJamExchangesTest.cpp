@@ -179,6 +179,82 @@ TEST_F (MainComponentTest, TheJamScenePickersFollowThePresetItsScenesAndTheirUns
     EXPECT_TRUE (pumpUntil ([&] { return pickersShow ({"A", "VS", "SOL", "D"}); }, 3000)) << shown();
 }
 
+TEST_F (MainComponentTest, TheJamManagersPresetListFollowsEveryPresetCommandOfTheMainWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    main().applyAppMode (Mode::Jam);
+    auto* jam = main().getModes().jamContent();
+    ASSERT_NE (jam, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return main().getModes().getJamWindow()->isShowing(); }, 3000));
+    jam->showManager (true);
+    ASSERT_NE (jam->getJamManager(), nullptr);
+    auto& box = jam->getJamManager()->presetBox;
+    // The Manager offers "No linked preset" and then the library, in its order.
+    auto library = [this]
+    {
+        juce::StringArray names ("No linked preset");
+        for (int i = 0; i < main().getPresetManager().getNumPresets(); ++i)
+            names.add (main().getPresetManager().getPresetName (i));
+        return names;
+    };
+    EXPECT_EQ (itemsOf (box), library());
+
+    const struct
+    {
+        const char* step;
+        std::function<void()> command;
+        const char* dialog;
+        std::map<juce::String, juce::String> fields;
+        const char* listed;
+        const char* gone;
+    } steps[] = {
+        {"save as new",
+         [this] { main().promptToSaveAsNew (false, false); },
+         "Save As New Preset",
+         {{"name", "Lead 2"}},
+         "Lead 2",
+         nullptr},
+        {"new preset",
+         [this] { main().promptToSaveAsNew (false, true); },
+         "New Preset",
+         {{"name", "Empty"}},
+         "Empty",
+         nullptr},
+        {"duplicate",
+         [this] { main().duplicateCurrentPreset(); },
+         "Duplicate Preset",
+         {},
+         "Empty copy",
+         nullptr},
+        {"rename",
+         [this] { main().promptToRenamePreset(); },
+         "Rename Preset",
+         {{"name", "Solo"}},
+         "Solo",
+         "Empty copy"},
+        {"delete", [this] { main().promptToDeletePreset(); }, "Delete Preset", {}, nullptr, "Solo"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.step);
+        step.command();
+        ASSERT_TRUE (answerDialog (step.dialog, 1, step.fields));
+        waitForLoad();
+        if (step.listed != nullptr)
+        {
+            EXPECT_TRUE (itemsOf (box).contains (step.listed));
+        }
+        if (step.gone != nullptr)
+        {
+            EXPECT_FALSE (itemsOf (box).contains (step.gone));
+        }
+        EXPECT_EQ (itemsOf (box), library());
+    }
+}
+
 TEST_F (MainComponentTest, TakesMadeWhilePractisingASongAreNamedAfterIt)
 {
     TONVIK_REQUIRE_DISPLAY();
