@@ -466,8 +466,11 @@ void AppModes::setRiffVisible (bool visible, bool reveal)
         openRiffMachineWindow (reveal);
         return;
     }
-    if (jamWindow != nullptr && jamWindow->isVisible())
+    // Minimising hid the window without leaving the jam: it is left here all the same, and the
+    // restore no longer brings the window back.
+    if (jamWindow != nullptr && (jamWindow->isVisible() || jamHiddenByMinimise))
     {
+        jamHiddenByMinimise = false;
         if (jamPage != nullptr)
         {
             jamPage->showManager (false);

@@ -1,7 +1,10 @@
 // JAM in the main window: the metronome panel stays on the main window with its settings and its
-// own click switch rests while the jam plays (the jam's count owns the click then), and the Jam
-// window grows taller only for an open LOOPS tree that needs it.
+// own click switch rests while the jam plays (the jam's count owns the click then), the Jam
+// window grows taller only for an open LOOPS tree that needs it, and JAM left while the main
+// window is minimised is left as from the mode buttons.
 #include "MainHarness.h"
+
+#include "controls/MidiManager.h"
 
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
@@ -20,6 +23,17 @@ using Mode = MainComponent::AppMode;
 
 namespace
 {
+// Forwards its minimisation to the side windows as the application's main window does.
+struct MinimisingWindow : juce::DocumentWindow
+{
+    explicit MinimisingWindow (MainComponent& content)
+        : juce::DocumentWindow ("Tonvik test", CorvaleLookAndFeel::background, allButtons), main (content)
+    {
+    }
+    void minimisationStateChanged (bool minimised) override { main.syncSideWindowsMinimised (minimised); }
+    MainComponent& main;
+};
+
 bool clickModeButton (MainComponent& main, Mode mode)
 {
     auto& button = main.getModeButton (mode);
@@ -126,4 +140,51 @@ TEST_F (MainComponentTest, AScaledJamSidebarWidensTheJamWindowAndTheBodyKeepsIts
     EXPECT_GT (jamWindow->getBaseSize().x, baseWidth);
     EXPECT_EQ (page->getWidth() - page->getSidebar()->getBoundsInParent().getWidth(), bodyWidth)
         << "the window grows by what the sidebar took";
+}
+
+TEST_F (MainComponentTest, AFootswitchLeavingJamWhileTheMainWindowIsMinimisedStopsAndSavesTheJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    window->clearContentComponent();
+    auto forwarding = std::make_unique<MinimisingWindow> (main());
+    forwarding->setUsingNativeTitleBar (true);
+    forwarding->setContentNonOwned (mainComponent.get(), true);
+    forwarding->setTopLeftPosition (40, 40);
+    forwarding->setVisible (true);
+    window = std::move (forwarding);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }, 5000));
+
+    main().applyAppMode (Mode::Jam);
+    auto* jamWindow = main().getModes().getJamWindow();
+    auto* jam = main().getModes().jamContent();
+    ASSERT_NE (jamWindow, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return jamWindow->isShowing(); }, 3000));
+    // No audio device runs here: the looper is prepared as a starting device would prepare it.
+    auto& looper = main().getAudioEngine().getRiffRecorder();
+    looper.prepare (48000.0, 512, 2);
+    std::vector<float> take (48000, 0.3f);
+    ASSERT_TRUE (
+        looper.restoreSectionContent (RiffRecorder::sectionA, take.data(), take.data(), (int)take.size(), 1));
+    jam->handlePlay();
+    ASSERT_TRUE (pumpUntil ([&] { return looper.isPlaying(); }, 3000));
+    const auto& jams = main().getModes().getJamLibrary();
+    const auto jamsBefore = jams.getNumJams();
+
+    window->setMinimised (true);
+    ASSERT_TRUE (pumpUntil ([&] { return !jamWindow->isVisible(); }, 5000))
+        << "minimising hides the Jam window";
+
+    MidiManager::Command toPlay;
+    toPlay.action = ShortcutManager::showPlay;
+    engine->midiManager.onCommand ({toPlay, false});
+    ASSERT_EQ (main().getAppMode(), Mode::Play);
+    EXPECT_FALSE (looper.isPlaying());
+    EXPECT_EQ (jams.getNumJams(), jamsBefore + 1) << "the jam is saved as it is left";
+
+    // Restored in PLAY, the main window comes back alone.
+    window->setMinimised (false);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && !window->isMinimised(); }, 5000));
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    EXPECT_FALSE (jamWindow->isVisible());
 }
