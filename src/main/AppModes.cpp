@@ -579,6 +579,20 @@ void AppModes::syncJamWindowMinimised (bool minimised)
     sync (practiceWindow.get(), practiceHiddenByMinimise, main.getAppMode() == AppMode::Practice);
 }
 
+void AppModes::setDockedWindowsNativeInteraction (bool on)
+{
+    for (auto which : {SideWindowDocking::Which::jam, SideWindowDocking::Which::practice})
+    {
+        auto* window = which == SideWindowDocking::Which::jam ? jamWindow.get() : practiceWindow.get();
+        if (window == nullptr)
+            continue;
+        if (!on && window->isInNativeInteraction())
+            window->setNativeInteraction (false);
+        else if (on && window->isVisible() && docking.dock (which).side != 0)
+            window->setNativeInteraction (true);
+    }
+}
+
 void AppModes::importPracticeRequest (const juce::String& text)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();

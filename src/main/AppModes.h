@@ -72,6 +72,8 @@ public:
     // Brings JAM forward when its window is not meant to be shown, and shows the Jam Manager.
     void openJamManager();
     void syncJamWindowMinimised (bool minimised);
+    // While the main window moves, the docked side windows that show do only light work.
+    void setDockedWindowsNativeInteraction (bool on);
     // The Jam page's scene pickers and its Manager's preset list follow the rig and the library.
     void refreshJamSceneChoices();
     void refreshJamPresetChoices();

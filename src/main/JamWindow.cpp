@@ -294,6 +294,11 @@ void JamWindow::cancelRevealAnimation()
     stopTimer();
 }
 
+bool JamWindow::isInNativeInteraction() const
+{
+    return (bool)getProperties()[nativeInteractionProperty];
+}
+
 void JamWindow::setNativeInteraction (bool on)
 {
     getProperties().set (nativeInteractionProperty, on);
@@ -304,7 +309,9 @@ void JamWindow::setNativeInteraction (bool on)
         return;
     if (content != nullptr)
         content->repaint();
-    if (!applyingSize)
+    // A client still at the scaled base size was not resized (the main window only moved):
+    // taking the base from it again could only round it off by a pixel.
+    if (!applyingSize && (getWidth() != scaledWidth() || getHeight() != scaledHeight()))
     {
         const auto previousWidth = baseWidth;
         takeBaseFromClient();

@@ -64,6 +64,7 @@ public:
     void revealAnimated();
     void cancelRevealAnimation();
     void setNativeInteraction (bool on);
+    bool isInNativeInteraction() const;
     juce::BorderSize<int> visibleFrame() const;
     float getUiScale() const { return scale; }
     Role getRole() const { return role; }

@@ -282,6 +282,8 @@ public:
     bool isPresetDirty() const { return sceneTracker.isDirty(); }
     // After a load or save the dirty comparison waits while the plug-ins settle.
     bool isDirtyTrackingSettling() const { return sceneTracker.isSettling(); }
+    // The main window moved or resized a moment ago and has not rested since.
+    bool isWindowSettling() const { return timerWork.isWaiting (windowSettleWait); }
     bool isLoadingPreset() const { return loadingPreset; }
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }
@@ -523,7 +525,11 @@ private:
     TickSchedule timerWork;
     static constexpr const char* windowSettleWait = "window settle";
     void scheduleTimerWork();
+    // The docked side windows run light while the main window moves; a move is told from a
+    // resize by the main window's place on the screen, which a move changes.
     bool nativeInteractionActive = false;
+    juce::Point<int> windowPlaceAtRest;
+    bool windowPlaceKnown = false;
     // Processors this component listens to, so it can stop listening to exactly those.
     juce::Array<juce::AudioProcessor*> listenedProcessors;
     // Owned by their cards; set once by createToolPanels.

@@ -352,7 +352,18 @@ void MainComponent::setWindowButtonsRight (int x)
 void MainComponent::noteWindowInteraction()
 {
     timerWork.startWait (windowSettleWait, 8);
-    nativeInteractionActive = true;
+    // X11 tells no start of a move: the first report of a new place is taken for it.
+    const auto place = getScreenPosition();
+    if (!windowPlaceKnown)
+    {
+        windowPlaceAtRest = place;
+        windowPlaceKnown = true;
+    }
+    if (!nativeInteractionActive && place != windowPlaceAtRest && appModes != nullptr)
+    {
+        nativeInteractionActive = true;
+        appModes->setDockedWindowsNativeInteraction (true);
+    }
     syncSideWindowsWithMainWindow();
 }
 
@@ -501,7 +512,9 @@ void MainComponent::scheduleTimerWork()
                    [this]
                    {
                        guitarChainPanel.setHeavyUpdatesSuspended (false);
-                       nativeInteractionActive = false;
+                       windowPlaceAtRest = getScreenPosition();
+                       if (std::exchange (nativeInteractionActive, false) && appModes != nullptr)
+                           appModes->setDockedWindowsNativeInteraction (false);
                    });
     work.every ("live scenes, channels and dirty state", 1,
                 [this]

@@ -1,3 +1,4 @@
+#include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "main/JamWindow.h"
 #include "support/PointerInput.h"
@@ -215,4 +216,27 @@ TEST_F (JamWindowTest, CloseSavesTheSizeAndHidesAtFullAlphaAndEscapeDoesTheSame)
     EXPECT_TRUE (window->escapeKeyPressed());
     EXPECT_FALSE (window->isVisible());
     EXPECT_EQ (closes, 2);
+}
+
+TEST_F (JamWindowTest, TheEndOfAMainWindowMoveLeavesTheSideWindowsSizeAsItWas)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // At 0.75 some base widths land on half a pixel: taken back from the client they would round
+    // off to a neighbour, and the Jam window would count as widened by the user.
+    store.jamWidthCustomized = true;
+    for (const auto role : {Role::Jam, Role::Practice})
+        for (int extra = 1; extra <= 4; ++extra)
+        {
+            const auto width = (role == Role::Jam ? 900 : 1040) + extra;
+            SCOPED_TRACE ((role == Role::Jam ? "Jam " : "Practice ") + juce::String (width));
+            store.size[(int)role] = {width, 700};
+            auto window = open (role, 0.75f);
+            ASSERT_EQ (window->getBaseSize(), juce::Point<int> (width, 700));
+            window->setNativeInteraction (true);
+            EXPECT_TRUE ((bool)window->getProperties()[PropertyKeys::nativeWindowInteraction]);
+            window->setNativeInteraction (false);
+            EXPECT_FALSE ((bool)window->getProperties()[PropertyKeys::nativeWindowInteraction]);
+            EXPECT_EQ (window->getBaseSize(), juce::Point<int> (width, 700));
+            EXPECT_EQ (store.size[(int)role], juce::Point<int> (width, 700));
+        }
 }

@@ -1,6 +1,7 @@
 #include "MainHarness.h"
 
 #include "jam_window/RiffRecorderComponent.h"
+#include "look/ComponentIds.h"
 #include "look/WindowManagerFrame.h"
 #include "main/AppModes.h"
 #include "practice/PracticeAudioFiles.h"
@@ -62,6 +63,20 @@ juce::Rectangle<int> outerOf (JamWindow& window)
 {
     return window.visibleFrame().addedTo (window.getScreenBounds());
 }
+
+// Reports each move and resize of the window to the main component, as the application's shell
+// does.
+struct ShellReports final : juce::ComponentListener
+{
+    ShellReports (juce::Component& reportingWindow, MainComponent& m) : window (reportingWindow), main (m)
+    {
+        window.addComponentListener (this);
+    }
+    ~ShellReports() override { window.removeComponentListener (this); }
+    void componentMovedOrResized (juce::Component&, bool, bool) override { main.noteWindowInteraction(); }
+    juce::Component& window;
+    MainComponent& main;
+};
 } // namespace
 
 // The shell's flags in memory, so a test can see what the modes saved.
@@ -269,18 +284,10 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
 {
     TONVIK_REQUIRE_DISPLAY();
     buildMain();
-    // The window reports each of its moves, as the application's shell does. The window manager
-    // can answer a move late, after a newer one: JUCE's record of the main window then goes back
-    // to the older place for a moment, and only the report of the newer move brings the docked
-    // window along again.
-    struct ShellReports final : juce::ComponentListener
-    {
-        explicit ShellReports (MainComponent& m) : main (m) {}
-        void componentMovedOrResized (juce::Component&, bool, bool) override { main.noteWindowInteraction(); }
-        MainComponent& main;
-    } reports (main());
-    window->addComponentListener (&reports);
-    const juce::ScopeGuard stopReports{[&] { window->removeComponentListener (&reports); }};
+    // The window reports each of its moves. The window manager can answer a move late, after a
+    // newer one: JUCE's record of the main window then goes back to the older place for a moment,
+    // and only the report of the newer move brings the docked window along again.
+    const ShellReports reports (*window, main());
     // Room on the left of the main window for the Jam window.
     window->setTopLeftPosition (1000, 60);
     pumpMessages (100);
@@ -343,6 +350,42 @@ TEST_F (MainComponentTest, TheJamWindowDocksBesideTheMainWindowAndSnapsBackWhenD
         pumpUntil ([&] { return window->getScreenPosition() == juce::Point<int> (1000, 60); }, 3000));
     pumpMessages (200);
     EXPECT_EQ (jam->getScreenPosition(), freeAt);
+}
+
+TEST_F (MainComponentTest, ADockedJamWindowWorksLightWhileTheMainWindowMovesAndFullyOnceItRests)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    const ShellReports reports (*window, main());
+    window->setTopLeftPosition (1000, 60);
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Jam);
+    auto* jam = modes.getJamWindow();
+    auto* page = modes.jamContent();
+    ASSERT_TRUE (pumpUntil ([&] { return jam->isShowing() && jam->visibleFrame().getTop() > 0; }, 5000));
+    const auto docked = [&] { return outerOf (*jam).getRight() == window->getScreenX(); };
+    // What the pages read to do only light work, and the page drawn from a buffered image.
+    const auto lightFlag = [&] { return (bool)jam->getProperties()[PropertyKeys::nativeWindowInteraction]; };
+    const auto light = [&] { return lightFlag() && page->getCachedComponentImage() != nullptr; };
+    ASSERT_TRUE (pumpUntil ([&] { return docked() && !main().isWindowSettling(); }, 5000));
+    ASSERT_FALSE (lightFlag());
+    const auto base = jam->getBaseSize();
+
+    // The main window grows: no move, so the Jam window keeps its full work.
+    main().setToolVisible (MainComponent::ToolPanel::tuner, true);
+    EXPECT_FALSE (lightFlag());
+
+    // The user moves the main window through the window manager: light until it has rested.
+    const auto id = juce::String ((juce::pointer_sized_uint)window->getPeer()->getNativeHandle());
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowmove", "--sync", id, "1040", "90"}));
+    EXPECT_TRUE (pumpUntil (light, 3000))
+        << "no light work while the main window moves: side " << modes.getDocking().dock (Which::jam).side
+        << ", flag " << lightFlag() << ", main at " << window->getScreenPosition().toString();
+    EXPECT_TRUE (pumpUntil ([&] { return !lightFlag(); }, 3000));
+    EXPECT_EQ (page->getCachedComponentImage(), nullptr);
+    EXPECT_EQ (jam->getBaseSize(), base);
+    EXPECT_TRUE (pumpUntil (docked, 3000)) << outerOf (*jam).toString();
 }
 
 // In the middle of the screen neither side has room for the Jam window, which is scaled down to
