@@ -640,6 +640,9 @@ TEST_F (SetlistManagerPageTest, PresetsSavedElsewhereJoinThePresetChoicesUnderTh
     ASSERT_GE (library->savePreset (preset ("Fresh Clean")), 0);
     window->setVisible (true);
     ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (setlistPage().getSongList()));
+    // The page looks for new presets on its timer and leaves an open menu as it is: a menu opened
+    // before it looked would lie over the box and take the next clicks.
+    ASSERT_TRUE (pumpUntil ([&] { return choiceSection (choice, "Fresh Clean") != "(absent)"; }, 5000));
     ASSERT_TRUE (clickButtonUntil (choice, [] { return menuRow ("Fresh Clean") != nullptr; }));
     EXPECT_EQ (juce::String ("Ungrouped"), choiceSection (choice, "Fresh Clean"));
     ASSERT_TRUE (tonvik::test::chooseMenuRow ([] { return menuRow ("Fresh Clean"); },

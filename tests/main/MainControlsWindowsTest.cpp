@@ -363,17 +363,7 @@ TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
 TEST_F (MainControlsWindowsTest, ThePracticeWindowShowsKeyHintsOverThePlayerAndNoneOverTheJournal)
 {
     TONVIK_REQUIRE_DISPLAY();
-    const auto audio = home().getChildFile ("backing.wav");
-    ASSERT_TRUE (tonvik::test::writeWav (audio, 44100.0, 2, 44100 * 4,
-                                         [] (int, int i) { return 0.2f * std::sin ((float)i * 0.05f); }));
-    {
-        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
-        PracticeSong song;
-        song.title = "Backing";
-        song.audio = audio.getFullPathName();
-        library.songs.push_back (song);
-        ASSERT_TRUE (library.save());
-    }
+    ASSERT_TRUE (saveBackingSong());
     SM::setShowsKeyHints (false);
     const juce::ScopeGuard hintsOff{[] { SM::setShowsKeyHints (false); }};
     buildMain();

@@ -189,17 +189,7 @@ TEST_F (MainDispatchTest, InPlayTheLooperKeysAreNotConsumedAndReachNeitherPage)
 TEST_F (MainDispatchTest, InPracticeThePlayKeyStartsThePlayerAndForwardDeleteReachesThePage)
 {
     TONVIK_REQUIRE_DISPLAY();
-    const auto audio = home().getChildFile ("backing.wav");
-    ASSERT_TRUE (tonvik::test::writeWav (audio, 44100.0, 2, 44100 * 4,
-                                         [] (int, int i) { return 0.2f * std::sin ((float)i * 0.05f); }));
-    {
-        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
-        PracticeSong song;
-        song.title = "Backing";
-        song.audio = audio.getFullPathName();
-        library.songs.push_back (song);
-        ASSERT_TRUE (library.save());
-    }
+    ASSERT_TRUE (saveBackingSong());
     buildMain();
     main().applyAppMode (Mode::Practice);
     auto* practice = main().getModes().practiceContent();

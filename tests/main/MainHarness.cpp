@@ -1,6 +1,9 @@
 #include "MainHarness.h"
 
 #include "look/ThemedDialogs.h"
+#include "practice/PracticeAudioFiles.h"
+#include "practice/PracticeLibrary.h"
+#include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
 
 void MainComponentTest::SetUp()
@@ -68,6 +71,20 @@ void MainComponentTest::savePresets (const juce::Array<RigPreset>& presets)
     PresetManager store (juce::File{});
     for (const auto& preset : presets)
         ASSERT_GE (store.savePreset (preset), 0) << preset.name;
+}
+
+bool MainComponentTest::saveBackingSong()
+{
+    const auto audio = home().getChildFile ("backing.wav");
+    if (!tonvik::test::writeWav (audio, 44100.0, 2, 44100 * 4,
+                                 [] (int, int i) { return 0.2f * std::sin ((float)i * 0.05f); }))
+        return false;
+    PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+    PracticeSong song;
+    song.title = "Backing";
+    song.audio = audio.getFullPathName();
+    library.songs.push_back (song);
+    return library.save();
 }
 
 RigPreset MainComponentTest::threePluginRig (const juce::String& name) const

@@ -89,6 +89,9 @@ protected:
     static void savePresets (const juce::Array<RigPreset>& presets);
     // A three-plug-in rig (amp, delay, limiter); scene B turns the delay's output down.
     RigPreset threePluginRig (const juce::String& name) const;
+    // A practice.xml with one song, "Backing", over four seconds of a quiet tone; false when the
+    // audio or the library could not be written.
+    bool saveBackingSong();
 
     // The library index of the preset of that name (the starter profile holds presets too).
     int indexOf (const juce::String& name);
