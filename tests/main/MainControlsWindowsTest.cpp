@@ -370,11 +370,9 @@ TEST_F (MainControlsWindowsTest, ThePracticeWindowShowsKeyHintsOverThePlayerAndN
     main().getModes().openPracticeWindow (false);
     auto* practice = main().getModes().practiceContent();
     ASSERT_NE (practice, nullptr);
-    const auto& songs = practice->library.songs;
-    const auto backing =
-        std::find_if (songs.begin(), songs.end(), [] (auto& s) { return s.title == "Backing"; });
-    ASSERT_NE (backing, songs.end());
-    practice->selectSong ((int)(backing - songs.begin()));
+    const auto row = backingSongRow (*practice);
+    ASSERT_GE (row, 0);
+    practice->selectSong (row);
     ASSERT_TRUE (pumpUntil ([&] { return practice->playButton.isShowing(); }, 15000));
 
     // On screen: switching the hints on puts a badge at the Play button's corner.

@@ -194,13 +194,10 @@ TEST_F (MainDispatchTest, InPracticeThePlayKeyStartsThePlayerAndForwardDeleteRea
     main().applyAppMode (Mode::Practice);
     auto* practice = main().getModes().practiceContent();
     ASSERT_NE (practice, nullptr);
-    // The starter profile brings songs of its own.
-    const auto& songs = practice->library.songs;
-    const auto backing =
-        std::find_if (songs.begin(), songs.end(), [] (auto& s) { return s.title == "Backing"; });
-    ASSERT_NE (backing, songs.end());
-    practice->selectSong ((int)(backing - songs.begin()));
-    const auto songCount = songs.size();
+    const auto row = backingSongRow (*practice);
+    ASSERT_GE (row, 0);
+    practice->selectSong (row);
+    const auto songCount = practice->library.songs.size();
     auto& player = practice->player;
     ASSERT_TRUE (pumpUntil ([&] { return !player.loading && player.durationSeconds.load() > 0.0; }, 15000));
 

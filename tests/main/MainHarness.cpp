@@ -3,6 +3,7 @@
 #include "look/ThemedDialogs.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
+#include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
 
@@ -85,6 +86,15 @@ bool MainComponentTest::saveBackingSong()
     song.audio = audio.getFullPathName();
     library.songs.push_back (song);
     return library.save();
+}
+
+int MainComponentTest::backingSongRow (const PracticeComponent& practice)
+{
+    const auto& songs = practice.library.songs;
+    for (size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].title == "Backing")
+            return (int)i;
+    return -1;
 }
 
 RigPreset MainComponentTest::threePluginRig (const juce::String& name) const

@@ -67,6 +67,8 @@ inline UtilityWindow* shownUtilityWindow (const juce::String& title)
 
 // The main component in a real window on the test display, over a real engine and plug-in
 // manager in a temporary profile, with presets of real LV2 plug-ins in its presets.xml.
+class PracticeComponent;
+
 class MainComponentTest : public TempHomeTest
 {
 protected:
@@ -92,6 +94,9 @@ protected:
     // A practice.xml with one song, "Backing", over four seconds of a quiet tone; false when the
     // audio or the library could not be written.
     bool saveBackingSong();
+    // The row of that song in the Practice page's library (the starter profile brings songs of its
+    // own), or -1.
+    static int backingSongRow (const PracticeComponent& practice);
 
     // The library index of the preset of that name (the starter profile holds presets too).
     int indexOf (const juce::String& name);
