@@ -240,9 +240,11 @@ void Tuner::analyse()
 void Tuner::miss (int newSamples)
 {
     previousHz = 0.0f;
-    // A shown note clears after ten frames' worth of audio without a reading.
-    missedSamples += newSamples;
-    if (missedSamples >= 10 * frameSize)
+    // A shown note clears after ten frames' worth of audio without a reading. The count stops
+    // there: a tuner left open in silence would otherwise count past what an int holds.
+    constexpr int clearAfter = 10 * frameSize;
+    missedSamples = juce::jmin (clearAfter, missedSamples + juce::jmin (clearAfter, newSamples));
+    if (missedSamples >= clearAfter)
     {
         detected.store (false);
         midiNote.store (-1);
