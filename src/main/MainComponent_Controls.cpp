@@ -77,9 +77,12 @@ void MainComponent::wireControls()
                          // JOURNAL page clear of them.
                          if (auto* practice = appModes != nullptr ? appModes->practiceContent() : nullptr)
                          {
-                             if (!practice->shortcuts.paintKeyHints)
+                             // A page made while the hints are on (a first opening, a profile
+                             // reload) was painted before it had the painter.
+                             const auto newPage = !practice->shortcuts.paintKeyHints;
+                             if (newPage)
                                  practice->shortcuts.paintKeyHints = KeyHints::paint;
-                             if (signature != state.practiceHintSignature)
+                             if (newPage || signature != state.practiceHintSignature)
                                  practice->repaint();
                          }
                          state.practiceHintSignature = signature;

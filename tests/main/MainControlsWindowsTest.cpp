@@ -405,6 +405,67 @@ TEST_F (MainControlsWindowsTest, ThePracticeWindowShowsKeyHintsOverThePlayerAndN
     EXPECT_EQ (tonvik::test::meanDifference (withHints, without), 0.0) << "a badge is drawn over the journal";
 }
 
+TEST_F (MainControlsWindowsTest, APracticePageMadeWhileTheHintsAreOnShowsThemAtOnce)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (saveBackingSong());
+    SM::setShowsKeyHints (true);
+    const juce::ScopeGuard hintsOff{[] { SM::setShowsKeyHints (false); }};
+    buildMain();
+    const auto folder = home().getChildFile ("screens");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // The badge is on the screen when switching the hints off takes something away from the
+    // Play button's corner; the window is left to settle first, with nothing else repainting it.
+    const auto badgeShown = [&] (PracticeComponent& practice)
+    {
+        const auto row = backingSongRow (practice);
+        if (row < 0)
+            return false;
+        practice.selectSong (row);
+        if (!pumpUntil ([&] { return practice.playButton.isShowing(); }, 15000))
+            return false;
+        // The main window hands a new page its painter on its timer.
+        if (!pumpUntil ([&] { return practice.shortcuts.paintKeyHints != nullptr; }, 5000))
+            return false;
+        const auto corner = practice.playButton.getScreenBounds().expanded (8, 8);
+        tonvik::test::pumpMessages (200);
+        const auto with = tonvik::test::screenArea (corner, folder);
+        SM::setShowsKeyHints (false);
+        const auto changed = pumpUntil (
+            [&]
+            {
+                tonvik::test::pumpMessages (50);
+                return tonvik::test::meanDifference (with, tonvik::test::screenArea (corner, folder)) > 2.0;
+            },
+            5000);
+        SM::setShowsKeyHints (true);
+        return changed;
+    };
+
+    const auto shownPage = [&]
+    {
+        const auto shown = pumpUntil (
+            [&]
+            {
+                auto* page = main().getModes().practiceContent();
+                return page != nullptr && page->isShowing();
+            },
+            15000);
+        return shown ? main().getModes().practiceContent() : nullptr;
+    };
+    main().applyAppMode (MainComponent::AppMode::Practice);
+    auto* practice = shownPage();
+    ASSERT_NE (practice, nullptr);
+    EXPECT_TRUE (badgeShown (*practice)) << "no badge on the first opening";
+
+    // A profile reload in PRACTICE makes the page again.
+    main().reloadActiveProfile();
+    practice = shownPage();
+    ASSERT_NE (practice, nullptr);
+    EXPECT_TRUE (badgeShown (*practice)) << "no badge after a profile reload";
+}
+
 TEST_F (MainControlsWindowsTest, AProfileReloadEndsASetupWithoutRewritingTheSettings)
 {
     TONVIK_REQUIRE_DISPLAY();
