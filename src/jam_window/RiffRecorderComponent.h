@@ -321,8 +321,9 @@ private:
     RiffManager::Jam currentJam() const;
     static juce::String jamSetupKey (const RiffManager::Jam& jam);
     int loadedJamIndex() const;
-    // Bar counts the Jam Manager gave the loaded jam during a take, set once the take has ended.
-    void applyManagerBarsAfterCapture();
+    // Applies the loaded jam as stored after a Jam Manager edit, held while a take is captured;
+    // true when it was applied.
+    bool applyManagerEditAfterCapture();
 
     RiffRecorder& looper;
     Transport& transport;
@@ -378,7 +379,7 @@ private:
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;
     juce::uint32 tempoWriteDue = 0;
-    bool managerBarsPending = false;
+    bool managerEditPending = false;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

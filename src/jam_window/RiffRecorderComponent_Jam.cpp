@@ -506,7 +506,8 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
         return true;
     if (isCapturingAny())
         return !force;
-    applyManagerBarsAfterCapture();
+    if (applyManagerEditAfterCapture())
+        updateFromState();
     if (loadedJamIndex() < 0 && !looper.hasSection (R::sectionA) && !looper.hasSection (R::sectionB))
         return true;
     const auto jam = currentJam();
@@ -595,7 +596,7 @@ void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
 
 void RiffRecorderComponent::libraryLoadCompleted()
 {
-    managerBarsPending = false;
+    managerEditPending = false;
     resetJamAutoSaveBaseline();
     undoSteps.clear();
     pendingCaptureStep = {};
@@ -663,21 +664,30 @@ void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
     library->updateJam (index, record);
 }
 
-void RiffRecorderComponent::applyManagerBarsAfterCapture()
+bool RiffRecorderComponent::applyManagerEditAfterCapture()
 {
-    // The looper keeps a part's loop length while it captures: bars set during a take would no
-    // longer match its audio, and the next save would store the take cut to the new count.
-    if (!managerBarsPending || isCapturingAny())
-        return;
-    managerBarsPending = false;
+    // The looper keeps a part's loop length and the jam's setup while it captures: bars set during a
+    // take would no longer match its audio. The edit waits for the take's end, and must be applied
+    // before the next save builds the jam from the looper and the window, or that save would write
+    // the old values back over it.
+    if (!managerEditPending || isCapturingAny())
+        return false;
+    managerEditPending = false;
     const auto index = loadedJamIndex();
-    const auto* jam = library != nullptr && index >= 0 ? library->getJam (index) : nullptr;
-    if (jam == nullptr)
-        return;
-    if (looper.getBars (R::sectionA) != jam->barsA)
-        looper.setBars (R::sectionA, jam->barsA);
-    if (looper.getBars (R::sectionB) != jam->barsB)
-        looper.setBars (R::sectionB, jam->barsB);
+    const auto* stored = library != nullptr && index >= 0 ? library->getJam (index) : nullptr;
+    if (stored == nullptr)
+        return false;
+    const auto jam = *stored;
+    if (looper.getBars (R::sectionA) != jam.barsA)
+        looper.setBars (R::sectionA, jam.barsA);
+    if (looper.getBars (R::sectionB) != jam.barsB)
+        looper.setBars (R::sectionB, jam.barsB);
+    RiffManager::applyJamSettingsToRecorder (looper, jam);
+    tempoWriteDue = 0;
+    restoreJamSetup (jam);
+    resized();
+    repaint();
+    return true;
 }
 
 void RiffRecorderComponent::syncLoadedJamBarsToLibrary()

@@ -94,17 +94,10 @@ void RiffRecorderComponent::attachSidebar()
         const auto loaded = loadedJamIndex();
         if (loaded >= 0 && library->getSelectedJamIndex() == loaded)
         {
-            // An edit of the loaded jam in the Jam Manager reaches the looper at once; its bar
-            // counts during a take only once the take has ended (see applyManagerBarsAfterCapture).
-            const auto jam = *library->getJam (loaded);
-            managerBarsPending = true;
-            applyManagerBarsAfterCapture();
-            if (!isCapturingAny())
-            {
-                RiffManager::applyJamSettingsToRecorder (looper, jam);
-                tempoWriteDue = 0;
-                restoreJamSetup (jam);
-            }
+            // An edit of the loaded jam in the Jam Manager reaches the looper and the window at once,
+            // during a take once the take has ended (see applyManagerEditAfterCapture).
+            managerEditPending = true;
+            applyManagerEditAfterCapture();
         }
         sidebar->refreshSessionRows();
         updateFromState();

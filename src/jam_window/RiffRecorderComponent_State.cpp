@@ -290,7 +290,7 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
 
 void RiffRecorderComponent::updateFromState()
 {
-    applyManagerBarsAfterCapture();
+    applyManagerEditAfterCapture();
     syncFreeArmsToTrack();
     syncJamNameLabel();
 

@@ -240,3 +240,84 @@ TEST_F (JamWindowTest, BarsChangedInTheJamManagerDuringATakeReachTheLooperWhenTh
     EXPECT_EQ (library.getJam (rock)->barsA, newBars);
     EXPECT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("A.wav").existsAsFile());
 }
+
+TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAfterIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // Runs the looper as the audio device would, with a steady input loud enough to start a take,
+    // until the condition holds.
+    auto runUntil = [this] (std::function<bool()> done)
+    {
+        juce::AudioBuffer<float> in (2, 512), out (2, 512);
+        for (int block = 0; block < 4000 && !done(); ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.2f, 512);
+            out.clear();
+            looper.pushSamples (in.getArrayOfReadPointers(), 2, 512, &transport);
+            looper.mixInto (out.getArrayOfWritePointers(), 2, 512, transport);
+            transport.advance (512);
+        }
+        return done();
+    };
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    const auto rock = library.findJamIndex ("Rock Groove");
+    ASSERT_GE (rock, 0);
+    auto& manager = *w.getJamManager();
+    manager.loadLibraryEntry (true, rock);
+    const auto bpmBefore = transport.getBpm();
+    const auto styleBefore = looper.getStyle (R::sectionA);
+    ASSERT_TRUE (looper.isDrumsEnabled (R::sectionA));
+
+    // A take of part A starts; meanwhile the Manager gives the jam another tempo and part A another
+    // pattern.
+    metronome.setCountInBars (0);
+    looper.setCountInBars (0);
+    looper.startRecording();
+    ASSERT_TRUE (runUntil ([this] { return looper.isRecording(); }));
+    w.showManager (true);
+    manager.editLibraryEntry (true, rock);
+    const auto newBpm = bpmBefore == 97.0 ? 98.0 : 97.0;
+    const auto newStyle = styleBefore == 3 ? 2 : 3;
+    manager.tempoLabel.setText (juce::String ((int)newBpm), juce::sendNotificationSync);
+    manager.patternBoxA.setSelectedId (newStyle + 1, juce::sendNotificationSync);
+    ASSERT_DOUBLE_EQ (library.getJam (rock)->bpm, newBpm);
+    ASSERT_EQ (library.getJam (rock)->styleA, newStyle);
+    w.tick();
+    EXPECT_DOUBLE_EQ (transport.getBpm(), bpmBefore) << "the take in progress keeps its setup";
+    EXPECT_EQ (looper.getStyle (R::sectionA), styleBefore);
+    w.showManager (false);
+
+    // The take ends on its own, and a save comes before the window's next tick (as when another jam
+    // is chosen at once): it applies the edit first, keeps it, and keeps the take as recorded.
+    ASSERT_TRUE (runUntil ([&w] { return !w.isCapturingAny(); }));
+    ASSERT_TRUE (looper.hasSection (R::sectionA));
+    const auto takeSamples = looper.getContentSamples (R::sectionA);
+    ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), newBpm);
+    EXPECT_EQ (looper.getStyle (R::sectionA), newStyle);
+    EXPECT_DOUBLE_EQ (w.tempoStepper.getValue(), newBpm);
+    EXPECT_EQ (w.patternBoxA.getSelectedId(), newStyle + 1);
+    EXPECT_DOUBLE_EQ (library.getJam (rock)->bpm, newBpm);
+    EXPECT_EQ (library.getJam (rock)->styleA, newStyle);
+    EXPECT_EQ (looper.getContentSamples (R::sectionA), takeSamples);
+    EXPECT_TRUE (library.getJamFolder ("Rock Groove").getChildFile ("A.wav").existsAsFile());
+
+    // jams.xml holds them, and reopening the jam brings them back with its take.
+    {
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex ("Rock Groove"));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_DOUBLE_EQ (stored->bpm, newBpm);
+        EXPECT_EQ (stored->styleA, newStyle);
+    }
+    looper.stop();
+    manager.loadLibraryEntry (true, library.findJamIndex ("Slow Blues"));
+    ASSERT_NE (transport.getBpm(), newBpm);
+    manager.loadLibraryEntry (true, library.findJamIndex ("Rock Groove"));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), newBpm);
+    EXPECT_EQ (looper.getStyle (R::sectionA), newStyle);
+    EXPECT_EQ (looper.getContentSamples (R::sectionA), takeSamples);
+}
