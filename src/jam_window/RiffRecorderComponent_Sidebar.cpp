@@ -155,7 +155,9 @@ void RiffRecorderComponent::showJamRowMenu (int jam)
     menu.addItem (3, "Delete...");
     const juce::Component::SafePointer<RiffRecorderComponent> self (this);
     const auto name = entry->name;
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withTargetComponent (sidebar.get()),
+    // The target first: it sets the whole sidebar as the place to open at, and the pointer's place
+    // then replaces it.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sidebar.get()).withMousePosition(),
                         [self, name, groups] (int result)
                         {
                             if (result == 0 || self == nullptr || self->library == nullptr)

@@ -67,21 +67,32 @@ protected:
         ASSERT_TRUE (alive == nullptr);
     }
 
-    // Opens the row menu with a right-click and picks an item with the keys (Down n times, Return).
-    void pickFromRowMenu (const juce::String& jamName, int downs)
+    // The showing item of an open menu whose accessible title is the text.
+    static juce::Component* menuItem (const juce::String& text)
+    {
+        std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        {
+            if (auto* handler = c.getAccessibilityHandler();
+                handler != nullptr && c.isShowing() && handler->getTitle() == text)
+                return &c;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
+            if (menu != nullptr)
+                if (auto* found = find (*menu))
+                    return found;
+        return nullptr;
+    }
+
+    // Opens the row menu with a right-click and clicks the item, as the user would.
+    void pickFromRowMenu (const juce::String& jamName, const juce::String& item)
     {
         clickJam (jamName, 3);
-        ASSERT_TRUE (
-            tonvik::test::pumpUntil ([] { return !CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
-        juce::StringArray keys;
-        for (int i = 0; i < downs; ++i)
-            keys.add ("Down");
-        keys.add ("Return");
-        juce::ChildProcess xdotool;
-        juce::StringArray command{"xdotool", "key", "--delay", "60"};
-        command.addArray (keys);
-        ASSERT_TRUE (xdotool.start (command, 0));
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 10000));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&item] { return menuItem (item) != nullptr; }, 5000)) << item;
+        ASSERT_TRUE (tonvik::test::clickAt (menuItem (item)->getScreenBounds().getCentre()));
     }
 
     std::vector<float> partSamples (R::Section section)
@@ -230,7 +241,7 @@ TEST_F (JamSessionsSidebarTest, RenameAndDeleteAskFirstAndActOnTheChosenJam)
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return w.getJamManager()->findLoadedJam() >= 0; }, 5000));
 
     // Rename from the row menu: the loaded jam keeps being the loaded one under its new name.
-    pickFromRowMenu ("Rock Groove", 1);
+    pickFromRowMenu ("Rock Groove", "Rename...");
     auto* rename = waitForDialog();
     ASSERT_NE (rename, nullptr);
     EXPECT_EQ (rename->getName(), "Rename Jam");
@@ -241,7 +252,7 @@ TEST_F (JamSessionsSidebarTest, RenameAndDeleteAskFirstAndActOnTheChosenJam)
     EXPECT_EQ (w.getJamManager()->findLoadedJam(), library->findJamIndex ("Friday Rock"));
 
     // A name another jam has is refused with a message.
-    pickFromRowMenu ("Friday Rock", 1);
+    pickFromRowMenu ("Friday Rock", "Rename...");
     rename = waitForDialog();
     ASSERT_NE (rename, nullptr);
     rename->getTextEditor ("name")->setText ("slow blues");
@@ -254,7 +265,7 @@ TEST_F (JamSessionsSidebarTest, RenameAndDeleteAskFirstAndActOnTheChosenJam)
 
     // Delete asks; Cancel keeps the jam, Delete removes the one the user chose, not the first.
     const auto jamsBefore = library->getNumJams();
-    pickFromRowMenu ("Metal Riffs", 4);
+    pickFromRowMenu ("Metal Riffs", "Delete...");
     auto* confirm = waitForDialog();
     ASSERT_NE (confirm, nullptr);
     EXPECT_EQ (confirm->getName(), "Delete Jam");
@@ -394,4 +405,29 @@ TEST_F (JamSessionsSidebarTest, CtrlWithTheLeftButtonIsAPopupClickOnARowAndOnALo
     // Elsewhere on the row, so that the two clicks do not count as a double-click.
     ASSERT_TRUE (tonvik::test::clickAt (where.translated (40, 0)));
     ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return folder() != nullptr && folder()->isOpen(); }, 5000));
+}
+
+TEST_F (JamSessionsSidebarTest, TheRowMenuOpensAtThePointerOnARowNearTheTopOfALongList)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_GE (library->addJam ("Practice " + juce::String (i), {}), 0);
+    w.refreshLibraryBrowser();
+    ASSERT_GT (sidebar().getNumRows() * sidebar().sessionList.getRowHeight(),
+               sidebar().sessionList.getHeight())
+        << "the list is longer than the sidebar shows";
+
+    clickJam ("Rock Groove", 3);
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return !CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+    const auto pointer = juce::Desktop::getMousePosition();
+    const auto menus = CorvaleLookAndFeel::openMenuWindows();
+    ASSERT_NE (menus.front(), nullptr);
+    const auto menu = menus.front()->getScreenBounds();
+    EXPECT_LT (menu.getPosition().getDistanceFrom (pointer), 12)
+        << "menu at " << menu.toString() << ", pointer at " << pointer.toString();
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
 }
