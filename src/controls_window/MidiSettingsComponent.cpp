@@ -51,6 +51,12 @@ void MidiSettingsComponent::DeviceRow::resized()
     label.setBounds (area.withTrimmedLeft (2));
 }
 
+bool MidiSettingsComponent::RouteRow::showsItsSlot() const
+{
+    return juce::isPositiveAndBelow (slot, chain->getNumPlugins()) && chain->getPlugin (slot) == plugin &&
+           chain->getPluginName (slot) == pluginName;
+}
+
 void MidiSettingsComponent::RouteRow::resized()
 {
     auto area = getLocalBounds();
@@ -154,18 +160,38 @@ bool MidiSettingsComponent::showsExtraPorts() const
     return loadShowExtraPorts ? loadShowExtraPorts() : extraPortsFallback;
 }
 
+void MidiSettingsComponent::refreshLater()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<MidiSettingsComponent> (this)]
+        {
+            if (weak != nullptr)
+                weak.get()->refresh();
+        });
+}
+
 MidiSettingsComponent::RouteRow* MidiSettingsComponent::addRouteRow (PluginChain& chain, int slot,
                                                                      juce::OwnedArray<RouteRow>& into)
 {
     auto* row = into.add (new RouteRow());
     row->chain = &chain;
     row->slot = slot;
-    styleRowLabel (row->label, juce::String (slot + 1) + ". " + chain.getPluginName (slot), LF::textPrimary);
+    row->plugin = chain.getPlugin (slot);
+    row->pluginName = chain.getPluginName (slot);
+    styleRowLabel (row->label, juce::String (slot + 1) + ". " + row->pluginName, LF::textPrimary);
     styleButton (row->receive, true);
     row->receive.setClickingTogglesState (true);
     row->receive.setToggleState (chain.isMidiRouted (slot), juce::dontSendNotification);
     row->receive.onClick = [this, row]
     {
+        // A chain changed by a path that did not refresh the page: the switch would reach whatever
+        // plug-in sits in the slot now, so it changes nothing and the rows are rebuilt instead.
+        if (!row->showsItsSlot())
+        {
+            row->receive.setToggleState (!row->receive.getToggleState(), juce::dontSendNotification);
+            refreshLater();
+            return;
+        }
         row->chain->setMidiRouted (row->slot, row->receive.getToggleState());
         if (onRoutingChanged)
             onRoutingChanged();

@@ -7,6 +7,10 @@
 #include <functional>
 
 class PluginChain;
+namespace juce
+{
+class AudioPluginInstance;
+}
 
 // The MIDI DEVICES page: each known MIDI input with its Host and Plugins switches and its guided
 // setup, and each plug-in slot of the guitar and keys chains with its Receive MIDI switch. Rows
@@ -26,6 +30,12 @@ public:
     {
         PluginChain* chain = nullptr;
         int slot = -1;
+        // The plug-in the row was made for, compared only: its instance (none for a placeholder)
+        // and the name the row shows.
+        const juce::AudioPluginInstance* plugin = nullptr;
+        juce::String pluginName;
+        // False when the chain changed under the row and its slot now holds another plug-in.
+        bool showsItsSlot() const;
         juce::Label label;
         juce::TextButton receive{"Receive MIDI"};
         void resized() override;
@@ -57,6 +67,9 @@ public:
 
 private:
     bool showsExtraPorts() const;
+    // Rebuilds the rows on the next message-loop turn, unless the page is gone by then: a row's own
+    // click cannot rebuild the rows at once, as that would delete the row while it runs.
+    void refreshLater();
     void layoutList();
     RouteRow* addRouteRow (PluginChain& chain, int slot, juce::OwnedArray<RouteRow>& into);
 

@@ -151,6 +151,7 @@ void MainComponent::emptyGuitarChainForSong()
     guitarChain().clear();
     resetSceneBank();
     guitarChainPanel.refresh();
+    refreshOpenMidiDevicesPage();
     updateSceneButtons();
     setCurrentPresetIndex (-1);
     loadingPreset = false;

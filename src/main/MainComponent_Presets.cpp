@@ -155,6 +155,7 @@ void MainComponent::replaceChainFromPreset (const RigPreset& preset, juce::Strin
     keysChain().swapSlotsWith (incomingKeys);
     incomingKeys.clear();
     keysChainPanel.refresh();
+    refreshOpenMidiDevicesPage();
 
     keysPathOn = preset.instrumentEnabled && keysChain().getNumPlugins() > 0;
     guitarGainDb = preset.guitarGainDb;
@@ -348,6 +349,8 @@ void MainComponent::finishBackgroundPresetLoad()
     updateInstrumentRouting();
     requestAlignmentReset();
     setBackgroundPresetLoading (false);
+    // The slots were placeholders while the page was last rebuilt; now they hold their plug-ins.
+    refreshOpenMidiDevicesPage();
 
     if (startupRestoring)
     {

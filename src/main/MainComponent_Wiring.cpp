@@ -39,6 +39,7 @@ void MainComponent::wireGuitarChainPanel()
     panel.onChainChanged = [this]
     {
         requestAlignmentReset();
+        refreshOpenMidiDevicesPage();
         presetSession.writeSessionAfterChainSettles();
         fitPending = true;
         beginChainMutation();

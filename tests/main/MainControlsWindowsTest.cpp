@@ -77,6 +77,44 @@ protected:
         }
     }
 
+    // A preset whose keys chain holds the piano and then the effects; no guitar plug-in.
+    static RigPreset keysRig (const juce::String& name,
+                              std::initializer_list<juce::PluginDescription> effects)
+    {
+        RigPreset rig;
+        rig.name = name;
+        const auto piano = rigtest::systemLv2 (rigtest::mdaPiano);
+        rig.instrumentSlots.add (slotOf (piano, stateWith (piano, {})));
+        for (const auto& effect : effects)
+            rig.instrumentSlots.add (slotOf (effect, {}));
+        rig.instrumentEnabled = true;
+        return rig;
+    }
+
+    void buildMainWithKeysRig()
+    {
+        MainComponent::ShellHooks hooks;
+        hooks.loadFlag = [] (const char* key, bool fallback)
+        { return juce::String (key) == MainComponent::Flags::keysRigEnabled || fallback; };
+        buildMain (hooks);
+    }
+
+    MidiSettingsComponent* openDevicesPage()
+    {
+        main().openMidiSettings (SM::none);
+        return shownPage<MidiSettingsComponent> ("MIDI Devices");
+    }
+
+    // The first row that shows the plug-in of that name, as a user finds it on the page.
+    static MidiSettingsComponent::RouteRow*
+    rowShowing (const juce::OwnedArray<MidiSettingsComponent::RouteRow>& rows, const juce::String& name)
+    {
+        for (auto* row : rows)
+            if (row->label.getText().endsWith (". " + name))
+                return row;
+        return nullptr;
+    }
+
     std::shared_ptr<InjectedMidiInputs> inputs = std::make_shared<InjectedMidiInputs>();
     std::vector<MidiManager::Device> devices;
 };
@@ -318,6 +356,116 @@ TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsAKeysPluginRemovedAndI
     row->receive.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return keys.isMidiRouted (1) != delayRouted; }, 3000));
     EXPECT_EQ (keys.isMidiRouted (2), limiterRouted) << "the limiter's routing is untouched";
+}
+
+TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsAPresetLoadAndItsSwitchesReachTheNamedPlugin)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({keysRig ("Organ", {limiter}), keysRig ("Echo", {delay, limiter})});
+    buildMainWithKeysRig();
+    main().loadPreset (indexOf ("Organ"));
+    waitForLoad();
+    auto& keys = engine->keysChain;
+    ASSERT_EQ (keys.getNumPlugins(), 2);
+    const auto limiterName = keys.getPluginName (1);
+    auto* page = openDevicesPage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->keysRows().size(), 2);
+
+    // Another preset, loaded as the preset bar loads it: the chains swap in placeholders, then the
+    // plug-ins open one after another. The limiter moves from the second slot to the third.
+    main().loadPresetInBackground (indexOf ("Echo"));
+    EXPECT_TRUE (main().isBackgroundLoading());
+    waitForLoad();
+    ASSERT_EQ (keys.getNumPlugins(), 3);
+    ASSERT_EQ (keys.getPluginName (2), limiterName);
+    EXPECT_EQ (page->keysRows().size(), 3);
+    auto* row = rowShowing (page->keysRows(), limiterName);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->label.getText(), "3. " + limiterName);
+    const bool pianoRouted = keys.isMidiRouted (0), delayRouted = keys.isMidiRouted (1),
+               limiterRouted = keys.isMidiRouted (2);
+    EXPECT_EQ (row->receive.getToggleState(), limiterRouted);
+
+    row->receive.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return keys.isMidiRouted (2) != limiterRouted; }, 3000))
+        << "the limiter's own switch changes it";
+    EXPECT_EQ (keys.isMidiRouted (1), delayRouted) << "the delay's routing is untouched";
+    EXPECT_EQ (keys.isMidiRouted (0), pianoRouted);
+
+    // An empty rig leaves no keys slot to list.
+    main().startEmptyRig();
+    EXPECT_TRUE (page->keysRows().isEmpty());
+    EXPECT_FALSE (page->instrumentHeadingShown());
+}
+
+TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsGuitarChainEditsAndItsSwitchesReachTheNamedPlugin)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+    auto& guitar = engine->getPluginChain();
+    ASSERT_EQ (guitar.getNumPlugins(), 3);
+    const auto ampName = guitar.getPluginName (0), delayName = guitar.getPluginName (1);
+    auto* page = openDevicesPage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->guitarRows().size(), 3);
+
+    // The amp goes while the page is open; the delay's switch still reaches the delay.
+    auto& panel = main().getGuitarChainPanel();
+    panel.removePlugin (0, true);
+    ASSERT_EQ (guitar.getNumPlugins(), 2);
+    EXPECT_EQ (page->guitarRows().size(), 2);
+    auto* row = rowShowing (page->guitarRows(), delayName);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->label.getText(), "1. " + delayName);
+    const bool delayRouted = guitar.isMidiRouted (0), limiterRouted = guitar.isMidiRouted (1);
+    row->receive.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return guitar.isMidiRouted (0) != delayRouted; }, 3000))
+        << "the delay's own switch changes it";
+    EXPECT_EQ (guitar.isMidiRouted (1), limiterRouted) << "the limiter's routing is untouched";
+
+    // Undo brings the amp back at the top of the list.
+    ASSERT_TRUE (panel.undoLastEdit());
+    ASSERT_EQ (guitar.getNumPlugins(), 3);
+    ASSERT_EQ (page->guitarRows().size(), 3);
+    EXPECT_EQ (page->guitarRows()[0]->label.getText(), "1. " + ampName);
+    EXPECT_EQ (page->guitarRows()[1]->label.getText(), "2. " + delayName);
+}
+
+TEST_F (MainControlsWindowsTest, ADevicesPageSwitchWhoseSlotNowHoldsAnotherPluginChangesNothing)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Lead")});
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+    auto& guitar = engine->getPluginChain();
+    ASSERT_EQ (guitar.getNumPlugins(), 3);
+    const auto ampName = guitar.getPluginName (0), delayName = guitar.getPluginName (1);
+    const bool ampRouted = guitar.isMidiRouted (0), delayRouted = guitar.isMidiRouted (1),
+               limiterRouted = guitar.isMidiRouted (2);
+    auto* page = openDevicesPage();
+    ASSERT_NE (page, nullptr);
+
+    // The chain changes by a way that does not tell the page: the amp moves to the end, and the
+    // amp's row now stands for a slot that holds the delay.
+    guitar.movePlugin (0, 2);
+    auto* ampRow = rowShowing (page->guitarRows(), ampName);
+    ASSERT_NE (ampRow, nullptr);
+    ampRow->receive.triggerClick();
+    EXPECT_TRUE (pumpUntil (
+        [&] {
+            return page->guitarRows().size() == 3 &&
+                   page->guitarRows()[0]->label.getText() == "1. " + delayName;
+        },
+        3000))
+        << "the page shows the chain as it is now";
+    EXPECT_EQ (guitar.isMidiRouted (0), delayRouted) << "the delay's routing is untouched";
+    EXPECT_EQ (guitar.isMidiRouted (1), limiterRouted);
+    EXPECT_EQ (guitar.isMidiRouted (2), ampRouted);
 }
 
 TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
