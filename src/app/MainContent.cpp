@@ -131,6 +131,11 @@ std::unique_ptr<juce::Component> createMainContent (MainWindow& window, MainWind
         if (owner != nullptr)
             owner->endClientAreaDrag();
     };
+    shell.followWindowMinimisation = [owner]
+    {
+        if (owner != nullptr)
+            owner->followNativeMinimisation();
+    };
     shell.setReportContext = [] (int section, const juce::String& text)
     { CrashReporter::setContext (static_cast<CrashReporter::Section> (section), text); };
 

@@ -294,13 +294,29 @@ void MainWindow::maximiseButtonPressed()
 void MainWindow::minimisationStateChanged (bool isNowMinimised)
 {
     DocumentWindow::minimisationStateChanged (isNowMinimised);
+    followMinimisation (isNowMinimised);
+}
+
+void MainWindow::followNativeMinimisation()
+{
+    const auto* peer = getPeer();
+    followMinimisation (peer != nullptr && peer->isMinimised());
+}
+
+void MainWindow::followMinimisation (bool minimised)
+{
+    // The framework's report of a change the timer saw first finds the steps taken: a floating
+    // bar the user closed meanwhile stays closed.
+    if (minimised == minimisedFollowed)
+        return;
+    minimisedFollowed = minimised;
     if (hooks.minimisationChanged)
-        hooks.minimisationChanged (isNowMinimised);
+        hooks.minimisationChanged (minimised);
     // The bar comes with the first minimisation and stays for the window's life.
-    if (isNowMinimised && floatingBar == nullptr)
+    if (minimised && floatingBar == nullptr)
         floatingBar = std::make_unique<FloatingRigBar> (dynamic_cast<MainComponent*> (getContentComponent()));
     if (floatingBar != nullptr)
-        floatingBar->followMinimisation (isNowMinimised);
+        floatingBar->followMinimisation (minimised);
 }
 
 void MainWindow::showWindow()

@@ -49,6 +49,10 @@ public:
     void endClientAreaDrag();
     void warnIfMicrophoneDenied();
     void showWindow();
+    // Asks the window manager whether the window is minimised and follows a change the framework
+    // has not reported yet: on X11 it learns of a minimise or a restore only with the window's
+    // next move or resize, which may come seconds later or not at all. The main timer calls it.
+    void followNativeMinimisation();
 
     AudioEngine& getAudioEngine() { return audioEngine; }
     PluginManager& getPluginManager() { return pluginManager; }
@@ -99,6 +103,9 @@ private:
     void drawContentAhead();
     void startupStepB (std::function<void()> completion);
     void startupStepC (std::function<void()> completion);
+    // Hides or shows the side windows and the floating bar, once per change of the state,
+    // whichever of the framework and the timer tells it first.
+    void followMinimisation (bool minimised);
 
     AudioEngine audioEngine;
     PluginManager pluginManager;
@@ -110,6 +117,7 @@ private:
     bool applyingScale = false;
     bool headerDragging = false;
     bool shownOnce = false;
+    bool minimisedFollowed = false;
     juce::Point<int> dragStartMouse, dragStartWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)

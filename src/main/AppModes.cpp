@@ -6,6 +6,7 @@
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "journal/TimerChime.h"
+#include "look/WindowManagerFrame.h"
 #include "practice/PracticePlayer.h"
 #include "practice_window/PracticeComponent.h"
 #include "storage/UserProfileManager.h"
@@ -571,8 +572,11 @@ void AppModes::syncJamWindowMinimised (bool minimised)
         else if (!minimised && hiddenByMinimise)
         {
             hiddenByMinimise = false;
-            if (showAgain)
-                window->setVisible (true);
+            if (!showAgain)
+                return;
+            // Where it stood, docked or not, rather than where the window manager finds room.
+            WindowManagerFrame::keepPlaceAtNextShow (*window);
+            window->setVisible (true);
         }
     };
     sync (jamWindow.get(), jamHiddenByMinimise, host.docking.isJamShown());

@@ -113,6 +113,8 @@ public:
         // Dragging the window by its header.
         std::function<void (juce::Point<int> screen)> beginHeaderDrag, dragHeader;
         std::function<void()> endHeaderDrag;
+        // Lets the window see for itself whether it was minimised or restored (main timer).
+        std::function<void()> followWindowMinimisation;
     };
 
     // Preference keys of the shell's flags.

@@ -457,6 +457,14 @@ void MainComponent::timerCallback()
 void MainComponent::scheduleTimerWork()
 {
     auto& work = timerWork;
+    // The side windows and the floating bar follow a minimise within a tick. Asking the X server
+    // may read waiting events off the connection: the next step has them handled.
+    work.every ("window minimisation", 1,
+                [this]
+                {
+                    if (shell.followWindowMinimisation)
+                        shell.followWindowMinimisation();
+                });
     // Every window of the app shares one X connection: this tick also serves the Jam, Practice
     // and utility windows, with no timer of its own.
     work.every ("unread X events", 1, [] { XEventWake::wakeIfEventsWaiting(); });

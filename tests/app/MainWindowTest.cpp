@@ -1,6 +1,10 @@
+#include "app/FloatingRigBar.h"
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
 #include "look/WindowManagerFrame.h"
+#include "main/AppModes.h"
+#include "main/MainComponent.h"
+#include "main/SideWindowDocking.h"
 
 #include "support/PointerInput.h"
 #include "support/ScreenPixels.h"
@@ -261,4 +265,79 @@ TEST_F (MainWindowTest, TheWindowComesBackWhereItWasLeftAndNeverOffTheScreen)
             [&] { return userAreaOf (window).contains (frameOnServer (window)); }, 5000))
             << place << ": " << frameOnServer (window).toString() << " on " << userAreaOf (window).toString();
     }
+}
+
+namespace
+{
+FloatingRigBar* floatingBarOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* bar = dynamic_cast<FloatingRigBar*> (desktop.getComponent (i)))
+            return bar;
+    return nullptr;
+}
+} // namespace
+
+// The window manager minimises the window on its own (as its title-bar button or a taskbar does).
+// The framework hears of that only with the window's next move or resize, and none comes here.
+TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceAndRestoringBringsThemBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // At the smallest factor and the screen's left edge, where it was left at the last quit, the
+    // main window leaves the Jam window room on its right: neither the start-up nor the docking
+    // moves it, so no move or resize of its own comes near the minimise.
+    UiScale::save (0.75f);
+    UiScale::saveMainWindowPlace ({0, 100});
+    MainWindow window;
+    ASSERT_TRUE (startAndShow (window));
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    const auto mainBounds = window.getScreenBounds();
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->applyAppMode (MainComponent::AppMode::Jam);
+    auto* jamWindow = main->getModes().getJamWindow();
+    ASSERT_NE (jamWindow, nullptr);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            return jamWindow->isShowing() &&
+                   main->getModes().getDocking().dock (SideWindowDocking::Which::jam).arrived;
+        },
+        10000));
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*jamWindow));
+    ASSERT_EQ (window.getScreenBounds(), mainBounds);
+    const auto jamPlace = jamWindow->getScreenPosition();
+    const auto windowId = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
+    FloatingRigBar* bar = nullptr;
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            bar = floatingBarOnDesktop();
+            return !jamWindow->isVisible() && bar != nullptr && bar->isShowing();
+        },
+        5000))
+        << "Jam window visible " << jamWindow->isVisible() << ", bar showing "
+        << (bar != nullptr && bar->isShowing());
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FLOAT_EQ (jamWindow->getAlpha(), 1.0f);
+
+    // The framework's late report (what it does at the window's next move or resize) takes no
+    // second step: a bar the user closed meanwhile stays closed.
+    bar->getCloseButton().triggerClick();
+    ASSERT_TRUE (tonvik::test::drainMessages());
+    ASSERT_FALSE (bar->isVisible());
+    window.getPeer()->handleMovedOrResized();
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_FALSE (jamWindow->isVisible());
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowactivate", "--sync", windowId}));
+    EXPECT_TRUE (tonvik::test::pumpUntil (
+        [&] { return jamWindow->isShowing() && jamWindow->getScreenPosition() == jamPlace; }, 5000))
+        << "Jam window showing " << jamWindow->isShowing() << " at "
+        << jamWindow->getScreenPosition().toString() << ", was at " << jamPlace.toString();
+    EXPECT_FALSE (bar->isVisible());
 }
