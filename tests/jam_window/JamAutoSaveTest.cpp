@@ -244,22 +244,7 @@ TEST_F (JamWindowTest, BarsChangedInTheJamManagerDuringATakeReachTheLooperWhenTh
 TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAfterIt)
 {
     TONVIK_REQUIRE_DISPLAY();
-    // Runs the looper as the audio device would, with a steady input loud enough to start a take,
-    // until the condition holds.
-    auto runUntil = [this] (std::function<bool()> done)
-    {
-        juce::AudioBuffer<float> in (2, 512), out (2, 512);
-        for (int block = 0; block < 4000 && !done(); ++block)
-        {
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.2f, 512);
-            out.clear();
-            looper.pushSamples (in.getArrayOfReadPointers(), 2, 512, &transport);
-            looper.mixInto (out.getArrayOfWritePointers(), 2, 512, transport);
-            transport.advance (512);
-        }
-        return done();
-    };
+    auto runUntil = [this] (std::function<bool()> done) { return runLooper (4000 * 512, done); };
     RiffManager library;
     auto& w = open();
     w.attachLibrary (library);

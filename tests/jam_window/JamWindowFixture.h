@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "tools/Metronome.h"
 
+#include <functional>
 #include <vector>
 
 // The Jam window over a real looper, in its own top-level window under Xvfb. The looper is
@@ -51,6 +52,23 @@ protected:
         std::vector<float> take ((size_t)(48000.0 * seconds), level);
         ASSERT_TRUE (
             looper.restoreSectionContent (section, take.data(), take.data(), (int)take.size(), bars));
+    }
+
+    // Runs the looper as the audio device would, with a steady input loud enough to start a take,
+    // a block at a time until the condition holds or the samples have passed; false if it never held.
+    bool runLooper (int samples, const std::function<bool()>& until = {})
+    {
+        juce::AudioBuffer<float> in (2, 512), out (2, 512);
+        for (int done = 0; done < samples && !(until && until()); done += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.2f, 512);
+            out.clear();
+            looper.pushSamples (in.getArrayOfReadPointers(), 2, 512, &transport);
+            looper.mixInto (out.getArrayOfWritePointers(), 2, 512, transport);
+            transport.advance (512);
+        }
+        return !until || until();
     }
 
     CorvaleLookAndFeel look;

@@ -283,20 +283,7 @@ TEST_F (JamWindowTest, CtrlClickOnAWaveformIsAPopupClickAndAPlainClickSeeks)
 TEST_F (JamWindowTest, StatusNamesEachLooperStateItIsIn)
 {
     TONVIK_REQUIRE_DISPLAY();
-    // Runs the looper as the audio device would, with a steady input loud enough to start a take.
-    auto run = [this] (int samples)
-    {
-        juce::AudioBuffer<float> in (2, 512), out (2, 512);
-        for (int done = 0; done < samples; done += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.2f, 512);
-            out.clear();
-            looper.pushSamples (in.getArrayOfReadPointers(), 2, 512, &transport);
-            looper.mixInto (out.getArrayOfWritePointers(), 2, 512, transport);
-            transport.advance (512);
-        }
-    };
+    auto run = [this] (int samples) { runLooper (samples); };
     RiffManager library;
     juce::String preset;
     struct Case

@@ -99,6 +99,16 @@ protected:
         buildMain (hooks);
     }
 
+    // The main window with the three-plug-in guitar rig "Lead" loaded: amp, delay, limiter.
+    PluginChain& buildMainWithGuitarRig()
+    {
+        savePresets ({threePluginRig ("Lead")});
+        buildMain();
+        main().loadPreset (indexOf ("Lead"));
+        waitForLoad();
+        return engine->getPluginChain();
+    }
+
     MidiSettingsComponent* openDevicesPage()
     {
         main().openMidiSettings (SM::none);
@@ -123,10 +133,7 @@ protected:
 TEST_F (MainControlsWindowsTest, LearnItemsOpenTheControlsPageAtTheirActionAndThePagesOpenEachOther)
 {
     TONVIK_REQUIRE_DISPLAY();
-    savePresets ({threePluginRig ("Lead")});
-    buildMain();
-    main().loadPreset (indexOf ("Lead"));
-    waitForLoad();
+    buildMainWithGuitarRig();
 
     // "Learn keyboard shortcut..." captures a key for the button's action.
     main().applyShortcutContextMenuResult (MainComponent::learnKeyItem, SM::toggleTuner);
@@ -402,11 +409,7 @@ TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsAPresetLoadAndItsSwitc
 TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsGuitarChainEditsAndItsSwitchesReachTheNamedPlugin)
 {
     TONVIK_REQUIRE_DISPLAY();
-    savePresets ({threePluginRig ("Lead")});
-    buildMain();
-    main().loadPreset (indexOf ("Lead"));
-    waitForLoad();
-    auto& guitar = engine->getPluginChain();
+    auto& guitar = buildMainWithGuitarRig();
     ASSERT_EQ (guitar.getNumPlugins(), 3);
     const auto ampName = guitar.getPluginName (0), delayName = guitar.getPluginName (1);
     auto* page = openDevicesPage();
@@ -438,11 +441,7 @@ TEST_F (MainControlsWindowsTest, TheOpenDevicesPageFollowsGuitarChainEditsAndIts
 TEST_F (MainControlsWindowsTest, ADevicesPageSwitchWhoseSlotNowHoldsAnotherPluginChangesNothing)
 {
     TONVIK_REQUIRE_DISPLAY();
-    savePresets ({threePluginRig ("Lead")});
-    buildMain();
-    main().loadPreset (indexOf ("Lead"));
-    waitForLoad();
-    auto& guitar = engine->getPluginChain();
+    auto& guitar = buildMainWithGuitarRig();
     ASSERT_EQ (guitar.getNumPlugins(), 3);
     const auto ampName = guitar.getPluginName (0), delayName = guitar.getPluginName (1);
     const bool ampRouted = guitar.isMidiRouted (0), delayRouted = guitar.isMidiRouted (1),
