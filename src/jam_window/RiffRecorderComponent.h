@@ -321,9 +321,8 @@ private:
     RiffManager::Jam currentJam() const;
     static juce::String jamSetupKey (const RiffManager::Jam& jam);
     int loadedJamIndex() const;
-    // Applies the loaded jam as stored after a Jam Manager edit, held while a take is captured;
-    // true when it was applied.
-    bool applyManagerEditAfterCapture();
+    // Applies the loaded jam as stored after a Jam Manager edit, held while a take is captured.
+    void applyManagerEditAfterCapture();
 
     RiffRecorder& looper;
     Transport& transport;

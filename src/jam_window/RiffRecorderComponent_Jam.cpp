@@ -506,7 +506,8 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
         return true;
     if (isCapturingAny())
         return !force;
-    if (applyManagerEditAfterCapture())
+    // The state update applies a Manager edit held during the take, before the jam is built.
+    if (managerEditPending)
         updateFromState();
     if (loadedJamIndex() < 0 && !looper.hasSection (R::sectionA) && !looper.hasSection (R::sectionB))
         return true;
@@ -664,19 +665,19 @@ void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
     library->updateJam (index, record);
 }
 
-bool RiffRecorderComponent::applyManagerEditAfterCapture()
+void RiffRecorderComponent::applyManagerEditAfterCapture()
 {
     // The looper keeps a part's loop length and the jam's setup while it captures: bars set during a
     // take would no longer match its audio. The edit waits for the take's end, and must be applied
     // before the next save builds the jam from the looper and the window, or that save would write
     // the old values back over it.
     if (!managerEditPending || isCapturingAny())
-        return false;
+        return;
     managerEditPending = false;
     const auto index = loadedJamIndex();
     const auto* stored = library != nullptr && index >= 0 ? library->getJam (index) : nullptr;
     if (stored == nullptr)
-        return false;
+        return;
     const auto jam = *stored;
     if (looper.getBars (R::sectionA) != jam.barsA)
         looper.setBars (R::sectionA, jam.barsA);
@@ -687,7 +688,6 @@ bool RiffRecorderComponent::applyManagerEditAfterCapture()
     restoreJamSetup (jam);
     resized();
     repaint();
-    return true;
 }
 
 void RiffRecorderComponent::syncLoadedJamBarsToLibrary()

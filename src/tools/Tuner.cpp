@@ -243,7 +243,7 @@ void Tuner::miss (int newSamples)
     // A shown note clears after ten frames' worth of audio without a reading. The count stops
     // there: a tuner left open in silence would otherwise count past what an int holds.
     constexpr int clearAfter = 10 * frameSize;
-    missedSamples = juce::jmin (clearAfter, missedSamples + juce::jmin (clearAfter, newSamples));
+    missedSamples = juce::jmin (clearAfter, missedSamples + newSamples);
     if (missedSamples >= clearAfter)
     {
         detected.store (false);

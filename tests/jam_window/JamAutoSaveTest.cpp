@@ -180,11 +180,8 @@ TEST_F (JamWindowTest, EveryAutomaticSaveShowsTheAudioItWroteUnderLoops)
     TONVIK_REQUIRE_DISPLAY();
     RiffManager library;
     auto& w = open();
-    w.attachLibrary (library);
+    ASSERT_GE (loadFromLibrary (w, library, "Rock Groove"), 0);
     w.getSidebar()->showSidebarTab (true);
-    const auto rock = library.findJamIndex ("Rock Groove");
-    ASSERT_GE (rock, 0);
-    w.getJamManager()->loadLibraryEntry (true, rock);
     ASSERT_EQ (loopRow (w, {"Jams", "Rock Groove"}), nullptr) << "a jam without audio has no folder";
 
     // A take in a jam the library already held: its folder shows once the save wrote A.wav.
@@ -209,11 +206,9 @@ TEST_F (JamWindowTest, BarsChangedInTheJamManagerDuringATakeReachTheLooperWhenTh
     TONVIK_REQUIRE_DISPLAY();
     RiffManager library;
     auto& w = open();
-    w.attachLibrary (library);
-    const auto rock = library.findJamIndex ("Rock Groove");
+    const auto rock = loadFromLibrary (w, library, "Rock Groove");
     ASSERT_GE (rock, 0);
     auto& manager = *w.getJamManager();
-    manager.loadLibraryEntry (true, rock);
     const auto barsBefore = library.getJam (rock)->barsA;
     putTake (R::sectionA, 1.0, 0.5f, barsBefore);
     ASSERT_TRUE (w.pollJamAutoSave (1000, true));
@@ -244,14 +239,11 @@ TEST_F (JamWindowTest, BarsChangedInTheJamManagerDuringATakeReachTheLooperWhenTh
 TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAfterIt)
 {
     TONVIK_REQUIRE_DISPLAY();
-    auto runUntil = [this] (std::function<bool()> done) { return runLooper (4000 * 512, done); };
     RiffManager library;
     auto& w = open();
-    w.attachLibrary (library);
-    const auto rock = library.findJamIndex ("Rock Groove");
+    const auto rock = loadFromLibrary (w, library, "Rock Groove");
     ASSERT_GE (rock, 0);
     auto& manager = *w.getJamManager();
-    manager.loadLibraryEntry (true, rock);
     const auto bpmBefore = transport.getBpm();
     const auto styleBefore = looper.getStyle (R::sectionA);
     ASSERT_TRUE (looper.isDrumsEnabled (R::sectionA));
@@ -261,7 +253,7 @@ TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAf
     metronome.setCountInBars (0);
     looper.setCountInBars (0);
     looper.startRecording();
-    ASSERT_TRUE (runUntil ([this] { return looper.isRecording(); }));
+    ASSERT_TRUE (runLooper (4000 * 512, [this] { return looper.isRecording(); }));
     w.showManager (true);
     manager.editLibraryEntry (true, rock);
     const auto newBpm = bpmBefore == 97.0 ? 98.0 : 97.0;
@@ -277,7 +269,7 @@ TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAf
 
     // The take ends on its own, and a save comes before the window's next tick (as when another jam
     // is chosen at once): it applies the edit first, keeps it, and keeps the take as recorded.
-    ASSERT_TRUE (runUntil ([&w] { return !w.isCapturingAny(); }));
+    ASSERT_TRUE (runLooper (4000 * 512, [&w] { return !w.isCapturingAny(); }));
     ASSERT_TRUE (looper.hasSection (R::sectionA));
     const auto takeSamples = looper.getContentSamples (R::sectionA);
     ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));

@@ -2,6 +2,7 @@
 
 #include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
+#include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/JamShortcuts.h"
 #include "jam_window/RiffRecorderComponent.h"
@@ -44,6 +45,17 @@ protected:
         window->setUsingNativeTitleBar (true);
         window->setVisible (true);
         return *jam;
+    }
+
+    // Gives the window the library and loads the named jam through the Jam Manager, as its row in
+    // the library does; the jam's index, or -1 when the library has none of that name.
+    int loadFromLibrary (RiffRecorderComponent& w, RiffManager& library, const juce::String& name)
+    {
+        w.attachLibrary (library);
+        const auto index = library.findJamIndex (name);
+        if (index >= 0)
+            w.getJamManager()->loadLibraryEntry (true, index);
+        return index;
     }
 
     // A take of the given seconds of a constant level on a part, as a finished take leaves it.
