@@ -65,28 +65,7 @@ juce::Point<int> rowCentre (juce::ListBox& list, int row)
     return list.getScreenPosition() + list.getRowPosition (row, true).getCentre();
 }
 
-// The row of an open popup menu whose accessible title is the text.
-juce::Component* menuRow (const juce::String& text)
-{
-    std::function<juce::Component*(juce::Component&)> search =
-        [&] (juce::Component& parent) -> juce::Component*
-    {
-        for (auto* child : parent.getChildren())
-        {
-            auto* handler = child->getAccessibilityHandler();
-            if (child->isShowing() && handler != nullptr && handler->getTitle() == text)
-                return child;
-            if (auto* deeper = search (*child))
-                return deeper;
-        }
-        return nullptr;
-    };
-    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
-        if (menu != nullptr)
-            if (auto* found = search (*menu))
-                return found;
-    return nullptr;
-}
+using tonvik::test::menuRow;
 
 RigPreset preset (const juce::String& name, const juce::String& group = {})
 {

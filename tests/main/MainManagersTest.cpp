@@ -27,20 +27,7 @@ bool clickUntil (juce::Component& target, std::function<bool()> done)
     return clickUntil ([&] { return target.getScreenBounds().getCentre(); }, std::move (done));
 }
 
-juce::Component* menuRow (const juce::String& text)
-{
-    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
-        if (menu != nullptr)
-            if (auto* found = findChildWhere<juce::Component> (
-                    *menu,
-                    [&] (juce::Component& c)
-                    {
-                        auto* handler = c.getAccessibilityHandler();
-                        return c.isShowing() && handler != nullptr && handler->getTitle() == text;
-                    }))
-                return found;
-    return nullptr;
-}
+using tonvik::test::menuRow;
 
 bool pickFromMenu (juce::Component& opener, const juce::String& item, std::function<bool()> done)
 {

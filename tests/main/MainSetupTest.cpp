@@ -65,16 +65,7 @@ template <typename T, typename Test> T* inOpenMenus (Test&& accepts)
     return nullptr;
 }
 
-// The menu row whose accessible title is the text.
-juce::Component* menuRow (const juce::String& text)
-{
-    return inOpenMenus<juce::Component> (
-        [&] (juce::Component& c)
-        {
-            auto* handler = c.getAccessibilityHandler();
-            return handler != nullptr && handler->getTitle() == text;
-        });
-}
+using tonvik::test::menuRow;
 
 PluginStarMenuItem* pluginRow (const juce::PluginDescription& plugin)
 {

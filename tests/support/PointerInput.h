@@ -42,6 +42,9 @@ inline bool hoverUntil (juce::Point<int> screen, std::function<bool()> condition
     return false;
 }
 
+// The showing row of an open popup menu whose accessible title is the text, or null.
+juce::Component* menuRow (const juce::String& title);
+
 // True when the open menu highlights this row, the row it saw the pointer on: a click chooses
 // only that one. A custom row says so itself; a plain row gets the accessibility focus.
 inline bool menuRowHighlighted (juce::Component& row)

@@ -25,21 +25,7 @@ struct CountingWindow : juce::DocumentWindow
     int closes = 0;
 };
 
-// The showing row of an open menu whose accessible title is the text.
-juce::Component* menuRow (const juce::String& text)
-{
-    for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
-        if (menu != nullptr)
-            if (auto* row = findChildWhere<juce::Component> (*menu,
-                                                             [&] (juce::Component& c)
-                                                             {
-                                                                 auto* handler = c.getAccessibilityHandler();
-                                                                 return c.isShowing() && handler != nullptr &&
-                                                                        handler->getTitle() == text;
-                                                             }))
-                return row;
-    return nullptr;
-}
+using tonvik::test::menuRow;
 
 class AppCommandMenuTest : public MainComponentTest
 {

@@ -67,32 +67,20 @@ protected:
         ASSERT_TRUE (alive == nullptr);
     }
 
-    // The showing item of an open menu whose accessible title is the text.
-    static juce::Component* menuItem (const juce::String& text)
-    {
-        std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
-        {
-            if (auto* handler = c.getAccessibilityHandler();
-                handler != nullptr && c.isShowing() && handler->getTitle() == text)
-                return &c;
-            for (auto* child : c.getChildren())
-                if (auto* found = find (*child))
-                    return found;
-            return nullptr;
-        };
-        for (auto& menu : CorvaleLookAndFeel::openMenuWindows())
-            if (menu != nullptr)
-                if (auto* found = find (*menu))
-                    return found;
-        return nullptr;
-    }
-
-    // Opens the row menu with a right-click and clicks the item, as the user would.
+    // Opens the row menu with a right-click and chooses the item with the pointer, as the user would.
     void pickFromRowMenu (const juce::String& jamName, const juce::String& item)
     {
         clickJam (jamName, 3);
-        ASSERT_TRUE (tonvik::test::pumpUntil ([&item] { return menuItem (item) != nullptr; }, 5000)) << item;
-        ASSERT_TRUE (tonvik::test::clickAt (menuItem (item)->getScreenBounds().getCentre()));
+        // The open menu is modal too: the item was taken when its dialog is in front.
+        const auto dialogShown = []
+        {
+            auto& modal = *juce::ModalComponentManager::getInstance();
+            return modal.getNumModalComponents() > 0 &&
+                   dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)) != nullptr;
+        };
+        ASSERT_TRUE (
+            tonvik::test::chooseMenuRow ([&item] { return tonvik::test::menuRow (item); }, dialogShown))
+            << item;
     }
 
     std::vector<float> partSamples (R::Section section)
