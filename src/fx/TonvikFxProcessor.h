@@ -154,7 +154,10 @@ private:
     // Leaves no plug-in and no rig; stateToKeep is what the project state gives back meanwhile.
     void emptyRig (const juce::MemoryBlock& stateToKeep);
     void keepStateUnread (const juce::MemoryBlock& block, const juce::String& message);
+    // Rebuilds the state that requests from other threads get; run after every change of the rig.
     void refreshLastState();
+    // Marks the rig edited where a hosted editor changed a plug-in; true when it found a change.
+    bool noticeEditorEdits();
     void log (const juce::String& text) const;
     juce::MemoryBlock slotState (int index);
 

@@ -305,6 +305,7 @@ juce::String TonvikFxProcessor::addPlugin (const juce::PluginDescription& descri
     hasRig = true;
     updateLatencyAndTail();
     edited = true;
+    refreshLastState();
     setStatus ("Added " + description.name + ".", StatusLevel::normal);
     changes.sendChangeMessage();
     return {};
@@ -327,6 +328,7 @@ void TonvikFxProcessor::removeSlot (int index)
     log ("#" + juce::String (instanceNumber) + " removed " + name);
     updateLatencyAndTail();
     edited = true;
+    refreshLastState();
     setStatus ("Removed " + name + ".", StatusLevel::normal);
     changes.sendChangeMessage();
 }
@@ -344,6 +346,7 @@ void TonvikFxProcessor::renameSlot (int index, const juce::String& name)
     if (juce::isPositiveAndBelow (index, rig.slots.size()))
         rig.slots.getReference (index).displayName = trimmed;
     edited = true;
+    refreshLastState();
     changes.sendChangeMessage();
 }
 
@@ -363,6 +366,7 @@ void TonvikFxProcessor::moveSlot (int from, int to)
     moveEntry (sceneEdited, from, target);
     moveEntry (editorWasShowing, from, target);
     edited = true;
+    refreshLastState();
     changes.sendChangeMessage();
 }
 
@@ -375,6 +379,7 @@ void TonvikFxProcessor::setSlotBypassed (int index, bool bypassed)
     updateLatencyAndTail();
     edited = true;
     markSceneEdited (index);
+    refreshLastState();
     changes.sendChangeMessage();
 }
 

@@ -114,6 +114,7 @@ void TonvikFxProcessor::switchScene (int scene)
         rig.activeScene = scene;
         resetBaselines();
         updateLatencyAndTail();
+        refreshLastState();
     }
     syncSceneParameter();
     log (number + " scene " + getSceneLabel (scene));
@@ -142,6 +143,7 @@ juce::String TonvikFxProcessor::setSceneName (int scene, const juce::String& nam
         if (!anyNamedBefore || !sceneIsNamed (rig.activeScene))
             rig.activeScene = scene;
         edited = true;
+        refreshLastState();
     }
     syncSceneParameter();
     log ("#" + juce::String (instanceNumber) + " scene " + RigPreset::defaultSceneName (scene) + " named " +
@@ -173,6 +175,7 @@ void TonvikFxProcessor::removeScene (int scene)
             slot.sceneBypassed[(size_t)scene] = false;
         }
         edited = true;
+        refreshLastState();
     }
     syncSceneParameter();
     log ("#" + juce::String (instanceNumber) + " scene " + RigPreset::defaultSceneName (scene) + " removed");

@@ -197,17 +197,26 @@ void TonvikFxProcessor::timerCallback()
     }
     if (timerTicks % 30 == 0)
     {
-        checkEditorEdits();
-        if (stateRequestedOffThread.load())
+        noticeEditorEdits();
+        // Once edited, a hosted plug-in may change in ways the check no longer looks for: the cache
+        // follows it, so a host asking from its own thread saves what plays.
+        if (stateRequestedOffThread.load() || edited)
             refreshLastState();
     }
 }
 
 void TonvikFxProcessor::checkEditorEdits()
 {
+    if (noticeEditorEdits())
+        refreshLastState();
+}
+
+bool TonvikFxProcessor::noticeEditorEdits()
+{
     const juce::ScopedTryLock lock (processorLock);
     if (!lock.isLocked())
-        return;
+        return false;
+    bool noticed = false;
     const auto count = juce::jmin (chain.getNumPlugins(), baselineStates.size(), editorWasShowing.size());
     for (int i = 0; i < count; ++i)
     {
@@ -229,10 +238,12 @@ void TonvikFxProcessor::checkEditorEdits()
             continue;
         const auto wasEdited = edited;
         edited = true;
+        noticed = true;
         markSceneEdited (i);
         if (!(wasEdited && wasSceneEdited))
             changes.sendChangeMessage();
     }
+    return noticed;
 }
 
 juce::String TonvikFxProcessor::saveToLibrary (const juce::String& name, const juce::String& group)

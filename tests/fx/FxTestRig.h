@@ -5,6 +5,8 @@
 #include "fx/TonvikFxProcessor.h"
 #include "support/TestSupport.h"
 
+#include <thread>
+
 // Small real rigs for the FX processor's tests: fixture and Debian plug-ins in preset slots.
 namespace fxtest
 {
@@ -78,6 +80,25 @@ inline std::unique_ptr<juce::XmlElement> stateXml (juce::AudioProcessor& fx)
     juce::MemoryBlock state;
     fx.getStateInformation (state);
     return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+}
+
+// The project state as a host asks for it from a thread of its own.
+inline juce::MemoryBlock stateFromAnotherThread (juce::AudioProcessor& fx)
+{
+    juce::MemoryBlock state;
+    std::thread host ([&] { fx.getStateInformation (state); });
+    host.join();
+    return state;
+}
+
+// The rig a project state holds; an empty preset when it holds none.
+inline RigPreset rigIn (const juce::MemoryBlock& state)
+{
+    RigPreset rig;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    if (auto* preset = xml != nullptr ? xml->getChildByName ("PRESET") : nullptr)
+        RigPreset::readXml (*preset, rig);
+    return rig;
 }
 
 inline juce::MemoryBlock binaryState (const juce::String& xmlText)

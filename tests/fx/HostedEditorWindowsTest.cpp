@@ -126,12 +126,21 @@ TEST_F (HostedEditorWindowsTest, EditsInAnOpenOrJustClosedWindowMarkTheRigEdited
                 parameter->setValueNotifyingHost (value);
     };
 
+    // A host asking from its own thread gets the edit as soon as the check has seen it.
+    auto stateHoldsTheEdit = [&]
+    {
+        juce::MemoryBlock current;
+        fx->getChain().getPluginState (0, current);
+        return fxtest::rigIn (fxtest::stateFromAnotherThread (*fx)).slots[0].state == current;
+    };
+
     ASSERT_EQ (fx->showSlotEditor (0), "");
     fx->checkEditorEdits();
     EXPECT_FALSE (fx->isEdited());
     setGain (0.9f);
     fx->checkEditorEdits();
     EXPECT_TRUE (fx->isEdited());
+    EXPECT_TRUE (stateHoldsTheEdit());
 
     // Changed just before the window closed: the last check after closing still finds it.
     fx->loadRig (fxtest::gainRig ({0.5f, 1.0f}), {});
@@ -141,4 +150,5 @@ TEST_F (HostedEditorWindowsTest, EditsInAnOpenOrJustClosedWindowMarkTheRigEdited
     windows().windowFor (&plugin (0))->setVisible (false);
     fx->checkEditorEdits();
     EXPECT_TRUE (fx->isEdited());
+    EXPECT_TRUE (stateHoldsTheEdit());
 }

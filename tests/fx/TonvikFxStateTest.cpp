@@ -162,6 +162,50 @@ TEST_F (FxStateTest, AStateFromAnotherThreadWaitsSilentlyForTheMessageThread)
     EXPECT_GT (fxtest::runBlocks (*fx, input, 128).getMagnitude (0, 128, 128), 0.01f);
 }
 
+// A host that asks from its own thread gets the cached state: it holds every edit at once, so the
+// first save after an edit keeps it.
+TEST_F (FxStateTest, AStateAskedFromAnotherThreadHoldsTheLastEdit)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (TonvikFxProcessor&)> edit;
+        std::function<bool (const RigPreset&)> holds;
+    };
+    const Case cases[] = {
+        {"add", [] (auto& fx) { fx.addPlugin (rigtest::testFx(), 0); },
+         [] (const auto& rig) { return rig.slots.size() == 3 && rig.slots[0].displayName.isEmpty(); }},
+        {"remove", [] (auto& fx) { fx.removeSlot (0); },
+         [] (const auto& rig) { return rig.slots.size() == 1 && rig.slots[0].displayName == "Two"; }},
+        {"move", [] (auto& fx) { fx.moveSlot (0, 1); },
+         [] (const auto& rig) { return rig.slots.size() == 2 && rig.slots[0].displayName == "Two"; }},
+        {"rename", [] (auto& fx) { fx.renameSlot (1, "Boost"); },
+         [] (const auto& rig) { return rig.slots[1].displayName == "Boost"; }},
+        {"bypass", [] (auto& fx) { fx.setSlotBypassed (1, true); },
+         [] (const auto& rig) { return rig.slots[1].bypassed; }},
+        {"scene switch", [] (auto& fx) { fx.switchScene (1); },
+         [] (const auto& rig) { return rig.activeScene == 1; }},
+        {"scene named", [] (auto& fx) { fx.setSceneName (2, "SOL"); },
+         [] (const auto& rig) { return rig.sceneNames[2] == "SOL"; }},
+        {"scene removed", [] (auto& fx) { fx.removeScene (1); },
+         [] (const auto& rig) { return !RigPreset::isScenePopulated (rig.sceneNames[1], 1); }},
+    };
+    auto rig = fxtest::gainRig ({0.5f, 1.0f});
+    rig.slots.getReference (0).displayName = "One";
+    rig.slots.getReference (1).displayName = "Two";
+    rig.sceneNames = {"VS", "CH", "", ""};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto fx = fxtest::preparedFx();
+        fx->loadRig (rig, "Rig");
+        ASSERT_FALSE (c.holds (fxtest::rigIn (fxtest::stateFromAnotherThread (*fx))));
+        c.edit (*fx);
+        EXPECT_TRUE (c.holds (fxtest::rigIn (fxtest::stateFromAnotherThread (*fx))));
+    }
+}
+
 TEST_F (FxStateTest, SavingTrimsTheNameReplacesAPresetOfThatNameAndTracksTheLibrary)
 {
     fxtest::makeProfile();

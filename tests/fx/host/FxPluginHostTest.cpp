@@ -369,8 +369,17 @@ juce::String hostIdOfScene (const juce::String& format)
     return "des:https://tonvik.invalid/fx:scene";
 }
 
-// The host finds the parameter by its id "scene" and moves it; the rig plays that scene's settings.
-TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
+juce::AudioProcessorParameter* sceneParameterOf (juce::AudioPluginInstance& fx, const juce::String& format)
+{
+    for (auto* parameter : fx.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (withId->getParameterID() == hostIdOfScene (format))
+                return parameter;
+    return nullptr;
+}
+
+// Scene A plays the test effect at unity, scene B at a quarter.
+RigPreset twoSceneRig()
 {
     RigPreset rig;
     rig.name = "Scenes";
@@ -380,7 +389,13 @@ TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
     slot.sceneStates[0] = rigtest::fxState (1.0f);
     slot.sceneStates[1] = rigtest::fxState (0.25f);
     rig.slots.add (slot);
+    return rig;
+}
 
+// The host finds the parameter by its id "scene" and moves it; the rig plays that scene's settings.
+TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
+{
+    const auto rig = twoSceneRig();
     for (const auto format : {"VST3", "LV2"})
     {
         SCOPED_TRACE (format);
@@ -389,11 +404,7 @@ TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
         fx->prepareToPlay (48000.0, 256);
         ASSERT_TRUE (restore (*fx, projectFor (rig), 1));
 
-        juce::AudioProcessorParameter* scene = nullptr;
-        for (auto* parameter : fx->getParameters())
-            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (withId->getParameterID() == hostIdOfScene (format))
-                    scene = parameter;
+        auto* scene = sceneParameterOf (*fx, format);
         ASSERT_NE (scene, nullptr);
         EXPECT_EQ (scene->getNumSteps(), 4);
         EXPECT_EQ (scene->getText (scene->getValue(), 8), "A");
@@ -413,6 +424,31 @@ TEST_F (FxPluginHostTest, TheSceneParameterSwitchesTheRigsScene)
             5000));
         fx->releaseResources();
     }
+}
+
+// An LV2 host asks for the state on its own thread. The first request after an edit already holds
+// it: a project saved then and opened again plays the edited rig.
+TEST_F (FxPluginHostTest, AnLv2HostSavesTheEditMadeJustBefore)
+{
+    auto fx = loadFx ("LV2");
+    ASSERT_NE (fx, nullptr);
+    fx->prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (restore (*fx, projectFor (twoSceneRig()), 1));
+    const auto level = probeLevel (*fx, 256);
+    auto* scene = sceneParameterOf (*fx, "LV2");
+    ASSERT_NE (scene, nullptr);
+    scene->setValueNotifyingHost (1.0f / 3.0f);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return std::abs (probeLevel (*fx, 256) - level * 0.25f) < 1.0e-3f; }, 5000));
+    const auto saved = ownBytes (*fx);
+    fx->releaseResources();
+
+    auto reopened = loadFx ("LV2");
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (restore (*reopened, saved, 1));
+    EXPECT_NEAR (probeLevel (*reopened, 256), level * 0.25f, 1.0e-3f);
+    reopened->releaseResources();
 }
 
 // A plug-in module that the host and the FX both load is one module in the process, and it keeps
