@@ -273,6 +273,15 @@ juce::String TonvikFxProcessor::addPlugin (const juce::PluginDescription& descri
         return "Tonvik FX cannot load itself.";
 
     const juce::ScopedLock lock (processorLock);
+    // A rig built now would replace the settings the project keeps unread at its next save.
+    if (!keptState.isEmpty())
+    {
+        const juce::String kept =
+            "This project's saved settings are kept until you choose a preset or Empty rig.";
+        setStatus (kept, StatusLevel::warning);
+        changes.sendChangeMessage();
+        return kept;
+    }
     const auto count = chain.getNumPlugins();
     const auto index = juce::isPositiveAndNotGreaterThan (insertIndex, count) ? insertIndex : count;
     log ("#" + juce::String (instanceNumber) + " adding " + description.name + " (" +

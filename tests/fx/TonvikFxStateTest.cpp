@@ -7,6 +7,9 @@
 
 namespace
 {
+const juce::String keptUntilChosen =
+    "This project's saved settings are kept until you choose a preset or Empty rig.";
+
 class FxStateTest : public TempHomeTest
 {
 protected:
@@ -122,12 +125,33 @@ TEST_F (FxStateTest, UnreadableStatesAreHandedBackByteForByteUntilARigIsLoaded)
         EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
         EXPECT_TRUE (stateBytes (*fx) == c.bytes);
 
-        // Building a rig by hand does not replace the kept bytes; loading one does.
-        ASSERT_EQ (fx->addPlugin (rigtest::testFx(), 0), "");
+        // No rig is built over the kept bytes, which would be lost at the next save; loading one
+        // replaces them.
+        EXPECT_EQ (fx->addPlugin (rigtest::testFx(), 0), keptUntilChosen);
+        EXPECT_EQ (fx->getStatusText(), keptUntilChosen);
+        EXPECT_EQ (fx->getNumSlots(), 0);
         EXPECT_TRUE (stateBytes (*fx) == c.bytes);
+        EXPECT_TRUE (fxtest::stateFromAnotherThread (*fx) == c.bytes);
         fx->loadRig (fxtest::gainRig ({0.5f}), {});
         EXPECT_NE (fxtest::stateXml (*fx), nullptr);
     }
+}
+
+TEST_F (FxStateTest, AfterANewerStateTheEmptyRigLetsARigBeBuiltAndSaved)
+{
+    const auto newer =
+        fxtest::binaryState ("<TONVIK_FX minReaderVersion=\"2\" version=\"2.0\"><PRESET/></TONVIK_FX>");
+    auto fx = fxtest::preparedFx();
+    fx->setStateInformation (newer.getData(), (int)newer.getSize());
+    EXPECT_EQ (fx->addPlugin (rigtest::testFx(), -1), keptUntilChosen);
+    EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::warning);
+    EXPECT_TRUE (fxtest::stateFromAnotherThread (*fx) == newer);
+
+    fx->clearRig();
+    ASSERT_EQ (fx->addPlugin (rigtest::testFx(), -1), "");
+    EXPECT_EQ (fx->getStatusText(), "Added " + rigtest::testFx().name + ".");
+    for (const auto& state : {stateBytes (*fx), fxtest::stateFromAnotherThread (*fx)})
+        EXPECT_EQ (fxtest::rigIn (state).slots.size(), 1);
 }
 
 TEST_F (FxStateTest, AStateOverTheSizeLimitIsKeptUnread)
