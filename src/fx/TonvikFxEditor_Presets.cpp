@@ -71,17 +71,22 @@ void TonvikFxEditor::showCurrentPreset()
 void TonvikFxEditor::presetChosen()
 {
     const auto id = presetBox.getSelectedId();
-    const auto choose = [this] (int chosen)
+    // The name is taken now: the list is read again while the question shows, and an id may then
+    // stand for another preset. A preset gone meanwhile is reported by the load.
+    const auto index = id - firstPresetId;
+    const auto name =
+        juce::isPositiveAndBelow (index, presetNames.size()) ? presetNames[index] : juce::String();
+    const auto choose = [this, id, name]
     {
-        if (chosen == emptyRigId)
+        if (id == emptyRigId)
             processor.clearRig();
-        else if (juce::isPositiveAndBelow (chosen - firstPresetId, presetNames.size()))
-            processor.loadLibraryPreset (presetNames[chosen - firstPresetId]);
+        else if (name.isNotEmpty())
+            processor.loadLibraryPreset (name);
     };
 
     if (!processor.isEdited())
     {
-        choose (id);
+        choose();
         return;
     }
     showCurrentPreset();
@@ -89,7 +94,7 @@ void TonvikFxEditor::presetChosen()
         "Replace the edited rig?",
         "Your changes to this rig have not been saved to the Tonvik library. They stay in this project only "
         "until you choose another preset.",
-        "REPLACE", [choose, id] { choose (id); });
+        "REPLACE", choose);
 }
 
 bool TonvikFxEditor::sourceInLibrary()

@@ -2,6 +2,7 @@
 #include "FxEditorHarness.h"
 
 #include "fx/TonvikFxLog.h"
+#include "storage/PresetManager.h"
 
 namespace
 {
@@ -84,6 +85,35 @@ TEST_F (FxEditorTest, ChoosingAnotherPresetOverAnEditedRigAsksFirst)
     EXPECT_TRUE (waitForNoPrompt());
     EXPECT_EQ (fx().getSourcePreset(), "Lead");
     EXPECT_EQ (editor().getNumRows(), 2);
+}
+
+// The list is read again while the question shows: REPLACE loads the preset that was chosen, not
+// the one that has taken its place in the list.
+TEST_F (FxEditorTest, ReplaceLoadsThePresetChosenAfterTheListChanged)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePreset ("Clean", "", {1.0f});
+    savePreset ("Crunch", "", {1.0f, 1.0f});
+    savePreset ("Lead", "", {1.0f, 1.0f, 1.0f});
+    openEditor();
+    choose (editor().getPresetBox(), 100);
+    settle();
+    fx().markEdited();
+
+    choose (editor().getPresetBox(), 101);
+    ASSERT_NE (editor().getPrompt(), nullptr);
+    {
+        PresetManager store (RigLibraryPaths::activeProfileDirectory());
+        ASSERT_TRUE (store.deletePreset (store.findPreset ("Clean")));
+    }
+    editor().refreshPresetList (false);
+    ASSERT_EQ (describeMenu (*editor().getPresetBox().getRootMenu()),
+               juce::StringArray ({"Empty rig (no plugins)=1", "# Ungrouped", "Crunch=100", "Lead=101"}));
+
+    editor().getPrompt()->confirmButton.triggerClick();
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (fx().getSourcePreset(), "Crunch");
+    EXPECT_EQ (fx().getNumSlots(), 2);
 }
 
 TEST_F (FxEditorTest, ARigNoLongerInTheLibrarySavesThroughSaveAs)
