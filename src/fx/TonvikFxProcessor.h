@@ -177,6 +177,8 @@ private:
     juce::String statusText;
     StatusLevel statusLevel = StatusLevel::normal;
     juce::MemoryBlock pendingState;
+    // The pending state the message thread is applying: requests get it until its rig is in place.
+    juce::MemoryBlock applyingState;
     juce::MemoryBlock keptState;
     juce::MemoryBlock lastState;
     juce::uint32 lastStateLogTime = 0;

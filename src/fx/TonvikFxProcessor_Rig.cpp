@@ -90,6 +90,7 @@ void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& so
     sourcePreset = sourceName;
     sourceLibraryHash = sourceHash;
     pendingState.reset();
+    applyingState.reset();
     keptState.reset();
 
     inputGain = juce::Decibels::decibelsToGain (preset.inputGainDb, -100.0f);
@@ -158,6 +159,7 @@ void TonvikFxProcessor::emptyRig (const juce::MemoryBlock& stateToKeep)
     sourcePreset = {};
     sourceLibraryHash = 0;
     pendingState.reset();
+    applyingState.reset();
     keptState = stateToKeep;
     inputGain = 1.0f;
     outputGain = 1.0f;

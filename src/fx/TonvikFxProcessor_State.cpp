@@ -55,14 +55,17 @@ void TonvikFxProcessor::getStateInformation (juce::MemoryBlock& destination)
     {
         stateRequestedOffThread = true;
         const juce::ScopedLock lock (processorLock);
-        destination = !pendingState.isEmpty() ? pendingState : !keptState.isEmpty() ? keptState : lastState;
+        destination = !pendingState.isEmpty()    ? pendingState
+                      : !applyingState.isEmpty() ? applyingState
+                      : !keptState.isEmpty()     ? keptState
+                                                 : lastState;
         return;
     }
 
     const juce::ScopedLock lock (processorLock);
-    if (!pendingState.isEmpty())
+    if (!pendingState.isEmpty() || !applyingState.isEmpty())
     {
-        destination = pendingState;
+        destination = !pendingState.isEmpty() ? pendingState : applyingState;
         return;
     }
     if (!keptState.isEmpty())
@@ -176,10 +179,16 @@ void TonvikFxProcessor::handleAsyncUpdate()
     juce::MemoryBlock taken;
     {
         const juce::ScopedLock lock (processorLock);
-        taken.swapWith (pendingState);
+        if (pendingState.isEmpty())
+            return;
+        applyingState.swapWith (pendingState);
+        taken = applyingState;
     }
-    if (!taken.isEmpty())
-        applyState (taken);
+    // Loading the rig, or keeping the block unread, lets it go in the same hold of the lock that
+    // puts the rig in place; this covers an apply that ended otherwise.
+    applyState (taken);
+    const juce::ScopedLock lock (processorLock);
+    applyingState.reset();
 }
 
 void TonvikFxProcessor::timerCallback()

@@ -230,6 +230,49 @@ TEST_F (FxStateTest, AStateAskedFromAnotherThreadHoldsTheLastEdit)
     }
 }
 
+// A host restoring a project from its own thread and asking for the state meanwhile gets the bytes
+// it gave or the rig they hold, never what the plug-in had before.
+TEST_F (FxStateTest, RequestsWhileAStateFromAnotherThreadIsAppliedNeverSeeTheEarlierRig)
+{
+    // A rig's instrument slots are kept without being played: a large state that opens one plug-in.
+    auto rig = fxtest::gainRig ({0.5f}, "Large");
+    juce::MemoryBlock large (8 << 20);
+    large.fillWith (0x5a);
+    rig.instrumentSlots.add (fxtest::slotOf (rigtest::testSynth(), large));
+    const auto given = projectOf (rig, "Large");
+
+    auto fx = fxtest::preparedFx();
+    const auto earlier = stateBytes (*fx);
+    std::atomic<bool> applied{false};
+    std::vector<juce::MemoryBlock> others; // answers other than the given bytes, each new one once
+    int requests = 0;
+    std::thread host (
+        [&]
+        {
+            fx->setStateInformation (given.getData(), (int)given.getSize());
+            for (; requests < 100000 && !applied.load(); ++requests)
+            {
+                juce::MemoryBlock state;
+                fx->getStateInformation (state);
+                if (state != given && (others.empty() || others.back() != state) && others.size() < 8)
+                    others.push_back (state);
+            }
+        });
+    const auto loaded = tonvik::test::pumpUntil ([&] { return fx->hasLoadedRig(); }, 20000);
+    applied = true;
+    host.join();
+    ASSERT_TRUE (loaded);
+
+    const auto final = fxtest::stateFromAnotherThread (*fx);
+    EXPECT_EQ (fxtest::rigIn (final).instrumentSlots.size(), 1);
+    EXPECT_GT (requests, 0);
+    for (const auto& state : others)
+    {
+        EXPECT_FALSE (state == earlier) << "a request got the state from before the restore";
+        EXPECT_TRUE (state == final);
+    }
+}
+
 TEST_F (FxStateTest, SavingTrimsTheNameReplacesAPresetOfThatNameAndTracksTheLibrary)
 {
     fxtest::makeProfile();
