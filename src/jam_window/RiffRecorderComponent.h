@@ -156,6 +156,9 @@ public:
     void resetJamAutoSaveBaseline();
     bool startNewJam();
     void libraryLoadCompleted();
+    // After the library was read from a restored backup: the loaded jam is opened again as the
+    // library now holds it, or forgotten when it has no such jam; nothing of the live state is saved.
+    void reopenJamFromReloadedLibrary();
     void captureJamSetup (RiffManager::Jam& jam) const;
     void restoreJamSetup (const RiffManager::Jam& jam);
     void syncLoadedJamTempoToLibrary();
@@ -379,6 +382,7 @@ private:
     double lastSeenBpm = 120.0;
     juce::uint32 tempoWriteDue = 0;
     bool managerEditPending = false;
+    bool keepRigOnLoad = false;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

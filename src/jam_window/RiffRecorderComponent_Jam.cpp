@@ -428,7 +428,11 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     { return getPresetSceneNames ? getPresetSceneNames (preset) : juce::StringArray(); };
     jamManager->getPresetNames = [this] { return getPresetNames ? getPresetNames() : juce::StringArray(); };
     jamManager->onLoadPreset = [this] (juce::String preset)
-    { return onLoadPreset ? onLoadPreset (preset) : false; };
+    {
+        if (keepRigOnLoad)
+            return true;
+        return onLoadPreset ? onLoadPreset (preset) : false;
+    };
     jamManager->getCurrentPresetName = [this]
     { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
     jamManager->onChanged = [this] { updateFromState(); };
@@ -607,6 +611,28 @@ void RiffRecorderComponent::libraryLoadCompleted()
     updateFromState();
     refreshWavePeaks();
     repaint();
+}
+
+void RiffRecorderComponent::reopenJamFromReloadedLibrary()
+{
+    if (jamManager == nullptr)
+        return;
+    // The loaded jam is found in the restored library by its id. The live state belongs to the
+    // replaced profile: the mark, the baseline and a pending write go before the load, so a load
+    // that fails leaves nothing to save until the user changes something.
+    const auto index = loadedJamIndex();
+    jamManager->forgetLoadedJam();
+    tempoWriteDue = 0;
+    managerEditPending = false;
+    resetJamAutoSaveBaseline();
+    if (index >= 0)
+    {
+        // The restored session has put the rig back already; the jam's preset is not loaded over it.
+        const juce::ScopedValueSetter<bool> keepRig (keepRigOnLoad, true);
+        jamManager->loadLibraryEntry (true, index);
+    }
+    refreshSidebar();
+    updateFromState();
 }
 
 void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)

@@ -374,6 +374,12 @@ void AppModes::reloadJamLibrary()
     }
 }
 
+void AppModes::reopenJamAfterProfileReload()
+{
+    if (jamPage != nullptr)
+        jamPage->reopenJamFromReloadedLibrary();
+}
+
 void AppModes::restoreModeAfterProfileReload()
 {
     if (host.docking.isJamShown())

@@ -79,10 +79,11 @@ public:
     void refreshJamPresetChoices();
 
     // A backup restored into the profile: the Practice page and its window go (they belong to
-    // the old profile), the jam library is read again, and the mode follows the restored
-    // preferences once the rig is back.
+    // the old profile), the jam library is read again, the Jam page opens its jam again as the
+    // restored library holds it, and the mode follows the restored preferences once the rig is back.
     void closePracticeForProfileReload();
     void reloadJamLibrary();
+    void reopenJamAfterProfileReload();
     void restoreModeAfterProfileReload();
 
     // Beat links go to the Jam page; other links and absolute file paths to the Practice page.

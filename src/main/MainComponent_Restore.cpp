@@ -301,7 +301,11 @@ void MainComponent::reloadActiveProfile()
     applySavedPanelStates();
     jamWindowVisible = loadFlag (Flags::riffVisible, false);
     if (appModes != nullptr)
+    {
+        // After the restored metronome tempo, so that the jam's own tempo is the one that plays.
+        appModes->reopenJamAfterProfileReload();
         appModes->restoreModeAfterProfileReload();
+    }
     updateStatusLabel (true);
     fitToChainContent();
 }

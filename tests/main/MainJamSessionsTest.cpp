@@ -10,6 +10,9 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "main/AppModes.h"
 #include "main/JamWindow.h"
+#include "storage/PresetManager.h"
+#include "storage/UserProfileBackups.h"
+#include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
 
 #include <vector>
@@ -188,4 +191,86 @@ TEST_F (MainJamSessionsTest, TheJamWindowsEditsReachTheLoadedJamAndAPendingTempo
     EXPECT_EQ (transport.getTimeSignatureDenominator(), 8);
     EXPECT_EQ (looper().getBars (R::sectionA), 4);
     EXPECT_DOUBLE_EQ (record ("Slow Blues")->bpm, 100.0) << "opening a jam writes nothing into it";
+}
+
+// A restored backup replaces the profile under the open jam: the window opens the restored jam as
+// the backup holds it, and writes nothing of the replaced profile into it or into a new jam.
+TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNothingOfTheReplacedOne)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // The tempo is kept in the profile, as the metronome's preferences are: a restore brings it back.
+    MainComponent::ShellHooks hooks;
+    const auto tempoFile = UserProfileManager::currentDirectory().getChildFile ("test_tempo.txt");
+    hooks.saveMetronomePreferences = [tempoFile] (const Metronome&, const Transport& t)
+    { tempoFile.replaceWithText (juce::String (t.getBpm())); };
+    hooks.loadMetronomePreferences = [tempoFile] (Metronome&, Transport& t)
+    {
+        if (tempoFile.existsAsFile())
+            t.setBpm (tempoFile.loadFileAsString().getDoubleValue());
+    };
+    buildMain (hooks);
+    window->setTopLeftPosition (1000, 60);
+    auto& transport = engine->getTransport();
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    auto& w = jam();
+    const auto jamsFile = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
+    auto loaded = [&] (const juce::String& name)
+    { return w.getJamManager()->findLoadedJam() == library().findJamIndex (name); };
+    auto saved = [&] (double bpm, float loopDb)
+    {
+        return pumpUntil (
+            [&] { return record ("Slow Blues")->bpm == bpm && record ("Slow Blues")->loopDb == loopDb; },
+            5000);
+    };
+    ASSERT_NE (record ("Slow Blues"), nullptr);
+    ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+    w.tempoStepper.setValue (100.0, juce::sendNotificationSync);
+    w.loopLevelSlider.setValue (-8.0, juce::sendNotificationSync);
+    ASSERT_TRUE (saved (100.0, -8.0f));
+
+    // BACKUP, as the settings page does it.
+    const auto zip = home().getChildFile ("jam.zip");
+    juce::String error;
+    main().persistActiveProfile();
+    ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
+    const auto backedUp = jamsFile.loadFileAsString();
+    const auto jamsBackedUp = library().getNumJams();
+    auto restore = [&]
+    {
+        main().persistActiveProfile();
+        ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
+        main().reloadActiveProfile();
+    };
+    // Nothing touched: a save that would write anything writes it now.
+    auto saveNow = [&] { w.pollJamAutoSave (juce::Time::getMillisecondCounter() + 60000, true); };
+
+    // Changed and saved after the backup, then RESTORE.
+    w.tempoStepper.setValue (140.0, juce::sendNotificationSync);
+    w.loopLevelSlider.setValue (-17.5, juce::sendNotificationSync);
+    ASSERT_TRUE (saved (140.0, -17.5f));
+    restore();
+    EXPECT_EQ (jamsFile.loadFileAsString(), backedUp);
+    EXPECT_TRUE (loaded ("Slow Blues"));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 100.0);
+    EXPECT_DOUBLE_EQ (w.tempoStepper.getValue(), 100.0);
+    EXPECT_FLOAT_EQ (looper().getLoopLevelDb(), -8.0f);
+    EXPECT_DOUBLE_EQ (w.loopLevelSlider.getValue(), -8.0);
+    saveNow();
+    EXPECT_EQ (jamsFile.loadFileAsString(), backedUp);
+
+    // A jam made after the backup has no entry in it: nothing of it is saved as another jam.
+    ASSERT_TRUE (w.startNewJam());
+    putTake (R::sectionA, 0.3f);
+    w.tempoStepper.setValue (120.0, juce::sendNotificationSync);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return record ("Jam 1") != nullptr && record ("Jam 1")->bpm == 120.0; }, 5000));
+    restore();
+    saveNow();
+    EXPECT_EQ (library().getNumJams(), jamsBackedUp);
+    EXPECT_LT (library().findJamIndex ("Jam 1"), 0);
+    EXPECT_EQ (jamsFile.loadFileAsString(), backedUp);
+
+    // What the user changes next is saved again.
+    w.loopLevelSlider.setValue (-12.0, juce::sendNotificationSync);
+    EXPECT_TRUE (pumpUntil ([&] { return library().findJamIndex ("Jam 1") >= 0; }, 5000));
 }
