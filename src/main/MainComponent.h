@@ -290,7 +290,6 @@ public:
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }
     const std::vector<LiveSlotScenes>& getLiveSlotScenes() const { return sceneTracker.slots(); }
-    bool isSessionWriteHeld() const { return presetSession.isSessionFileProtected(); }
     juce::Slider& getInputGainKnob() { return inputGainKnob; }
     juce::Slider& getOutputGainKnob() { return outputGainKnob; }
     juce::Slider& getInstrumentLevelKnob() { return instrumentLevelKnob; }

@@ -74,6 +74,7 @@ void MainComponent::restoreLastSession()
     restoredSessionModified = plan.outcome == StartupRestore::Outcome::restore && plan.presetModified;
     if (plan.protectSessionFile)
         presetSession.protectSessionFile();
+    presetSession.setSessionFileUnreadable (plan.outcome == StartupRestore::Outcome::unreadable);
     // A crash in the last run that came from a plug-in of this session disabled it first.
     if (plan.outcome == StartupRestore::Outcome::interrupted ||
         plan.outcome == StartupRestore::Outcome::restore)
@@ -82,8 +83,9 @@ void MainComponent::restoreLastSession()
     switch (plan.outcome)
     {
     case StartupRestore::Outcome::unreadable:
-        // Damaged, or written by a newer version: this run never replaces it.
-        CrashReporter::note ("The last session could not be read; it is kept and not overwritten.");
+        // Damaged, or written by a newer version: it stays until the user builds or loads a rig.
+        CrashReporter::note ("The last session could not be read; it stays until a rig is loaded, then is "
+                             "kept as last_session_unreadable.xml.");
         sessionMute = true;
         firstLaunchMute = false;
         setOutputMute (true);

@@ -1,6 +1,38 @@
 #include "main/PresetSession.h"
 
+#include "core/FileAside.h"
 #include "core/Log.h"
+
+namespace
+{
+// Keeps the unreadable session beside itself before the first write replaces it; an earlier copy
+// stays. False when it could not be kept: the file must not be replaced then.
+bool keepUnreadableSession (const juce::File& session)
+{
+    const auto copy = session.getSiblingFile (PresetSession::unreadableCopyName);
+    switch (FileAside::keep (session, copy, PresetManager::maxFileBytes, FileAside::Earlier::keep,
+                             FileAside::OverLimit::moveAside))
+    {
+    case FileAside::Result::copied:
+    case FileAside::Result::moved:
+        CrashReporter::note ("The unreadable last session was kept as " + copy.getFileName() +
+                             "; the session is saved again");
+        return true;
+    case FileAside::Result::earlierKept:
+        CrashReporter::note ("The unreadable last session is replaced; an earlier copy stays in " +
+                             copy.getFileName());
+        return true;
+    case FileAside::Result::missing:
+    case FileAside::Result::notRegular:
+    case FileAside::Result::tooLarge:
+        return true;
+    case FileAside::Result::failed:
+        break;
+    }
+    CrashReporter::note ("Could not keep a copy of the unreadable last session; it is not overwritten");
+    return false;
+}
+} // namespace
 
 PresetSession::~PresetSession()
 {
@@ -46,22 +78,35 @@ bool PresetSession::claimSessionWrite (bool rigBusy, bool rigEmpty)
     sessionWriteDeadline = 0;
     if (saveTask != nullptr || rigBusy || sessionFileProtected)
         return false;
-    if (safeModeHold)
+    if (safeModeHold || unreadableHold)
     {
         if (rigEmpty)
             return false;
-        safeModeHold = false;
+        safeModeHold = unreadableHold = false;
     }
     return true;
+}
+
+void PresetSession::setSessionFileUnreadable (bool unreadable)
+{
+    sessionFileUnreadable = unreadable;
+    unreadableHold = unreadable;
 }
 
 void PresetSession::writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset,
                                   bool presetModified)
 {
     auto* store = &presetManager;
+    auto* unreadable = &sessionFileUnreadable;
     sessionWriter.writeSession (
-        [store, rig = std::move (rig), outputMuted, selectedPreset, presetModified]
+        [store, unreadable, rig = std::move (rig), outputMuted, selectedPreset, presetModified]
         {
+            if (unreadable->load())
+            {
+                if (!keepUnreadableSession (store->sessionFile()))
+                    return;
+                unreadable->store (false);
+            }
             if (!store->saveLastSession (rig, outputMuted, selectedPreset, presetModified))
                 CrashReporter::note ("The last session could not be written.");
         });
@@ -72,10 +117,12 @@ void PresetSession::writeSceneSelection (int scene, std::function<void()> failed
     if (sessionFileProtected)
         return;
     auto* store = &presetManager;
+    auto* unreadable = &sessionFileUnreadable;
     sessionWriter.writeSceneSelection (
-        [store, scene, failed = std::move (failed)]
+        [store, unreadable, scene, failed = std::move (failed)]
         {
-            if (!store->saveLastSceneSelection (scene) && failed != nullptr)
+            // A scene is never stamped on an unreadable session: the whole session is written instead.
+            if ((unreadable->load() || !store->saveLastSceneSelection (scene)) && failed != nullptr)
                 failed();
         });
 }

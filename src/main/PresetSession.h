@@ -5,6 +5,7 @@
 #include "storage/SessionWriter.h"
 #include "storage/SetlistManager.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -40,14 +41,21 @@ public:
     void writeSessionAfterChainSettles() { writeAfterSettling = true; }
     bool takeWriteAfterChainSettles() { return std::exchange (writeAfterSettling, false); }
 
-    // A session file that could not be read, or that a newer version wrote, stays as it is.
+    // A session file that must survive this run as it is (a crashed restore that could not be copied).
     void protectSessionFile() { sessionFileProtected = true; }
     bool isSessionFileProtected() const { return sessionFileProtected; }
     // After a safe-mode start the previous session stays until the user builds or loads a rig.
     void holdSessionForSafeMode() { safeModeHold = true; }
+    // A session file that could not be read, or that a newer version wrote, stays as it is until
+    // the user builds or loads a rig; the first session written then keeps it beside itself once,
+    // as unreadableCopyName, and replaces it. False: the file read is the one to write over.
+    void setSessionFileUnreadable (bool unreadable);
+    bool isSessionFileUnreadable() const { return sessionFileUnreadable.load(); }
+    static constexpr const char* unreadableCopyName = "last_session_unreadable.xml";
 
     // Clears a deferred write and answers whether the session may be written now: never while a
-    // save runs, the rig is busy or the file is protected, and after safe mode not for an empty rig.
+    // save runs, the rig is busy or the file is protected, and after safe mode or an unreadable
+    // session file not for an empty rig.
     bool claimSessionWrite (bool rigBusy, bool rigEmpty);
     // Queues the rig as the last session on the writer.
     void writeSession (RigPreset rig, bool outputMuted, const juce::String& selectedPreset,
@@ -57,6 +65,8 @@ public:
 
 private:
     PresetManager presetManager{juce::File()};
+    // Read and cleared by the writer's jobs, so it outlives the writer.
+    std::atomic<bool> sessionFileUnreadable{false};
     SessionWriter sessionWriter{false};
     SetlistManager setlistManager;
     std::unique_ptr<juce::Thread> saveTask;
@@ -64,6 +74,7 @@ private:
     bool writeAfterSettling = false;
     bool sessionFileProtected = false;
     bool safeModeHold = false;
+    bool unreadableHold = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSession)
 };

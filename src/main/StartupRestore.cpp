@@ -18,7 +18,6 @@ StartupRestore::Plan StartupRestore::plan (PresetManager& presets, const Hooks& 
     {
         plan.outputMuted = true;
         plan.outcome = file.existsAsFile() ? Outcome::unreadable : Outcome::noSession;
-        plan.protectSessionFile = plan.outcome == Outcome::unreadable;
         return plan;
     }
 

@@ -16,7 +16,7 @@ public:
     enum class Outcome
     {
         noSession,   // first start: nothing to restore
-        unreadable,  // damaged or from a newer version: kept and never overwritten
+        unreadable,  // damaged or from a newer version: kept aside before a session replaces it
         interrupted, // the last restore crashed: start empty, the session copied aside
         restore      // restore the session's rig
     };

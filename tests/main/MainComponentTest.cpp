@@ -238,7 +238,7 @@ TEST_F (MainComponentTest, AStartUpRestoreOpensTheSessionsPluginsInTurnBeforeThe
     EXPECT_EQ (pending.getCurrentPresetName(), "Song");
 }
 
-TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
+TEST_F (MainComponentTest, AnUnreadableSessionFileStaysUntilTheUserActsThenIsKeptAsideOnce)
 {
     TONVIK_REQUIRE_DISPLAY();
     savePresets ({threePluginRig ("Song")});
@@ -253,24 +253,56 @@ TEST_F (MainComponentTest, ASessionFileThatCannotBeReadIsNeverOverwritten)
          "<?xml version=\"1.0\"?>\n<SESSION version=\"2\" outputMuted=\"0\"><PRESET name=\"\"/></SESSION>\n"},
         {"an entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e \"e\">]><SESSION version=\"1\"/>\n"},
     };
+    const auto copy = sessionFile().getSiblingFile ("last_session_unreadable.xml");
+    auto bytesOf = [] (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    };
+    // The start-up box is shown before the constructor returns.
+    auto unreadableBoxShown = []
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* alert =
+                    dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (alert->getName() == "Saved session could not be loaded")
+                    return true;
+        return false;
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        engine->getPluginChain().clear(); // each start begins with an empty engine
+        ASSERT_TRUE (!copy.exists() || copy.deleteFile());
         sessionFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (sessionFile().replaceWithText (c.text));
-        juce::MemoryBlock before;
-        sessionFile().loadFileAsData (before);
+        const auto before = bytesOf (sessionFile());
 
+        // A start and a quit with nothing done leave the file alone.
         buildMain();
-        EXPECT_TRUE (main().isSessionWriteHeld());
+        EXPECT_TRUE (unreadableBoxShown());
+        EXPECT_TRUE (engine->isOutputMuted());
+        closeDialogs();
+        closeMain();
+        EXPECT_EQ (bytesOf (sessionFile()), before);
+        EXPECT_FALSE (copy.exists());
+
+        // The rig the user loads is the next session; the unreadable file is kept beside it.
+        buildMain();
+        EXPECT_TRUE (unreadableBoxShown());
+        closeDialogs();
         main().loadPreset (indexOf ("Song"));
         main().switchToScene (1);
-        pumpMessages (100);
         closeMain();
+        EXPECT_EQ (bytesOf (copy), before);
 
-        juce::MemoryBlock after;
-        sessionFile().loadFileAsData (after);
-        EXPECT_EQ (after, before);
+        buildMain();
+        EXPECT_FALSE (unreadableBoxShown());
+        EXPECT_EQ (main().getCurrentPresetName(), "Song");
+        EXPECT_EQ (main().getActiveScene(), 1);
+        closeMain();
+        EXPECT_EQ (bytesOf (copy), before);
     }
 }
 

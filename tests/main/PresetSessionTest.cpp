@@ -1,4 +1,6 @@
 #include "main/PresetSession.h"
+#include "storage/UserProfileManager.h"
+#include "../storage/helpers/ScopedTmpfs.h"
 #include "support/TestSupport.h"
 
 // The session rules need no window: a session in a temporary profile, with its real stores.
@@ -91,4 +93,52 @@ TEST_F (PresetSessionTest, TheSessionAndTheSceneSelectionReachTheFileTheNextStar
     ASSERT_TRUE (readBack (read, muted, selected));
     EXPECT_EQ (read.activeScene, 1);
     EXPECT_FALSE (failed);
+}
+
+// The unreadable file is kept before anything replaces it: on a disk too full for the copy the
+// session is not written at all, and once there is room the copy comes first.
+TEST_F (PresetSessionTest, AnUnreadableSessionIsReplacedOnlyOnceItsCopyIsKept)
+{
+    ScopedTmpfs disk (UserProfileManager::currentDirectory(), "64k");
+    TONVIK_REQUIRE_TMPFS (disk);
+    const auto file = session->presets().sessionFile();
+    const auto copy = file.getSiblingFile (PresetSession::unreadableCopyName);
+    juce::MemoryBlock garbage (24 * 1024);
+    juce::Random random (7);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    ASSERT_TRUE (file.replaceWithData (garbage.getData(), garbage.getSize()));
+    // Room left for a session, not for the copy.
+    const auto filler = file.getSiblingFile ("filler");
+    ASSERT_TRUE (filler.replaceWithData (juce::MemoryBlock (28 * 1024, true).getData(), 28 * 1024));
+
+    session->setSessionFileUnreadable (true);
+    EXPECT_FALSE (session->claimSessionWrite (false, true)) << "an empty rig is not the user's yet";
+    ASSERT_TRUE (session->claimSessionWrite (false, false));
+    RigPreset rig;
+    rig.inputGainDb = -3.0f;
+    session->writeSession (rig, false, "Clean");
+    bool sceneFailed = false;
+    session->writeSceneSelection (1, [&] { sceneFailed = true; });
+    session->writer().flush();
+    auto bytesOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        return block;
+    };
+    EXPECT_EQ (bytesOf (file), garbage);
+    EXPECT_FALSE (copy.exists());
+    EXPECT_TRUE (sceneFailed) << "no scene is stamped on the unreadable file";
+    EXPECT_TRUE (session->isSessionFileUnreadable());
+
+    ASSERT_TRUE (filler.deleteFile());
+    session->writeSession (rig, false, "Clean");
+    RigPreset read;
+    bool muted = true;
+    juce::String selected;
+    ASSERT_TRUE (readBack (read, muted, selected));
+    EXPECT_FLOAT_EQ (read.inputGainDb, -3.0f);
+    EXPECT_EQ (selected, "Clean");
+    EXPECT_EQ (bytesOf (copy), garbage);
+    EXPECT_FALSE (session->isSessionFileUnreadable());
 }

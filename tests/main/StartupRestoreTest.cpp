@@ -61,7 +61,7 @@ TEST_F (StartupRestoreTest, FirstStartAndADamagedSessionRestoreNothingAndTheDama
     ASSERT_TRUE (file.replaceWithText ("<SESSION version=\"1\"><PRESET"));
     plan = StartupRestore::plan (*presets, hooksAfter ({}, true));
     EXPECT_EQ (plan.outcome, StartupRestore::Outcome::unreadable);
-    EXPECT_TRUE (plan.protectSessionFile);
+    EXPECT_FALSE (plan.protectSessionFile) << "kept aside when the user acts, not protected";
     EXPECT_TRUE (plan.outputMuted);
     EXPECT_EQ (file.loadFileAsString(), "<SESSION version=\"1\"><PRESET");
     EXPECT_FALSE (file.getSiblingFile (StartupRestore::copyBeforeCrash).exists());
