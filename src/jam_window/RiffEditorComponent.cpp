@@ -141,27 +141,35 @@ bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juc
 {
     const bool hasA = looper.hasSection (RiffRecorder::sectionA),
                hasB = looper.hasSection (RiffRecorder::sectionB);
-    if (!hasA && !hasB)
+    // The file of a part without audio goes with the same save, or reading the library would give
+    // the part its old take back.
+    const bool dropA = !hasA && fileA.existsAsFile(), dropB = !hasB && fileB.existsAsFile();
+    if (!hasA && !hasB && !dropA && !dropB)
         return updateEntry ({});
     if ((hasA && fileA == juce::File()) || (hasB && fileB == juce::File()))
         return false;
-    const auto folder = hasA ? fileA.getParentDirectory() : fileB.getParentDirectory();
+    const bool unitA = hasA || dropA, unitB = hasB || dropB;
+    const auto folder = unitA ? fileA.getParentDirectory() : fileB.getParentDirectory();
     // No folder is made on a media drive that is not connected.
     if (UserMediaPaths::chosenRootMissing() && !folder.isDirectory())
         return false;
-    if (!folder.createDirectory() || (hasA && hasB && fileB.getParentDirectory() != folder))
+    if (!folder.createDirectory() || (unitA && unitB && fileB.getParentDirectory() != folder))
         return false;
 
     MediaSaveTransaction save (folder);
     juce::Array<RiffRecorder::Section> written;
     for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+    {
+        const auto& target = section == RiffRecorder::sectionA ? fileA : fileB;
         if (section == RiffRecorder::sectionA ? hasA : hasB)
         {
-            const auto& target = section == RiffRecorder::sectionA ? fileA : fileB;
             if (!looper.writeSectionAudio (section, save.stageFileFor (target), wholeLoop))
                 return false;
             written.add (section);
         }
+        else if (section == RiffRecorder::sectionA ? dropA : dropB)
+            save.stageRemovalOf (target);
+    }
     if (!save.commitFiles())
         return false;
     if (!updateEntry (save.getGeneration()))

@@ -59,13 +59,20 @@ juce::File MediaSaveTransaction::stageFileFor (const juce::File& target)
     return file;
 }
 
+void MediaSaveTransaction::stageRemovalOf (const juce::File& target)
+{
+    Entry entry;
+    entry.target = target;
+    entries.push_back (std::move (entry));
+}
+
 bool MediaSaveTransaction::commitFiles()
 {
     if (committed || entries.empty())
         return false;
 
     for (const auto& entry : entries)
-        if (!entry.temporary->getFile().existsAsFile() ||
+        if ((entry.temporary != nullptr && !entry.temporary->getFile().existsAsFile()) ||
             (entry.target.exists() && !entry.target.existsAsFile()))
             return false;
 
@@ -108,6 +115,8 @@ bool MediaSaveTransaction::commitFiles()
             entry.previousMoved = true;
             reachedStep ("moved aside " + entry.target.getFileName());
         }
+        if (entry.temporary == nullptr)
+            continue;
         if (!AtomicFile::moveDurably (entry.temporary->getFile(), entry.target))
         {
             complete = false;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-// Replaces several files of one folder as a unit (a jam's A.wav and B.wav). A journal written
+// Replaces or removes several files of one folder as a unit (a jam's A.wav and B.wav). A journal written
 // before any target changes lets the next load finish or undo a save that a crash interrupted,
 // depending on whether the caller had recorded the save's generation.
 class MediaSaveTransaction
@@ -15,6 +15,7 @@ public:
     struct Entry
     {
         juce::File target;
+        // None for a target that the save takes away.
         std::unique_ptr<juce::TemporaryFile> temporary;
         bool hadPrevious = false;
         bool previousMoved = false;
@@ -31,6 +32,9 @@ public:
 
     // A new temporary file beside the target; the caller writes the new content into it.
     juce::File stageFileFor (const juce::File& target);
+    // The target goes with the save: moved aside at the commit like a replaced file, deleted by
+    // finish, put back by rollback or by the recovery of an unrecorded save.
+    void stageRemovalOf (const juce::File& target);
 
     // Journals and installs every staged file; true when all are in place.
     bool commitFiles();

@@ -298,3 +298,73 @@ TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAf
     EXPECT_EQ (looper.getStyle (R::sectionA), newStyle);
     EXPECT_EQ (looper.getContentSamples (R::sectionA), takeSamples);
 }
+
+TEST_F (JamWindowTest, APartEmptiedInTheWindowStaysEmptyAfterARestartAndAFailedSaveKeepsItsFile)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    struct Case
+    {
+        const char* what;
+        const char* jam;
+        R::Section part;
+        std::function<void (RiffRecorderComponent&)> empty;
+    };
+    const Case cases[] = {
+        {"Clear Verse", "Rock Groove", R::sectionA,
+         [] (RiffRecorderComponent& w) { w.clearPart (R::sectionA); }},
+        {"Undo of B's first take", "Slow Blues", R::sectionB,
+         [] (RiffRecorderComponent& w) { ASSERT_TRUE (w.undoLastJamEdit()); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RiffManager library;
+        auto& w = open();
+        ASSERT_GE (loadFromLibrary (w, library, c.jam), 0);
+        w.setFormHasSectionB (true);
+        putTake (R::sectionA, 1.0);
+        // B's first take, recorded through its REC after a lead-in through A.
+        metronome.setCountInBars (0);
+        w.pressLoopRec (R::sectionB);
+        ASSERT_TRUE (runLooper (48000 * 60, [this] { return looper.isRecording(); }));
+        w.updateFromState();
+        ASSERT_TRUE (runLooper (48000 * 60, [&w] { return !w.isCapturingAny(); }));
+        w.updateFromState();
+        w.handleStop();
+        ASSERT_TRUE (looper.hasSection (R::sectionB));
+        ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+        const auto emptied = library.getJamSectionFile (c.jam, c.part);
+        const auto kept =
+            library.getJamSectionFile (c.jam, c.part == R::sectionA ? R::sectionB : R::sectionA);
+        ASSERT_TRUE (emptied.existsAsFile() && kept.existsAsFile());
+        juce::MemoryBlock savedBytes;
+        ASSERT_TRUE (emptied.loadFileAsData (savedBytes));
+
+        c.empty (w);
+        ASSERT_FALSE (looper.hasSection (c.part));
+
+        // The library cannot write jams.xml (a folder stands in its place): the file stays as it was.
+        const auto index = library.getJamIndexFile();
+        const auto aside = index.getSiblingFile ("jams.xml.aside");
+        ASSERT_TRUE (index.moveFileTo (aside));
+        ASSERT_TRUE (index.getChildFile ("blocker").create().wasOk());
+        EXPECT_FALSE (w.pollJamAutoSave (2000, true));
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (emptied.loadFileAsData (bytes) && bytes == savedBytes);
+        EXPECT_TRUE (kept.existsAsFile());
+        ASSERT_TRUE (index.deleteRecursively());
+        ASSERT_TRUE (aside.moveFileTo (index));
+
+        // The next save takes the file away with the entry; a restart reads the part as empty.
+        ASSERT_TRUE (w.pollJamAutoSave (8000, true));
+        EXPECT_FALSE (emptied.exists());
+        EXPECT_TRUE (kept.existsAsFile());
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex (c.jam));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_FALSE (c.part == R::sectionA ? stored->hasA : stored->hasB);
+        EXPECT_TRUE (c.part == R::sectionA ? stored->hasB : stored->hasA);
+        window.reset();
+        looper.clearAllSections();
+    }
+}

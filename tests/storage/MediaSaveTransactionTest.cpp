@@ -182,6 +182,59 @@ TEST_F (MediaSaveTransactionTest, ANewSaveFirstUndoesAnInterruptedOne)
     EXPECT_EQ (file ("A.wav").loadFileAsString(), "new A");
 }
 
+// A part taken away with the save goes aside at the commit and changes with the rest: gone after
+// finish, back after rollback, and a save cut short there (the folder copied as a crash leaves
+// it) recovers to the old pair or to the new one by the recorded generation.
+TEST_F (MediaSaveTransactionTest, ARemovedPartGoesAndComesBackWithTheRestOfTheSave)
+{
+    enum class End
+    {
+        finish,
+        rollback,
+        crashRecorded,
+        crashUnrecorded
+    };
+    for (auto end : {End::finish, End::rollback, End::crashRecorded, End::crashUnrecorded})
+    {
+        SCOPED_TRACE ((int)end);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        file ("A.wav").replaceWithText ("old A");
+        file ("B.wav").replaceWithText ("old B");
+
+        MediaSaveTransaction transaction (folder);
+        stage (transaction, "B.wav", "new B");
+        transaction.stageRemovalOf (file ("A.wav"));
+        ASSERT_TRUE (transaction.commitFiles());
+        EXPECT_FALSE (file ("A.wav").exists());
+        EXPECT_EQ (file ("B.wav").loadFileAsString(), "new B");
+
+        auto where = folder;
+        if (end == End::crashRecorded || end == End::crashUnrecorded)
+        {
+            where = home().getChildFile ("crashed");
+            where.deleteRecursively();
+            ASSERT_TRUE (folder.copyDirectoryTo (where));
+            MediaSaveTransaction::recover (where,
+                                           end == End::crashRecorded ? transaction.getGeneration() : "other");
+        }
+        else if (end == End::finish)
+            transaction.finish();
+        else
+            transaction.rollback();
+
+        const auto saved = end == End::finish || end == End::crashRecorded;
+        EXPECT_EQ (where.getChildFile ("A.wav").exists(), !saved);
+        if (!saved)
+        {
+            EXPECT_EQ (where.getChildFile ("A.wav").loadFileAsString(), "old A");
+        }
+        EXPECT_EQ (where.getChildFile ("B.wav").loadFileAsString(), saved ? "new B" : "old B");
+        EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories), saved ? 1 : 2)
+            << "no journal or backup is left";
+    }
+}
+
 // A real second process saves A and B, records the generation and finishes; it is killed at
 // every rename and removal in turn. After each kill, recovery with what was recorded must give
 // either the complete old pair or the complete new pair.
