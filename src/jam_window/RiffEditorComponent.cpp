@@ -108,11 +108,16 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
             record.audioGeneration = generation;
         return library.updateJam (index, record);
     };
-    const auto ok = audioChanged
-                        ? saveSectionsAsUnit (library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
-                                              library.getJamSectionFile (entry.name, RiffRecorder::sectionB),
-                                              true, updateEntry)
-                        : updateEntry ({});
+    const auto fileA = library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
+               fileB = library.getJamSectionFile (entry.name, RiffRecorder::sectionB);
+    // The audio is written as well when the folder does not hold what the entry will say (a part
+    // file deleted outside the app or by the Jam Manager's CLEAR) or the looper marks a part as not
+    // yet in the folder: an entry never claims audio that its folder lacks.
+    const auto unsaved = looper.unsavedMask.load();
+    audioChanged = audioChanged || record.hasA != fileA.existsAsFile() ||
+                   record.hasB != fileB.existsAsFile() || (record.hasA && (unsaved & 1) != 0) ||
+                   (record.hasB && (unsaved & 2) != 0);
+    const auto ok = audioChanged ? saveSectionsAsUnit (fileA, fileB, true, updateEntry) : updateEntry ({});
     if (!ok)
     {
         setStatus (UserMediaPaths::chosenRootMissing()

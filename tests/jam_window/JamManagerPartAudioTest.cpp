@@ -235,3 +235,67 @@ TEST_F (JamManagerPartAudioTest, AnUnreadableFileOrALateDialogAnswerLeavesThePar
     EXPECT_FALSE (partFile (R::sectionB).exists());
     EXPECT_FALSE (looper.hasSection (R::sectionB));
 }
+
+TEST_F (JamManagerPartAudioTest, AfterTheNextAutomaticSaveTheLoadedJamsEntryAndFolderAgree)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& m = openManager();
+    m.loadLibraryEntry (true, index);
+    ASSERT_EQ (m.findLoadedJam(), index);
+    putTake (R::sectionA, 1.0, 0.4f);
+    ASSERT_TRUE (jam_->pollJamAutoSave (1000, true));
+    ASSERT_TRUE (entry().hasA && partFile (R::sectionA).existsAsFile());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"CLEAR of part A in the Jam Manager, which leaves the take in the looper",
+         [&]
+         {
+             jam_->showManager (true);
+             m.editLibraryEntry (true, index);
+             m.clearAudioButtonA.onClick();
+             ASSERT_FALSE (entry().hasA);
+             jam_->showManager (false);
+         }},
+        {"A.wav deleted behind the app's back",
+         [this] { ASSERT_TRUE (partFile (R::sectionA).deleteFile()); }},
+        {"A.wav replaced behind the app's back while the looper marks A unsaved",
+         [this]
+         {
+             ASSERT_TRUE (partFile (R::sectionA).replaceWithText ("not the take"));
+             looper.unsavedMask.fetch_or (1);
+         }},
+    };
+    juce::uint32 now = 10000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        ASSERT_TRUE (looper.hasSection (R::sectionA));
+
+        // Any later change saves the jam: its take goes back into A.wav with the entry.
+        transport.setBpm (transport.getBpm() + 1.0);
+        ASSERT_TRUE (jam_->pollJamAutoSave (now, false));
+        ASSERT_TRUE (jam_->pollJamAutoSave (now + 500, false));
+        now += 10000;
+        EXPECT_EQ (looper.unsavedMask.load() & 1, 0);
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_DOUBLE_EQ (stored->bpm, transport.getBpm()) << "the save ran";
+        EXPECT_TRUE (stored->hasA);
+        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
+
+        // The jam loads again with its take, as after a restart.
+        RiffRecorder restarted;
+        restarted.prepare (48000.0, 512, 2);
+        EXPECT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
+                                                      stored->hasA, stored->hasB, stored->bpm,
+                                                      stored->numerator, stored->denominator));
+        EXPECT_EQ (restarted.getContentSamples (R::sectionA), looper.getContentSamples (R::sectionA));
+    }
+}
