@@ -97,10 +97,9 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
     record.group = entry.group;
     record.preset = newEntry && getCurrentPresetName ? getCurrentPresetName().trim() : entry.preset;
     record.audioGeneration = entry.audioGeneration;
-    if (!record.hasA)
-        record.audioNameA = {};
-    if (!record.hasB)
-        record.audioNameB = {};
+    // The record from the looper has no audio names: a part keeps the name its file gave it.
+    record.audioNameA = record.hasA ? entry.audioNameA : juce::String();
+    record.audioNameB = record.hasB ? entry.audioNameB : juce::String();
 
     auto updateEntry = [this, index, &record] (const juce::String& generation)
     {

@@ -299,3 +299,33 @@ TEST_F (JamManagerPartAudioTest, AfterTheNextAutomaticSaveTheLoadedJamsEntryAndF
         EXPECT_EQ (restarted.getContentSamples (R::sectionA), looper.getContentSamples (R::sectionA));
     }
 }
+
+TEST_F (JamManagerPartAudioTest, TheAutomaticSaveKeepsTheNameOfAFileAssignedToAPart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& m = openManager();
+    m.loadLibraryEntry (true, index);
+    jam_->showManager (true);
+    m.editLibraryEntry (true, index);
+    answers.push_back (writeWav (folder.getChildFile ("Riff Take.wav"), 96000, 0.3f));
+    m.openAudioButtonA.onClick();
+    ASSERT_EQ (entry().audioNameA, "Riff Take");
+    jam_->showManager (false);
+
+    transport.setBpm (transport.getBpm() + 1.0);
+    ASSERT_TRUE (jam_->pollJamAutoSave (1000, false));
+    ASSERT_TRUE (jam_->pollJamAutoSave (1500, false));
+    ASSERT_DOUBLE_EQ (entry().bpm, transport.getBpm()) << "the save ran";
+    EXPECT_EQ (entry().audioNameA, "Riff Take");
+    EXPECT_EQ (m.audioNameLabelA.getText(), "Riff Take");
+    {
+        RiffManager reread;
+        EXPECT_EQ (reread.getJam (reread.findJamIndex ("Garage Song"))->audioNameA, "Riff Take");
+    }
+
+    // A part the window empties loses its name with its audio.
+    jam_->clearPart (R::sectionA);
+    ASSERT_TRUE (jam_->pollJamAutoSave (3000, true));
+    EXPECT_FALSE (entry().hasA);
+    EXPECT_EQ (entry().audioNameA, "");
+}
