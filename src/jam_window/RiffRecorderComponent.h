@@ -324,8 +324,13 @@ private:
     RiffManager::Jam currentJam() const;
     static juce::String jamSetupKey (const RiffManager::Jam& jam);
     int loadedJamIndex() const;
-    // Applies the loaded jam as stored after a Jam Manager edit, held while a take is captured.
+    // Applies a Jam Manager edit of the loaded jam, held while a take is captured: only what the
+    // Manager changed in its entry, over the looper's and the window's state.
     void applyManagerEditAfterCapture();
+    void applyJamEdit (const RiffManager::Jam& before, const RiffManager::Jam& after);
+    void applySetupEdit (const RiffManager::Jam& before, const RiffManager::Jam& after);
+    // The loaded jam's entry as the window last loaded, saved or wrote it.
+    void noteLoadedJamEntry();
 
     RiffRecorder& looper;
     Transport& transport;
@@ -383,6 +388,9 @@ private:
     juce::uint32 tempoWriteDue = 0;
     bool managerEditPending = false;
     bool keepRigOnLoad = false;
+    // What the loaded jam's entry held when the window last loaded, saved or wrote it: a Manager
+    // edit is what differs from it. Empty storage id and name: not known.
+    RiffManager::Jam loadedJamEntry;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

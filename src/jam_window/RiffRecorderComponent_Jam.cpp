@@ -19,6 +19,11 @@ int elapsed (juce::uint32 now, juce::uint32 then)
 {
     return (int)(juce::int32) (now - then);
 }
+
+bool sameEntry (const RiffManager::Jam& a, const RiffManager::Jam& b)
+{
+    return a.storageId.isNotEmpty() ? a.storageId == b.storageId : a.name.isNotEmpty() && a.name == b.name;
+}
 } // namespace
 
 //==============================================================================
@@ -536,6 +541,7 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
     {
         resetJamAutoSaveBaseline();
+        noteLoadedJamEntry();
         // A save may add a jam or write its A.wav or B.wav: the list and the LOOPS tree show them.
         refreshSidebar();
         if (sidebar != nullptr)
@@ -602,6 +608,7 @@ void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
 void RiffRecorderComponent::libraryLoadCompleted()
 {
     managerEditPending = false;
+    noteLoadedJamEntry();
     resetJamAutoSaveBaseline();
     undoSteps.clear();
     pendingCaptureStep = {};
@@ -667,8 +674,9 @@ void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)
 void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
 {
     const auto index = loadedJamIndex();
+    // A held Manager edit goes first; the window's setup reaches the entry with the next save.
     if (library == nullptr || looper.isRecording() || looper.isOverdubbing() || looper.isCountingIn() ||
-        index < 0)
+        index < 0 || managerEditPending)
         return;
     const auto* stored = library->getJam (index);
     const auto bpm = transport.getBpm();
@@ -678,17 +686,23 @@ void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
         stored->recEndsInDub == looper.recEndsInDub.load() && stored->partNames == partNames &&
         stored->leadIn == leadIn)
         return;
+    const auto wholeSetup = !stored->fullSetup;
+    auto write = [&] (RiffManager::Jam& record)
+    {
+        if (wholeSetup)
+            captureJamSetup (record);
+        record.bpm = bpm;
+        record.numerator = numerator;
+        record.denominator = denominator;
+        record.looperMode = looper.freeMode.load();
+        record.recEndsInDub = looper.recEndsInDub.load();
+        record.partNames = partNames;
+        record.leadIn = leadIn;
+    };
     auto record = *stored;
-    if (!record.fullSetup)
-        captureJamSetup (record);
-    record.bpm = bpm;
-    record.numerator = numerator;
-    record.denominator = denominator;
-    record.looperMode = looper.freeMode.load();
-    record.recEndsInDub = looper.recEndsInDub.load();
-    record.partNames = partNames;
-    record.leadIn = leadIn;
-    library->updateJam (index, record);
+    write (record);
+    if (library->updateJam (index, record) && sameEntry (loadedJamEntry, record))
+        write (loadedJamEntry);
 }
 
 void RiffRecorderComponent::applyManagerEditAfterCapture()
@@ -705,15 +719,126 @@ void RiffRecorderComponent::applyManagerEditAfterCapture()
     if (stored == nullptr)
         return;
     const auto jam = *stored;
-    if (looper.getBars (R::sectionA) != jam.barsA)
-        looper.setBars (R::sectionA, jam.barsA);
-    if (looper.getBars (R::sectionB) != jam.barsB)
-        looper.setBars (R::sectionB, jam.barsB);
-    RiffManager::applyJamSettingsToRecorder (looper, jam);
-    tempoWriteDue = 0;
-    restoreJamSetup (jam);
+    if (sameEntry (loadedJamEntry, jam))
+    {
+        // The entry was written before the take (no save runs during one): taken whole, it would
+        // undo what the take and the player changed meanwhile.
+        applyJamEdit (loadedJamEntry, jam);
+    }
+    else
+    {
+        if (looper.getBars (R::sectionA) != jam.barsA)
+            looper.setBars (R::sectionA, jam.barsA);
+        if (looper.getBars (R::sectionB) != jam.barsB)
+            looper.setBars (R::sectionB, jam.barsB);
+        RiffManager::applyJamSettingsToRecorder (looper, jam);
+        tempoWriteDue = 0;
+        restoreJamSetup (jam);
+    }
+    loadedJamEntry = jam;
     resized();
     repaint();
+}
+
+void RiffRecorderComponent::applyJamEdit (const RiffManager::Jam& before, const RiffManager::Jam& after)
+{
+    using Jam = RiffManager::Jam;
+    const auto edited = [&] (auto Jam::*field) { return !(before.*field == after.*field); };
+    for (auto section : {R::sectionA, R::sectionB})
+    {
+        const auto a = section == R::sectionA;
+        const auto bars = a ? &Jam::barsA : &Jam::barsB;
+        if (edited (bars) && looper.getBars (section) != after.*bars)
+            looper.setBars (section, after.*bars);
+        if (edited (a ? &Jam::styleA : &Jam::styleB))
+            looper.setStyle (section, a ? after.styleA : after.styleB);
+        if (edited (a ? &Jam::beatA : &Jam::beatB))
+            looper.setCustomBeat (section, a ? after.beatA : after.beatB);
+        if (edited (a ? &Jam::drumsA : &Jam::drumsB))
+            looper.setDrumsEnabled (section, a ? after.drumsA : after.drumsB);
+    }
+    const auto twoParts = edited (&Jam::twoParts);
+    if (twoParts)
+        looper.setSectionBEnabled (after.twoParts);
+    if (edited (&Jam::armA))
+        looper.setSectionArmed (R::sectionA, after.armA);
+    if (edited (&Jam::armB))
+        looper.setSectionArmed (R::sectionB, after.armB);
+    if (twoParts || edited (&Jam::playMode))
+    {
+        const auto wanted = edited (&Jam::playMode) ? after.playMode : (int)looper.getPlayMode();
+        const auto mode = looper.isSectionBEnabled() ? (R::PlayMode)juce::jlimit (0, 2, wanted) : R::onlyA;
+        if (mode != looper.getPlayMode())
+            looper.setPlayMode (mode);
+    }
+    if (twoParts || edited (&Jam::activePart))
+    {
+        const auto wanted = edited (&Jam::activePart) ? after.activePart : (int)looper.getActiveSection();
+        const auto active = looper.isSectionBEnabled() && wanted > 0 ? R::sectionB : R::sectionA;
+        if (active != looper.getActiveSection())
+            looper.setActiveSection (active);
+    }
+    if (edited (&Jam::drumKit))
+        looper.setDrumKit (after.drumKit);
+    if (edited (&Jam::looping))
+        looper.setLooping (after.looping);
+    if (edited (&Jam::loopDb))
+        looper.setLoopLevelDb (after.loopDb);
+    if (edited (&Jam::drumDb))
+        looper.setDrumLevelDb (after.drumDb);
+    if (edited (&Jam::countIn))
+        looper.setCountInBars (after.countIn);
+    if (edited (&Jam::partNames))
+        partNames = after.partNames;
+
+    // The setup the window keeps, as a load applies it: only from an entry that holds one.
+    if (after.fullSetup)
+        applySetupEdit (before, after);
+    applyControlVisibility();
+}
+
+void RiffRecorderComponent::applySetupEdit (const RiffManager::Jam& before, const RiffManager::Jam& after)
+{
+    using Jam = RiffManager::Jam;
+    const auto edited = [&] (auto Jam::*field) { return !(before.*field == after.*field); };
+    if (edited (&Jam::looperMode))
+        looper.setFreeMode (after.looperMode, 0.0);
+    if (edited (&Jam::recEndsInDub))
+        looper.recEndsInDub.store (after.recEndsInDub);
+    if (edited (&Jam::fills))
+    {
+        looper.setFillsEnabled (after.fills);
+        updateFillsButton();
+    }
+    if (edited (&Jam::sceneA) || edited (&Jam::sceneB))
+    {
+        const auto current = getCurrentHostScene ? getCurrentHostScene() : 0;
+        if (edited (&Jam::sceneA))
+            partSceneA = after.sceneA >= 0 ? after.sceneA : current;
+        if (edited (&Jam::sceneB))
+            partSceneB = after.sceneB >= 0 ? after.sceneB : current;
+        forgetFollowedScene();
+        refreshHostSceneChoices();
+    }
+    if (edited (&Jam::countIn))
+        metronome.setCountInBars (after.countIn);
+    const auto tempo = edited (&Jam::bpm), meter = edited (&Jam::numerator) || edited (&Jam::denominator);
+    if (tempo)
+    {
+        tempoWriteDue = 0;
+        transport.setBpm (after.bpm);
+        lastSeenBpm = transport.getBpm();
+    }
+    if (meter)
+        transport.setTimeSignature (after.numerator, after.denominator);
+    if ((tempo || meter) && onJamTempoChanged)
+        onJamTempoChanged();
+}
+
+void RiffRecorderComponent::noteLoadedJamEntry()
+{
+    const auto* stored = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr;
+    loadedJamEntry = stored != nullptr ? *stored : RiffManager::Jam();
 }
 
 void RiffRecorderComponent::syncLoadedJamBarsToLibrary()
@@ -726,7 +851,11 @@ void RiffRecorderComponent::syncLoadedJamBarsToLibrary()
         return;
     record.barsA = looper.getBars (R::sectionA);
     record.barsB = looper.getBars (R::sectionB);
-    library->updateJam (index, record);
+    if (library->updateJam (index, record) && sameEntry (loadedJamEntry, record))
+    {
+        loadedJamEntry.barsA = record.barsA;
+        loadedJamEntry.barsB = record.barsB;
+    }
 }
 
 juce::String RiffRecorderComponent::unlinkedPresetNote() const

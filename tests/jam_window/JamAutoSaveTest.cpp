@@ -299,6 +299,63 @@ TEST_F (JamWindowTest, TempoAndPatternChangedInTheJamManagerDuringATakeAreKeptAf
     EXPECT_EQ (looper.getContentSamples (R::sectionA), takeSamples);
 }
 
+TEST_F (JamWindowTest, ATempoChangedInTheJamManagerDuringATakeOnBLeavesTheTakesFormAndLevels)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    const auto rock = loadFromLibrary (w, library, "Rock Groove");
+    ASSERT_GE (rock, 0);
+    auto& manager = *w.getJamManager();
+    w.setFormHasSectionB (true);
+    transport.setBpm (120.0);
+    putTake (R::sectionA, 2.0);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+    ASSERT_FALSE (library.getJam (rock)->armB);
+
+    // REC on B, which plays A first; during B's take the Manager changes only the tempo and the
+    // player moves the LOOP level.
+    metronome.setCountInBars (0);
+    w.pressLoopRec (R::sectionB);
+    ASSERT_TRUE (runLooper (48000 * 60, [this] { return looper.isRecording(); }));
+    w.showManager (true);
+    manager.editLibraryEntry (true, rock);
+    manager.tempoLabel.setText ("100", juce::sendNotificationSync);
+    ASSERT_DOUBLE_EQ (library.getJam (rock)->bpm, 100.0);
+    w.showManager (false);
+    w.loopLevelSlider.setValue (-17.5, juce::sendNotificationSync);
+    ASSERT_TRUE (runLooper (48000 * 60, [&w] { return !w.isCapturingAny(); }));
+    const auto afterTake = RiffManager::captureJamFromRecorder (looper);
+    ASSERT_TRUE (afterTake.hasB);
+    ASSERT_EQ (afterTake.playMode, (int)R::aThenB);
+    const auto takeSamples = looper.getContentSamples (R::sectionB);
+
+    // The save after the take applies the tempo and nothing else over what the take left.
+    ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 100.0);
+    EXPECT_DOUBLE_EQ (w.tempoStepper.getValue(), 100.0);
+    const auto now = RiffManager::captureJamFromRecorder (looper);
+    EXPECT_EQ (now.playMode, afterTake.playMode);
+    EXPECT_EQ (now.activePart, afterTake.activePart);
+    EXPECT_EQ (now.armA, afterTake.armA);
+    EXPECT_EQ (now.armB, afterTake.armB);
+    EXPECT_EQ (now.looping, afterTake.looping);
+    EXPECT_FLOAT_EQ (now.loopDb, -17.5f);
+    EXPECT_EQ (now.barsB, afterTake.barsB);
+    EXPECT_EQ (looper.getContentSamples (R::sectionB), takeSamples);
+
+    RiffManager reread;
+    const auto* stored = reread.getJam (reread.findJamIndex ("Rock Groove"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_DOUBLE_EQ (stored->bpm, 100.0);
+    EXPECT_EQ (stored->playMode, (int)R::aThenB);
+    EXPECT_EQ (stored->armB, afterTake.armB);
+    EXPECT_EQ (stored->activePart, afterTake.activePart);
+    EXPECT_FLOAT_EQ (stored->loopDb, -17.5f);
+    EXPECT_TRUE (stored->hasB);
+    EXPECT_TRUE (library.getJamSectionFile ("Rock Groove", R::sectionB).existsAsFile());
+}
+
 TEST_F (JamWindowTest, APartEmptiedInTheWindowStaysEmptyAfterARestartAndAFailedSaveKeepsItsFile)
 {
     TONVIK_REQUIRE_DISPLAY();
