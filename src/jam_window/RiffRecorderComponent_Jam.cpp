@@ -632,6 +632,7 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
     tempoWriteDue = 0;
     managerEditPending = false;
     resetJamAutoSaveBaseline();
+    noteLoadedJamEntry();
     if (index >= 0)
     {
         // The restored session has put the rig back already; the jam's preset is not loaded over it.
