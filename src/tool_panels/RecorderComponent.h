@@ -34,6 +34,8 @@ public:
         bool valid = false;
         juce::File previousTake, dubTake;
         juce::String previousLabel;
+        // The take had a file before the dub (previousTake, emptied when that file is trashed).
+        bool previousWasFiled = false;
     };
 
     static constexpr int maximumListedTakes = 200;

@@ -346,6 +346,8 @@ void RecorderComponent::moveTakesToTrash (const juce::Array<juce::File>& files)
             continue;
         }
         takeInfo.erase (file.getFullPathName());
+        if (file == dubUndo.previousTake)
+            dubUndo.previousTake = juce::File();
         if (file == currentTakeFile)
         {
             recorder.clearTake();
@@ -505,7 +507,7 @@ void RecorderComponent::keepFinishedTake()
     }
     currentTakeFile = file;
     if (separableDub)
-        dubUndo = {true, oldFile, file, oldLabel};
+        dubUndo = {true, oldFile, file, oldLabel, oldFile != juce::File()};
     else
         dubUndo = {};
     refreshTakeList();
@@ -518,10 +520,20 @@ void RecorderComponent::undoLastDub()
     recorder.undoLastDub();
     if (dubUndo.valid)
     {
-        if (dubUndo.dubTake != juce::File() && dubUndo.dubTake == currentTakeFile &&
-            Trash::moveToTrash (dubUndo.dubTake))
-            takeInfo.erase (dubUndo.dubTake.getFullPathName());
-        currentTakeFile = dubUndo.previousTake;
+        if (dubUndo.previousWasFiled && !dubUndo.previousTake.existsAsFile())
+        {
+            // The pre-dub take's file is gone: the recorder holds its only copy now, and the
+            // dub's file stays as the last one on disk.
+            currentTakeFile = juce::File();
+            recorder.markTakeUnsaved();
+        }
+        else
+        {
+            if (dubUndo.dubTake != juce::File() && dubUndo.dubTake == currentTakeFile &&
+                Trash::moveToTrash (dubUndo.dubTake))
+                takeInfo.erase (dubUndo.dubTake.getFullPathName());
+            currentTakeFile = dubUndo.previousTake;
+        }
         recorder.setTakeLabel (dubUndo.previousLabel);
         dubUndo = {};
         refreshTakeList();

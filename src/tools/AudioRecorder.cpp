@@ -655,6 +655,13 @@ void AudioRecorder::undoLastDub()
     generation.fetch_add (1);
 }
 
+void AudioRecorder::markTakeUnsaved()
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (hasTake())
+        unsaved.store (true);
+}
+
 void AudioRecorder::clearTake()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();

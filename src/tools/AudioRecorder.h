@@ -107,6 +107,8 @@ public:
     void startPlayback();
     void stopPlayback();
     void undoLastDub();
+    // The take no longer matches any file: the user is asked before it goes.
+    void markTakeUnsaved();
     void clearTake();
     void setLooping (bool shouldLoop) { looping.store (shouldLoop); }
     bool isLooping() const { return looping.load(); }

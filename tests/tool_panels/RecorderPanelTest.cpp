@@ -197,6 +197,66 @@ TEST_F (RecorderPanelTest, DubWritesAMixBesideTheTakeAndUndoTrashesIt)
     EXPECT_EQ (panel->getTakeFiles(), juce::Array<juce::File>{take});
 }
 
+// With the take's own file gone before the undo, the undo keeps the mix on disk and leaves the
+// take in the recorder unsaved, so that nothing drops it without asking.
+TEST_F (RecorderPanelTest, UndoingADubWhoseTakeFileIsGoneKeepsTheMixAndTheTakeUnsaved)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    struct Case
+    {
+        const char* name;
+        bool inTheApp; // Delete... on its row, else removed by another program
+    };
+    for (const auto& c : {Case{"Trashed", true}, Case{"Removed", false}})
+    {
+        SCOPED_TRACE (c.name);
+        const auto take = recordings().getChildFile (juce::String (c.name) + ".wav");
+        writeWav (take, 0.3);
+        probe().load (take);
+        ASSERT_EQ (panel->getCurrentTakeFile(), take);
+
+        // DUB, a tenth of a second of input as the device would bring it, STOP.
+        panel->handleRecord();
+        ASSERT_EQ (recorder().getState(), State::waitingForInput);
+        juce::AudioBuffer<float> input (2, 4800);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                input.setSample (channel, i, 0.3f * std::sin (0.07f * (float)i));
+        recorder().prepareCaptureBlock (engine.getTransport(), input.getNumSamples());
+        recorder().pushSamples (input.getArrayOfReadPointers(), 2, input.getNumSamples());
+        ASSERT_EQ (recorder().getState(), State::overdubbing);
+        panel->handleRecord();
+        const auto mix = recordings().getChildFile (juce::String (c.name) + " - Mix.wav");
+        ASSERT_EQ (panel->getCurrentTakeFile(), mix);
+        ASSERT_TRUE (recorder().canUndoLastDub());
+
+        if (c.inTheApp)
+        {
+            probe().remove ({take});
+            EXPECT_EQ (dialogText(), "Delete Take | Move \"" + juce::String (c.name) + "\" to the Trash?");
+            answerDialog (1);
+        }
+        else
+            ASSERT_TRUE (take.deleteFile());
+        ASSERT_FALSE (take.exists());
+
+        EXPECT_TRUE (panel->undoFromShortcut());
+        EXPECT_TRUE (mix.existsAsFile());
+        EXPECT_TRUE (recorder().hasTake());
+        EXPECT_TRUE (recorder().hasUnsavedTake());
+        EXPECT_EQ (panel->getCurrentTakeFile(), juce::File());
+        EXPECT_EQ (recorder().getTakeLabel(), c.name);
+        EXPECT_TRUE (panel->getTakeFiles().contains (mix));
+
+        // A new take asks before the pre-dub audio goes.
+        EXPECT_TRUE (panel->undoFromShortcut());
+        EXPECT_EQ (dialogText(), "Discard Take | This take isn't saved. Discard it?");
+        answerDialog (1);
+        EXPECT_FALSE (recorder().hasTake());
+    }
+}
+
 // A song change closes a saved take (its file stays listed); the list follows the new song's
 // folder and holds at most the 200 newest takes.
 TEST_F (RecorderPanelTest, SongChangeClosesASavedTakeAndTheListKeepsThe200Newest)
