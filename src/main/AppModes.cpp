@@ -233,6 +233,7 @@ void AppModes::wirePracticePage (PracticeComponent& page)
     };
     page.onReturnToMain = [this] { returnPracticeToMain(); };
     page.onLoadedSongChanged = [this] (const juce::String& songId) { onLoadedSongChanged (songId); };
+    page.onSetlistSongsChanged = [this] { main.followSetlistEdits(); };
     page.shortcuts.actionFor = [] (const juce::KeyPress& key)
     { return (int)ShortcutManager::actionFor (key); };
     page.shortcuts.withShortcut = [] (int action, const juce::String& text)

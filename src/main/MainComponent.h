@@ -341,6 +341,8 @@ public:
     void setSetlistMode (bool on);
     void setSetlistExpanded (bool expanded);
     void refreshSetlistSongBox();
+    // Another page changed the setlists' songs: the preset bar takes the store's selection again.
+    void followSetlistEdits();
     juce::String getPendingSongPresetName() const;
     SetlistManager& getSetlistManager() { return presetSession.setlists(); }
     bool isSetlistMode() const { return setlistMode; }
@@ -644,7 +646,6 @@ public:
 private:
     void wireLibraryManager();
     void applyPresetEditsFromManager();
-    void applySetlistEditsFromManager();
     void noteLibraryReloaded();
     // The window is on screen: the scene commands send the user to its scene names.
     bool libraryManagerShown() const;

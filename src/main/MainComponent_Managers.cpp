@@ -50,7 +50,7 @@ void MainComponent::openLibraryManager (int page)
                     }
             applySceneNamesChanged (scene);
         };
-        content->setlistPage.onSetlistsChanged = [this] { applySetlistEditsFromManager(); };
+        content->setlistPage.onSetlistsChanged = [this] { followSetlistEdits(); };
     }
 
     auto* window = dynamic_cast<UtilityWindow*> (libraryManagerWindow.get());
@@ -100,9 +100,9 @@ void MainComponent::applyPresetEditsFromManager()
     persistSession();
 }
 
-void MainComponent::applySetlistEditsFromManager()
+void MainComponent::followSetlistEdits()
 {
-    // The store keeps its selected song by id through the page's edits; the preset bar follows.
+    // The store keeps its selected song by id through the pages' edits; the preset bar follows.
     auto& setlists = presetSession.setlists();
     currentSetlistIndex = setlists.getSelectedSetlist();
     currentSongIndex = setlists.getSelectedSong();

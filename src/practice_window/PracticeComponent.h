@@ -80,6 +80,8 @@ public:
     std::function<void()> onReturnToMain;
     std::function<void()> onPreferredSizeChanged;
     std::function<void (const juce::String&)> onLoadedSongChanged;
+    // The page removed, moved, added or reordered songs of a setlist in the store.
+    std::function<void()> onSetlistSongsChanged;
     std::function<bool (int)> onShortcut;
     std::function<bool (bool)> onSetClickEnabled;
     std::function<void (int, int, int)> onSetTempoAndMeter;

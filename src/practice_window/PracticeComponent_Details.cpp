@@ -302,6 +302,8 @@ void PracticeComponent::moveSelectedSong (int step)
             {
                 songs.swap (a, b);
                 setlistManager->setSongs (index, songs);
+                if (onSetlistSongsChanged)
+                    onSetlistSongsChanged();
             }
         }
     }
@@ -334,8 +336,12 @@ void PracticeComponent::promptDeleteSong (const juce::String& songId)
                     return;
                 self->player.playing.store (false);
                 if (auto* manager = self->setlistManager)
+                {
                     for (const auto& name : manager->memberships (songId))
                         manager->removeSongFromSetlist (manager->findSetlistIndex (name), songId);
+                    if (self->onSetlistSongsChanged)
+                        self->onSetlistSongsChanged();
+                }
                 songs.erase (std::find_if (songs.begin(), songs.end(),
                                            [&] (const PracticeSong& s) { return s.id == songId; }));
                 self->library.recent.removeString (songId);

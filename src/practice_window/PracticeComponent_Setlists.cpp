@@ -177,6 +177,8 @@ void PracticeComponent::assignSetlist (const juce::String& songId, const juce::S
     setlistManager->addSongToSetlist (index, shared);
     if (fromSetlist.isNotEmpty() && fromSetlist != name)
         setlistManager->removeSongFromSetlist (setlistManager->findSetlistIndex (fromSetlist), songId);
+    if (onSetlistSongsChanged)
+        onSetlistSongsChanged();
     syncSharedSongs();
     statusLabel.setText ("Added to " + name, juce::dontSendNotification);
     if (explorerShown)
@@ -190,6 +192,8 @@ void PracticeComponent::toggleSetlist (const juce::String& songId, const juce::S
     if (setlistManager->memberships (songId).contains (setlistName))
     {
         setlistManager->removeSongFromSetlist (setlistManager->findSetlistIndex (setlistName), songId);
+        if (onSetlistSongsChanged)
+            onSetlistSongsChanged();
         syncSharedSongs();
         statusLabel.setText ("Removed from " + setlistName, juce::dontSendNotification);
         return;
@@ -287,6 +291,8 @@ void PracticeComponent::applySongMenuResult (int result, const juce::String& son
     {
         setlistManager->removeSongFromSetlist (
             setlistManager->findSetlistIndex (memberships[result - removeFromFirstItem]), songId);
+        if (onSetlistSongsChanged)
+            onSetlistSongsChanged();
         syncSharedSongs();
     }
 }

@@ -340,7 +340,18 @@ void SetlistManager::removeSongFromSetlist (int index, const juce::String& songI
 {
     if (!isValidIndex (index))
         return;
-    setlists.getReference (index).songs.removeIf ([&songId] (const Song& song) { return song.id == songId; });
+    auto& songs = setlists.getReference (index).songs;
+    // The selection follows its song; removing that song selects none.
+    const bool follow = index == selectedSetlist && juce::isPositiveAndBelow (selectedSong, songs.size());
+    const auto selectedId = follow ? songs.getReference (selectedSong).id : juce::String();
+    songs.removeIf ([&songId] (const Song& song) { return song.id == songId; });
+    if (follow)
+    {
+        selectedSong = -1;
+        for (int i = 0; i < songs.size() && selectedSong < 0; ++i)
+            if (songs.getReference (i).id == selectedId)
+                selectedSong = i;
+    }
     saveToDisk();
 }
 

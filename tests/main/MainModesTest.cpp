@@ -700,6 +700,57 @@ TEST_F (MainComponentTest, SongsSteppedInThePresetBarInPracticeAreSelectedOnTheP
     EXPECT_EQ (practice->song()->title, "Opener");
 }
 
+// A song deleted on the Practice page leaves the setlist's selected song selected, in the store
+// and in the preset bar, so a later link goes to that song and to no other.
+TEST_F (MainComponentTest, DeletingAPracticeSongKeepsTheSetlistsSelectedSong)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& setlists = main().getSetlistManager();
+    const int learning = setlists.findSetlistIndex ("Learning");
+    ASSERT_GE (learning, 0);
+    const auto starter = setlists.getSetlist (learning)->songs;
+    ASSERT_EQ (starter.size(), 3);
+    const auto harbour = starter[0], train = starter[1], river = starter[2];
+    ASSERT_EQ (train.preset, "British Rock");
+    ASSERT_EQ (river.preset, "Deluxe");
+
+    main().applyAppMode (Mode::Practice);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    main().setSetlistMode (true);
+    main().loadSong (learning, 1);
+    closeDialogs();
+    ASSERT_EQ (main().getSelectedSong(), 1);
+
+    practice->promptDeleteSong (harbour.id);
+    ASSERT_TRUE (answerDialog ("Delete Song", 1));
+    ASSERT_EQ (setlists.getSetlist (learning)->songs.size(), 2);
+
+    EXPECT_EQ (setlists.getSelectedSetlist(), learning);
+    EXPECT_EQ (setlists.getSelectedSong(), 0);
+    EXPECT_EQ (setlists.getSetlist (learning)->songs[0].id, train.id);
+    EXPECT_EQ (main().getSelectedSetlist(), learning);
+    EXPECT_EQ (main().getSelectedSong(), 0);
+    EXPECT_TRUE (main().getSetlistSongList().isRowSelected (0));
+
+    // LINK from the save: the selected song takes the preset, Glass River keeps its own.
+    main().linkPresetToCurrentSong ("British Rock");
+    tonvik::test::drainMessages();
+    SetlistManager onDisk;
+    ASSERT_EQ (onDisk.getSetlist (learning)->songs.size(), 2);
+    EXPECT_EQ (onDisk.getSelectedSong(), 0);
+    EXPECT_EQ (onDisk.getSetlist (learning)->songs[0].preset, "British Rock");
+    EXPECT_EQ (onDisk.getSetlist (learning)->songs[1].preset, "Deluxe");
+    for (const auto& song : practice->library.songs)
+    {
+        if (song.id == river.id)
+        {
+            EXPECT_EQ (song.preset, "Deluxe");
+        }
+    }
+}
+
 TEST_F (MainComponentTest, ChoosingAPracticeSongWithAnotherPresetAsksBeforeDiscardingRigEdits)
 {
     TONVIK_REQUIRE_DISPLAY();

@@ -311,6 +311,48 @@ TEST_F (SetlistManagerTest, MovingAndDeletingKeepTheSelectionOnTheSameSong)
     EXPECT_EQ (store.getSelectedSong(), -1);
 }
 
+// Removing songs from a setlist keeps the selected song by its id, on disk too; removing the
+// selected song itself selects none.
+TEST_F (SetlistManagerTest, RemovingASongKeepsTheSelectedSongByItsId)
+{
+    struct Case
+    {
+        const char* what;
+        int setlist, removed; // the removed song of that setlist, by index
+        int expected;         // the selected song's index afterwards in setlist 0
+    };
+    const Case cases[] = {
+        {"a song before the selected one", 0, 0, 0},
+        {"the selected song", 0, 1, -1},
+        {"a song after the selected one", 0, 2, 1},
+        {"a copy in another setlist", 1, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file().deleteFile();
+        SetlistManager store;
+        store.addSetlist ("Learning");
+        store.addSetlist ("Gig");
+        const auto a = song ("Harbour Lights"), b = song ("Slow Train Home", {}, "British Rock"),
+                   cc = song ("Glass River", {}, "Deluxe");
+        for (const auto& s : {a, b, cc})
+            store.addSongToSetlist (0, s);
+        store.addSongToSetlist (1, b);
+        store.setSelection (0, 1);
+
+        store.removeSongFromSetlist (c.setlist, store.getSetlist (c.setlist)->songs[c.removed].id);
+        EXPECT_EQ (store.getSelectedSetlist(), 0);
+        EXPECT_EQ (store.getSelectedSong(), c.expected);
+        if (c.expected >= 0)
+        {
+            EXPECT_EQ (store.getSetlist (0)->songs[c.expected].id, b.id);
+        }
+        SetlistManager reloaded;
+        EXPECT_EQ (reloaded.getSelectedSong(), c.expected);
+    }
+}
+
 TEST_F (SetlistManagerTest, SongTitlesAndLegacyArrows)
 {
     struct Case
