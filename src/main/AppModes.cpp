@@ -640,6 +640,19 @@ void AppModes::rewritePracticePresetLinks (const juce::String& oldName, const ju
     library.save();
 }
 
+void AppModes::followMovedMedia (const juce::File& from, const juce::File& to)
+{
+    if (practiceComponent != nullptr)
+    {
+        practiceComponent->followMovedMedia (from, to);
+        return;
+    }
+    PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+    // A library that failed to load writes nothing, so a damaged file stays as it is.
+    if (library.followMovedMedia (from, to))
+        library.save();
+}
+
 void MainComponent::applyAppMode (AppMode mode)
 {
     appModes->applyAppMode (mode);

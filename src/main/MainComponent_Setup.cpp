@@ -102,7 +102,10 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
     {
         moveLoopFolderSetting (oldRoot, newRoot);
         if (appModes != nullptr)
+        {
+            appModes->followMovedMedia (oldRoot, newRoot);
             appModes->reloadJamLibrary();
+        }
         if (recorderTool != nullptr)
             recorderTool->refreshTakeList();
     };

@@ -4,6 +4,7 @@
 #include "core/FileAside.h"
 #include "core/ThreadContracts.h"
 #include "core/XmlFile.h"
+#include "storage/MediaFolderMover.h"
 #include "storage/SetlistManager.h"
 
 #include <algorithm>
@@ -268,6 +269,20 @@ void PracticeLibrary::touchRecent (const juce::String& songId)
     recent.insert (0, songId);
     while (recent.size() > 3)
         recent.remove (3);
+}
+
+bool PracticeLibrary::followMovedMedia (const juce::File& from, const juce::File& to)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    bool changed = false;
+    for (auto& song : songs)
+        for (auto* path : {&song.audio, &song.pdf})
+        {
+            const auto moved = MediaFolderMover::movedPath (*path, from, to);
+            changed = changed || moved != *path;
+            *path = moved;
+        }
+    return changed;
 }
 
 void PracticeLibrary::migrateSetlists (SetlistManager& setlistManager)

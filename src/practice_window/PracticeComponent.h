@@ -104,6 +104,9 @@ public:
     bool hasBackingTrack() const;
     bool loadedSongHasPresetLink() const;
     void rewritePresetLink (const juce::String& oldName, const juce::String& newName);
+    // The media folder moved: the songs follow their tracks and PDFs, and the loaded track plays
+    // on from its new place.
+    void followMovedMedia (const juce::File& from, const juce::File& to);
     // Web loops opened as links or .tonvik-practice files: read, then offered in the import dialog.
     void importWebLink (const juce::String& link);
     void importWebFile (const juce::File& file);

@@ -369,6 +369,23 @@ void PracticeComponent::syncSharedSongs()
     save();
 }
 
+void PracticeComponent::followMovedMedia (const juce::File& from, const juce::File& to)
+{
+    if (!library.followMovedMedia (from, to))
+        return;
+    populate();
+    auto* s = song();
+    if (s != nullptr && s->id == loadedSongId && s->audio != loadedAudioPath)
+    {
+        if (!player.loading && player.durationSeconds.load() > 0.0)
+            s->position = player.positionSeconds.load();
+        playWhenLoaded = player.playing.load();
+        loadAudio (true);
+    }
+    edited();
+    save();
+}
+
 void PracticeComponent::rewritePresetLink (const juce::String& oldName, const juce::String& newName)
 {
     for (auto& s : library.songs)

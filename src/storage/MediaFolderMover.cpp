@@ -257,6 +257,17 @@ void discardCopy (const juce::File& to, const Result& result)
     to.getChildFile (markerName).deleteFile();
 }
 
+juce::String movedPath (const juce::String& path, const juce::File& from, const juce::File& to)
+{
+    if (!juce::File::isAbsolutePath (path))
+        return path;
+    const juce::File file (path);
+    for (auto* name : mediaFolders)
+        if (file.isAChildOf (from.getChildFile (name)))
+            return to.getChildFile (file.getRelativePathFrom (from)).getFullPathName();
+    return path;
+}
+
 Result move (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
 {
     Result result;

@@ -32,6 +32,9 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
 void completeMove (const juce::File& from, const juce::File& to, Result& result);
 // Removes the copies, the folders they emptied and the marker.
 void discardCopy (const juce::File& to, const Result& result);
+// Where a file of the old root is after a move: the same place under the new root for a path
+// inside one of the media folders, else the path as given.
+juce::String movedPath (const juce::String& path, const juce::File& from, const juce::File& to);
 // Moves the media files directly, leaving those that the destination already has.
 Result move (const juce::File& from, const juce::File& to, std::function<void (double)> progress);
 } // namespace MediaFolderMover

@@ -7,6 +7,7 @@
 #include "jam/JamUiPreferences.h"
 #include "journal/PracticeJournal.h"
 #include "main/AppModes.h"
+#include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
 #include "tool_panels/MetronomeComponent.h"
 #include "main/PluginListPanel.h"
@@ -478,6 +479,99 @@ TEST_F (MainSettingsTest, MovingTheMediaFolderTakesTheLoopFolderChosenInsideIt)
         EXPECT_EQ (JamUiPreferences::loadLoopFolder(), c.expected.isNotEmpty() ? c.expected : c.setting);
     }
     JamUiPreferences::resetToMemory();
+}
+
+// A Practice song whose track and PDF lie in the media folder (a mix the Jam window sent) follows
+// a move: in the library file while the page was never opened, on the page once it is. Its
+// sections and loop stay, and it plays from the new place.
+TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsPracticeSongsPlayable)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto mix = UserMediaPaths::jamSubfolder (true).getChildFile ("Riff - Mix.wav");
+    ASSERT_TRUE (writeTone (mix));
+    const auto chart = UserMediaPaths::subfolder ("Recordings").getChildFile ("Riff chart.pdf");
+    ASSERT_TRUE (chart.replaceWithText ("%PDF-1.4"));
+    const auto libraryFile = UserProfileManager::currentDirectory().getChildFile ("practice.xml");
+    {
+        PracticeLibrary library (libraryFile);
+        PracticeSong song;
+        song.title = "Riff";
+        song.audio = mix.getFullPathName();
+        song.pdf = chart.getFullPathName();
+        song.sections = {{"Verse", 0.0, 0}, {"Chorus", 0.05, 1}};
+        song.loopA = 0.02;
+        song.loopB = 0.08;
+        song.looping = true;
+        library.songs.push_back (song);
+        ASSERT_TRUE (library.save());
+    }
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    const auto moveTo = [&] (const juce::File& target)
+    {
+        answerChoicesWith (*page, {target});
+        buttonWithText (*page, "CHANGE...")->triggerClick();
+        return answerDialog ("Move Files", 1) &&
+               pumpUntil ([&] { return UserMediaPaths::root() == target || page->statusIsError(); }, 10000) &&
+               page->getStatus().startsWith ("Moved ");
+    };
+    const auto riffIn = [] (std::vector<PracticeSong>& songs) -> PracticeSong*
+    {
+        for (auto& song : songs)
+            if (song.title == "Riff")
+                return &song;
+        return nullptr;
+    };
+    const auto followed = [] (const PracticeSong& song, const juce::File& root)
+    {
+        EXPECT_EQ (song.audio, root.getChildFile ("Jams/Exports/Riff - Mix.wav").getFullPathName());
+        EXPECT_EQ (song.pdf, root.getChildFile ("Recordings/Riff chart.pdf").getFullPathName());
+        EXPECT_EQ (song.sections.size(), 2u);
+        EXPECT_TRUE (song.looping);
+        EXPECT_DOUBLE_EQ (song.loopB, 0.08);
+    };
+
+    // The page was never opened: the library file follows.
+    const auto second = home().getChildFile ("Second");
+    ASSERT_TRUE (moveTo (second)) << page->getStatus();
+    {
+        PracticeLibrary onDisk (libraryFile);
+        const auto* song = riffIn (onDisk.songs);
+        ASSERT_NE (song, nullptr);
+        SCOPED_TRACE ("in the file");
+        followed (*song, second);
+    }
+
+    main().applyAppMode (MainComponent::AppMode::Practice);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    const auto* song = riffIn (practice->library.songs);
+    ASSERT_NE (song, nullptr);
+    practice->selectSong ((int)(song - practice->library.songs.data()));
+    auto& player = practice->player;
+    const auto loaded = [&]
+    {
+        return pumpUntil ([&] { return !player.loading && player.durationSeconds.load() > 0.0; }, 15000) &&
+               player.error.isEmpty();
+    };
+    ASSERT_TRUE (loaded()) << player.error;
+    practice->handlePlay();
+    ASSERT_TRUE (player.playing.load());
+
+    // On the open page the song follows, and its track plays on from the new place.
+    const auto third = home().getChildFile ("Third");
+    ASSERT_TRUE (moveTo (third)) << page->getStatus();
+    ASSERT_EQ (practice->song(), song);
+    {
+        SCOPED_TRACE ("on the page");
+        followed (*song, third);
+    }
+    EXPECT_EQ (practice->loadedAudioPath, song->audio);
+    ASSERT_TRUE (loaded()) << player.error;
+    EXPECT_TRUE (pumpUntil ([&] { return player.playing.load(); }, 5000));
+    EXPECT_TRUE (third.getChildFile ("Jams/Exports/Riff - Mix.wav").existsAsFile());
 }
 
 TEST_F (MainSettingsTest, ContinueScanAndTheAddMenusScanItemOpenThePluginManagerScanning)

@@ -156,6 +156,33 @@ TEST_F (MediaFolderMoverTest, AnEmptyRootMovesOnlyTheMarkerAndFolders)
 
 // The direct move rewrites the old paths in the profile's files, escaped ones included, each
 // file replaced through a temporary file.
+// A path inside one of the moved media folders goes to the same place under the new root; any
+// other path stays as it is.
+TEST_F (MediaFolderMoverTest, APathFollowsTheMoveOnlyFromInsideAMediaFolder)
+{
+    const auto inside = [this] (const char* path) { return from.getChildFile (path).getFullPathName(); };
+    struct Case
+    {
+        juce::String path, expected;
+    };
+    const Case cases[] = {
+        {inside ("Jams/Exports/Riff mix.wav"),
+         to.getChildFile ("Jams/Exports/Riff mix.wav").getFullPathName()},
+        {inside ("Recordings/Song/Take 1.wav"),
+         to.getChildFile ("Recordings/Song/Take 1.wav").getFullPathName()},
+        {inside ("Loops/Groove.pdf"), to.getChildFile ("Loops/Groove.pdf").getFullPathName()},
+        {inside ("Recordings"), inside ("Recordings")},
+        {inside ("Recordings2/Take.wav"), inside ("Recordings2/Take.wav")},
+        {inside ("Backing.wav"), inside ("Backing.wav")},
+        {home().getChildFile ("Music/Backing.wav").getFullPathName(),
+         home().getChildFile ("Music/Backing.wav").getFullPathName()},
+        {"Recordings/Take.wav", "Recordings/Take.wav"},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MediaFolderMover::movedPath (c.path, from, to), c.expected) << c.path;
+}
+
 TEST_F (MediaFolderMoverTest, TheDirectMoveRewritesPathsInProfileFiles)
 {
     const auto odd = home().getChildFile ("Rock & Roll's/Tonvik");
