@@ -150,7 +150,8 @@ public:
     bool canUndoLastDub() const;
     bool setFreeMode (bool free, double bpm);
     void clearSection (Section section);
-    void clearAllSections();
+    // False when the looper refused (capturing, or its buffers stayed busy): nothing was cleared.
+    bool clearAllSections();
 
     // Part and form settings.
     void setPlayMode (PlayMode mode);
@@ -217,8 +218,10 @@ public:
     bool writeSectionAudio (Section section, const juce::File& file, bool wholeContent);
     void markSectionSaved (Section section, const juce::File& file, bool wholeContent);
     bool writeMixToFile (const juce::File& file, double bpm, int beatsPerBar, int denominator);
+    // Both parts swapped in at once, or nothing changes. On failure, unreadablePart (when given) is
+    // the part whose file could not be decoded, or -1 when the looper refused (busy, no memory).
     bool loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA, bool loadB,
-                                double bpm, int beatsPerBar, int denominator);
+                                double bpm, int beatsPerBar, int denominator, int* unreadablePart = nullptr);
     bool loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
     bool decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
     bool copySectionContent (Section section, juce::HeapBlock<float>& left, juce::HeapBlock<float>& right,

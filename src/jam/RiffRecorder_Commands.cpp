@@ -197,13 +197,14 @@ void RiffRecorder::clearSection (Section section)
     submit ({LooperCommand::clearSection, section});
 }
 
-void RiffRecorder::clearAllSections()
+bool RiffRecorder::clearAllSections()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     if (submit ({LooperCommand::clearAllSections}) != 1)
-        return;
+        return false;
     setLabel (sectionA, {});
     setLabel (sectionB, {});
+    return true;
 }
 
 //==============================================================================

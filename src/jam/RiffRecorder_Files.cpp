@@ -402,19 +402,26 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
 }
 
 bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA,
-                                          bool loadB, double bpmValue, int beatsPerBarValue, int denominator)
+                                          bool loadB, double bpmValue, int beatsPerBarValue, int denominator,
+                                          int* unreadablePart)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
+    if (unreadablePart != nullptr)
+        *unreadablePart = -1;
     if (snapshot().busy() || snapshot().overdubPending)
         return false;
     auto temp = std::make_unique<RiffRecorder>();
     prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
     if (temp->unprepared.load())
         return false;
-    if (loadA && !temp->decodeSectionFromFile (sectionA, fileA, false))
-        return false;
-    if (loadB && !temp->decodeSectionFromFile (sectionB, fileB, false))
-        return false;
+    for (auto section : {sectionA, sectionB})
+        if ((section == sectionA ? loadA : loadB) &&
+            !temp->decodeSectionFromFile (section, section == sectionA ? fileA : fileB, false))
+        {
+            if (unreadablePart != nullptr)
+                *unreadablePart = section;
+            return false;
+        }
 
     stop();
     const auto swapped = writeUnderMutation (

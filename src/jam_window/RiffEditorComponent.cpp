@@ -210,6 +210,11 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
 {
     if (!selectionValid())
         return;
+    if (isCapturing())
+    {
+        reportLoad ("Finish the take before loading another jam.");
+        return;
+    }
     if (onBeforeLoad)
     {
         // The save before the load may add a jam; the jam the user chose is found again by its id.
@@ -229,28 +234,37 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
     }
     const auto index = selectedJam;
     const auto jam = *library.getJam (index);
-    auto ok = !isCapturing();
-    if (ok)
-    {
-        RiffManager::applyJamSettingsToRecorder (looper, jam);
-        if (jam.hasA || jam.hasB)
-            ok = looper.loadSectionsFromFiles (library.getJamSectionFile (jam.name, RiffRecorder::sectionA),
-                                               library.getJamSectionFile (jam.name, RiffRecorder::sectionB),
-                                               jam.hasA, jam.hasB, jam.fullSetup ? jam.bpm : 0.0,
-                                               jam.fullSetup ? jam.numerator : 0,
-                                               jam.fullSetup ? jam.denominator : 4);
-        else
-            looper.clearAllSections();
-        if (!jam.hasA)
-            looper.setBars (RiffRecorder::sectionA, jam.barsA);
-        if (!jam.hasB)
-            looper.setBars (RiffRecorder::sectionB, jam.barsB);
-    }
+    const auto fileA = library.getJamSectionFile (jam.name, RiffRecorder::sectionA),
+               fileB = library.getJamSectionFile (jam.name, RiffRecorder::sectionB);
+
+    // The take is replaced first; the jam's settings follow only once that worked, so a failed load
+    // leaves the looper, the window and the loaded jam as they were.
+    int unreadable = -1;
+    const auto ok =
+        jam.hasA || jam.hasB
+            ? looper.loadSectionsFromFiles (fileA, fileB, jam.hasA, jam.hasB, jam.fullSetup ? jam.bpm : 0.0,
+                                            jam.fullSetup ? jam.numerator : 0,
+                                            jam.fullSetup ? jam.denominator : 4, &unreadable)
+            : looper.clearAllSections();
     if (!ok)
     {
-        setStatus ("Could not load all loops. Current take kept; stop capture and check the WAV files.");
+        juce::String why = "the looper was busy; try again";
+        if (unreadable >= 0)
+        {
+            const auto& file = unreadable == RiffRecorder::sectionB ? fileB : fileA;
+            why = UserMediaPaths::chosenRootMissing() && !file.exists()
+                      ? UserMediaPaths::root().getFullPathName() + " isn't available"
+                      : juce::String ("its loop ") + (unreadable == RiffRecorder::sectionB ? "B" : "A") +
+                            " could not be read";
+        }
+        reportLoad ("Could not load \"" + jam.name + "\": " + why + ". Nothing changed.");
         return;
     }
+    RiffManager::applyJamSettingsToRecorder (looper, jam);
+    if (!jam.hasA)
+        looper.setBars (RiffRecorder::sectionA, jam.barsA);
+    if (!jam.hasB)
+        looper.setBars (RiffRecorder::sectionB, jam.barsB);
     looper.unsavedMask.store (0);
     if (onRestoreJamSetup)
         onRestoreJamSetup (jam);
@@ -262,6 +276,13 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         onLoaded();
     if (onChanged)
         onChanged();
+}
+
+void RiffEditorComponent::reportLoad (const juce::String& text)
+{
+    setStatus (text);
+    if (onLoadReport)
+        onLoadReport (text);
 }
 
 void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String& group)

@@ -36,6 +36,8 @@ public:
     std::function<void (int)> onDeleteJam;
     std::function<void (juce::String, juce::String)> onMoveJamToGroup;
     std::function<void (juce::String)> onNewJamGroup;
+    // Why a load changed nothing, for the user to read.
+    std::function<void (const juce::String&)> onLoadReport;
     // After a part's audio file was written or cleared (the sessions sidebar lists it).
     std::function<void()> onPartAudioChanged;
     // Shows an open dialog (title, start, patterns) and answers with the file, or none; empty:
@@ -125,6 +127,7 @@ private:
     bool saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB, bool wholeLoop,
                              const std::function<bool (const juce::String&)>& updateEntry);
     void loadSelectedIntoRecorder();
+    void reportLoad (const juce::String& text);
     void addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake);
     void markLoaded (int index);
     void setStatus (const juce::String& text);

@@ -2,6 +2,7 @@
 // Every asynchronous answer finds its jam again by name and does nothing when it is gone.
 #include "jam_window/RiffRecorderComponent.h"
 
+#include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 
 namespace
@@ -78,6 +79,8 @@ void RiffRecorderComponent::attachSidebar()
                                           std::function<void (juce::File)> answer) {
         openFileDialog ({title, start, patterns, false}, std::move (answer));
     };
+    jamManager->onLoadReport = [this] (const juce::String& text)
+    { setStatus (text, CorvaleLookAndFeel::statusWarn); };
     jamManager->onLoaded = [this]
     {
         if (sidebar->groupFilter.getSelectedId() != 1 && sidebar->rowForJam (loadedJamIndex()) < 0)

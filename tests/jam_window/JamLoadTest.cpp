@@ -1,0 +1,246 @@
+// Loading a saved jam into the Jam window from its sessions row: a jam whose audio cannot be
+// loaded changes nothing, not even after the automatic save, and the status line says why.
+#include "JamPartFiles.h"
+#include "JamWindowFixture.h"
+#include "jam/RiffManager.h"
+#include "storage/MediaFolderChoice.h"
+#include "storage/UserMediaPaths.h"
+#include "storage/UserProfileManager.h"
+
+#include <optional>
+
+using R = RiffRecorder;
+
+namespace
+{
+using jam_parts::writeWav;
+
+class JamLoadTest : public JamWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JamWindowTest::SetUp();
+        UserProfileManager::ensureInitialised();
+        drive = home().getChildFile ("Drive");
+        ASSERT_TRUE (drive.createDirectory().wasOk());
+        ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+        library = std::make_unique<RiffManager>();
+
+        // The jam in the window: a take on A, B empty at 12 bars, its own patterns, kit and form.
+        addJam ("Yard Jam", 96000, 0,
+                [] (RiffManager::Jam& j)
+                { j.styleA = 6, j.styleB = 7, j.barsB = 12, j.drumKit = 2, j.playMode = 2, j.bpm = 100.0; });
+        // The jams clicked next: one with audio on both parts, one with no audio at all.
+        addJam ("Xray Jam", 48000, 48000,
+                [] (RiffManager::Jam& j)
+                { j.styleA = 0, j.styleB = 1, j.barsB = 4, j.drumKit = 1, j.playMode = 0, j.bpm = 90.0; });
+        addJam ("Zero Jam", 0, 0, [] (RiffManager::Jam& j) { j.styleA = 3, j.drumKit = 5, j.bpm = 80.0; });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        library.reset();
+        JamWindowTest::TearDown();
+    }
+
+    // A jam with a full setup and, for each length above 0, that part's file in its folder.
+    void addJam (const juce::String& name, int samplesA, int samplesB,
+                 const std::function<void (RiffManager::Jam&)>& setUp)
+    {
+        const auto index = library->addJam (name, {});
+        ASSERT_GE (index, 0);
+        auto jam = *library->getJam (index);
+        jam.fullSetup = true;
+        jam.twoParts = true;
+        setUp (jam);
+        for (auto [section, samples] : {std::pair (R::sectionA, samplesA), std::pair (R::sectionB, samplesB)})
+            if (samples > 0)
+            {
+                ASSERT_TRUE (writeWav (partFile (name, section), samples).existsAsFile());
+                (section == R::sectionB ? jam.hasB : jam.hasA) = true;
+                (section == R::sectionB ? jam.audioNameB : jam.audioNameA) = name + " take";
+            }
+        ASSERT_TRUE (library->updateJam (index, jam));
+    }
+
+    juce::File partFile (const juce::String& jam, R::Section section) const
+    {
+        return library->getJamSectionFile (jam, section);
+    }
+
+    // The jam's entry exactly as jams.xml holds it, as the next start reads it.
+    juce::String storedEntry (const juce::String& name) const
+    {
+        const auto text = library->getJamIndexFile().loadFileAsString();
+        const auto start = text.indexOf ("<JAM name=\"" + name + "\"");
+        if (start < 0)
+            return {};
+        auto end = text.indexOf (start + 1, "<JAM ");
+        return text.substring (start, end < 0 ? text.indexOf (start, "</JAMS>") : end);
+    }
+
+    // What the looper holds of the loaded jam that a wrong load would change.
+    struct LooperView
+    {
+        int styleA, styleB, barsA, barsB, kit, playMode, samplesA, samplesB;
+        bool operator== (const LooperView& o) const
+        {
+            return std::tie (styleA, styleB, barsA, barsB, kit, playMode, samplesA, samplesB) ==
+                   std::tie (o.styleA, o.styleB, o.barsA, o.barsB, o.kit, o.playMode, o.samplesA, o.samplesB);
+        }
+    };
+    LooperView looperView() const
+    {
+        return {looper.getStyle (R::sectionA),
+                looper.getStyle (R::sectionB),
+                looper.getBars (R::sectionA),
+                looper.getBars (R::sectionB),
+                looper.getDrumKit(),
+                (int)looper.getPlayMode(),
+                looper.getContentSamples (R::sectionA),
+                looper.getContentSamples (R::sectionB)};
+    }
+
+    // The window with "Yard Jam" loaded from its row, its automatic save settled.
+    RiffRecorderComponent& openOnYard()
+    {
+        auto& w = open();
+        yard = loadFromLibrary (w, *library, "Yard Jam");
+        EXPECT_GE (yard, 0);
+        EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+        EXPECT_TRUE (w.pollJamAutoSave (1000, false));
+        EXPECT_TRUE (w.pollJamAutoSave (2000, false));
+        return w;
+    }
+
+    juce::File drive;
+    std::unique_ptr<RiffManager> library;
+    int yard = -1;
+};
+} // namespace
+
+TEST_F (JamLoadTest, AJamThatCannotBeLoadedChangesNothingEvenAfterTheSaveAndSaysWhy)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const auto yardEntry = storedEntry ("Yard Jam"), xrayEntry = storedEntry ("Xray Jam");
+    ASSERT_TRUE (yardEntry.contains ("styleA=\"6\"")) << yardEntry;
+    const auto before = looperView();
+    ASSERT_EQ (before.styleA, 6);
+    ASSERT_EQ (before.barsB, 12);
+    ASSERT_GT (before.samplesA, 0);
+    const auto bpm = transport.getBpm();
+    ASSERT_DOUBLE_EQ (bpm, 100.0);
+
+    const auto xrayA = partFile ("Xray Jam", R::sectionA);
+    juce::MemoryBlock goodA;
+    ASSERT_TRUE (xrayA.loadFileAsData (goodA));
+    auto replaceA = [&] (const void* data, size_t size)
+    {
+        ASSERT_TRUE (xrayA.deleteRecursively());
+        ASSERT_TRUE (xrayA.replaceWithData (data, size));
+    };
+    std::optional<R::SectionBufferAccess> audioThreadInside;
+    const auto unplugged = home().getChildFile ("Unplugged");
+
+    const juce::String unreadableA =
+        "Could not load \"Xray Jam\": its loop A could not be read. Nothing changed.";
+    struct Case
+    {
+        const char* what;
+        const char* jam;
+        std::function<void()> arrange, restore;
+        juce::String status;
+    };
+    const Case cases[] = {
+        {"A.wav is not audio",
+         "Xray Jam",
+         [&]
+         {
+             juce::MemoryBlock noise (1024);
+             juce::Random random (64);
+             for (size_t i = 0; i < noise.getSize(); ++i)
+                 noise[i] = (char)random.nextInt (256);
+             replaceA (noise.getData(), noise.getSize());
+         },
+         {},
+         unreadableA},
+        {"A.wav is cut off inside its header",
+         "Xray Jam",
+         [&] { replaceA (goodA.getData(), 30); },
+         {},
+         unreadableA},
+        {"A.wav is empty",
+         "Xray Jam",
+         [&]
+         {
+             ASSERT_TRUE (xrayA.deleteFile());
+             ASSERT_TRUE (xrayA.create().wasOk());
+             ASSERT_EQ (xrayA.getSize(), 0);
+         },
+         {},
+         unreadableA},
+        {"A.wav is a folder",
+         "Xray Jam",
+         [&]
+         {
+             ASSERT_TRUE (xrayA.deleteFile());
+             ASSERT_TRUE (xrayA.createDirectory().wasOk());
+         },
+         {},
+         unreadableA},
+        {"the media drive is unplugged", "Xray Jam", [&] { ASSERT_TRUE (drive.moveFileTo (unplugged)); },
+         [&] { ASSERT_TRUE (unplugged.moveFileTo (drive)); },
+         "Could not load \"Xray Jam\": " + drive.getFullPathName() + " isn't available. Nothing changed."},
+        {"the looper refuses to clear its take", "Zero Jam", [&] { audioThreadInside.emplace (looper); },
+         [&] { audioThreadInside.reset(); },
+         "Could not load \"Zero Jam\": the looper was busy; try again. Nothing changed."},
+        {"a take is counting in", "Xray Jam",
+         [&]
+         {
+             looper.setCountInBars (1);
+             looper.beginOverdub();
+             ASSERT_TRUE (w.isCapturingAny());
+         },
+         [&] { looper.stop(); }, "Finish the take before loading another jam."},
+    };
+    juce::uint32 now = 10000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (xrayA.deleteRecursively());
+        ASSERT_TRUE (xrayA.replaceWithData (goodA.getData(), goodA.getSize()));
+        c.arrange();
+        const auto brokenSize = xrayA.getSize();
+        const auto zeroEntry = storedEntry ("Zero Jam");
+        w.loadSidebarEntry (true, library->findJamIndex (c.jam));
+        EXPECT_EQ (w.getStatusText(), c.status);
+
+        // The automatic save that follows finds nothing to write.
+        EXPECT_TRUE (w.pollJamAutoSave (now, false));
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+        now += 10000;
+        EXPECT_EQ (storedEntry ("Yard Jam"), yardEntry);
+        EXPECT_EQ (storedEntry ("Xray Jam"), xrayEntry);
+        EXPECT_EQ (storedEntry ("Zero Jam"), zeroEntry);
+        EXPECT_EQ (xrayA.getSize(), brokenSize) << "the file is kept";
+        EXPECT_TRUE (looperView() == before);
+        EXPECT_DOUBLE_EQ (transport.getBpm(), bpm);
+        EXPECT_EQ (w.jamNameLabel.getText(), "Yard Jam");
+        EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+        if (c.restore)
+            c.restore();
+    }
+
+    // Intact again, the jam loads.
+    ASSERT_TRUE (xrayA.deleteRecursively());
+    ASSERT_TRUE (xrayA.replaceWithData (goodA.getData(), goodA.getSize()));
+    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), library->findJamIndex ("Xray Jam"));
+    EXPECT_EQ (looper.getStyle (R::sectionB), 1);
+    EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 90.0);
+    EXPECT_EQ (w.jamNameLabel.getText(), "Xray Jam");
+}
