@@ -217,6 +217,8 @@ public:
     bool writeSectionToFile (Section section, const juce::File& file, bool wholeContent);
     bool writeSectionAudio (Section section, const juce::File& file, bool wholeContent);
     void markSectionSaved (Section section, const juce::File& file, bool wholeContent);
+    // The part holds audio that its jam's media folder does not have (any more).
+    void markSectionUnsaved (Section section);
     bool writeMixToFile (const juce::File& file, double bpm, int beatsPerBar, int denominator);
     // Both parts swapped in at once, or nothing changes. On failure, unreadablePart (when given) is
     // the part whose file could not be decoded, or -1 when the looper refused (busy, no memory).

@@ -108,6 +108,11 @@ void RiffRecorder::markSectionSaved (Section section, const juce::File& file, bo
     unsavedMask.fetch_and (~(section == sectionB ? 2 : 1));
 }
 
+void RiffRecorder::markSectionUnsaved (Section section)
+{
+    unsavedMask.fetch_or (section == sectionB ? 2 : 1);
+}
+
 bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& left,
                                        juce::HeapBlock<float>& right, int& samples, int& bars)
 {

@@ -233,16 +233,23 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         library.setSelectedJamIndex (selectedJam);
     }
     const auto index = selectedJam;
-    const auto jam = *library.getJam (index);
+    auto jam = *library.getJam (index);
     const auto fileA = library.getJamSectionFile (jam.name, RiffRecorder::sectionA),
                fileB = library.getJamSectionFile (jam.name, RiffRecorder::sectionB);
+    // A part file deleted or moved away outside the app leaves its part empty. A file that is there
+    // but unreadable, or a media drive that is not connected, stops the load instead: the entry and
+    // the file are kept for when they can be read again.
+    const auto mediaThere = !UserMediaPaths::chosenRootMissing();
+    const bool goneA = jam.hasA && mediaThere && fileA != juce::File() && !fileA.exists(),
+               goneB = jam.hasB && mediaThere && fileB != juce::File() && !fileB.exists();
+    const bool loadA = jam.hasA && !goneA, loadB = jam.hasB && !goneB;
 
     // The take is replaced first; the jam's settings follow only once that worked, so a failed load
     // leaves the looper, the window and the loaded jam as they were.
     int unreadable = -1;
     const auto ok =
-        jam.hasA || jam.hasB
-            ? looper.loadSectionsFromFiles (fileA, fileB, jam.hasA, jam.hasB, jam.fullSetup ? jam.bpm : 0.0,
+        loadA || loadB
+            ? looper.loadSectionsFromFiles (fileA, fileB, loadA, loadB, jam.fullSetup ? jam.bpm : 0.0,
                                             jam.fullSetup ? jam.numerator : 0,
                                             jam.fullSetup ? jam.denominator : 4, &unreadable)
             : looper.clearAllSections();
@@ -260,6 +267,19 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         reportLoad ("Could not load \"" + jam.name + "\": " + why + ". Nothing changed.");
         return;
     }
+    if (goneA || goneB)
+    {
+        // The entry stops claiming audio it does not have.
+        jam.hasA = loadA;
+        jam.hasB = loadB;
+        if (goneA)
+            jam.audioNameA = {};
+        if (goneB)
+            jam.audioNameB = {};
+        library.updateJam (index, jam);
+        refreshLibraryBox();
+        loadSelectedIntoEditors();
+    }
     RiffManager::applyJamSettingsToRecorder (looper, jam);
     if (!jam.hasA)
         looper.setBars (RiffRecorder::sectionA, jam.barsA);
@@ -276,6 +296,11 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         onLoaded();
     if (onChanged)
         onChanged();
+    if (goneA && goneB)
+        reportLoad ("Loops A and B of \"" + jam.name + "\" were missing; they are now empty.");
+    else if (goneA || goneB)
+        reportLoad (juce::String ("Loop ") + (goneA ? "A" : "B") + " of \"" + jam.name +
+                    "\" was missing; it is now empty.");
 }
 
 void RiffEditorComponent::reportLoad (const juce::String& text)

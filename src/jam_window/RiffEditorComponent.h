@@ -36,7 +36,7 @@ public:
     std::function<void (int)> onDeleteJam;
     std::function<void (juce::String, juce::String)> onMoveJamToGroup;
     std::function<void (juce::String)> onNewJamGroup;
-    // Why a load changed nothing, for the user to read.
+    // What a load has to tell the user: why it changed nothing, or the part files it found gone.
     std::function<void (const juce::String&)> onLoadReport;
     // After a part's audio file was written or cleared (the sessions sidebar lists it).
     std::function<void()> onPartAudioChanged;

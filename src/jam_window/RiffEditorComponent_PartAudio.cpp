@@ -95,6 +95,9 @@ void RiffEditorComponent::clearLibrarySection (R::Section section)
 {
     if (!selectionValid())
         return;
+    // The looper keeps the loaded jam's take, which from now on is in no file of the jam.
+    if (selectedJam == findLoadedJam() && looper.hasSection (section))
+        looper.markSectionUnsaved (section);
     JamPartAudio::clearPart (library, selectedJam, section);
     refreshLibraryBox();
     loadSelectedIntoEditors();

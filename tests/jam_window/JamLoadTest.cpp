@@ -1,11 +1,13 @@
 // Loading a saved jam into the Jam window from its sessions row: a jam whose audio cannot be
-// loaded changes nothing, not even after the automatic save, and the status line says why.
+// loaded changes nothing, not even after the automatic save, and the status line says why; a
+// part file that is gone empties that part, and the jam's entry never claims audio it lacks.
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/RiffManager.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
+#include "support/Waits.h"
 
 #include <optional>
 
@@ -243,4 +245,113 @@ TEST_F (JamLoadTest, AJamThatCannotBeLoadedChangesNothingEvenAfterTheSaveAndSays
     EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
     EXPECT_DOUBLE_EQ (transport.getBpm(), 90.0);
     EXPECT_EQ (w.jamNameLabel.getText(), "Xray Jam");
+}
+
+TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const auto xray = library->findJamIndex ("Xray Jam");
+    const auto intact = *library->getJam (xray);
+    const auto fileA = partFile ("Xray Jam", R::sectionA), fileB = partFile ("Xray Jam", R::sectionB);
+    struct Case
+    {
+        bool goneA, goneB;
+        juce::String status;
+    };
+    const Case cases[] = {
+        {true, false, "Loop A of \"Xray Jam\" was missing; it is now empty."},
+        {false, true, "Loop B of \"Xray Jam\" was missing; it is now empty."},
+        {true, true, "Loops A and B of \"Xray Jam\" were missing; they are now empty."},
+    };
+    juce::uint32 now = 10000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        w.loadSidebarEntry (true, yard);
+        ASSERT_EQ (w.getJamManager()->findLoadedJam(), yard);
+        ASSERT_TRUE (writeWav (fileA, 48000).existsAsFile() && writeWav (fileB, 48000).existsAsFile());
+        ASSERT_TRUE (library->updateJam (xray, intact));
+        for (const auto& [gone, file] : {std::pair (c.goneA, fileA), std::pair (c.goneB, fileB)})
+            ASSERT_TRUE (!gone || file.deleteFile());
+
+        w.loadSidebarEntry (true, xray);
+        EXPECT_EQ (w.getStatusText(), c.status);
+        EXPECT_EQ (w.getJamManager()->findLoadedJam(), xray);
+        EXPECT_EQ (w.jamNameLabel.getText(), "Xray Jam");
+        EXPECT_DOUBLE_EQ (transport.getBpm(), 90.0);
+        EXPECT_EQ (looper.getStyle (R::sectionB), 1);
+        EXPECT_EQ (looper.getContentSamples (R::sectionA), c.goneA ? 0 : 48000);
+        EXPECT_EQ (looper.getContentSamples (R::sectionB), c.goneB ? 0 : 48000);
+        if (c.goneB)
+        {
+            EXPECT_EQ (looper.getBars (R::sectionB), 4) << "the emptied part takes the entry's bars";
+        }
+        EXPECT_FALSE (looper.hasUnsavedLoop());
+
+        // The entry, read as the next start reads it, claims only the audio that is there, also
+        // after the automatic save; the file that is there stays.
+        EXPECT_TRUE (w.pollJamAutoSave (now, false));
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+        now += 10000;
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex ("Xray Jam"));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->hasA, !c.goneA);
+        EXPECT_EQ (stored->hasB, !c.goneB);
+        if (c.goneA)
+        {
+            EXPECT_EQ (stored->audioNameA, "");
+        }
+        if (c.goneB)
+        {
+            EXPECT_EQ (stored->audioNameB, "");
+        }
+        EXPECT_EQ (fileA.existsAsFile(), !c.goneA);
+        EXPECT_EQ (fileB.existsAsFile(), !c.goneB);
+    }
+}
+
+TEST_F (JamLoadTest, ClearInTheManagerMarksTheLoadedJamsTakeUnsavedAndArmsNoSave)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    auto& m = *w.getJamManager();
+    const auto yardA = partFile ("Yard Jam", R::sectionA);
+    ASSERT_TRUE (looper.hasSection (R::sectionA));
+    ASSERT_FALSE (looper.hasUnsavedLoop());
+
+    // CLEAR on a jam the looper does not hold leaves the take as saved.
+    w.showManager (true);
+    m.editLibraryEntry (true, library->findJamIndex ("Xray Jam"));
+    m.clearAudioButtonA.onClick();
+    ASSERT_FALSE (library->getJam (library->findJamIndex ("Xray Jam"))->hasA);
+    EXPECT_FALSE (looper.hasUnsavedLoop());
+
+    // CLEAR on the loaded jam's A: its file and flag go, the looper keeps the take, now unsaved.
+    m.editLibraryEntry (true, yard);
+    m.clearAudioButtonA.onClick();
+    EXPECT_FALSE (yardA.exists());
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (looper.hasUnsavedLoop());
+    w.showManager (false);
+    w.updateFromState();
+    EXPECT_EQ (w.getStatusText(), "UNSAVED");
+
+    // That alone arms no save.
+    const auto entry = storedEntry ("Yard Jam");
+    EXPECT_TRUE (entry.contains ("hasA=\"0\"")) << entry;
+    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
+    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
+    EXPECT_EQ (storedEntry ("Yard Jam"), entry);
+    EXPECT_FALSE (yardA.exists());
+
+    // The window's own clear of that take asks first.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    w.clearPart (R::sectionA);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    modal.getModalComponent (0)->exitModalState (0);
+    tonvik::test::drainMessages();
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
 }
