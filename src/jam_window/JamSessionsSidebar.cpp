@@ -40,12 +40,17 @@ public:
         gear.setComponentID (ComponentIds::toolSettings);
         gear.onClick = [this] { gearClicked(); };
         addChildComponent (gear);
+        // The row hears the gear's exit too: a pointer that leaves through the gear leaves the row.
+        gear.addMouseListener (this, false);
     }
 
     void update (int newRow, bool isSelected)
     {
         row = newRow;
         selected = isSelected;
+        // A row shown for another jam, or one whose exit a menu or dialog took, is hovered only
+        // where the pointer is.
+        hovered = owner.isSavedJamRow (row) && isMouseOver (true);
         const bool showing = owner.isManagerShowing && owner.isManagerShowing();
         const juce::String tip = showing ? "Close Jam Manager" : "Edit this saved jam";
         gear.setTooltip (tip);
@@ -75,7 +80,8 @@ public:
 
     void mouseUp (const juce::MouseEvent& e) override
     {
-        if (!owner.isSavedJamRow (row))
+        // The gear's own click is its action.
+        if (e.eventComponent != this || !owner.isSavedJamRow (row))
             return;
         owner.sessionList.selectRow (row, false, true);
         owner.rowClicked (row, e);

@@ -7,13 +7,26 @@
 
 namespace
 {
-void showMessage (juce::Component* over, const juce::String& title, const juce::String& text)
+using Window = juce::Component::SafePointer<RiffRecorderComponent>;
+
+// A menu or dialog over the list takes the pointer's exit from the row it was opened on, and a
+// right-click selects a row without loading it: once it closes, the list selects the library's
+// jam again and its rows take their hover from the pointer.
+void showLibrarySelection (const Window& window)
 {
-    ThemedDialogs::showMessage (juce::MessageBoxIconType::NoIcon, title, text, over, nullptr);
+    if (window != nullptr && window->getSidebar() != nullptr)
+        window->getSidebar()->refreshSessionRows();
+}
+
+void showMessage (RiffRecorderComponent* over, const juce::String& title, const juce::String& text)
+{
+    ThemedDialogs::showMessage (juce::MessageBoxIconType::NoIcon, title, text, over,
+                                juce::ModalCallbackFunction::create ([window = Window (over)] (int)
+                                                                     { showLibrarySelection (window); }));
 }
 
 // A one-field prompt laid out like the other small forms; the callback gets the trimmed text.
-void promptForText (juce::Component* over, const juce::String& title, const juce::String& message,
+void promptForText (RiffRecorderComponent* over, const juce::String& title, const juce::String& message,
                     const juce::String& field, const juce::String& text,
                     std::function<void (juce::String)> onOk)
 {
@@ -24,10 +37,11 @@ void promptForText (juce::Component* over, const juce::String& title, const juce
     ThemedDialogs::compactForm (*prompt, 320);
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [prompt, field, onOk] (int result)
+                                 [prompt, field, onOk, window = Window (over)] (int result)
                                  {
                                      if (result == 1)
                                          onOk (prompt->getTextEditorContents (field).trim());
+                                     showLibrarySelection (window);
                                  }),
                              true);
 }
@@ -163,6 +177,7 @@ void RiffRecorderComponent::showJamRowMenu (int jam)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sidebar.get()).withMousePosition(),
                         [self, name, groups] (int result)
                         {
+                            const juce::ScopeGuard afterwards{[self] { showLibrarySelection (self); }};
                             if (result == 0 || self == nullptr || self->library == nullptr)
                                 return;
                             const auto index = self->library->findJamIndex (name);
@@ -258,6 +273,8 @@ void RiffRecorderComponent::confirmDeleteJam (int jam)
                                 juce::ModalCallbackFunction::create (
                                     [self, name] (int result)
                                     {
+                                        const juce::ScopeGuard afterwards{[self]
+                                                                          { showLibrarySelection (self); }};
                                         if (result != 1 || self == nullptr || self->library == nullptr)
                                             return;
                                         const auto index = self->library->findJamIndex (name);

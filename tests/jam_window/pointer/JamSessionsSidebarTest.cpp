@@ -5,6 +5,7 @@
 #include "look/ThemedDialogs.h"
 #include "storage/UserMediaPaths.h"
 #include "support/PointerInput.h"
+#include "support/ScreenPixels.h"
 #include "support/Waits.h"
 
 using R = RiffRecorder;
@@ -81,6 +82,53 @@ protected:
         ASSERT_TRUE (
             tonvik::test::chooseMenuRow ([&item] { return tonvik::test::menuRow (item); }, dialogShown))
             << item;
+    }
+
+    // Rests the pointer on the sidebar's title, away from every row, as a user moving on does.
+    void pointerAwayFromTheRows()
+    {
+        const auto title = sidebar().titleLabel.getScreenBounds().getCentre();
+        ASSERT_TRUE (tonvik::test::xdotool ({"mousemove", juce::String (title.x + 2), juce::String (title.y),
+                                             "mousemove", juce::String (title.x), juce::String (title.y)}));
+    }
+
+    // The rows whose background on the screen carries a tint, the selection's or the hover's:
+    // a row painted plainly shows the list's own colour beside its title.
+    juce::Array<int> tintedRows()
+    {
+        auto& list = sidebar().sessionList;
+        const auto area = list.getScreenBounds();
+        const auto screen = tonvik::test::screenArea (area, home());
+        juce::Array<int> tinted;
+        for (int row = 0; row < sidebar().getNumRows(); ++row)
+        {
+            const auto where = list.getRowPosition (row, true);
+            if (!list.getLocalBounds().contains (where))
+                continue;
+            const auto p =
+                list.localPointToGlobal (where.getTopLeft() + juce::Point<int> (6, 22)) - area.getPosition();
+            const auto c = screen.getPixelAt (p.x, p.y), plain = CorvaleLookAndFeel::field;
+            if (std::abs (c.getRed() - plain.getRed()) + std::abs (c.getGreen() - plain.getGreen()) +
+                    std::abs (c.getBlue() - plain.getBlue()) >
+                6)
+                tinted.add (row);
+        }
+        return tinted;
+    }
+
+    // With the pointer away from the list, only the selected row carries a tint.
+    bool onlyTheSelectedRowLooksSelected()
+    {
+        pointerAwayFromTheRows();
+        juce::Array<int> tinted;
+        const auto expected = juce::Array<int> ({sidebar().sessionList.getSelectedRow()});
+        if (tonvik::test::pumpUntil ([&] { return (tinted = tintedRows()) == expected; }, 3000))
+            return true;
+        std::cerr << "tinted rows:";
+        for (auto row : tinted)
+            std::cerr << " " << row;
+        std::cerr << "; selected: " << expected[0] << std::endl;
+        return false;
     }
 
     std::vector<float> partSamples (R::Section section)
@@ -418,4 +466,54 @@ TEST_F (JamSessionsSidebarTest, TheRowMenuOpensAtThePointerOnARowNearTheTopOfALo
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (
         tonvik::test::pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+}
+
+TEST_F (JamSessionsSidebarTest, OnlyTheSelectedRowLooksSelectedAfterTheGearAMenuAndTheAddButton)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openWithLibrary();
+    clickJam ("Rock Groove");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return w.getJamManager()->findLoadedJam() >= 0; }, 5000));
+    ASSERT_TRUE (onlyTheSelectedRowLooksSelected());
+
+    // The pointer comes onto another row, onto its gear, and leaves through the gear.
+    const auto metal = sidebar().rowForJam (library->findJamIndex ("Metal Riffs"));
+    const auto rowArea = sidebar().sessionList.getRowPosition (metal, true);
+    auto* jamRow = sidebar().sessionList.getComponentForRowNumber (metal);
+    ASSERT_NE (jamRow, nullptr);
+    auto& gear = *dynamic_cast<juce::Button*> (jamRow->getChildComponent (0));
+    ASSERT_TRUE (tonvik::test::hoverUntil (
+        sidebar().sessionList.localPointToGlobal (rowArea.getCentre().translated (-40, 0)),
+        [&] { return gear.isVisible(); }));
+    ASSERT_TRUE (
+        tonvik::test::hoverUntil (gear.getScreenBounds().getCentre(), [&] { return gear.isMouseOver(); }));
+    EXPECT_TRUE (onlyTheSelectedRowLooksSelected()) << "left through the gear";
+
+    // A row menu opened on another row and closed without a choice.
+    clickJam ("Slow Blues", 3);
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return !CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+    pointerAwayFromTheRows();
+    ASSERT_TRUE (tonvik::test::clickAt (sidebar().titleLabel.getScreenBounds().getCentre()));
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([] { return CorvaleLookAndFeel::openMenuWindows().empty(); }, 5000));
+    EXPECT_EQ (sidebar().sessionList.getSelectedRow(),
+               sidebar().rowForJam (library->findJamIndex ("Rock Groove")))
+        << "the loaded jam's row is the selected one again";
+    EXPECT_TRUE (onlyTheSelectedRowLooksSelected()) << "after a menu closed without a choice";
+
+    // Three jams made with the add button.
+    for (const auto* name : {"One", "Two", "Three"})
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (sidebar().addJamButton));
+        ASSERT_TRUE (tonvik::test::clickAt (sidebar().addJamButton.getScreenBounds().getCentre()));
+        auto* prompt = waitForDialog();
+        ASSERT_NE (prompt, nullptr);
+        prompt->getTextEditor ("name")->setText (name);
+        answer (*prompt, "OK");
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&] { return w.getJamManager()->findLoadedJam() == library->findJamIndex (name); }, 5000));
+        EXPECT_TRUE (onlyTheSelectedRowLooksSelected());
+    }
 }
