@@ -250,7 +250,7 @@ void ControlsComponent::rebuildItemRows()
             auto row = std::make_unique<Row>();
             row->command.kind = 2;
             row->command.slot = slot;
-            configureRow (*row, juce::String (slot + 1) + ". " + chain->getPluginDisplayName (slot), false);
+            configureRow (*row, juce::String (slot + 1) + ". " + chain->getPluginName (slot), false);
             rows.push_back (std::move (row));
         }
 }
@@ -264,7 +264,7 @@ juce::String ControlsComponent::rowsSignature() const
     signature << "|";
     if (chain != nullptr)
         for (int slot = 0; slot < chain->getNumPlugins(); ++slot)
-            signature << chain->getPluginDisplayName (slot) << ";";
+            signature << chain->getPluginName (slot) << ";";
     return signature;
 }
 

@@ -506,6 +506,30 @@ TEST_F (MainControlsWindowsTest, KeyHintsAreDrawnOverTheMainWindowAndBothPages)
 }
 
 // The Practice window paints its own badges over the player, but none over its JOURNAL page,
+TEST_F (MainControlsWindowsTest, TheBypassRowsNameTheirPluginsAndFollowARename)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& chain = buildMainWithGuitarRig();
+    ASSERT_EQ (chain.getNumPlugins(), 3);
+    auto* page = main().showControls();
+    ASSERT_NE (page, nullptr);
+    const auto label = [&] (int slot) {
+        return page->row (page->rowIndexOf ({2, SM::none, {}, slot})).name.getText();
+    };
+
+    // Plug-ins the user never renamed: each row reads its slot number and the plug-in's name.
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        ASSERT_TRUE (chain.getPluginDisplayName (slot).isEmpty());
+        const auto name = chain.getPluginName (slot);
+        ASSERT_TRUE (name.isNotEmpty());
+        EXPECT_EQ (label (slot), juce::String (slot + 1) + ". " + name);
+    }
+
+    // A renamed slot: its row takes the new name while the page is open.
+    chain.setPluginDisplayName (1, "Slapback");
+    EXPECT_TRUE (pumpUntil ([&] { return label (1) == "2. Slapback"; }, 3000)) << label (1);
+}
 // where the transport buttons lie hidden under the timer and the log.
 TEST_F (MainControlsWindowsTest, ThePracticeWindowShowsKeyHintsOverThePlayerAndNoneOverTheJournal)
 {
