@@ -39,10 +39,15 @@ juce::Rectangle<int> visibleArea (juce::Component& root)
     return area.getWidth() > 0 && area.getHeight() > 0 ? area : root.getLocalBounds();
 }
 
-void drawBadge (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> r, juce::Rectangle<int> v)
+juce::Font badgeFont()
 {
-    const auto font = LF::uiFont (9.0f, 1);
-    const auto textWidth = juce::jmax (16, (int)std::ceil (font.getStringWidthFloat (text)));
+    return LF::uiFont (9.0f, 1);
+}
+
+// The badge of a component at r in a window whose visible part is v.
+juce::Rectangle<int> badgeBounds (const juce::String& text, juce::Rectangle<int> r, juce::Rectangle<int> v)
+{
+    const auto textWidth = juce::jmax (16, (int)std::ceil (badgeFont().getStringWidthFloat (text)));
     const auto width = juce::jmin (textWidth + 8, v.getWidth());
     const auto height = juce::jmin (14, v.getHeight());
     // A badge of full width ends 4 px right of the component and sits 5 px above it, pushed
@@ -50,17 +55,22 @@ void drawBadge (juce::Graphics& g, const juce::String& text, juce::Rectangle<int
     const auto left = juce::jlimit (v.getX(), juce::jmax (v.getX(), v.getRight() - width),
                                     r.getRight() + 4 - textWidth - 8);
     const auto top = juce::jlimit (v.getY(), juce::jmax (v.getY(), v.getBottom() - height), r.getY() - 5);
+    return {left, top, width, height};
+}
 
-    const juce::Rectangle<float> outline ((float)left + 0.5f, (float)top + 0.5f,
-                                          (float)juce::jmax (0, width - 1),
-                                          (float)juce::jmax (0, height - 1));
+void drawBadge (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> r, juce::Rectangle<int> v)
+{
+    const auto badge = badgeBounds (text, r, v);
+    const juce::Rectangle<float> outline ((float)badge.getX() + 0.5f, (float)badge.getY() + 0.5f,
+                                          (float)juce::jmax (0, badge.getWidth() - 1),
+                                          (float)juce::jmax (0, badge.getHeight() - 1));
     g.setColour (LF::panel);
     g.fillRoundedRectangle (outline, 3.5f);
     g.setColour (LF::accent.withAlpha (0.8f));
     g.drawRoundedRectangle (outline, 3.5f, 1.0f);
     g.setColour (LF::textPrimary);
-    g.setFont (font);
-    g.drawText (text, juce::Rectangle<int> (left, top, width, height), juce::Justification::centred, false);
+    g.setFont (badgeFont());
+    g.drawText (text, badge, juce::Justification::centred, false);
 }
 
 void walk (juce::Graphics& g, juce::Component& root, juce::Component& parent, juce::Rectangle<int> clip,
@@ -112,6 +122,18 @@ void paint (juce::Graphics& g, juce::Component& root)
     const auto visible = visibleArea (root);
     std::bitset<ShortcutManager::numActions> drawn;
     walk (g, root, root, visible, visible, drawn);
+}
+
+juce::Rectangle<int> badgeArea (juce::Component& root, const juce::Component& control)
+{
+    const auto action = actionFor (&control);
+    if (action == ShortcutManager::none || !root.isParentOf (&control))
+        return {};
+    const auto key = ShortcutManager::get (action);
+    if (!key.isValid())
+        return {};
+    const auto bounds = root.getLocalArea (control.getParentComponent(), control.getBounds());
+    return badgeBounds (capText (key), bounds, visibleArea (root));
 }
 
 juce::String signature()

@@ -81,7 +81,10 @@ void MainComponent::wireControls()
                              // reload) was painted before it had the painter.
                              const auto newPage = !practice->shortcuts.paintKeyHints;
                              if (newPage)
+                             {
                                  practice->shortcuts.paintKeyHints = KeyHints::paint;
+                                 practice->shortcuts.keyHintArea = KeyHints::badgeArea;
+                             }
                              if (newPage || signature != state.practiceHintSignature)
                                  practice->repaint();
                          }

@@ -153,6 +153,8 @@ PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
 
 PracticeComponent::~PracticeComponent()
 {
+    for (auto* badged : {&playButton, &stopButton, &loopButton})
+        badged->removeComponentListener (this);
     if (setlistManager != nullptr)
         setlistManager->removeChangeListener (this);
     // A running exercise logs its time and switches off the click it started: no timer is left
@@ -306,6 +308,8 @@ void PracticeComponent::configureControls()
     loopButton.getProperties().set ("shortcutAction", (int)PracticeShortcuts::loop);
     loopButton.setClickingTogglesState (true);
     loopButton.onClick = [this] { pressLoopToggle(); };
+    for (auto* badged : {&playButton, &stopButton, &loopButton})
+        badged->addComponentListener (this);
     setButton (loopStartButton, "A", nullptr,
                "Set loop start at the waveform cursor, or playhead if none is selected", false);
     loopStartButton.onClick = [this] { pressLoopStart(); };

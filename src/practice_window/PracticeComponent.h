@@ -27,7 +27,8 @@ class PracticeComponent : public juce::Component,
                           public juce::TextDragAndDropTarget,
                           public juce::ListBoxModel,
                           public juce::Timer,
-                          public juce::ChangeListener
+                          public juce::ChangeListener,
+                          private juce::ComponentListener
 {
 public:
     class StarRating;
@@ -261,6 +262,8 @@ public:
     static void drawStars (juce::Graphics&, juce::Rectangle<float> box, int rating);
 
 private:
+    // A badged transport button enabled or disabled: its key badge comes or goes as a whole.
+    void componentEnablementChanged (juce::Component&) override;
     void configureControls();
     void configureLinkControls();
     void configureTextEditor (juce::TextEditor&, const juce::String& placeholder, const juce::Font&,

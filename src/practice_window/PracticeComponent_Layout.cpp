@@ -459,6 +459,13 @@ void PracticeComponent::paint (juce::Graphics& g)
     }
 }
 
+void PracticeComponent::componentEnablementChanged (juce::Component& control)
+{
+    // The badge stands out of the button, whose own repaint leaves the rest of it on the screen.
+    if (shortcuts.keyHintArea)
+        repaint (shortcuts.keyHintArea (*this, control));
+}
+
 void PracticeComponent::paintOverChildren (juce::Graphics& g)
 {
     if (!journalShown && shortcuts.paintKeyHints)

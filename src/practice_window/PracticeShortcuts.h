@@ -21,6 +21,8 @@ struct PracticeShortcuts
     std::function<int (const juce::KeyPress&)> actionFor;
     std::function<juce::String (int action, const juce::String& text)> withShortcut;
     std::function<void (juce::Graphics&, juce::Component& root)> paintKeyHints;
+    // Where the control's badge stands in the root, so that the window can repaint it there.
+    std::function<juce::Rectangle<int> (juce::Component& root, const juce::Component& control)> keyHintArea;
 
     int actionForKey (const juce::KeyPress& key) const { return actionFor ? actionFor (key) : none; }
     juce::String tooltip (int action, const juce::String& text) const

@@ -637,6 +637,80 @@ TEST_F (MainControlsWindowsTest, APracticePageMadeWhileTheHintsAreOnShowsThemAtO
     EXPECT_TRUE (badgeShown (*practice)) << "no badge after a profile reload";
 }
 
+// A badge reaches 5 px above its button: a button disabled while the hints show takes all of its
+// badge with it, not only the part over its own bounds.
+TEST_F (MainControlsWindowsTest, ALoopButtonDisabledWhileTheHintsShowLeavesNothingOfItsBadge)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (saveBackingSong());
+    {
+        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+        auto looped = library.songs.back();
+        looped.id = juce::Uuid().toString();
+        looped.title = "Looped";
+        looped.loopA = 0.5;
+        looped.loopB = 2.0;
+        library.songs.push_back (looped);
+        ASSERT_TRUE (library.save());
+    }
+    SM::setShowsKeyHints (false);
+    const juce::ScopeGuard hintsOff{[] { SM::setShowsKeyHints (false); }};
+    buildMain();
+    main().getModes().openPracticeWindow (false);
+    auto* practice = main().getModes().practiceContent();
+    ASSERT_NE (practice, nullptr);
+    const auto rowOf = [&] (const juce::String& title)
+    {
+        for (size_t i = 0; i < practice->library.songs.size(); ++i)
+            if (practice->library.songs[i].title == title)
+                return (int)i;
+        return -1;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return practice->shortcuts.paintKeyHints != nullptr; }, 5000));
+    const auto folder = home().getChildFile ("screens");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* disabledBy;
+        std::function<void()> disable;
+    };
+    const Case cases[] = {
+        {"choosing a song without a range", [&] { practice->selectSong (rowOf ("Backing")); }},
+        {"clearing the A/B range", [&] { practice->clearLoopButton.triggerClick(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.disabledBy);
+        SM::setShowsKeyHints (false);
+        practice->selectSong (rowOf ("Looped"));
+        auto& loop = practice->loopButton;
+        ASSERT_TRUE (pumpUntil ([&] { return loop.isShowing() && loop.isEnabled(); }, 15000));
+
+        // The strip above the button, where the badge stands out of it, as it looks without a badge.
+        const auto r = loop.getScreenBounds();
+        const auto strip = juce::Rectangle<int> (r.getX(), r.getY() - 5, r.getWidth(), 5);
+        practice->repaint(); // what an earlier case left there goes
+        tonvik::test::pumpMessages (200);
+        const auto plain = tonvik::test::screenArea (strip, folder);
+        ASSERT_TRUE (plain.isValid());
+        const auto differenceFromPlain = [&]
+        {
+            tonvik::test::pumpMessages (50);
+            return tonvik::test::meanDifference (plain, tonvik::test::screenArea (strip, folder));
+        };
+        // The main window repaints on a change of the switch it saw; it may not have seen it off.
+        SM::setShowsKeyHints (true);
+        practice->repaint();
+        ASSERT_TRUE (pumpUntil ([&] { return differenceFromPlain() > 2.0; }, 5000)) << "no badge shown";
+
+        c.disable();
+        ASSERT_TRUE (pumpUntil ([&] { return !loop.isEnabled(); }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return differenceFromPlain() == 0.0; }, 3000))
+            << "a part of the badge stays above the disabled button";
+    }
+}
+
 TEST_F (MainControlsWindowsTest, AProfileReloadEndsASetupWithoutRewritingTheSettings)
 {
     TONVIK_REQUIRE_DISPLAY();
