@@ -580,6 +580,13 @@ TEST_F (MainControlsWindowsTest, APracticePageMadeWhileTheHintsAreOnShowsThemAtO
 {
     TONVIK_REQUIRE_DISPLAY();
     ASSERT_TRUE (saveBackingSong());
+    {
+        // The page opens on the song it had last, so nothing is selected in it here: a selection
+        // would repaint it.
+        PracticeLibrary library (UserProfileManager::currentDirectory().getChildFile ("practice.xml"));
+        library.selected = library.songs.back().id;
+        ASSERT_TRUE (library.save());
+    }
     SM::setShowsKeyHints (true);
     const juce::ScopeGuard hintsOff{[] { SM::setShowsKeyHints (false); }};
     buildMain();
@@ -590,11 +597,10 @@ TEST_F (MainControlsWindowsTest, APracticePageMadeWhileTheHintsAreOnShowsThemAtO
     // Play button's corner; the window is left to settle first, with nothing else repainting it.
     const auto badgeShown = [&] (PracticeComponent& practice)
     {
-        const auto row = backingSongRow (practice);
-        if (row < 0)
+        if (practice.song() == nullptr || practice.song()->title != "Backing")
             return false;
-        practice.selectSong (row);
-        if (!pumpUntil ([&] { return practice.playButton.isShowing(); }, 15000))
+        if (!pumpUntil ([&] { return practice.playButton.isShowing() && practice.playButton.isEnabled(); },
+                        15000))
             return false;
         // The main window hands a new page its painter on its timer.
         if (!pumpUntil ([&] { return practice.shortcuts.paintKeyHints != nullptr; }, 5000))
@@ -610,7 +616,10 @@ TEST_F (MainControlsWindowsTest, APracticePageMadeWhileTheHintsAreOnShowsThemAtO
                 return tonvik::test::meanDifference (with, tonvik::test::screenArea (corner, folder)) > 2.0;
             },
             5000);
+        // The main window sees the switch on again on its timer, before anything else happens.
         SM::setShowsKeyHints (true);
+        for (int tick = 0; tick < 10; ++tick)
+            main().timerCallback();
         return changed;
     };
 
