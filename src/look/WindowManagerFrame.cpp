@@ -110,13 +110,33 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
     auto* display = connection();
     if (peer == nullptr || display == nullptr)
         return;
-    // The request JUCE makes for a move (the window manager places the frame's corner there);
-    // the answer comes on JUCE's connection and updates its record.
+    // The window manager places the frame's corner where asked; the answer comes on JUCE's
+    // connection and updates its record.
     const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
     const auto frame = frameOf (window);
     const auto scale = displayScale();
-    XMoveWindow (display, handle, juce::roundToInt ((topLeft.x - frame.getLeft()) * scale),
-                 juce::roundToInt ((topLeft.y - frame.getTop()) * scale));
+    const auto x = juce::roundToInt ((topLeft.x - frame.getLeft()) * scale);
+    const auto y = juce::roundToInt ((topLeft.y - frame.getTop()) * scale);
+    const auto moveResize = XInternAtom (display, "_NET_MOVERESIZE_WINDOW", True);
+    if (frame.getTop() > 0 && moveResize != None)
+    {
+        // Through the window manager's own message: openbox ignores a plain move request whose
+        // corner is the window's present client corner (it takes it for a confused application),
+        // and that is exactly the request that puts back a window left one frame off its place.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = handle;
+        event.xclient.message_type = moveResize;
+        event.xclient.format = 32;
+        constexpr long northWestGravity = 1, xGiven = 1L << 8, yGiven = 1L << 9, fromApplication = 1L << 12;
+        event.xclient.data.l[0] = northWestGravity | xGiven | yGiven | fromApplication;
+        event.xclient.data.l[1] = x;
+        event.xclient.data.l[2] = y;
+        XSendEvent (display, DefaultRootWindow (display), False,
+                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    else
+        XMoveWindow (display, handle, x, y);
     XFlush (display);
 }
 

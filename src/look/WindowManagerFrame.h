@@ -22,7 +22,9 @@ juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display);
 // pixels: the window manager may have moved it since JUCE last heard. Nothing without a peer.
 std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window);
 // Moves the native window's client area to topLeft (logical pixels) through the X server, also
-// when JUCE's own record already has it there, which would make JUCE skip the move.
+// when JUCE's own record already has it there, which would make JUCE skip the move. A framed
+// window is moved through the window manager, which moves it even when the request names the
+// corner the window's client area has now.
 void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
 // Asks the window manager to show the native window again where it stood, as it does at a first
 // showing: JUCE leaves the position out of a resizable window's size hints once the window was

@@ -565,13 +565,15 @@ void AppModes::dockAndRevealJamIfVisible()
 
 void AppModes::syncJamWindowMinimised (bool minimised)
 {
-    auto sync = [minimised] (JamWindow* window, bool& hiddenByMinimise, bool showAgain)
+    auto sync = [this, minimised] (SideWindowDocking::Which which, bool& hiddenByMinimise, bool showAgain)
     {
+        auto* window = which == SideWindowDocking::Which::jam ? jamWindow.get() : practiceWindow.get();
         if (window == nullptr)
             return;
         if (minimised && window->isVisible())
         {
             hiddenByMinimise = true;
+            docking.noteHiddenWithMainWindow (which);
             window->cancelRevealAnimation();
             window->setAlpha (1.0f);
             window->setVisible (false);
@@ -584,10 +586,12 @@ void AppModes::syncJamWindowMinimised (bool minimised)
             // Where it stood, docked or not, rather than where the window manager finds room.
             WindowManagerFrame::keepPlaceAtNextShow (*window);
             window->setVisible (true);
+            docking.noteShownWithMainWindow (which);
         }
     };
-    sync (jamWindow.get(), jamHiddenByMinimise, host.docking.isJamShown());
-    sync (practiceWindow.get(), practiceHiddenByMinimise, main.getAppMode() == AppMode::Practice);
+    sync (SideWindowDocking::Which::jam, jamHiddenByMinimise, host.docking.isJamShown());
+    sync (SideWindowDocking::Which::practice, practiceHiddenByMinimise,
+          main.getAppMode() == AppMode::Practice);
 }
 
 void AppModes::setDockedWindowsNativeInteraction (bool on)

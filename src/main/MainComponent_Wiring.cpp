@@ -202,7 +202,11 @@ void MainComponent::createAppModes()
     host.repaintModeStrip = [this] { repaint (modeStripBounds); };
     host.setLayoutBatch = [this] (bool batch) { return std::exchange (layoutBatch, batch); };
     host.docking.isJamShown = [this] { return jamWindowVisible; };
+    // From the main window's own record of its place, as the docking reads it.
     host.docking.headerTopOnScreen = [this]
-    { return localPointToGlobal (juce::Point<int> (0, headerBounds.getY())).y; };
+    {
+        auto* top = getTopLevelComponent();
+        return top->getY() + top->getLocalPoint (this, juce::Point<int> (0, headerBounds.getY())).y;
+    };
     appModes = std::make_unique<AppModes> (*this, std::move (host), shell.sideWindowPreferences);
 }

@@ -116,7 +116,9 @@ void SideWindowDocking::position (Which which, bool chooseSide)
         auto* top = mainWindow();
         if (top == nullptr)
             return;
-        const auto m = top->getScreenBounds();
+        // The window's own record, not its native window's: while the window manager brings a
+        // minimised main window back it can report passing places that the window never takes.
+        const auto m = top->getBounds();
         const auto w = window->getWidth();
         const auto h = window->getHeight();
         const auto frame = window->visibleFrame();
@@ -195,7 +197,9 @@ void SideWindowDocking::noteUserMove (Which which)
     TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
     auto* window = windowFor (which);
-    if (state.positioning || !state.placed || window == nullptr)
+    // A hidden window is moved by nobody but the window manager letting go of it, and a window
+    // shown again at a restore is put back once framed.
+    if (state.positioning || !state.placed || window == nullptr || !window->isVisible() || state.returning)
         return;
     if (window->getScreenPosition() == state.placedAt)
         return;
@@ -223,10 +227,64 @@ void SideWindowDocking::noteArrival (Which which)
         state.arrived = true;
 }
 
+void SideWindowDocking::noteHiddenWithMainWindow (Which which)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    auto& state = dock (which);
+    auto* window = windowFor (which);
+    if (window == nullptr)
+        return;
+    // Hidden again before it was put back: the place from the first hiding still holds.
+    if (!state.returning)
+    {
+        state.hiddenAt =
+            WindowManagerFrame::serverPositionOf (*window).value_or (window->getScreenPosition());
+        state.framedWhenHidden = window->visibleFrame().getTop() > 0;
+    }
+    state.returning = false;
+}
+
+void SideWindowDocking::noteShownWithMainWindow (Which which)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    dock (which).returning = true;
+}
+
+void SideWindowDocking::returnAfterRestore (Which which)
+{
+    auto& state = dock (which);
+    if (!state.returning)
+        return;
+    auto* window = windowFor (which);
+    if (window == nullptr || !window->isVisible())
+    {
+        state.returning = false;
+        return;
+    }
+    if (state.framedWhenHidden && window->visibleFrame().getTop() == 0)
+        return;
+    state.returning = false;
+    if (state.side != 0)
+    {
+        // The window manager's late reports of its mapping are no user moves: the window must be
+        // seen at its place again first.
+        state.arrived = false;
+        state.placementRetries = 0;
+        position (which, false);
+    }
+    const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
+    const auto place = state.side != 0 ? state.placedAt : state.hiddenAt;
+    // The framework's record can already hold the place while the X server has the window
+    // elsewhere, and then it asks for no move: the server's answer decides.
+    if (WindowManagerFrame::serverPositionOf (*window).value_or (place) != place)
+        WindowManagerFrame::moveClientTo (*window, place);
+}
+
 void SideWindowDocking::finishMove (Which which)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
+    returnAfterRestore (which);
     noteArrival (which);
     if (!state.pending || MainComponent::isMouseButtonHeld())
         return;

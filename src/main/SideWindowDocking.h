@@ -35,6 +35,12 @@ public:
         // again (a few times) instead of the window counting as moved by the user.
         bool arrived = false;
         int placementRetries = 0;
+        // Hidden with the minimised main window: where it stood then, and whether the window
+        // manager had framed it (its frame then tells when it has taken the window on again).
+        juce::Point<int> hiddenAt;
+        bool framedWhenHidden = false;
+        // Shown again at the main window's restore and not yet put back in its place.
+        bool returning = false;
     };
 
     static constexpr int maxPlacementRetries = 3;
@@ -57,6 +63,12 @@ public:
     void position (Which which, bool chooseSide);
     void noteUserMove (Which which);
     void finishMove (Which which);
+    // The window hides with the minimised main window (called before it hides) and is shown again
+    // at the restore (called after it shows). While withdrawn the window stands at its frame's
+    // corner, and a size asked for there or the window manager's mapping can leave it elsewhere:
+    // once it is framed again it goes back, docked beside the main window or where it stood.
+    void noteHiddenWithMainWindow (Which which);
+    void noteShownWithMainWindow (Which which);
     // After the main window moved or resized: docked windows follow it.
     void syncPositions();
     // Width and height of the room beside the main window: the user area less the main window.
@@ -76,6 +88,7 @@ private:
     juce::Component* mainWindow() const;
     void setInset (Which which, int inset, bool docked);
     void noteArrival (Which which);
+    void returnAfterRestore (Which which);
 
     juce::Component& main;
     AppModes& modes;

@@ -9,6 +9,7 @@
 #include "support/PointerInput.h"
 #include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 // The real main window in this process, on the test display.
 class MainWindowTest : public TempHomeTest
@@ -277,6 +278,65 @@ FloatingRigBar* floatingBarOnDesktop()
             return bar;
     return nullptr;
 }
+
+std::optional<juce::Point<int>> onServer (JamWindow& window)
+{
+    return WindowManagerFrame::serverPositionOf (window);
+}
+
+// A side window docked beside the main window, where the window manager put it and the framework
+// heard of it.
+bool dockedAndSettled (MainComponent& main, JamWindow& window, SideWindowDocking::Which which)
+{
+    return tonvik::test::pumpUntil (
+               [&] { return window.isShowing() && main.getModes().getDocking().dock (which).arrived; },
+               10000) &&
+           tonvik::test::waitUntilSettled (window);
+}
+
+// Minimised for a while: the window manager has let go of the hidden side window, which stands at
+// its frame's top-left corner, and the framework has heard of that move. Then the window takes a
+// new factor, as a drag of its grip gives it, the framework hears the X server's answer and the
+// main window's timer has seen to the moves.
+bool withdrawnAndResized (MainComponent& main, JamWindow& window, SideWindowDocking::Which which,
+                          juce::Point<int> place)
+{
+    const auto heard = [&]
+    { return onServer (window) == std::optional<juce::Point<int>> (window.getScreenPosition()); };
+    if (!tonvik::test::pumpUntil (
+            [&] { return !window.isVisible() && onServer (window) != place && heard(); }, 5000))
+        return false;
+    window.applyUiScale (window.getUiScale() + 0.05f, false);
+    const auto height = window.getHeight();
+    return tonvik::test::pumpUntil (
+        [&]
+        {
+            return tonvik::test::serverBounds (*window.getPeer()).getHeight() == height && heard() &&
+                   !main.getModes().getDocking().dock (which).pending;
+        },
+        5000);
+}
+
+// Brought back as a click on its taskbar entry does. The window that has the focus afterwards is
+// the window manager's choice: a side window shown again may take it.
+bool restore (MainWindow& window)
+{
+    const auto id = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+    return tonvik::test::xdotool ({"windowactivate", id}) &&
+           tonvik::test::pumpUntil ([&] { return window.isShowing(); }, 5000);
+}
+
+// Shown again, framed by the window manager and where the X server has it: at its place.
+bool backAt (JamWindow& window, juce::Point<int> place)
+{
+    return tonvik::test::pumpUntil (
+        [&]
+        {
+            return window.isShowing() && WindowManagerFrame::frameOf (window).getTop() > 0 &&
+                   onServer (window) == std::optional<juce::Point<int>> (place);
+        },
+        5000);
+}
 } // namespace
 
 // The window manager minimises the window on its own (as its title-bar button or a taskbar does).
@@ -298,15 +358,8 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     main->applyAppMode (MainComponent::AppMode::Jam);
     auto* jamWindow = main->getModes().getJamWindow();
     ASSERT_NE (jamWindow, nullptr);
-    ASSERT_TRUE (tonvik::test::pumpUntil (
-        [&]
-        {
-            return jamWindow->isShowing() &&
-                   main->getModes().getDocking().dock (SideWindowDocking::Which::jam).arrived;
-        },
-        10000));
+    ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
     ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
-    ASSERT_TRUE (tonvik::test::waitUntilSettled (*jamWindow));
     ASSERT_EQ (window.getScreenBounds(), mainBounds);
     const auto jamPlace = jamWindow->getScreenPosition();
     const auto windowId = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
@@ -333,11 +386,49 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     window.getPeer()->handleMovedOrResized();
     EXPECT_FALSE (bar->isVisible());
     EXPECT_FALSE (jamWindow->isVisible());
+    ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, jamPlace));
 
-    ASSERT_TRUE (tonvik::test::xdotool ({"windowactivate", "--sync", windowId}));
-    EXPECT_TRUE (tonvik::test::pumpUntil (
-        [&] { return jamWindow->isShowing() && jamWindow->getScreenPosition() == jamPlace; }, 5000))
-        << "Jam window showing " << jamWindow->isShowing() << " at "
-        << jamWindow->getScreenPosition().toString() << ", was at " << jamPlace.toString();
+    ASSERT_TRUE (restore (window));
+    EXPECT_TRUE (backAt (*jamWindow, jamPlace))
+        << tonvik::test::describeWindow (*jamWindow) << ", was at " << jamPlace.toString();
     EXPECT_FALSE (bar->isVisible());
+
+    // Still docked: it follows the main window.
+    window.setTopLeftPosition (window.getX() + 30, window.getY());
+    EXPECT_TRUE (backAt (*jamWindow, jamPlace + juce::Point<int> (30, 0)))
+        << tonvik::test::describeWindow (*jamWindow) << ", was at " << jamPlace.toString();
+
+    // A window the user moved away comes back where it was left.
+    ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
+    const auto freePlace = jamWindow->getScreenPosition() + juce::Point<int> (120, 80);
+    jamWindow->setTopLeftPosition (freePlace);
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            const auto& dock = main->getModes().getDocking().dock (SideWindowDocking::Which::jam);
+            return dock.side == 0 && !dock.pending &&
+                   onServer (*jamWindow) == std::optional<juce::Point<int>> (freePlace);
+        },
+        5000));
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
+    ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, freePlace));
+    ASSERT_TRUE (restore (window));
+    EXPECT_TRUE (backAt (*jamWindow, freePlace))
+        << tonvik::test::describeWindow (*jamWindow) << ", left at " << freePlace.toString();
+
+    // The full Practice page in its window comes back docked in the same way.
+    main->applyAppMode (MainComponent::AppMode::Practice);
+    main->getModes().openPracticeWindow (false);
+    auto* practiceWindow = main->getModes().getPracticeWindow();
+    ASSERT_NE (practiceWindow, nullptr);
+    ASSERT_TRUE (dockedAndSettled (*main, *practiceWindow, SideWindowDocking::Which::practice));
+    const auto practicePlace = practiceWindow->getScreenPosition();
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
+    ASSERT_TRUE (
+        withdrawnAndResized (*main, *practiceWindow, SideWindowDocking::Which::practice, practicePlace));
+
+    ASSERT_TRUE (restore (window));
+    EXPECT_TRUE (backAt (*practiceWindow, practicePlace))
+        << tonvik::test::describeWindow (*practiceWindow) << ", was at " << practicePlace.toString();
 }

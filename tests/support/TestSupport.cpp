@@ -216,9 +216,6 @@ bool xdotool (const juce::StringArray& arguments)
     return finished && process.getExitCode() == 0;
 }
 
-namespace
-{
-// Where the X server has the window's client area, in physical pixels; empty when unknown.
 // (xwininfo, as "xdotool getwindowgeometry" counts the window manager's frame offset twice.)
 juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
 {
@@ -237,7 +234,6 @@ juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer)
     return {values["Absolute upper-left X"].getIntValue(), values["Absolute upper-left Y"].getIntValue(),
             values["Width"].getIntValue(), values["Height"].getIntValue()};
 }
-} // namespace
 
 juce::String describeWindow (juce::Component& window)
 {

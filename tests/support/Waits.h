@@ -21,6 +21,9 @@ bool drainMessages();
 // believes it is: a position read or set before that is overtaken by the window manager's own.
 bool waitUntilSettled (juce::Component& window, int timeoutMilliseconds = 10000);
 
+// Where the X server has the window's client area, in physical pixels; empty when unknown.
+juce::Rectangle<int> serverBounds (juce::ComponentPeer& peer);
+
 // What the window, its peer and the X server say of it, for the message of a wait that failed.
 juce::String describeWindow (juce::Component& window);
 
