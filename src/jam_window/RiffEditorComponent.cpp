@@ -111,10 +111,12 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
                fileB = library.getJamSectionFile (entry.name, RiffRecorder::sectionB);
     // The audio is written as well when the folder does not hold what the entry will say (a part
     // file deleted outside the app or by the Jam Manager's CLEAR) or the looper marks a part as not
-    // yet in the folder: an entry never claims audio that its folder lacks.
+    // yet in the folder: an entry never claims audio that its folder lacks. A media drive that is
+    // not connected holds the files the entry names; the entry alone is saved meanwhile.
     const auto unsaved = looper.unsavedMask.load();
-    audioChanged = audioChanged || record.hasA != fileA.existsAsFile() ||
-                   record.hasB != fileB.existsAsFile() || (record.hasA && (unsaved & 1) != 0) ||
+    const auto folderDisagrees = !UserMediaPaths::chosenRootMissing() &&
+                                 (record.hasA != fileA.existsAsFile() || record.hasB != fileB.existsAsFile());
+    audioChanged = audioChanged || folderDisagrees || (record.hasA && (unsaved & 1) != 0) ||
                    (record.hasB && (unsaved & 2) != 0);
     const auto ok = audioChanged ? saveSectionsAsUnit (fileA, fileB, true, updateEntry) : updateEntry ({});
     if (!ok)

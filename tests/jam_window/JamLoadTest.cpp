@@ -247,6 +247,24 @@ TEST_F (JamLoadTest, AJamThatCannotBeLoadedChangesNothingEvenAfterTheSaveAndSays
     EXPECT_EQ (w.jamNameLabel.getText(), "Xray Jam");
 }
 
+// With the media drive unplugged, the loaded jam's files are out of reach but not gone: a change
+// of its settings is saved in its entry, which keeps claiming the audio the drive holds.
+TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedTheLoadedJamsSettingsAreStillSaved)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const auto unplugged = home().getChildFile ("Unplugged");
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    transport.setBpm (110.0);
+    EXPECT_TRUE (w.pollJamAutoSave (3000, false));
+    EXPECT_TRUE (w.pollJamAutoSave (4000, false));
+    const auto entry = storedEntry ("Yard Jam");
+    EXPECT_TRUE (entry.contains ("bpm=\"110")) << entry;
+    EXPECT_TRUE (entry.contains ("hasA=\"1\"")) << entry;
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    EXPECT_TRUE (partFile ("Yard Jam", R::sectionA).existsAsFile());
+}
+
 TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)
 {
     TONVIK_REQUIRE_DISPLAY();
