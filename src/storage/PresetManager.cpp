@@ -7,6 +7,7 @@
 #include "storage/UserProfileManager.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,7 @@ void PresetManager::loadFromDisk()
     favorites.clear();
     recents.clear();
     removedNames.clear();
+    fileHashes.clear();
     ungroupedLabel = "Ungrouped";
     if (root == nullptr)
         return;
@@ -136,6 +138,7 @@ void PresetManager::loadFromDisk()
         if (preset.name.isEmpty())
             continue;
         ensureGroupExists (preset.group);
+        fileHashes.emplace (preset.name, PresetTextCache::contentHashOf (preset));
         presets.add (std::move (preset));
     }
 
@@ -158,23 +161,89 @@ void PresetManager::mergeExternalPresets()
     if (RigLibraryFile::read (libraryFile(), root) != RigLibraryFile::ReadResult::ok)
         return;
 
+    const auto note = [] (const juce::String& text) { juce::Logger::writeToLog ("Preset library: " + text); };
+    const auto quoted = [] (const juce::String& name) { return "\"" + name + "\""; };
+    // A preset this store has as the file last had it: the user did not change it here since.
+    const auto unchangedHere = [this] (int index, juce::uint64 known)
+    {
+        const auto& preset = presets.getReference (index);
+        return preset.name != presetBeingSaved && PresetTextCache::contentHashOf (preset) == known;
+    };
+
+    // Every name the file holds counts, also of a preset that cannot be read: none is taken as
+    // deleted for being damaged.
+    std::set<juce::String> inFile;
     for (auto* element : root->getChildWithTagNameIterator ("PRESET"))
     {
-        if (presets.size() >= maxPresets)
-            return;
+        const auto name = element->getStringAttribute ("name").trim();
+        if (!inFile.insert (name).second)
+            continue; // as for the store, the first preset of a name is the one
         RigPreset preset;
-        if (!RigPreset::readXml (*element, preset) || preset.name.isEmpty() ||
-            indexOfName (preset.name) >= 0 || removedNames.contains (preset.name))
+        if (name.isEmpty() || !RigPreset::readXml (*element, preset) || preset.name.isEmpty() ||
+            removedNames.contains (preset.name))
             continue;
-        ensureGroupExists (preset.group);
-        mergedBySave.add (preset);
-        presets.add (std::move (preset));
+
+        const auto index = indexOfName (preset.name);
+        const auto fileHash = PresetTextCache::contentHashOf (preset);
+        const auto known = fileHashes.find (preset.name);
+        if (index < 0)
+        {
+            // New in the file: the other side saved it.
+            if (presets.size() >= maxPresets)
+                continue;
+            ensureGroupExists (preset.group);
+            fileHashes[preset.name] = fileHash;
+            mergedBySave.add (preset);
+            presets.add (std::move (preset));
+            continue;
+        }
+        if (known != fileHashes.end() && known->second == fileHash)
+            continue; // unchanged in the file
+        if (known != fileHashes.end() && unchangedHere (index, known->second))
+        {
+            ensureGroupExists (preset.group);
+            fileHashes[preset.name] = fileHash;
+            // The text written last for this preset is no longer its text.
+            unchangedSinceWrite.erase (preset.name);
+            mergedBySave.add (preset);
+            presets.set (index, std::move (preset));
+            continue;
+        }
+        if (PresetTextCache::contentHashOf (presets.getReference (index)) != fileHash)
+            note ("the change to " + quoted (preset.name) +
+                  " that another program saved in the file was not taken: it was also changed here, "
+                  "and this copy is saved.");
+    }
+
+    for (auto it = fileHashes.begin(); it != fileHashes.end();)
+    {
+        const auto name = it->first;
+        if (inFile.count (name) != 0)
+        {
+            ++it;
+            continue;
+        }
+        const auto index = indexOfName (name);
+        if (index >= 0 && unchangedHere (index, it->second))
+        {
+            // Deleted in the file by the other side, unchanged here: it stays deleted.
+            presets.remove (index);
+            removeTrackedName (name);
+            removedBySave.add (name);
+        }
+        else if (index >= 0)
+        {
+            note (quoted (name) + " was deleted from the file by another program but was changed here: "
+                                  "this copy is saved.");
+        }
+        it = fileHashes.erase (it);
     }
 }
 
 bool PresetManager::saveToDisk()
 {
     mergedBySave.clear();
+    removedBySave.clear();
     writeFailed = true;
     if (!writable)
         return false;
@@ -192,6 +261,7 @@ bool PresetManager::saveToDisk()
     if (!written)
         return false;
     writtenStamps = std::move (stampsBeingWritten);
+    fileHashes = std::move (hashesBeingWritten);
     writtenRevision = revision;
 
     // Once no snapshot from before a removal can write any more, the file is the truth again.
@@ -207,12 +277,15 @@ bool PresetManager::saveOrRestore (const Lists& before)
     if (saveToDisk())
         return true;
     const auto merged = std::move (mergedBySave);
+    const auto removedFromFile = std::move (removedBySave);
     if (!before.onePresetOnly)
         presets = before.presets;
+    else if (const auto index = indexOfName (before.changedName); index < 0)
+        jassertfalse; // the merge never takes nor removes the preset being saved
     else if (before.replaced.has_value())
-        presets.set (before.changedIndex, *before.replaced);
+        presets.set (index, *before.replaced);
     else
-        presets.remove (before.changedIndex);
+        presets.remove (index);
     groups = before.groups;
     favorites = before.favorites;
     recents = before.recents;
@@ -222,13 +295,21 @@ bool PresetManager::saveOrRestore (const Lists& before)
     for (const auto& preset : merged)
     {
         // Putting back only the one changed preset leaves the merged ones in the list.
-        const auto kept = indexOfName (preset.name) >= 0;
-        if (!kept && presets.size() >= maxPresets)
+        const auto index = indexOfName (preset.name);
+        if (index < 0 && presets.size() >= maxPresets)
             continue;
         ensureGroupExists (preset.group);
-        if (!kept)
+        if (index < 0)
             presets.add (preset);
+        else
+            presets.set (index, preset);
     }
+    for (const auto& name : removedFromFile)
+        if (const auto index = indexOfName (name); index >= 0)
+        {
+            presets.remove (index);
+            removeTrackedName (name);
+        }
     mergedBySave.clear();
     return false;
 }
@@ -259,25 +340,31 @@ bool PresetManager::writeLibrary()
     juce::StringArray names;
     writtenStamps.clear();
     stampsBeingWritten.clear();
+    hashesBeingWritten.clear();
     texts.reserve ((size_t)presets.size());
     for (const auto& preset : presets)
     {
         juce::String text;
         juce::uint64 stamp = 0;
+        juce::uint64 hash = 0;
         const auto unchanged = unchangedSinceWrite.find (preset.name);
         if (unchanged != unchangedSinceWrite.end())
         {
             stamp = unchanged->second;
             text = textCache->textIfStamped (preset.name, stamp);
             jassert (text.isEmpty() || text == PresetTextCache::encode (preset));
+            const auto known = fileHashes.find (preset.name);
+            if (text.isNotEmpty())
+                hash = known != fileHashes.end() ? known->second : PresetTextCache::contentHashOf (preset);
         }
         if (text.isEmpty())
-            text = textCache->textFor (preset, stamp);
+            text = textCache->textFor (preset, stamp, &hash);
         if (text.isEmpty())
             return false;
         texts.push_back (pieceOf (std::move (text)));
         names.add (preset.name);
         stampsBeingWritten[preset.name] = stamp;
+        hashesBeingWritten.emplace (preset.name, hash);
     }
     textCache->retainOnly (names);
 
@@ -493,7 +580,10 @@ int PresetManager::savePreset (RigPreset preset)
         return -1;
 
     auto before = keepListsForOnePreset();
+    before.changedName = preset.name;
     ensureGroupExists (preset.group);
+    presetBeingSaved = preset.name;
+    const juce::ScopeGuard forgetSaved{[this] { presetBeingSaved = {}; }};
 
     if (writtenRevision == revision)
         unchangedSinceWrite = std::move (writtenStamps);
@@ -512,7 +602,6 @@ int PresetManager::savePreset (RigPreset preset)
         index = presets.size();
         presets.add (preset);
     }
-    before.changedIndex = index;
     return saveOrRestore (before) ? index : -1;
 }
 

@@ -13,7 +13,8 @@
 // The store of the active profile's preset library, presets.xml: presets in library order,
 // groups, favourites, recents and the ungrouped label. The FX plug-in writes the same file from
 // another process; both sides write only under the library lock, and before this store rewrites
-// the file it takes in every preset the other side saved meanwhile. Used on the message thread;
+// the file it takes in every preset the other side added, changed or deleted since this store
+// last read or wrote it, unless this store changed that preset too. Used on the message thread;
 // a save snapshot may save on the session writer thread.
 class PresetManager
 {
@@ -33,7 +34,7 @@ public:
     // All or nothing: a refused file changes nothing in memory and makes the store not writable.
     void loadFromDisk();
     void reloadFromDisk();
-    // Merges presets saved by the other side, then rewrites the file; false leaves it as it was.
+    // Merges what the other side changed, then rewrites the file; false leaves it as it was.
     bool saveToDisk();
     bool changedOnDisk() const;
     void rememberDiskStamp();
@@ -116,16 +117,16 @@ private:
         juce::Array<RigPreset> presets;
         juce::StringArray groups, favorites, recents, removedNames;
         // A save of one preset keeps only what it replaces (a copy of every preset's state would
-        // cost a large library more than its write): the preset that was at changedIndex, or
+        // cost a large library more than its write): the preset of changedName as it was, or
         // none when the save added one there.
         bool onePresetOnly = false;
-        int changedIndex = -1;
+        juce::String changedName;
         std::optional<RigPreset> replaced;
     };
-    Lists keepLists() const { return {presets, groups, favorites, recents, removedNames, false, -1, {}}; }
+    Lists keepLists() const { return {presets, groups, favorites, recents, removedNames, false, {}, {}}; }
     Lists keepListsForOnePreset() const
     {
-        return {{}, groups, favorites, recents, removedNames, true, -1, {}};
+        return {{}, groups, favorites, recents, removedNames, true, {}, {}};
     }
     // Saves; on failure puts the lists back, keeping what the save took in from the file.
     bool saveOrRestore (const Lists& before);
@@ -143,8 +144,16 @@ private:
     juce::int64 diskModified = 0;
     juce::int64 diskSize = -1;
 
-    // Presets taken from the file by the save in progress, so a failed savePreset keeps them.
+    // Presets taken from the file by the save in progress, and the names it removed because the
+    // file no longer has them, so a failed save keeps what it took.
     juce::Array<RigPreset> mergedBySave;
+    juce::StringArray removedBySave;
+    // The preset savePreset is saving: the user's save of it wins over the file's copy.
+    juce::String presetBeingSaved;
+    // Each preset's content hash as the file held it when this store last read or wrote it: the
+    // merge takes what the other side changed since only where this store's copy still has it.
+    std::map<juce::String, juce::uint64> fileHashes;
+    std::map<juce::String, juce::uint64> hashesBeingWritten;
     // Names deleted or renamed away while a save snapshot was alive: that snapshot may write
     // them back into the file, and the next merge must not take them in again.
     juce::StringArray removedNames;

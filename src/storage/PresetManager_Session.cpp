@@ -139,6 +139,7 @@ std::unique_ptr<PresetManager> PresetManager::createSaveSnapshot()
     snapshot->diskSize = diskSize;
     snapshot->textCache = textCache;
     snapshot->snapshotToken = snapshotToken;
+    snapshot->fileHashes = fileHashes;
     return snapshot;
 }
 
@@ -154,5 +155,6 @@ void PresetManager::adoptSavedLibrary (PresetManager& snapshot)
     writable = snapshot.writable;
     diskModified = snapshot.diskModified;
     diskSize = snapshot.diskSize;
+    fileHashes = snapshot.fileHashes;
     writtenStamps.clear();
 }

@@ -1,7 +1,10 @@
 #include "storage/PresetTextCache.h"
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <string_view>
 
 class PresetTextCache::Prefill : public juce::Thread
 {
@@ -75,6 +78,24 @@ juce::String PresetTextCache::encode (const RigPreset& preset)
     return child->toString (elementFormat());
 }
 
+juce::uint64 PresetTextCache::contentHash (const juce::String& skeleton, const StateList& states)
+{
+    const std::hash<std::string_view> hashOf;
+    const auto* text = skeleton.toRawUTF8();
+    auto hash = (juce::uint64)hashOf ({text, std::strlen (text)});
+    for (auto* block : states)
+        hash = (hash * 1099511628211ull) ^
+               (juce::uint64)hashOf ({static_cast<const char*> (block->getData()), block->getSize()});
+    return hash;
+}
+
+juce::uint64 PresetTextCache::contentHashOf (const RigPreset& preset)
+{
+    StateList states;
+    const auto skeleton = skeletonOf (preset, states);
+    return contentHash (skeleton, states);
+}
+
 bool PresetTextCache::matches (const Entry& entry, const juce::String& skeleton, const StateList& states)
 {
     if (entry.text.isEmpty() || entry.skeleton != skeleton || entry.states.size() != (int)states.size())
@@ -86,7 +107,7 @@ bool PresetTextCache::matches (const Entry& entry, const juce::String& skeleton,
 }
 
 juce::uint64 PresetTextCache::store (const RigPreset& preset, const juce::String& skeleton,
-                                     const StateList& states, const juce::String& text)
+                                     const StateList& states, const juce::String& text, juce::uint64 hash)
 {
     // Unique across every cache, so that a stamp kept by one store never names another's entry.
     static std::atomic<juce::uint64> lastStamp{0};
@@ -96,6 +117,7 @@ juce::uint64 PresetTextCache::store (const RigPreset& preset, const juce::String
     for (auto* block : states)
         entry.states.add (*block);
     entry.text = text;
+    entry.contentHash = hash;
 
     const auto stamp = entry.stamp;
     const juce::ScopedLock guard (lock);
@@ -116,7 +138,7 @@ juce::String PresetTextCache::textIfStamped (const juce::String& name, juce::uin
     return found != entries.end() && found->second.stamp == stamp ? found->second.text : juce::String();
 }
 
-juce::String PresetTextCache::textFor (const RigPreset& preset, juce::uint64& stamp)
+juce::String PresetTextCache::textFor (const RigPreset& preset, juce::uint64& stamp, juce::uint64* hash)
 {
     stamp = 0;
     StateList states;
@@ -127,13 +149,18 @@ juce::String PresetTextCache::textFor (const RigPreset& preset, juce::uint64& st
         if (found != entries.end() && matches (found->second, skeleton, states))
         {
             stamp = found->second.stamp;
+            if (hash != nullptr)
+                *hash = found->second.contentHash;
             return found->second.text;
         }
     }
 
     const auto text = encode (preset);
+    const auto contentHashValue = contentHash (skeleton, states);
     if (text.isNotEmpty())
-        stamp = store (preset, skeleton, states, text);
+        stamp = store (preset, skeleton, states, text, contentHashValue);
+    if (hash != nullptr)
+        *hash = contentHashValue;
     return text;
 }
 

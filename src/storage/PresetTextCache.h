@@ -20,6 +20,7 @@ public:
         juce::Array<juce::MemoryBlock> states;
         juce::String text;
         juce::uint64 stamp = 0; // new for every stored entry, so a replaced entry never matches
+        juce::uint64 contentHash = 0;
     };
 
     using StateList = std::vector<const juce::MemoryBlock*>;
@@ -30,8 +31,9 @@ public:
     // The preset's single-line element, from the cache when still valid; empty when the preset
     // cannot be written and read back.
     juce::String textFor (const RigPreset& preset);
-    // The same, with the stamp of the entry that text came from (0 when none was stored).
-    juce::String textFor (const RigPreset& preset, juce::uint64& stamp);
+    // The same, with the stamp of the entry that text came from (0 when none was stored) and, when
+    // asked, the preset's content hash.
+    juce::String textFor (const RigPreset& preset, juce::uint64& stamp, juce::uint64* contentHash = nullptr);
     // The entry's text when the name's entry is still the one with this stamp, else empty. The
     // caller vouches that the preset has not changed since that entry was made from it.
     juce::String textIfStamped (const juce::String& name, juce::uint64 stamp);
@@ -42,6 +44,9 @@ public:
 
     static juce::String skeletonOf (const RigPreset& preset, StateList& states);
     static juce::String encode (const RigPreset& preset);
+    // Equal for presets that would be written as the same text: their skeleton and state bytes.
+    static juce::uint64 contentHash (const juce::String& skeleton, const StateList& states);
+    static juce::uint64 contentHashOf (const RigPreset& preset);
     static bool matches (const Entry& entry, const juce::String& skeleton, const StateList& states);
 
     // The single-line form without declaration that the library file holds.
@@ -51,7 +56,7 @@ private:
     class Prefill;
 
     juce::uint64 store (const RigPreset& preset, const juce::String& skeleton, const StateList& states,
-                        const juce::String& text);
+                        const juce::String& text, juce::uint64 contentHash);
 
     juce::CriticalSection lock;
     std::map<juce::String, Entry> entries;

@@ -326,9 +326,131 @@ TEST_F (PresetManagerTest, PresetsSavedByTheFxSideSurviveTheNextSave)
 
     ASSERT_EQ (store.savePreset (preset ("App Only")), 1);
     EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Shared,App Only,FX Only");
+    // The store had not changed "Shared" since it wrote it: the FX's change of it is kept.
     PresetManager reloaded (folder);
-    EXPECT_EQ (reloaded.getPreset (0)->slots[0].state, preset ("Shared", {}, 64, 1).slots[0].state);
+    EXPECT_EQ (reloaded.getPreset (0)->slots[0].state, fromFx.slots[0].state);
+    EXPECT_EQ (store.getPreset (0)->slots[0].state, fromFx.slots[0].state);
     EXPECT_EQ (reloaded.findGroupIndex ("FX Group"), 0);
+}
+
+namespace
+{
+// The library's notes, as the application's log gets them.
+class NoteCapture : public juce::Logger
+{
+public:
+    NoteCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~NoteCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { notes.add (message); }
+    juce::StringArray notes;
+
+private:
+    juce::Logger* previous;
+};
+} // namespace
+
+// The application and the FX each have a store on the one file. A save in one takes what the other
+// saved since it last read or wrote the file, unless it changed that preset too.
+TEST_F (PresetManagerTest, ASaveTakesWhatTheOtherStoreChangedSinceItLastReadTheFile)
+{
+    const auto stateOf = [] (const RigPreset* rig)
+    { return rig != nullptr ? rig->slots[0].state : juce::MemoryBlock(); };
+    const auto p1 = preset ("P", {}, 64, 1);
+    const auto p2 = preset ("P", "Theirs", 64, 2);
+    const auto p3 = preset ("P", {}, 64, 3);
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetManager& other)> theirs; // saved by the other store first
+        std::function<bool (PresetManager& mine)> mine;    // then this store, which read the file before
+        const char* namesInFile;
+        juce::MemoryBlock stateOfP; // empty: P is gone
+        bool noted;                 // the other store's change that was not taken is in the log
+    };
+    const Case cases[] = {
+        {"their change, my new preset", [&] (auto& other) { other.savePreset (p2); },
+         [] (auto& mine) { return mine.savePreset (preset ("Q")) >= 0; }, "P,O,Q", p2.slots[0].state, false},
+        {"their change, my rename of another", [&] (auto& other) { other.savePreset (p2); },
+         [] (auto& mine) { return mine.renamePreset (mine.findPreset ("O"), "O2") >= 0; }, "P,O2",
+         p2.slots[0].state, false},
+        {"their change, my delete of another", [&] (auto& other) { other.savePreset (p2); },
+         [] (auto& mine) { return mine.deletePreset (mine.findPreset ("O")); }, "P", p2.slots[0].state,
+         false},
+        {"both changed it", [&] (auto& other) { other.savePreset (p2); },
+         [&] (auto& mine) { return mine.savePreset (p3) >= 0; }, "P,O", p3.slots[0].state, true},
+        {"both saved it unchanged and changed", [&] (auto& other) { other.savePreset (p2); },
+         [&] (auto& mine) { return mine.savePreset (p1) >= 0; }, "P,O", p1.slots[0].state, true},
+        {"their delete, mine unchanged",
+         [] (auto& other) { other.deletePreset (other.findPreset ("P")); },
+         [] (auto& mine) { return mine.savePreset (preset ("Q")) >= 0; },
+         "O,Q",
+         {},
+         false},
+        {"their delete, my change", [] (auto& other) { other.deletePreset (other.findPreset ("P")); },
+         [&] (auto& mine) { return mine.savePreset (p3) >= 0; }, "P,O", p3.slots[0].state, true},
+        {"their rename",
+         [] (auto& other) { other.renamePreset (other.findPreset ("P"), "P2"); },
+         [] (auto& mine) { return mine.toggleFavorite (mine.findPreset ("O")); },
+         "O,P2",
+         {},
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        libraryFile().deleteFile();
+        {
+            PresetManager first (folder);
+            ASSERT_GE (first.savePreset (p1), 0);
+            ASSERT_GE (first.savePreset (preset ("O")), 0);
+        }
+        PresetManager mine (folder);
+        PresetManager other (folder);
+        c.theirs (other);
+        ASSERT_FALSE (other.lastWriteFailed());
+
+        NoteCapture log;
+        ASSERT_TRUE (c.mine (mine));
+        EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), c.namesInFile);
+        PresetManager onDisk (folder);
+        EXPECT_EQ (stateOf (onDisk.getPreset (onDisk.findPreset ("P"))), c.stateOfP);
+        EXPECT_EQ (stateOf (mine.getPreset (mine.findPreset ("P"))), c.stateOfP);
+        EXPECT_EQ (mine.findGroupIndex ("Theirs") >= 0, c.stateOfP == p2.slots[0].state);
+        EXPECT_EQ (log.notes.joinIntoString ("\n").contains ("\"P\""), c.noted)
+            << log.notes.joinIntoString ("\n");
+
+        // The next save of either store keeps what the first one wrote.
+        ASSERT_GE (other.savePreset (preset ("R")), 0);
+        PresetManager after (folder);
+        EXPECT_EQ (stateOf (after.getPreset (after.findPreset ("P"))), c.stateOfP);
+    }
+}
+
+// A save that fails after taking the other store's changes keeps them for the next save: the
+// file's stamp says it is known, so it is not merged again.
+TEST_F (PresetManagerTest, AFailedSaveKeepsTheOtherStoresChangesAndDeletes)
+{
+    PresetManager mine (folder);
+    ASSERT_GE (mine.savePreset (preset ("Changed", {}, 64, 1)), 0);
+    ASSERT_GE (mine.savePreset (preset ("Deleted")), 0);
+    const auto changed = preset ("Changed", {}, 64, 2);
+    {
+        PresetManager other (folder);
+        ASSERT_GE (other.savePreset (changed), 0);
+        ASSERT_TRUE (other.deletePreset (other.findPreset ("Deleted")));
+    }
+
+    EXPECT_EQ (mine.savePreset (unreadable ("Broken")), -1);
+    EXPECT_FALSE (mine.changedOnDisk());
+    EXPECT_LT (mine.findPreset ("Deleted"), 0);
+    EXPECT_LT (mine.findPreset ("Broken"), 0);
+    ASSERT_GE (mine.findPreset ("Changed"), 0);
+    EXPECT_EQ (mine.getPreset (mine.findPreset ("Changed"))->slots[0].state, changed.slots[0].state);
+
+    ASSERT_GE (mine.savePreset (preset ("Next")), 0);
+    EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "Changed,Next");
+    PresetManager onDisk (folder);
+    EXPECT_EQ (onDisk.getPreset (0)->slots[0].state, changed.slots[0].state);
 }
 
 // The save after a delete or a rename merges what the FX side added meanwhile, from a file that
@@ -476,8 +598,8 @@ TEST_F (PresetManagerTest, BackgroundSaveAdoptsOnlyWhenNothingChangedMeanwhile)
     EXPECT_EQ (presetNamesInFile (libraryFile()).joinIntoString (","), "A,B,C");
 }
 
-// The snapshot still holds a preset the user deletes (or renames) during the background save and
-// writes it back; the live store's next merge must not take it in again.
+// The snapshot still holds a preset the user deletes (or renames) during the background save; the
+// live store's next merge must not take it in again.
 TEST_F (PresetManagerTest, PresetsRemovedDuringABackgroundSaveStayRemoved)
 {
     PresetManager store (folder);
@@ -488,8 +610,11 @@ TEST_F (PresetManagerTest, PresetsRemovedDuringABackgroundSaveStayRemoved)
     auto snapshot = store.createSaveSnapshot();
     ASSERT_TRUE (store.deletePreset (1));
     ASSERT_EQ (store.renamePreset (1, "New Name"), 1);
+    // The snapshot's merge takes the delete and the rename from the file, as it would another
+    // program's: its unchanged copies are not written back.
     ASSERT_GE (snapshot->savePreset (preset ("Current")), 0);
-    EXPECT_TRUE (presetNamesInFile (libraryFile()).contains ("Delete Me"));
+    EXPECT_FALSE (presetNamesInFile (libraryFile()).contains ("Delete Me"));
+    EXPECT_FALSE (presetNamesInFile (libraryFile()).contains ("Old Name"));
 
     ASSERT_GE (store.savePreset (preset ("Current")), 0);
     snapshot.reset();
