@@ -1,5 +1,6 @@
 #include "look/ThemedDialogs.h"
 
+#include "core/SaveFileName.h"
 #include "look/DialogTextPanel.h"
 
 #include <cmath>
@@ -108,6 +109,23 @@ void showConfirm (juce::MessageBoxIconType, const juce::String& title, const juc
                        juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     showLaidOut (window, title, message, callback);
+}
+
+void askBeforeReplacing (const juce::File& chosen, const juce::String& extension,
+                         juce::Component* associatedComponent, std::function<void (juce::File)> then)
+{
+    const auto target = SaveFileName::withExtension (chosen, extension);
+    if (target == chosen || !target.exists())
+    {
+        then (target);
+        return;
+    }
+    showConfirm (juce::MessageBoxIconType::WarningIcon, "Replace file",
+                 "\"" + target.getFileName() + "\" already exists in " +
+                     target.getParentDirectory().getFullPathName() + ". Replace it?",
+                 associatedComponent,
+                 juce::ModalCallbackFunction::create ([target, then = std::move (then)] (int result)
+                                                      { then (result == 1 ? target : juce::File()); }));
 }
 
 void compact (juce::AlertWindow& window, const juce::String&, const juce::String&)

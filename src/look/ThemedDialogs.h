@@ -16,6 +16,13 @@ void showMessage (juce::MessageBoxIconType icon, const juce::String& title, cons
 void showConfirm (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                   juce::Component* associatedComponent, juce::ModalComponentManager::Callback* callback);
 
+// For a save that adds its format's extension to the chosen name: the file it will really write
+// (SaveFileName), and when that is not the name the file dialog already asked about and a file is
+// there, "Replace file" and "Cancel" first. `then` gets the final file, or no file when the user
+// cancelled (the existing file is left as it is).
+void askBeforeReplacing (const juce::File& chosen, const juce::String& extension,
+                         juce::Component* associatedComponent, std::function<void (juce::File)> then);
+
 // Lays out a message-style window from its own title and message.
 void compact (juce::AlertWindow& window, const juce::String& title, const juce::String& message);
 // Lays out a form-style window: text fields and combo boxes in a column below the text. The

@@ -34,7 +34,8 @@ public:
         bool valid = false;
         juce::File previousTake, dubTake;
         juce::String previousLabel;
-        // The take had a file before the dub (previousTake, emptied when that file is trashed).
+        // The take had a file before the dub (previousTake, emptied when that file is trashed or a
+        // save writes over it).
         bool previousWasFiled = false;
     };
 

@@ -447,13 +447,25 @@ void RecorderComponent::promptSaveChooser (AudioRecorder::SaveContent content)
                               juce::FileBrowserComponent::warnAboutOverwriting,
                           [weak, content] (const juce::FileChooser& closed)
                           {
-                              const auto target = closed.getResult();
-                              if (weak == nullptr || target == juce::File())
+                              const auto chosen = closed.getResult();
+                              if (weak == nullptr || chosen == juce::File())
                                   return;
-                              if (!weak->saveTakeTo (target, content))
-                                  weak->reportFailure ("Could not save take",
-                                                       "The take could not be written to " +
-                                                           target.getFileName() + ". Nothing was changed.");
+                              // ".wav" is added to a name typed without it: the question about
+                              // replacing a file is asked about that name.
+                              ThemedDialogs::askBeforeReplacing (
+                                  chosen, "wav", weak.get(),
+                                  [weak, content] (juce::File target)
+                                  {
+                                      if (weak == nullptr || target == juce::File())
+                                          return;
+                                      if (!weak->saveTakeTo (target, content))
+                                          weak->reportFailure ("Could not save take",
+                                                               "The take could not be written to " +
+                                                                   target.getFileName() +
+                                                                   ". Nothing was changed.");
+                                  });
+                              if (weak != nullptr)
+                                  weak->keepDialogAbovePinnedWindow();
                           });
     keepDialogAbovePinnedWindow();
 }
@@ -462,6 +474,9 @@ bool RecorderComponent::saveTakeTo (const juce::File& target, AudioRecorder::Sav
 {
     if (!recorder.writeTakeToFile (target, content))
         return false;
+    // The pre-dub take's own file now holds this save: for an undo it is gone.
+    if (dubUndo.valid && dubUndo.previousWasFiled && target == dubUndo.previousTake)
+        dubUndo.previousTake = juce::File();
     if (content == AudioRecorder::mix && target.isAChildOf (recordingsFolder()))
     {
         const auto old = currentTakeFile;

@@ -1,6 +1,7 @@
 #include "tools/AudioRecorder.h"
 
 #include "core/AtomicFile.h"
+#include "core/SaveFileName.h"
 #include "core/ThreadContracts.h"
 
 #include "audio_bus/Transport.h"
@@ -846,7 +847,7 @@ bool AudioRecorder::writeTakeToFile (const juce::File& requested, SaveContent co
         rate = sampleRate.load();
     }
 
-    const auto target = requested.hasFileExtension ("wav") ? requested : requested.withFileExtension ("wav");
+    const auto target = SaveFileName::withExtension (requested, "wav");
     if (!target.getParentDirectory().createDirectory())
         return false;
     const auto replaced = AtomicFile::replaceLargeFile (

@@ -5,6 +5,7 @@
 #include "platform/Trash.h"
 #include "tool_panels/RecorderComponent.h"
 #include "tools/AudioRecorder.h"
+#include "support/FileDialogs.h"
 #include "support/PointerInput.h"
 #include "tools/Metronome.h"
 
@@ -21,6 +22,7 @@ struct RecorderPanelProbe
     void rename (const juce::File& file) { panel.renameTakeFile (file); }
     void remove (const juce::Array<juce::File>& files) { panel.deleteTakeFiles (files); }
     void load (const juce::File& file) { panel.loadAudioFile (file); }
+    void save() { panel.saveTake(); }
     double seconds (const juce::File& file) { return panel.takeSeconds (file); }
     juce::String trashTooltip() { return panel.trashButton.getTooltip(); }
     juce::Point<int> rowOnScreen (int row)
@@ -255,6 +257,115 @@ TEST_F (RecorderPanelTest, UndoingADubWhoseTakeFileIsGoneKeepsTheMixAndTheTakeUn
         answerDialog (1);
         EXPECT_FALSE (recorder().hasTake());
     }
+}
+
+// Save through the real file dialog with a name typed without ".wav" over an existing take: the
+// question names the file really written; Cancel leaves it byte-equal, Replace writes the take
+// there. Another extension typed stays part of the name.
+TEST_F (RecorderPanelTest, ASaveTypedWithoutWavAsksBeforeReplacingTheFileItWrites)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    const auto first = recordings().getChildFile ("Take 1.wav");
+    const auto second = recordings().getChildFile ("Take 2.wav");
+    writeWav (first, 0.3, 220.0f);
+    writeWav (second, 0.5, 330.0f);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (first.loadFileAsData (before));
+    probe().load (second);
+    ASSERT_EQ (panel->getCurrentTakeFile(), second);
+
+    probe().save();
+    ASSERT_TRUE (tonvik::test::answerFileDialog (recordings().getChildFile ("Take 1")));
+    EXPECT_EQ (dialogText(), "Replace file | \"Take 1.wav\" already exists in " +
+                                 recordings().getFullPathName() + ". Replace it?");
+    answerDialog (0);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (first.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (panel->getCurrentTakeFile(), second);
+    EXPECT_TRUE (second.existsAsFile());
+
+    probe().save();
+    ASSERT_TRUE (tonvik::test::answerFileDialog (recordings().getChildFile ("Take 1")));
+    EXPECT_TRUE (dialogText().startsWith ("Replace file | "));
+    answerDialog (1);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return panel->getCurrentTakeFile() == first; }, 5000));
+    std::unique_ptr<juce::AudioFormatReader> written (
+        juce::WavAudioFormat().createReaderFor (first.createInputStream().release(), true));
+    ASSERT_NE (written, nullptr);
+    EXPECT_NEAR ((double)written->lengthInSamples / written->sampleRate, 0.5, 0.01);
+
+    probe().save();
+    ASSERT_TRUE (tonvik::test::answerFileDialog (recordings().getChildFile ("Take 1.mp3")));
+    const auto typed = recordings().getChildFile ("Take 1.mp3.wav");
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return panel->getCurrentTakeFile() == typed; }, 5000));
+    EXPECT_TRUE (typed.existsAsFile());
+    EXPECT_FALSE (recordings().getChildFile ("Take 1.mp3").exists());
+}
+
+// Save Mix chosen onto the take's own file (the file dialog's "Overwrite"): that file now holds the
+// mix, so the undo of the dub keeps it and leaves the pre-dub take unsaved; "+ New take" and a
+// click on another take each ask before it goes.
+TEST_F (RecorderPanelTest, UndoingADubSavedOverItsOwnTakeKeepsTheMixAndTheTakeUnsaved)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    const auto take = recordings().getChildFile ("Take 1.wav");
+    const auto other = recordings().getChildFile ("Other.wav");
+    writeWav (take, 0.3);
+    writeWav (other, 0.3, 330.0f);
+    probe().load (take);
+    ASSERT_EQ (panel->getCurrentTakeFile(), take);
+
+    // DUB, a tenth of a second of input as the device would bring it, STOP.
+    panel->handleRecord();
+    ASSERT_EQ (recorder().getState(), State::waitingForInput);
+    juce::AudioBuffer<float> input (2, 4800);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            input.setSample (channel, i, 0.3f * std::sin (0.07f * (float)i));
+    recorder().prepareCaptureBlock (engine.getTransport(), input.getNumSamples());
+    recorder().pushSamples (input.getArrayOfReadPointers(), 2, input.getNumSamples());
+    ASSERT_EQ (recorder().getState(), State::overdubbing);
+    panel->handleRecord();
+    ASSERT_TRUE (recorder().canUndoLastDub());
+
+    // Save, Save Mix, "Take 1.wav" chosen in the file dialog, Overwrite.
+    juce::MemoryBlock before;
+    ASSERT_TRUE (take.loadFileAsData (before));
+    probe().save();
+    EXPECT_TRUE (dialogText().startsWith ("Save dubbed take | "));
+    answerDialog (1);
+    ASSERT_TRUE (tonvik::test::answerFileDialog (take));
+    EXPECT_EQ (waitForDialog()->getName(), "File already exists");
+    answerDialog (1);
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return panel->getCurrentTakeFile() == take; }, 5000));
+    juce::MemoryBlock mixed;
+    ASSERT_TRUE (take.loadFileAsData (mixed));
+    ASSERT_NE (mixed, before);
+    EXPECT_EQ (panel->getCurrentTakeFile(), take);
+
+    EXPECT_TRUE (panel->undoFromShortcut());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (take.loadFileAsData (after));
+    EXPECT_EQ (after, mixed);
+    EXPECT_TRUE (recorder().hasTake());
+    EXPECT_TRUE (recorder().hasUnsavedTake());
+    EXPECT_EQ (panel->getCurrentTakeFile(), juce::File());
+    EXPECT_EQ (recorder().getTakeLabel(), "Take 1");
+
+    // "+ New take" asks (Cancel keeps the take), and so does a click on another take.
+    ASSERT_TRUE (clickAt (probe().rowOnScreen (0)));
+    EXPECT_EQ (dialogText(), "Discard Take | This take isn't saved. Discard it?");
+    answerDialog (0);
+    EXPECT_TRUE (recorder().hasUnsavedTake());
+    const auto row = panel->getTakeFiles().indexOf (other) + 1;
+    ASSERT_GE (row, 1);
+    ASSERT_TRUE (clickAt (probe().rowOnScreen (row)));
+    EXPECT_EQ (dialogText(), "Replace Take | The current take isn't saved. Replace it with Other.wav?");
+    answerDialog (0);
+    EXPECT_TRUE (recorder().hasUnsavedTake());
 }
 
 // A song change closes a saved take (its file stays listed); the list follows the new song's

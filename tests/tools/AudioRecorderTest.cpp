@@ -1,6 +1,7 @@
 #include "ToolFixtures.h"
 #include "audio_bus/Transport.h"
 #include "support/TestSupport.h"
+#include "core/SaveFileName.h"
 #include "tools/AudioRecorder.h"
 
 #include "support/LyingAudioFiles.h"
@@ -222,7 +223,8 @@ TEST (AudioRecorderTest, DubRunsOnePassAndSavesAsMixesAndLayer)
     {
         SCOPED_TRACE (save.name);
         ASSERT_TRUE (rig.recorder.writeTakeToFile (folder.getChildFile (save.name), save.content));
-        const auto written = folder.getChildFile (save.name).withFileExtension ("wav");
+        // Another extension typed stays part of the name: "mix.aiff" is written as "mix.aiff.wav".
+        const auto written = SaveFileName::withExtension (folder.getChildFile (save.name), "wav");
         double rate = 0.0;
         unsigned int bits = 0;
         const auto samples = readWav (written, &rate, &bits);
