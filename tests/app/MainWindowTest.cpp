@@ -317,13 +317,22 @@ bool withdrawnAndResized (MainComponent& main, JamWindow& window, SideWindowDock
         5000);
 }
 
-// Brought back as a click on its taskbar entry does. The window that has the focus afterwards is
-// the window manager's choice: a side window shown again may take it.
-bool restore (MainWindow& window)
+// Brought back as a click on its taskbar entry does, and back at its place: the window manager
+// slides a restored window in from its taskbar corner, and a move asked for while it slides is
+// taken from a passing place. The window that has the focus afterwards is the window manager's
+// choice: a side window shown again may take it.
+bool restore (MainWindow& window, juce::Point<int> place)
 {
     const auto id = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
     return tonvik::test::xdotool ({"windowactivate", id}) &&
-           tonvik::test::pumpUntil ([&] { return window.isShowing(); }, 5000);
+           tonvik::test::pumpUntil (
+               [&]
+               {
+                   return window.isShowing() && window.getScreenPosition() == place &&
+                          WindowManagerFrame::serverPositionOf (window) ==
+                              std::optional<juce::Point<int>> (place);
+               },
+               5000);
 }
 
 // Shown again, framed by the window manager and where the X server has it: at its place.
@@ -388,7 +397,7 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     EXPECT_FALSE (jamWindow->isVisible());
     ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, jamPlace));
 
-    ASSERT_TRUE (restore (window));
+    ASSERT_TRUE (restore (window, mainBounds.getPosition()));
     EXPECT_TRUE (backAt (*jamWindow, jamPlace))
         << tonvik::test::describeWindow (*jamWindow) << ", was at " << jamPlace.toString();
     EXPECT_FALSE (bar->isVisible());
@@ -410,9 +419,10 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
                    onServer (*jamWindow) == std::optional<juce::Point<int>> (freePlace);
         },
         5000));
+    const auto movedPlace = window.getScreenPosition();
     ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
     ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, freePlace));
-    ASSERT_TRUE (restore (window));
+    ASSERT_TRUE (restore (window, movedPlace));
     EXPECT_TRUE (backAt (*jamWindow, freePlace))
         << tonvik::test::describeWindow (*jamWindow) << ", left at " << freePlace.toString();
 
@@ -423,12 +433,13 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     ASSERT_NE (practiceWindow, nullptr);
     ASSERT_TRUE (dockedAndSettled (*main, *practiceWindow, SideWindowDocking::Which::practice));
     const auto practicePlace = practiceWindow->getScreenPosition();
+    const auto practiceMainPlace = window.getScreenPosition();
 
     ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
     ASSERT_TRUE (
         withdrawnAndResized (*main, *practiceWindow, SideWindowDocking::Which::practice, practicePlace));
 
-    ASSERT_TRUE (restore (window));
+    ASSERT_TRUE (restore (window, practiceMainPlace));
     EXPECT_TRUE (backAt (*practiceWindow, practicePlace))
         << tonvik::test::describeWindow (*practiceWindow) << ", was at " << practicePlace.toString();
 }
