@@ -225,6 +225,12 @@ public:
     bool loadSectionsFromFiles (const juce::File& fileA, const juce::File& fileB, bool loadA, bool loadB,
                                 double bpm, int beatsPerBar, int denominator, int* unreadablePart = nullptr);
     bool loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
+    // Decodes a file as a part of a jam the looper does not hold (the engine's rate, at most its
+    // capacity, that jam's tempo, meter and mode) into an engine of its own, and writes the part's
+    // loop into destination; the looper is not touched. bars: the part's bars at that tempo. False
+    // while capturing, or when the file could not be decoded or written.
+    bool writeFileAsPart (Section section, const juce::File& source, const juce::File& destination,
+                          bool freeModeValue, double bpm, int beatsPerBar, int denominator, int& bars) const;
     bool decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
     bool copySectionContent (Section section, juce::HeapBlock<float>& left, juce::HeapBlock<float>& right,
                              int& samples, int& bars);

@@ -495,6 +495,27 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
     return true;
 }
 
+bool RiffRecorder::writeFileAsPart (Section section, const juce::File& source, const juce::File& destination,
+                                    bool freeModeValue, double bpmValue, int beatsPerBarValue,
+                                    int denominator, int& bars) const
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (snapshot().busy() || snapshot().overdubPending)
+        return false;
+    auto temp = std::make_unique<RiffRecorder>();
+    prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
+    if (temp->unprepared.load())
+        return false;
+    temp->state.freeMode = freeModeValue;
+    temp->freeMode.store (freeModeValue);
+    temp->publish();
+    if (!temp->decodeSectionFromFile (section, source, false) ||
+        !temp->writeSectionAudio (section, destination, false))
+        return false;
+    bars = temp->getBars (section);
+    return true;
+}
+
 //==============================================================================
 void RiffRecorder::fillWavePeaksFromBuffers (const float* left, const float* right, int length, float* peaks,
                                              int count)

@@ -1,5 +1,8 @@
 #include "jam_window/JamPartAudio.h"
 
+#include "core/AtomicFile.h"
+#include "platform/Trash.h"
+
 #include <cmath>
 
 namespace JamPartAudio
@@ -24,22 +27,61 @@ int partAt (juce::Rectangle<int> areaA, juce::Rectangle<int> areaB, juce::Point<
     return areaB.contains (point) ? 1 : -1;
 }
 
+namespace
+{
+// Puts a written part file in place. The part file it replaces goes to the Trash, where the Trash
+// takes it (not across drives), so an earlier take can still be found; elsewhere it is replaced.
+bool installPartFile (const juce::File& staged, const juce::File& target)
+{
+    if (target.existsAsFile())
+        Trash::moveToTrash (target);
+    return AtomicFile::moveDurably (staged, target);
+}
+} // namespace
+
 bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const juce::File& file,
-                 Section part)
+                 Section part, bool loadedJam)
 {
     const auto* jam = library.getJam (jamIndex);
-    if (jam == nullptr || !isAudioFile (file) || !looper.loadSectionFromFile (part, file, true))
+    if (jam == nullptr || !isAudioFile (file))
         return false;
     const auto target = library.getJamSectionFile (jam->name, part);
-    if (target == juce::File() || target.getParentDirectory().createDirectory().failed() ||
-        !looper.writeSectionToFile (part, target, false))
-        return true;
-    auto copy = *jam;
+    const auto staged = target != juce::File() ? AtomicFile::temporarySiblingFor (target) : juce::File();
     const auto b = part == RiffRecorder::sectionB;
+    auto copy = *jam;
+    if (loadedJam)
+    {
+        if (!looper.loadSectionFromFile (part, file, true))
+            return false;
+        if (target == juce::File() || target.getParentDirectory().createDirectory().failed() ||
+            !looper.writeSectionAudio (part, staged, false) || !installPartFile (staged, target))
+        {
+            staged.deleteFile();
+            return true;
+        }
+        looper.markSectionSaved (part, target, false);
+        (b ? copy.barsB : copy.barsA) = looper.getBars (part);
+        (b ? copy.styleB : copy.styleA) = looper.getStyle (part);
+    }
+    else
+    {
+        // The looper holds another jam: the file goes into this jam's folder alone, its bars
+        // counted at this jam's tempo, or the next save of the loaded jam would write it there.
+        int bars = 1;
+        const auto full = jam->fullSetup;
+        if (target == juce::File() || target.getParentDirectory().createDirectory().failed() ||
+            !looper.writeFileAsPart (part, file, staged, full ? jam->looperMode : looper.freeMode.load(),
+                                     full ? jam->bpm : 0.0, full ? jam->numerator : 0,
+                                     full ? jam->denominator : 4, bars) ||
+            !installPartFile (staged, target))
+        {
+            staged.deleteFile();
+            return false;
+        }
+        (b ? copy.barsB : copy.barsA) = bars;
+    }
     (b ? copy.hasB : copy.hasA) = true;
     (b ? copy.audioNameB : copy.audioNameA) = file.getFileNameWithoutExtension();
-    (b ? copy.barsB : copy.barsA) = looper.getBars (part);
-    (b ? copy.styleB : copy.styleA) = looper.getStyle (part);
     library.updateJam (jamIndex, copy);
     return true;
 }
@@ -50,7 +92,8 @@ void clearPart (RiffManager& library, int jamIndex, Section part)
     if (jam == nullptr)
         return;
     const auto file = library.getJamSectionFile (jam->name, part);
-    if (file.existsAsFile())
+    // The Trash keeps the cleared take where it takes it; elsewhere the file is deleted as before.
+    if (file.existsAsFile() && !Trash::moveToTrash (file))
         file.deleteFile();
     auto copy = *jam;
     const auto b = part == RiffRecorder::sectionB;

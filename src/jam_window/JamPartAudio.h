@@ -20,12 +20,15 @@ juce::File firstAudioFile (const juce::StringArray& paths);
 // The part whose drop area holds the point (A wins where they overlap), -1 for neither.
 int partAt (juce::Rectangle<int> areaA, juce::Rectangle<int> areaB, juce::Point<int> point);
 
-// Decodes the file into the part and writes it as the jam's part file; the entry then names it.
-// When the file cannot be written the looper keeps it, unsaved, and the entry is unchanged.
-// False when the looper refused or could not decode the file (nothing changed then).
+// Writes the file as the jam's part file (a replaced one goes to the Trash); the entry then names
+// it. For the loaded jam the looper's part takes the file too: when the file cannot be written
+// the looper keeps it, unsaved, and the entry is unchanged. Any other jam gets it decoded apart,
+// the looper untouched. False when the looper refused or could not decode the file, or another
+// jam's file could not be written (nothing changed then).
 bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const juce::File& file,
-                 Section part);
-// Deletes the jam's part file and forgets its audio; the looper's take stays.
+                 Section part, bool loadedJam);
+// Moves the jam's part file to the Trash (deletes it where the Trash cannot take it) and forgets
+// its audio; the looper's take stays.
 void clearPart (RiffManager& library, int jamIndex, Section part);
 // One loop (A only, played alone, B disarmed) or two; true when the entry changed.
 bool setTwoLoops (RiffManager& library, int jamIndex, bool twoLoops);

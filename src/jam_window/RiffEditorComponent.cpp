@@ -64,7 +64,7 @@ void RiffEditorComponent::markLoaded (int index)
     }
 }
 
-bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
+bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int emptiedParts)
 {
     if (isCapturing())
         return false;
@@ -118,7 +118,8 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged)
                                  (record.hasA != fileA.existsAsFile() || record.hasB != fileB.existsAsFile());
     audioChanged = audioChanged || folderDisagrees || (record.hasA && (unsaved & 1) != 0) ||
                    (record.hasB && (unsaved & 2) != 0);
-    const auto ok = audioChanged ? saveSectionsAsUnit (fileA, fileB, true, updateEntry) : updateEntry ({});
+    const auto ok =
+        audioChanged ? saveSectionsAsUnit (fileA, fileB, true, emptiedParts, updateEntry) : updateEntry ({});
     if (!ok)
     {
         setStatus (UserMediaPaths::chosenRootMissing()
@@ -142,14 +143,16 @@ juce::String RiffEditorComponent::mediaFolderMissingMessage()
 }
 
 bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB,
-                                              bool wholeLoop,
+                                              bool wholeLoop, int emptiedParts,
                                               const std::function<bool (const juce::String&)>& updateEntry)
 {
     const bool hasA = looper.hasSection (RiffRecorder::sectionA),
                hasB = looper.hasSection (RiffRecorder::sectionB);
-    // The file of a part without audio goes with the same save, or reading the library would give
-    // the part its old take back.
-    const bool dropA = !hasA && fileA.existsAsFile(), dropB = !hasB && fileB.existsAsFile();
+    // The file of a part the user emptied goes with the same save (to the Trash), or reading the
+    // library would give the part its old take back. A file at an empty part's place that the user
+    // never emptied (put back after a load found it missing, a drive back) is not the app's to drop.
+    const bool dropA = !hasA && (emptiedParts & 1) != 0 && fileA.existsAsFile(),
+               dropB = !hasB && (emptiedParts & 2) != 0 && fileB.existsAsFile();
     if (!hasA && !hasB && !dropA && !dropB)
         return updateEntry ({});
     if ((hasA && fileA == juce::File()) || (hasB && fileB == juce::File()))

@@ -51,7 +51,9 @@ public:
     // The window empties the record when it starts a new jam or deletes the loaded one.
     void forgetLoadedJam();
 
-    bool autoSaveJam (const Jam& jam, bool audioChanged);
+    // emptiedParts (bit 1 A, bit 2 B): the parts the user emptied since the last load or save,
+    // whose files go with this save; the file of any other empty part stays where it is.
+    bool autoSaveJam (const Jam& jam, bool audioChanged, int emptiedParts = 0);
     void loadLibraryEntry (bool jams, int index);
     void editLibraryEntry (bool jams, int index);
     void promptAddJam (bool keepCurrentTake, const juce::String& group);
@@ -125,7 +127,7 @@ private:
     bool selectionValid() const { return library.getJam (selectedJam) != nullptr; }
     bool showsSectionB() const;
     bool saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB, bool wholeLoop,
-                             const std::function<bool (const juce::String&)>& updateEntry);
+                             int emptiedParts, const std::function<bool (const juce::String&)>& updateEntry);
     void loadSelectedIntoRecorder();
     void reportLoad (const juce::String& text);
     void addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake);

@@ -81,7 +81,8 @@ void RiffEditorComponent::assignFileToSection (const juce::File& file, R::Sectio
 {
     if (!selectionValid() || !JamPartAudio::isAudioFile (file))
         return;
-    if (!JamPartAudio::assignFile (library, looper, selectedJam, file, section))
+    if (!JamPartAudio::assignFile (library, looper, selectedJam, file, section,
+                                   selectedJam == findLoadedJam()))
         return;
     refreshLibraryBox();
     loadSelectedIntoEditors();

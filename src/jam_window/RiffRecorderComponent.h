@@ -396,6 +396,9 @@ private:
     juce::String baselineKey, lastSeenKey;
     int baselineGeneration = 0, lastSeenGeneration = 0;
     juce::uint32 autoSaveDue = 0;
+    // Parts the user emptied here since the last load or save (bit 1 A, bit 2 B): only their files
+    // go with the next save; a file found beside a part that was never emptied here stays.
+    int emptiedParts = 0;
     juce::String autoSaveFailure; // shown on the status line until a save succeeds
     bool inJam = false, openedOnce = false;
     juce::String presetAtLeaving;

@@ -288,7 +288,8 @@ void RiffRecorderComponent::confirmClearEverything()
 
 void RiffRecorderComponent::clearLoops()
 {
-    looper.clearAllSections();
+    if (looper.clearAllSections())
+        emptiedParts = 3;
     undoSteps.clear();
     pendingCaptureStep = PartUndoStep{};
     updateFromState();

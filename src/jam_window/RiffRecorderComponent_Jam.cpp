@@ -119,6 +119,7 @@ bool RiffRecorderComponent::undoLastJamEdit()
                 {
                     looper.clearSection (part->section);
                     looper.setBars (part->section, part->bars);
+                    emptiedParts |= part->section == R::sectionB ? 2 : 1;
                 }
                 names.add (partName (part->section));
             }
@@ -173,6 +174,7 @@ void RiffRecorderComponent::clearPart (Section section)
             return;
         safeThis->pushPartUndo ({section});
         safeThis->looper.clearSection (section);
+        safeThis->emptiedParts |= section == R::sectionB ? 2 : 1;
         safeThis->updateFromState();
         safeThis->refreshWavePeaks();
         safeThis->repaint();
@@ -507,6 +509,7 @@ void RiffRecorderComponent::resetJamAutoSaveBaseline()
     baselineGeneration = lastSeenGeneration = looper.contentGeneration.load();
     autoSaveDue = 0;
     autoSaveFailure = {};
+    emptiedParts = 0;
 }
 
 bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
@@ -523,7 +526,12 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     const auto jam = currentJam();
     const auto key = jamSetupKey (jam);
     const auto generation = looper.contentGeneration.load();
-    if (key == baselineKey && generation == baselineGeneration)
+    // A part the looper holds but its jam's folder does not (CLEAR in the Jam Manager) arms no save
+    // by itself, but a forced one writes it before the take can go.
+    const auto unsaved = looper.unsavedMask.load();
+    const auto unsavedPart = (looper.hasSection (R::sectionA) && (unsaved & 1) != 0) ||
+                             (looper.hasSection (R::sectionB) && (unsaved & 2) != 0);
+    if (key == baselineKey && generation == baselineGeneration && !(force && unsavedPart))
     {
         autoSaveDue = 0;
         lastSeenKey = baselineKey;
@@ -538,7 +546,7 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     }
     if (!force && (autoSaveDue == 0 || elapsed (now, autoSaveDue) < 0))
         return true;
-    if (jamManager->autoSaveJam (jam, generation != baselineGeneration))
+    if (jamManager->autoSaveJam (jam, generation != baselineGeneration, emptiedParts))
     {
         resetJamAutoSaveBaseline();
         noteLoadedJamEntry();

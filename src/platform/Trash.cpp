@@ -16,11 +16,11 @@ juce::String encodePath (const juce::String& path)
     for (auto* p = reinterpret_cast<const unsigned char*> (utf8); *p != 0; ++p)
     {
         const auto c = *p;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/'
-            || c == '-' || c == '_' || c == '.' || c == '~')
-            out << (char) c;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~')
+            out << (char)c;
         else
-            out << "%" << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 2);
+            out << "%" << juce::String::toHexString ((int)c).toUpperCase().paddedLeft ('0', 2);
     }
     return out;
 }
@@ -33,10 +33,10 @@ bool createInfoFile (const juce::File& info, const juce::String& content)
         return false;
 
     const auto* data = content.toRawUTF8();
-    const auto size = (ssize_t) content.getNumBytesAsUTF8();
-    const bool written = ::write (fd, data, (size_t) size) == size;
+    const auto size = (ssize_t)content.getNumBytesAsUTF8();
+    const bool written = ::write (fd, data, (size_t)size) == size;
     ::close (fd);
-    if (! written)
+    if (!written)
         info.deleteFile();
     return written;
 }
@@ -58,19 +58,25 @@ juce::File homeTrash()
 
 bool moveToTrash (const juce::File& item)
 {
-    if (! item.exists() && ! item.isSymbolicLink())
+    return moveToTrash (item, item);
+}
+
+bool moveToTrash (const juce::File& item, const juce::File& originalPlace)
+{
+    if (!item.exists() && !item.isSymbolicLink())
         return false;
 
     const auto trash = homeTrash();
     const auto files = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
-    if (! files.createDirectory() || ! infoFolder.createDirectory())
+    if (!files.createDirectory() || !infoFolder.createDirectory())
         return false;
 
-    const auto content = "[Trash Info]\nPath=" + encodePath (item.getFullPathName()) + "\nDeletionDate="
-                         + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+    const auto content = "[Trash Info]\nPath=" + encodePath (originalPlace.getFullPathName()) +
+                         "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") +
+                         "\n";
 
-    const auto baseName = item.getFileName();
+    const auto baseName = originalPlace.getFileName();
     for (int attempt = 0; attempt < 1000; ++attempt)
     {
         const auto name = attempt == 0 ? baseName : baseName + "." + juce::String (attempt + 1);
@@ -78,7 +84,7 @@ bool moveToTrash (const juce::File& item)
         const auto info = infoFolder.getChildFile (name + ".trashinfo");
         if (target.exists() || target.isSymbolicLink())
             continue;
-        if (! createInfoFile (info, content))
+        if (!createInfoFile (info, content))
         {
             if (errno == EEXIST)
                 continue;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
+#include "platform/Trash.h"
 
 namespace
 {
@@ -137,9 +138,12 @@ void MediaSaveTransaction::finish()
     if (!committed || finished)
         return;
     finished = true;
-    // Backups go before the journal: a crash between them still finds the journal to finish.
+    // Backups go before the journal: a crash between them still finds the journal to finish. A file
+    // the save took away goes to the Trash under its own name where the Trash takes it (not across
+    // drives), so a take the user emptied by mistake can still be found.
     for (const auto& entry : entries)
-        if (entry.previousMoved)
+        if (entry.previousMoved &&
+            (entry.temporary != nullptr || !Trash::moveToTrash (backupFor (entry.target), entry.target)))
             backupFor (entry.target).deleteFile();
     reachedStep ("backups removed");
     journalIn (folder).deleteFile();

@@ -32,8 +32,9 @@ public:
 
     // A new temporary file beside the target; the caller writes the new content into it.
     juce::File stageFileFor (const juce::File& target);
-    // The target goes with the save: moved aside at the commit like a replaced file, deleted by
-    // finish, put back by rollback or by the recovery of an unrecorded save.
+    // The target goes with the save: moved aside at the commit like a replaced file, moved to the
+    // Trash by finish (deleted where the Trash cannot take it), put back by rollback or by the
+    // recovery of an unrecorded save.
     void stageRemovalOf (const juce::File& target);
 
     // Journals and installs every staged file; true when all are in place.

@@ -1,5 +1,6 @@
 // The jam saves itself into the library 500 ms after its last change, retries a failed save
 // after 5 s, shows what it wrote under LOOPS, and comes back after a restart.
+#include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/RiffManager.h"
 #include "storage/UserMediaPaths.h"
@@ -10,6 +11,14 @@ using R = RiffRecorder;
 
 namespace
 {
+// The bytes of a file, empty when it cannot be read.
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
 juce::File jamFolder (const RiffManager& library)
 {
     return library.getJamFolder ("Jam 1");
@@ -412,9 +421,13 @@ TEST_F (JamWindowTest, APartEmptiedInTheWindowStaysEmptyAfterARestartAndAFailedS
         ASSERT_TRUE (index.deleteRecursively());
         ASSERT_TRUE (aside.moveFileTo (index));
 
-        // The next save takes the file away with the entry; a restart reads the part as empty.
+        // The next save takes the file away with the entry, into the Trash with its audio; a
+        // restart reads the part as empty.
         ASSERT_TRUE (w.pollJamAutoSave (8000, true));
         EXPECT_FALSE (emptied.exists());
+        const auto trashed = jam_parts::trashedCopyOf (emptied);
+        juce::MemoryBlock trashedBytes;
+        EXPECT_TRUE (trashed.loadFileAsData (trashedBytes) && trashedBytes == savedBytes);
         EXPECT_TRUE (kept.existsAsFile());
         RiffManager reread;
         const auto* stored = reread.getJam (reread.findJamIndex (c.jam));
@@ -424,4 +437,51 @@ TEST_F (JamWindowTest, APartEmptiedInTheWindowStaysEmptyAfterARestartAndAFailedS
         window.reset();
         looper.clearAllSections();
     }
+}
+
+TEST_F (JamWindowTest, APartFilePutBackAfterALoadFoundItMissingIsKeptUntilThePartIsEmptiedHere)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    ASSERT_GE (loadFromLibrary (w, library, "Rock Groove"), 0);
+    putTake (R::sectionA, 1.0);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+    const auto fileA = library.getJamSectionFile ("Rock Groove", R::sectionA);
+    ASSERT_TRUE (fileA.existsAsFile());
+    const auto savedA = contentOf (fileA);
+
+    // A.wav moved out of its folder, the jam clicked: its loop A loads empty.
+    w.loadSidebarEntry (true, library.findJamIndex ("Slow Blues"));
+    const auto aside = home().getChildFile ("A aside.wav");
+    ASSERT_TRUE (fileA.moveFileTo (aside));
+    w.loadSidebarEntry (true, library.findJamIndex ("Rock Groove"));
+    ASSERT_EQ (w.getStatusText(), "Loop A of \"Rock Groove\" was missing; it is now empty.");
+    ASSERT_FALSE (looper.hasSection (R::sectionA));
+
+    // Put back, then a tempo change saves the jam: the file stays, also after a restart.
+    ASSERT_TRUE (aside.moveFileTo (fileA));
+    transport.setBpm (transport.getBpm() + 2.0);
+    ASSERT_TRUE (w.pollJamAutoSave (5000, false));
+    ASSERT_TRUE (w.pollJamAutoSave (5600, false));
+    EXPECT_DOUBLE_EQ (library.getJam (library.findJamIndex ("Rock Groove"))->bpm, transport.getBpm())
+        << "the save ran";
+    ASSERT_TRUE (w.pollJamAutoSave (9000, true));
+    ASSERT_TRUE (fileA.existsAsFile());
+    EXPECT_TRUE (contentOf (fileA) == savedA);
+    {
+        RiffManager reread;
+        EXPECT_TRUE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
+    }
+
+    // A new take on A is saved over it; Clear all loops empties A here, and the next save takes
+    // its file away.
+    putTake (R::sectionA, 0.5);
+    ASSERT_TRUE (w.pollJamAutoSave (10000, true));
+    ASSERT_FALSE (contentOf (fileA) == savedA);
+    w.clearLoops();
+    ASSERT_TRUE (w.pollJamAutoSave (12000, true));
+    EXPECT_FALSE (fileA.exists());
+    RiffManager reread;
+    EXPECT_FALSE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
 }

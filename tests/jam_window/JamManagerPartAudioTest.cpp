@@ -14,6 +14,14 @@ using R = RiffRecorder;
 
 namespace
 {
+// The bytes of a file, empty when it cannot be read.
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
 using jam_parts::writeWav;
 
 // Every file the LOOPS tree lists, its folders opened.
@@ -166,12 +174,17 @@ TEST_F (JamManagerPartAudioTest, OpenedAndDroppedFilesBecomeTheJamsPartsAndClear
     EXPECT_TRUE (entry().twoParts);
     EXPECT_TRUE (m.clearAudioButtonB.isVisible());
 
-    // CLEAR on A deletes A.wav and the name, on disk too; the looper keeps its take.
+    // CLEAR on A moves A.wav to the Trash and forgets the name, on disk too; the looper, which
+    // holds no jam, never had the file.
+    const auto clearedBytes = contentOf (partFile (R::sectionA));
     m.clearAudioButtonA.onClick();
     EXPECT_FALSE (partFile (R::sectionA).exists());
+    const auto trashed = jam_parts::trashedCopyOf (partFile (R::sectionA));
+    ASSERT_TRUE (trashed.existsAsFile());
+    EXPECT_TRUE (contentOf (trashed) == clearedBytes);
     EXPECT_FALSE (entry().hasA);
     EXPECT_TRUE (m.openAudioButtonA.isVisible());
-    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_FALSE (looper.hasSection (R::sectionA));
     EXPECT_FALSE (loopsTreeFiles().contains (partFile (R::sectionA)));
     RiffManager reread;
     const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
@@ -191,6 +204,7 @@ TEST_F (JamManagerPartAudioTest, AnUnreadableFileOrALateDialogAnswerLeavesThePar
 {
     TONVIK_REQUIRE_DISPLAY();
     auto& m = openManager();
+    m.loadLibraryEntry (true, index);
     const auto take = writeWav (folder.getChildFile ("Riff Take.wav"), 96000, 0.3f);
     answers.push_back (take);
     m.openAudioButtonA.onClick();
@@ -328,4 +342,127 @@ TEST_F (JamManagerPartAudioTest, TheAutomaticSaveKeepsTheNameOfAFileAssignedToAP
     ASSERT_TRUE (jam_->pollJamAutoSave (3000, true));
     EXPECT_FALSE (entry().hasA);
     EXPECT_EQ (entry().audioNameA, "");
+}
+
+TEST_F (JamManagerPartAudioTest, AFileGivenToAJamThatIsNotLoadedGoesIntoThatJamAloneAndItsOldFileToTheTrash)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& m = openManager();
+    m.loadLibraryEntry (true, index);
+    ASSERT_EQ (m.findLoadedJam(), index);
+    putTake (R::sectionA, 1.0, 0.4f);
+    ASSERT_TRUE (jam_->pollJamAutoSave (1000, true));
+    const auto loadedA = partFile (R::sectionA);
+    ASSERT_TRUE (loadedA.existsAsFile());
+    const auto loadedBytes = contentOf (loadedA);
+    const auto looperA = partAudio (R::sectionA);
+    const auto loadedEntry = entry();
+
+    // The gear of the other jam's row: its form in the Manager, a file dropped onto its part A.
+    const auto riff = writeWav (folder.getChildFile ("Other Riff.wav"), 96000, 0.3f);
+    jam_->showManager (true);
+    m.editLibraryEntry (true, other);
+    const auto onA = m.getDropArea (R::sectionA).getCentre();
+    m.filesDropped ({riff.getFullPathName()}, onA.x, onA.y);
+    const auto otherA = library->getJamSectionFile ("Other Song", R::sectionA);
+    ASSERT_TRUE (otherA.existsAsFile());
+    EXPECT_EQ (m.audioNameLabelA.getText(), "Other Riff");
+
+    // Two automatic saves later the loaded jam, its file and the looper are as they were.
+    EXPECT_TRUE (jam_->pollJamAutoSave (5000, false));
+    EXPECT_TRUE (jam_->pollJamAutoSave (5600, false));
+    EXPECT_TRUE (contentOf (loadedA) == loadedBytes);
+    const auto after = partAudio (R::sectionA);
+    EXPECT_EQ (after.samples, looperA.samples);
+    EXPECT_TRUE (after.left == looperA.left);
+    EXPECT_EQ (m.findLoadedJam(), index);
+    {
+        RiffManager reread;
+        const auto* loaded = reread.getJam (reread.findJamIndex ("Garage Song"));
+        const auto* given = reread.getJam (reread.findJamIndex ("Other Song"));
+        ASSERT_TRUE (loaded != nullptr && given != nullptr);
+        EXPECT_TRUE (loaded->hasA);
+        EXPECT_EQ (loaded->audioNameA, loadedEntry.audioNameA);
+        EXPECT_TRUE (given->hasA);
+        EXPECT_EQ (given->audioNameA, "Other Riff");
+        EXPECT_EQ (given->barsA, 1) << "two seconds at the jam's 120 BPM";
+    }
+
+    // A second file for the same part replaces the first, which goes to the Trash.
+    const auto firstBytes = contentOf (otherA);
+    const auto lead = writeWav (folder.getChildFile ("Other Lead.wav"), 48000, 0.2f);
+    m.filesDropped ({lead.getFullPathName()}, onA.x, onA.y);
+    EXPECT_EQ (m.audioNameLabelA.getText(), "Other Lead");
+    const auto trashed = jam_parts::trashedCopyOf (otherA);
+    ASSERT_TRUE (trashed.existsAsFile());
+    EXPECT_TRUE (contentOf (trashed) == firstBytes);
+    EXPECT_TRUE (contentOf (loadedA) == loadedBytes);
+
+    // DONE on the other jam loads it with its file.
+    jam_->doneButton.onClick();
+    EXPECT_EQ (m.findLoadedJam(), other);
+    EXPECT_EQ (looper.getContentSamples (R::sectionA), 48000);
+    EXPECT_TRUE (contentOf (loadedA) == loadedBytes);
+}
+
+TEST_F (JamManagerPartAudioTest, ATakeClearedFromTheLoadedJamsFolderIsWrittenBackBeforeItCanGo)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    struct Case
+    {
+        const char* what;
+        bool formOpen; // the Manager still shows the jam's form when the take would go
+        std::function<void (RiffRecorderComponent&)> leave;
+    };
+    const Case cases[] = {
+        {"a click on another jam's row", false,
+         [this] (RiffRecorderComponent& w) { w.loadSidebarEntry (true, other); }},
+        {"DONE on the jam's own form", true, [] (RiffRecorderComponent& w) { w.doneButton.onClick(); }},
+        {"quitting, which stops the loop and saves the jam as the app closes", false,
+         [] (RiffRecorderComponent& w)
+         {
+             w.handleStop();
+             w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& m = openManager();
+        m.loadLibraryEntry (true, index);
+        ASSERT_EQ (m.findLoadedJam(), index);
+        putTake (R::sectionA, 1.0, 0.4f);
+        ASSERT_TRUE (jam_->pollJamAutoSave (1000, true));
+        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
+        const auto take = partAudio (R::sectionA);
+
+        // CLEAR on the loaded jam's A in its form: the take is UNSAVED, in the looper alone.
+        jam_->showManager (true);
+        m.editLibraryEntry (true, index);
+        m.clearAudioButtonA.onClick();
+        ASSERT_FALSE (partFile (R::sectionA).exists());
+        if (!c.formOpen)
+            jam_->showManager (false);
+        ASSERT_TRUE (looper.hasUnsavedLoop());
+
+        c.leave (*jam_);
+
+        // Read as the next start reads it: the jam has its take back in A.wav.
+        window.reset();
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_TRUE (stored->hasA);
+        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
+        RiffRecorder restarted;
+        restarted.prepare (48000.0, 512, 2);
+        ASSERT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
+                                                      stored->hasA, stored->hasB, stored->bpm,
+                                                      stored->numerator, stored->denominator));
+        juce::HeapBlock<float> l, r;
+        int samples = 0, bars = 0;
+        ASSERT_TRUE (restarted.copySectionContent (R::sectionA, l, r, samples, bars));
+        EXPECT_EQ (samples, take.samples);
+        EXPECT_TRUE (std::vector<float> (l.get(), l.get() + samples) == take.left);
+    }
 }

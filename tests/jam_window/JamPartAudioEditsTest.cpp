@@ -37,10 +37,10 @@ TEST_F (JamPartAudioEditsTest, AnAssignedFileBecomesTheJamsPartFileAndClearingFo
 {
     const auto take = writeWav (home().getChildFile ("Riff Take.WAV"), 96000);
     ASSERT_TRUE (take.existsAsFile());
-    EXPECT_FALSE (
-        JamPartAudio::assignFile (*library, looper, index, take.withFileExtension ("m4a"), R::sectionA));
+    EXPECT_FALSE (JamPartAudio::assignFile (*library, looper, index, take.withFileExtension ("m4a"),
+                                            R::sectionA, true));
 
-    ASSERT_TRUE (JamPartAudio::assignFile (*library, looper, index, take, R::sectionA));
+    ASSERT_TRUE (JamPartAudio::assignFile (*library, looper, index, take, R::sectionA, true));
     const auto partFile = library->getJamSectionFile ("Song", R::sectionA);
     EXPECT_TRUE (partFile.existsAsFile());
     EXPECT_TRUE (jam().hasA);
@@ -69,7 +69,7 @@ TEST_F (JamPartAudioEditsTest, AFileThatCannotBeWrittenStaysInTheLooperUnsavedAn
     folder.deleteRecursively();
     ASSERT_TRUE (folder.replaceWithText ("not a folder"));
     const auto before = jam();
-    EXPECT_TRUE (JamPartAudio::assignFile (*library, looper, index, take, R::sectionB));
+    EXPECT_TRUE (JamPartAudio::assignFile (*library, looper, index, take, R::sectionB, true));
     EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
     EXPECT_EQ (looper.unsavedMask.load(), 2);
     EXPECT_EQ (jam().hasB, before.hasB);
@@ -78,7 +78,7 @@ TEST_F (JamPartAudioEditsTest, AFileThatCannotBeWrittenStaysInTheLooperUnsavedAn
     // A file the looper cannot decode changes nothing at all.
     const auto broken = home().getChildFile ("broken.wav");
     ASSERT_TRUE (broken.replaceWithText ("RIFF but not really"));
-    EXPECT_FALSE (JamPartAudio::assignFile (*library, looper, index, broken, R::sectionB));
+    EXPECT_FALSE (JamPartAudio::assignFile (*library, looper, index, broken, R::sectionB, true));
     EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
 }
 

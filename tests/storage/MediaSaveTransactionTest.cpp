@@ -1,4 +1,5 @@
 #include "storage/MediaSaveTransaction.h"
+#include "platform/Trash.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -225,6 +226,11 @@ TEST_F (MediaSaveTransactionTest, ARemovedPartGoesAndComesBackWithTheRestOfTheSa
 
         const auto saved = end == End::finish || end == End::crashRecorded;
         EXPECT_EQ (where.getChildFile ("A.wav").exists(), !saved);
+        if (end == End::finish)
+        {
+            EXPECT_EQ (Trash::homeTrash().getChildFile ("files/A.wav").loadFileAsString(), "old A")
+                << "the removed file is in the Trash";
+        }
         if (!saved)
         {
             EXPECT_EQ (where.getChildFile ("A.wav").loadFileAsString(), "old A");
