@@ -2,6 +2,7 @@
 #include "core/ThreadContracts.h"
 #include "jam/JamLibraryFile.h"
 #include "jam/RiffManager.h"
+#include "storage/UserMediaPaths.h"
 
 #include <sys/stat.h>
 
@@ -26,6 +27,10 @@ int RiffManager::addJam (const juce::String& givenName, const juce::String& grou
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = givenName.trim();
     if (!jamsWritable || name.isEmpty() || findJamIndex (name) >= 0 || (int)jams.size() >= maxEntries)
+        return -1;
+    // Making the folder would make the missing media folder again on the local disk, where the
+    // media layout's migration then moves its jams one level down.
+    if (baseFolder == juce::File() && UserMediaPaths::chosenRootMissing())
         return -1;
     Jam jam;
     jam.name = name;

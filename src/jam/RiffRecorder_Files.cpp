@@ -428,10 +428,14 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
             return false;
         }
 
-    stop();
-    const auto swapped = writeUnderMutation (
+    // Stopped only once the buffers are held: a load the audio thread refuses keeps the loop playing.
+    bool loaded = false;
+    const auto held = writeUnderMutation (
         [&]
         {
+            if (state.busy() || state.overdubPending)
+                return;
+            stepStop (true);
             stepClearAllSections();
             state.bpm = temp->state.bpm;
             state.quarterNotesPerBar = temp->state.quarterNotesPerBar;
@@ -451,8 +455,9 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
                 live.label = loaded.label;
             }
             contentGeneration.fetch_add (1);
+            loaded = true;
         });
-    return swapped;
+    return held && loaded;
 }
 
 bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved)

@@ -1,5 +1,6 @@
 #include "jam_window/RiffEditorComponent.h"
 
+#include "core/Log.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
@@ -78,7 +79,8 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
         index = library.addJam ("Jam " + juce::String (number), {});
         if (index < 0)
         {
-            setStatus ("Could not automatically save Jam");
+            setStatus (UserMediaPaths::chosenRootMissing() ? mediaFolderMissingMessage()
+                                                           : "Could not automatically save Jam");
             return false;
         }
         markLoaded (index);
@@ -218,6 +220,7 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
     if (isCapturing())
     {
         reportLoad ("Finish the take before loading another jam.");
+        returnSelectionToLoadedJam();
         return;
     }
     if (onBeforeLoad)
@@ -225,7 +228,10 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         // The save before the load may add a jam; the jam the user chose is found again by its id.
         const auto chosen = *library.getJam (selectedJam);
         if (!onBeforeLoad())
+        {
+            returnSelectionToLoadedJam();
             return;
+        }
         selectedJam = -1;
         for (int i = 0; i < library.getNumJams() && selectedJam < 0; ++i)
             if (chosen.storageId.isNotEmpty() ? library.getJam (i)->storageId == chosen.storageId
@@ -270,6 +276,8 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
                             " could not be read";
         }
         reportLoad ("Could not load \"" + jam.name + "\": " + why + ". Nothing changed.");
+        CrashReporter::note ("Jam \"" + jam.name + "\" not loaded: " + why + ".");
+        returnSelectionToLoadedJam();
         return;
     }
     if (goneA || goneB)
@@ -286,10 +294,19 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         loadSelectedIntoEditors();
     }
     RiffManager::applyJamSettingsToRecorder (looper, jam);
-    if (!jam.hasA)
-        looper.setBars (RiffRecorder::sectionA, jam.barsA);
-    if (!jam.hasB)
-        looper.setBars (RiffRecorder::sectionB, jam.barsB);
+    for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+    {
+        const auto a = section == RiffRecorder::sectionA;
+        const auto bars = a ? jam.barsA : jam.barsB;
+        // A part with audio keeps the bars it was saved with while its take still fills them to
+        // within a bar: a take a hair longer than its bars at a nudged tempo would otherwise gain a
+        // bar of drums alone at every load.
+        const auto samples = looper.getContentSamples (section);
+        const auto keepsBars = (a ? loadA : loadB) && jam.fullSetup && bars >= 1 && bars <= 12 &&
+                               std::abs (samples - looper.samplesForBars (bars)) < looper.samplesForBars (1);
+        if (!(a ? loadA : loadB) || keepsBars)
+            looper.setBars (section, bars);
+    }
     looper.unsavedMask.store (0);
     if (onRestoreJamSetup)
         onRestoreJamSetup (jam);
@@ -301,11 +318,27 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         onLoaded();
     if (onChanged)
         onChanged();
+    if (goneA || goneB)
+        CrashReporter::note ("Jam \"" + jam.name + "\" loaded with " +
+                             (goneA && goneB ? "loops A and B"
+                              : goneA        ? "loop A"
+                                             : "loop B") +
+                             " empty: the part file was missing.");
     if (goneA && goneB)
         reportLoad ("Loops A and B of \"" + jam.name + "\" were missing; they are now empty.");
     else if (goneA || goneB)
         reportLoad (juce::String ("Loop ") + (goneA ? "A" : "B") + " of \"" + jam.name +
                     "\" was missing; it is now empty.");
+}
+
+void RiffEditorComponent::returnSelectionToLoadedJam()
+{
+    // The list shows the jam that still plays, as after a cancelled row menu.
+    const auto loaded = findLoadedJam();
+    selectedJam = loaded;
+    if (library.getSelectedJamIndex() != loaded)
+        library.setSelectedJamIndex (loaded);
+    loadSelectedIntoEditors();
 }
 
 void RiffEditorComponent::reportLoad (const juce::String& text)
@@ -325,6 +358,8 @@ void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String
             onChanged();
         return;
     }
+    if (refuseWhileMediaMissing())
+        return;
     auto groups = library.getJamGroups();
     groups.insert (0, "Ungrouped");
     auto* prompt =
@@ -357,9 +392,23 @@ void RiffEditorComponent::promptAddJam (bool keepCurrentTake, const juce::String
                              true);
 }
 
+bool RiffEditorComponent::refuseWhileMediaMissing()
+{
+    // A new jam's folder would make the missing media folder again on the local disk.
+    if (!UserMediaPaths::chosenRootMissing())
+        return false;
+    reportLoad ("Could not add jam: " + UserMediaPaths::root().getFullPathName() +
+                " isn't available. Reconnect it or change the folder in Settings.");
+    if (onChanged)
+        onChanged();
+    return true;
+}
+
 void RiffEditorComponent::addJamNamed (const juce::String& name, const juce::String& group,
                                        bool keepCurrentTake)
 {
+    if (refuseWhileMediaMissing())
+        return;
     if (!keepCurrentTake && onBeforeLoad && !onBeforeLoad())
         return;
     const auto index = library.addJam (name, group);

@@ -130,7 +130,9 @@ private:
                              int emptiedParts, const std::function<bool (const juce::String&)>& updateEntry);
     void loadSelectedIntoRecorder();
     void reportLoad (const juce::String& text);
+    void returnSelectionToLoadedJam();
     void addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake);
+    bool refuseWhileMediaMissing();
     void markLoaded (int index);
     void setStatus (const juce::String& text);
     void buildForm();

@@ -389,7 +389,11 @@ void RiffEditorComponent::applyEditorsToSelected()
     const auto bpm = tempo.getDoubleValue();
     if (tempo.containsOnly ("0123456789.") && bpm >= 40.0 && bpm <= 300.0)
     {
-        jam.bpm = roundHalfEven (bpm);
+        // The field shows a stored tempo rounded: a tempo taken from a free loop keeps its fraction
+        // until the user types another one, or the loop would stop fitting its bars.
+        const auto typed = roundHalfEven (bpm);
+        if (!stored->fullSetup || typed != roundHalfEven (stored->bpm))
+            jam.bpm = typed;
         jam.fullSetup = true;
     }
     library.updateJam (selectedJam, jam);

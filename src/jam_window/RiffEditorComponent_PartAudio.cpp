@@ -3,6 +3,7 @@
 // JamPartAudio's; this side keeps the form, the drop highlight and the owner informed.
 #include "jam_window/JamPartAudio.h"
 #include "jam_window/RiffEditorComponent.h"
+#include "storage/UserMediaPaths.h"
 
 namespace
 {
@@ -81,6 +82,14 @@ void RiffEditorComponent::assignFileToSection (const juce::File& file, R::Sectio
 {
     if (!selectionValid() || !JamPartAudio::isAudioFile (file))
         return;
+    // The jam's folder lies on the media drive: nothing is decoded or made while it is away.
+    if (UserMediaPaths::chosenRootMissing())
+    {
+        setStatus ("Could not assign " + file.getFileName() + ": " +
+                   UserMediaPaths::root().getFullPathName() +
+                   " isn't available. Reconnect it or change the folder in Settings.");
+        return;
+    }
     if (!JamPartAudio::assignFile (library, looper, selectedJam, file, section,
                                    selectedJam == findLoadedJam()))
         return;

@@ -156,6 +156,9 @@ public:
     void resetJamAutoSaveBaseline();
     bool startNewJam();
     void libraryLoadCompleted();
+    // Before the library is read again from a restored backup: the tempo, meter and bars the take
+    // was recorded with, which the restored session's tempo would replace.
+    void noteTakeBeforeLibraryReload();
     // After the library was read from a restored backup: the loaded jam is opened again as the
     // library now holds it, or forgotten when it has no such jam; nothing of the live state is saved.
     void reopenJamFromReloadedLibrary();
@@ -391,6 +394,8 @@ private:
     // What the loaded jam's entry held when the window last loaded, saved or wrote it: a Manager
     // edit is what differs from it. Empty storage id and name: not known.
     RiffManager::Jam loadedJamEntry;
+    RiffManager::Jam takeBeforeReload;
+    bool takeNotedBeforeReload = false;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

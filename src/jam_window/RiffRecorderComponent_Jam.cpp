@@ -8,6 +8,8 @@
 #include "look/PopupClick.h"
 #include "tools/Metronome.h"
 
+#include <utility>
+
 namespace
 {
 using LF = CorvaleLookAndFeel;
@@ -628,8 +630,15 @@ void RiffRecorderComponent::libraryLoadCompleted()
     repaint();
 }
 
+void RiffRecorderComponent::noteTakeBeforeLibraryReload()
+{
+    takeBeforeReload = currentJam();
+    takeNotedBeforeReload = true;
+}
+
 void RiffRecorderComponent::reopenJamFromReloadedLibrary()
 {
+    const auto noted = std::exchange (takeNotedBeforeReload, false);
     if (jamManager == nullptr)
         return;
     // The loaded jam is found in the restored library by its id. The live state belongs to the
@@ -646,6 +655,27 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
         // The restored session has put the rig back already; the jam's preset is not loaded over it.
         const juce::ScopedValueSetter<bool> keepRig (keepRigOnLoad, true);
         jamManager->loadLibraryEntry (true, index);
+    }
+    else if (noted && (looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB)))
+    {
+        // The take stays as a new jam: it plays at the tempo and in the bars it was recorded with,
+        // not at the restored session's tempo, and no jam of the restored list is shown as its own.
+        const auto& take = takeBeforeReload;
+        transport.setBpm (take.bpm);
+        lastSeenBpm = transport.getBpm();
+        transport.setTimeSignature (take.numerator, take.denominator);
+        looper.setBars (R::sectionA, take.barsA);
+        looper.setBars (R::sectionB, take.barsB);
+        if (onJamTempoChanged)
+            onJamTempoChanged();
+        if (library != nullptr && library->getSelectedJamIndex() >= 0)
+            library->setSelectedJamIndex (-1);
+        if (sidebar != nullptr)
+            sidebar->showNewJamRow();
+        // What the restore put back is the starting point: the take is saved at the next change.
+        resetJamAutoSaveBaseline();
+        updateFromState();
+        return;
     }
     refreshSidebar();
     updateFromState();

@@ -162,8 +162,9 @@ juce::String RiffRecorderComponent::StatusLabel::getTooltip()
 {
     const auto own = juce::Label::getTooltip();
     const auto text = getText();
-    const auto room = getBorderSize().subtractedFrom (getLocalBounds()).getWidth();
-    if (text.isEmpty() || getFont().getStringWidthFloat (text) <= (float)room)
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    const auto lines = juce::jmax (1, (int)((float)area.getHeight() / getFont().getHeight()));
+    if (text.isEmpty() || getFont().getStringWidthFloat (text) <= (float)(area.getWidth() * lines))
         return own;
     return own.isEmpty() ? text : text + "\n" + own;
 }
@@ -173,11 +174,21 @@ void RiffRecorderComponent::layoutStatusLabel()
     if (statusArea.getWidth() < 1 || statusArea.getHeight() < 1)
         return;
     statusLabel.setBorderSize ({0, 16, 0, 8});
-    const auto textWidth = (int)std::ceil (statusLabel.getFont().getStringWidthFloat (statusLabel.getText()));
+    const auto font = statusLabel.getFont();
+    const auto textWidth = (int)std::ceil (font.getStringWidthFloat (statusLabel.getText()));
     const auto w = statusArea.getWidth();
-    const auto width = juce::jlimit (juce::jmin (w, 52), juce::jmin (w, 152), textWidth + 24);
+    // A message wider than the state texts takes the row's width, and a second line beyond it, so
+    // that its reason is read without hovering.
+    auto width = juce::jlimit (juce::jmin (w, 52), juce::jmin (w, 152), textWidth + 24);
+    auto height = 22;
+    if (textWidth + 24 > width)
+    {
+        width = juce::jmin (w, textWidth + 24);
+        if (textWidth + 24 > w)
+            height = (int)std::ceil (font.getHeight() * 2.0f) + 2;
+    }
     statusLabel.setBounds (statusArea.getRight() - width,
-                           statusArea.getY() + (statusArea.getHeight() - 22) / 2, width, 22);
+                           statusArea.getY() + (statusArea.getHeight() - height) / 2, width, height);
 }
 
 void RiffRecorderComponent::updatePartButtons (Section section)
@@ -276,10 +287,9 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
         text = "READY", colour = LF::textPrimary;
     else
         text = "IDLE", colour = LF::textDim;
-    // A message of the window's own stays readable for a while over the resting states; any
-    // capture or playback state replaces it at once.
-    const auto resting = mode == R::stopped && autoSaveFailure.isEmpty();
-    if (resting && juce::Time::getMillisecondCounter() < statusHeldUntil)
+    // A message of the window's own stays readable for its time over every state (a load refused
+    // while the loop plays or a take runs says why); a failing save is shown at once.
+    if (autoSaveFailure.isEmpty() && juce::Time::getMillisecondCounter() < statusHeldUntil)
         return;
     statusHeldUntil = 0;
     if (statusLabel.getText() != text)

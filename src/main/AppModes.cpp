@@ -366,6 +366,8 @@ void AppModes::closePracticeForProfileReload()
 void AppModes::reloadJamLibrary()
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
+    if (jamPage != nullptr)
+        jamPage->noteTakeBeforeLibraryReload();
     jamLibrary.loadFromDisk();
     if (jamPage != nullptr)
     {

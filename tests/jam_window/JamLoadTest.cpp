@@ -3,6 +3,7 @@
 // part file that is gone empties that part, and the jam's entry never claims audio it lacks.
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
+#include "core/Log.h"
 #include "jam/RiffManager.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserMediaPaths.h"
@@ -265,6 +266,64 @@ TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedTheLoadedJamsSettingsAreStillS
     EXPECT_TRUE (partFile ("Yard Jam", R::sectionA).existsAsFile());
 }
 
+// An unplugged media drive is not made again on the local disk: a new jam or a file assigned to a
+// part refuses and says why, and nothing is written to the jams the drive holds.
+TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedNoJamFolderIsMadeAndTheJamsStayAsTheyWere)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const juce::StringArray names{"Yard Jam", "Xray Jam", "Zero Jam"};
+    juce::StringArray entries;
+    for (const auto& name : names)
+        entries.add (storedEntry (name));
+    const auto unplugged = home().getChildFile ("Unplugged");
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    const auto missing =
+        drive.getFullPathName() + " isn't available. Reconnect it or change the folder in Settings.";
+
+    // "+" in the sessions sidebar: no name is asked for a jam that cannot be made (a name dialog
+    // that comes is answered, as a user would).
+    w.getSidebar()->onAddJam();
+    tonvik::test::drainMessages();
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    if (auto* prompt = modal.getNumModalComponents() > 0
+                           ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0))
+                           : nullptr)
+    {
+        ADD_FAILURE() << "a name was asked";
+        prompt->getTextEditor ("name")->setText ("Drive Jam");
+        prompt->exitModalState (1);
+        tonvik::test::drainMessages();
+    }
+    EXPECT_EQ (w.getStatusText(), "Could not add jam: " + missing);
+    EXPECT_FALSE (drive.exists()) << "the chosen folder is not made on the local disk";
+    EXPECT_LT (library->findJamIndex ("Drive Jam"), 0);
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+
+    // A file assigned to a part in the Jam Manager.
+    const auto wav = writeWav (home().getChildFile ("Riff.wav"), 48000);
+    auto& m = *w.getJamManager();
+    m.editLibraryEntry (true, library->findJamIndex ("Xray Jam"));
+    m.assignFileToSection (wav, R::sectionA);
+    EXPECT_EQ (m.getStatusText(), "Could not assign Riff.wav: " + missing);
+    EXPECT_FALSE (drive.exists());
+
+    // A click on an older jam, then the automatic save.
+    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
+    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
+    EXPECT_FALSE (drive.exists());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
+
+    // The drive back, its jams are where they were, with their audio.
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    for (const auto* name : {"Yard Jam", "Xray Jam"})
+        EXPECT_TRUE (partFile (name, R::sectionA).existsAsFile()) << name;
+    EXPECT_TRUE (partFile ("Xray Jam", R::sectionB).existsAsFile());
+    EXPECT_FALSE (drive.getChildFile ("Jams").getChildFile ("Sessions").getChildFile ("Sessions").exists());
+}
+
 TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -295,6 +354,10 @@ TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimi
 
         w.loadSidebarEntry (true, xray);
         EXPECT_EQ (w.getStatusText(), c.status);
+        const auto notes = CrashReporter::lastActions();
+        ASSERT_FALSE (notes.isEmpty());
+        EXPECT_TRUE (notes[notes.size() - 1].contains ("Jam \"Xray Jam\" loaded with"))
+            << notes[notes.size() - 1];
         EXPECT_EQ (w.getJamManager()->findLoadedJam(), xray);
         EXPECT_EQ (w.jamNameLabel.getText(), "Xray Jam");
         EXPECT_DOUBLE_EQ (transport.getBpm(), 90.0);
@@ -372,4 +435,151 @@ TEST_F (JamLoadTest, ClearInTheManagerMarksTheLoadedJamsTakeUnsavedAndArmsNoSave
     modal.getModalComponent (0)->exitModalState (0);
     tonvik::test::drainMessages();
     EXPECT_TRUE (looper.hasSection (R::sectionA));
+}
+
+// A part with audio keeps the bars it was saved with: a take of four bars at 120 BPM is a hair
+// longer than four bars at 121, and the tempo nudge must not give it a fifth bar at the next load.
+TEST_F (JamLoadTest, ATempoNudgeKeepsAPartsBarsThroughAReload)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    addJam ("Nudge Jam", 4 * 96000, 0,
+            [] (RiffManager::Jam& j) { j.barsA = 4, j.bpm = 120.0, j.playMode = 0; });
+    auto& w = open();
+    const auto nudge = loadFromLibrary (w, *library, "Nudge Jam");
+    ASSERT_EQ (w.getJamManager()->findLoadedJam(), nudge);
+    ASSERT_EQ (looper.getBars (R::sectionA), 4);
+
+    transport.setBpm (121.0);
+    juce::uint32 now = 1000;
+    for (int poll = 0; poll < 4; ++poll)
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+    const auto saved = storedEntry ("Nudge Jam");
+    ASSERT_TRUE (saved.contains ("bpm=\"121")) << saved;
+    ASSERT_TRUE (saved.contains ("barsA=\"4\"")) << saved;
+
+    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+    w.loadSidebarEntry (true, nudge);
+    ASSERT_EQ (w.getJamManager()->findLoadedJam(), nudge);
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 121.0);
+    EXPECT_EQ (looper.getBars (R::sectionA), 4);
+    for (int poll = 0; poll < 2; ++poll)
+        EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
+    RiffManager reread;
+    EXPECT_EQ (reread.getJam (reread.findJamIndex ("Nudge Jam"))->barsA, 4);
+}
+
+// A tempo taken from a free loop has a fraction the Manager's field does not show: an edit of
+// something else keeps it, so the loop still fills its one bar after DONE; a typed tempo is stored.
+TEST_F (JamLoadTest, TheManagerKeepsAFractionalTempoTheUserDidNotEdit)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    // One bar of 122624 samples at 48 kHz: the tempo a 2.55 s free loop gives.
+    const auto freeBpm = 240.0 * 48000.0 / 122624.0;
+    addJam ("Free Jam", 122624, 0,
+            [freeBpm] (RiffManager::Jam& j) { j.barsA = 1, j.bpm = freeBpm, j.playMode = 0, j.drumKit = 1; });
+    auto& w = open();
+    const auto index = loadFromLibrary (w, *library, "Free Jam");
+    ASSERT_EQ (looper.getBars (R::sectionA), 1);
+    auto& m = *w.getJamManager();
+    w.showManager (true);
+    m.editLibraryEntry (true, index);
+    EXPECT_EQ (m.tempoLabel.getText(), "94");
+
+    m.kitBox.setSelectedId (4, juce::sendNotificationSync);
+    w.doneButton.onClick();
+    RiffManager reread;
+    const auto* stored = reread.getJam (reread.findJamIndex ("Free Jam"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->drumKit, 3);
+    EXPECT_DOUBLE_EQ (stored->bpm, freeBpm);
+    EXPECT_EQ (stored->barsA, 1);
+    EXPECT_DOUBLE_EQ (transport.getBpm(), freeBpm);
+    EXPECT_EQ (looper.getBars (R::sectionA), 1);
+    EXPECT_LE (looper.getContentSamples (R::sectionA), looper.samplesForBars (1)) << "the loop fills its bar";
+
+    // A tempo the user types is stored.
+    w.showManager (true);
+    m.editLibraryEntry (true, index);
+    m.tempoLabel.setText ("100", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (library->getJam (index)->bpm, 100.0);
+}
+
+// A load that changes nothing says why where the user looks, also while the loop plays or a take
+// runs: the message stands over the state text for its time, whole, the loop keeps playing and the
+// list shows the loaded jam again.
+TEST_F (JamLoadTest, ARefusedLoadIsReadInFullWhileTheLoopPlaysAndTheListStaysOnTheLoadedJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const auto xray = library->findJamIndex ("Xray Jam");
+    const auto xrayA = partFile ("Xray Jam", R::sectionA);
+    juce::MemoryBlock goodA;
+    ASSERT_TRUE (xrayA.loadFileAsData (goodA));
+    std::optional<R::SectionBufferAccess> audioThreadInside;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange, restore;
+        juce::String status;
+        bool capturing;
+    };
+    const Case cases[] = {
+        {"A.wav damaged, the loop playing",
+         [&]
+         {
+             juce::MemoryBlock noise (1024);
+             juce::Random random (70);
+             for (size_t i = 0; i < noise.getSize(); ++i)
+                 noise[i] = (char)random.nextInt (256);
+             ASSERT_TRUE (xrayA.replaceWithData (noise.getData(), noise.getSize()));
+         },
+         [&] { ASSERT_TRUE (xrayA.replaceWithData (goodA.getData(), goodA.getSize())); },
+         "Could not load \"Xray Jam\": its loop A could not be read. Nothing changed.", false},
+        {"the audio thread holds the parts, the loop playing", [&] { audioThreadInside.emplace (looper); },
+         [&] { audioThreadInside.reset(); },
+         "Could not load \"Xray Jam\": the looper was busy; try again. Nothing changed.", false},
+        {"a take counting in",
+         [&]
+         {
+             looper.setCountInBars (1);
+             looper.beginOverdub();
+             ASSERT_TRUE (w.isCapturingAny());
+         },
+         [&] { looper.stop(); }, "Finish the take before loading another jam.", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        looper.play();
+        ASSERT_TRUE (runLooper (4096, [&] { return looper.isPlaying(); }));
+        ASSERT_TRUE (looper.isPlaying());
+        c.arrange();
+        w.loadSidebarEntry (true, xray);
+        if (audioThreadInside)
+            audioThreadInside.reset();
+        for (int tick = 0; tick < 10; ++tick)
+        {
+            runLooper (512);
+            w.tick();
+        }
+        EXPECT_EQ (w.getStatusText(), c.status);
+        // Whole in the label: no part of it is left to a tooltip.
+        EXPECT_FALSE (w.statusLabel.getTooltip().contains (c.status)) << w.statusLabel.getBounds().toString();
+        EXPECT_TRUE (w.getLocalBounds().contains (w.statusLabel.getBounds()));
+        EXPECT_TRUE (c.capturing ? w.isCapturingAny() : looper.isPlaying()) << "the loop keeps going";
+        EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+        EXPECT_EQ (library->getSelectedJamIndex(), yard);
+        auto* sidebar = w.getSidebar();
+        EXPECT_EQ (sidebar->jamForRow (sidebar->sessionList.getSelectedRow()), yard);
+        if (!c.capturing)
+        {
+            const auto notes = CrashReporter::lastActions();
+            ASSERT_FALSE (notes.isEmpty());
+            EXPECT_TRUE (notes[notes.size() - 1].contains ("Jam \"Xray Jam\" not loaded"))
+                << notes[notes.size() - 1];
+        }
+        c.restore();
+        looper.stop();
+        runLooper (1024);
+    }
 }

@@ -258,19 +258,44 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
     saveNow();
     EXPECT_EQ (jamsFile.loadFileAsString(), backedUp);
 
-    // A jam made after the backup has no entry in it: nothing of it is saved as another jam.
+    // A jam made after the backup has no entry in it: nothing of it is saved as another jam. Its
+    // take, four bars at 120 BPM, stays in the window at its own tempo and bars, not at the restored
+    // session's 100 BPM, and no jam of the restored list is selected as if it were that jam.
     ASSERT_TRUE (w.startNewJam());
-    putTake (R::sectionA, 0.3f);
     w.tempoStepper.setValue (120.0, juce::sendNotificationSync);
-    ASSERT_TRUE (
-        pumpUntil ([&] { return record ("Jam 1") != nullptr && record ("Jam 1")->bpm == 120.0; }, 5000));
+    const auto rate = looper().getSampleRate();
+    const auto fourBars = (int)(rate * 60.0 / 120.0 * 4.0 * 4.0);
+    std::vector<float> take ((size_t)fourBars, 0.3f);
+    ASSERT_TRUE (looper().restoreSectionContent (R::sectionA, take.data(), take.data(), fourBars, 4));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        { return record ("Jam 1") != nullptr && record ("Jam 1")->bpm == 120.0 && record ("Jam 1")->hasA; },
+        5000));
     restore();
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 120.0);
+    EXPECT_EQ (looper().getBars (R::sectionA), 4);
+    EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
+    EXPECT_EQ (library().getSelectedJamIndex(), -1);
+    EXPECT_LT (w.getSidebar()->jamForRow (w.getSidebar()->sessionList.getSelectedRow()), 0);
     saveNow();
     EXPECT_EQ (library().getNumJams(), jamsBackedUp);
     EXPECT_LT (library().findJamIndex ("Jam 1"), 0);
-    EXPECT_EQ (jamsFile.loadFileAsString(), backedUp);
+    // The restored entries as backed up; only the list's selection is none.
+    auto withoutSelection = [] (juce::String text)
+    {
+        const auto at = text.indexOf (" selected=\"");
+        return at < 0 ? text : text.substring (0, at) + text.substring (text.indexOf (at + 11, "\"") + 1);
+    };
+    EXPECT_EQ (withoutSelection (jamsFile.loadFileAsString()), withoutSelection (backedUp));
 
-    // What the user changes next is saved again.
+    // What the user changes next is saved again, with the take's tempo and bars.
     w.loopLevelSlider.setValue (-12.0, juce::sendNotificationSync);
     EXPECT_TRUE (pumpUntil ([&] { return library().findJamIndex ("Jam 1") >= 0; }, 5000));
+    ASSERT_NE (record ("Jam 1"), nullptr);
+    EXPECT_DOUBLE_EQ (record ("Jam 1")->bpm, 120.0);
+    EXPECT_EQ (record ("Jam 1")->barsA, 4);
+    // The take lasts the bars the entry gives it at the entry's tempo.
+    const auto* entry = record ("Jam 1");
+    EXPECT_NEAR (looper().getContentSamples (R::sectionA), rate * 60.0 / entry->bpm * 4.0 * entry->barsA, 1.0)
+        << "the loop fills its bars";
 }
