@@ -89,6 +89,21 @@ int main (int argc, char* argv[])
         if (!writeSheet (*editor, folder.getChildFile ("fx-dragging.png")))
             result = 1;
         editor.reset();
+
+        // A project saved by a newer Tonvik FX, kept unread, and + ADD PLUGIN refused over it.
+        TonvikFxProcessor kept;
+        kept.setRateAndBufferSizeDetails (48000.0, 256);
+        kept.prepareToPlay (48000.0, 256);
+        juce::MemoryBlock newer;
+        juce::AudioProcessor::copyXmlToBinary (
+            *juce::parseXML ("<TONVIK_FX minReaderVersion=\"2\" version=\"2.0\"><PRESET/></TONVIK_FX>"),
+            newer);
+        kept.setStateInformation (newer.getData(), (int)newer.getSize());
+        auto keptEditor = std::make_unique<TonvikFxEditor> (kept);
+        kept.addPlugin (lv2 (formats, "http://drobilla.net/plugins/mda/Delay"), -1);
+        if (!writeSheet (*keptEditor, folder.getChildFile ("fx-kept-refused.png")))
+            result = 1;
+        keptEditor.reset();
     }
     return result;
 }

@@ -136,6 +136,16 @@ int TonvikFxEditor::footerStatusHeight() const
     return statusHeight + (latencyLine ? 16 : 0) + 12;
 }
 
+juce::String TonvikFxEditor::getEmptyChainText() const
+{
+    // Kept settings cannot take plugins: the area says so rather than offering to add one.
+    if (processor.isKeepingProjectState())
+        return "This project's saved settings are kept unchanged. Choose a preset or Empty rig to replace "
+               "them.";
+    return processor.hasLoadedRig() ? "This rig has no plugins: audio passes through."
+                                    : "No rig loaded: audio passes through. Choose a preset or add a plugin.";
+}
+
 int TonvikFxEditor::preferredHeight() const
 {
     const auto chain = rows.isEmpty() ? 2 * rowHeight : rowHeight * rows.size();
@@ -264,9 +274,8 @@ void TonvikFxEditor::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (LF::dimText));
         g.setFont (LF::uiFont (12.5f, false));
-        g.drawFittedText (hasRig ? "This rig has no plugins: audio passes through."
-                                 : "No rig loaded: audio passes through. Choose a preset or add a plugin.",
-                          chainViewport.getBounds().withTrimmedTop (46), juce::Justification::centred, 2);
+        g.drawFittedText (getEmptyChainText(), chainViewport.getBounds().withTrimmedTop (46),
+                          juce::Justification::centred, 2);
     }
 
     auto footer = footerBounds;

@@ -83,6 +83,8 @@ public:
     int getDropIndicatorY() const { return chainList.dropIndicatorY; }
     juce::Rectangle<int> getFooterBounds() const { return footerBounds; }
     int footerStatusHeight() const;
+    // What the chain area says while the rig has no plugins.
+    juce::String getEmptyChainText() const;
 
     // A press that opens a context menu: the right button, or any button with Control held.
 

@@ -107,6 +107,8 @@ public:
     juce::String getStatusText() const { return statusText; }
     StatusLevel getStatusLevel() const { return statusLevel; }
     bool hasLoadedRig() const { return hasRig; }
+    // True while the project's saved settings are kept unread (damaged or from a newer version).
+    bool isKeepingProjectState() const { return !keptState.isEmpty(); }
     bool isEdited() const { return edited; }
     juce::String getSourcePreset() const { return sourcePreset; }
     const RigPreset& getRig() const { return rig; }
@@ -154,6 +156,8 @@ private:
     // Leaves no plug-in and no rig; stateToKeep is what the project state gives back meanwhile.
     void emptyRig (const juce::MemoryBlock& stateToKeep);
     void keepStateUnread (const juce::MemoryBlock& block, const juce::String& message);
+    // Under processorLock, when a rig is put in place.
+    void dropPendingStateUnlessApplying();
     // Rebuilds the state that requests from other threads get; run after every change of the rig.
     void refreshLastState();
     // Marks the rig edited where a hosted editor changed a plug-in; true when it found a change.
@@ -179,7 +183,11 @@ private:
     juce::MemoryBlock pendingState;
     // The pending state the message thread is applying: requests get it until its rig is in place.
     juce::MemoryBlock applyingState;
+    // True while the message thread applies a state taken from pendingState.
+    bool applyingHostState = false;
     juce::MemoryBlock keptState;
+    // Why keptState is kept unread, as the status said when it was kept.
+    juce::String keptReason;
     juce::MemoryBlock lastState;
     juce::uint32 lastStateLogTime = 0;
     size_t stateLimit = maxStateBytes;

@@ -89,14 +89,15 @@ void TonvikFxProcessor::loadRig (const RigPreset& preset, const juce::String& so
     hasRig = true;
     sourcePreset = sourceName;
     sourceLibraryHash = sourceHash;
-    pendingState.reset();
+    dropPendingStateUnlessApplying();
     applyingState.reset();
     keptState.reset();
 
     inputGain = juce::Decibels::decibelsToGain (preset.inputGainDb, -100.0f);
     outputGain = juce::Decibels::decibelsToGain (preset.guitarGainDb + preset.outputGainDb, -100.0f);
     chainOff = preset.guitarBypassed;
-    loading = false;
+    // A later state from the host still waits: the chain stays silent until it is in place.
+    loading = !pendingState.isEmpty();
 
     updateLatencyAndTail();
     edited = false;
@@ -158,17 +159,26 @@ void TonvikFxProcessor::emptyRig (const juce::MemoryBlock& stateToKeep)
     hasRig = false;
     sourcePreset = {};
     sourceLibraryHash = 0;
-    pendingState.reset();
+    dropPendingStateUnlessApplying();
     applyingState.reset();
     keptState = stateToKeep;
+    keptReason = {};
     inputGain = 1.0f;
     outputGain = 1.0f;
     chainOff = false;
-    loading = false;
+    loading = !pendingState.isEmpty();
     updateLatencyAndTail();
     edited = false;
     resetBaselines();
     sceneEdited.clear();
+}
+
+void TonvikFxProcessor::dropPendingStateUnlessApplying()
+{
+    // The user's choice replaces whatever the host gave; a state being applied leaves a later one the
+    // host gave meanwhile, which is applied after it (the last state the host gave wins).
+    if (!applyingHostState)
+        pendingState.reset();
 }
 
 RigPreset TonvikFxProcessor::captureRig() const
@@ -280,7 +290,11 @@ juce::String TonvikFxProcessor::addPlugin (const juce::PluginDescription& descri
     {
         const juce::String kept =
             "This project's saved settings are kept until you choose a preset or Empty rig.";
-        setStatus (kept, StatusLevel::warning);
+        // Why the settings are kept stays in view with the refusal.
+        if (keptReason.isNotEmpty())
+            setStatus (keptReason + "\n" + kept, StatusLevel::error);
+        else
+            setStatus (kept, StatusLevel::warning);
         changes.sendChangeMessage();
         return kept;
     }

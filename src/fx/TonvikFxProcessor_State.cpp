@@ -4,6 +4,8 @@
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryWriter.h"
 
+#include <limits>
+
 namespace
 {
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
@@ -40,6 +42,23 @@ std::unique_ptr<juce::XmlElement> parseState (const juce::MemoryBlock& block, si
 juce::String quoted (const juce::String& text)
 {
     return "\"" + text + "\"";
+}
+
+// A library hash as the project holds it: unsigned decimal digits, any 64-bit value. Text that is
+// not such a number is no hash (0), so a damaged value never claims the preset changed.
+juce::uint64 readLibraryHash (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 20 || !text.containsOnly ("0123456789"))
+        return 0;
+    juce::uint64 value = 0;
+    for (auto c : text)
+    {
+        const auto digit = (juce::uint64) (c - '0');
+        if (value > (std::numeric_limits<juce::uint64>::max() - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 } // namespace
 
@@ -156,7 +175,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
     if (auto* source = xml->getChildByName ("SOURCE"))
     {
         name = source->getStringAttribute ("preset");
-        hash = (juce::uint64)source->getStringAttribute ("libraryHash").getLargeIntValue();
+        hash = readLibraryHash (source->getStringAttribute ("libraryHash"));
     }
     loadRig (preset, name, hash);
     log ("#" + juce::String (instanceNumber) + " state restored (stateVersion " +
@@ -167,6 +186,7 @@ bool TonvikFxProcessor::applyState (const juce::MemoryBlock& block)
 void TonvikFxProcessor::keepStateUnread (const juce::MemoryBlock& block, const juce::String& message)
 {
     emptyRig (block);
+    keptReason = message;
     setStatus (message, StatusLevel::error);
     log ("#" + juce::String (instanceNumber) + " state not restored: " + message);
     changes.sendChangeMessage();
@@ -184,11 +204,18 @@ void TonvikFxProcessor::handleAsyncUpdate()
         applyingState.swapWith (pendingState);
         taken = applyingState;
     }
+    log ("#" + juce::String (instanceNumber) + " restoring the state received off the message thread (" +
+         juce::String ((juce::int64)taken.getSize()) + " bytes)");
     // Loading the rig, or keeping the block unread, lets it go in the same hold of the lock that
-    // puts the rig in place; this covers an apply that ended otherwise.
+    // puts the rig in place; this covers an apply that ended otherwise. A state the host gave
+    // meanwhile stays pending and is applied next.
+    applyingHostState = true;
     applyState (taken);
+    applyingHostState = false;
     const juce::ScopedLock lock (processorLock);
     applyingState.reset();
+    if (!pendingState.isEmpty())
+        triggerAsyncUpdate();
 }
 
 void TonvikFxProcessor::timerCallback()

@@ -3,6 +3,7 @@
 #include "engine/rig/RigLibraryWriter.h"
 #include "storage/PresetManager.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -128,7 +129,8 @@ TEST_F (FxStateTest, UnreadableStatesAreHandedBackByteForByteUntilARigIsLoaded)
         // No rig is built over the kept bytes, which would be lost at the next save; loading one
         // replaces them.
         EXPECT_EQ (fx->addPlugin (rigtest::testFx(), 0), keptUntilChosen);
-        EXPECT_EQ (fx->getStatusText(), keptUntilChosen);
+        EXPECT_EQ (fx->getStatusText(), c.status + "\n" + keptUntilChosen);
+        EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
         EXPECT_EQ (fx->getNumSlots(), 0);
         EXPECT_TRUE (stateBytes (*fx) == c.bytes);
         EXPECT_TRUE (fxtest::stateFromAnotherThread (*fx) == c.bytes);
@@ -144,7 +146,7 @@ TEST_F (FxStateTest, AfterANewerStateTheEmptyRigLetsARigBeBuiltAndSaved)
     auto fx = fxtest::preparedFx();
     fx->setStateInformation (newer.getData(), (int)newer.getSize());
     EXPECT_EQ (fx->addPlugin (rigtest::testFx(), -1), keptUntilChosen);
-    EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::warning);
+    EXPECT_EQ (fx->getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
     EXPECT_TRUE (fxtest::stateFromAnotherThread (*fx) == newer);
 
     fx->clearRig();
@@ -273,6 +275,63 @@ TEST_F (FxStateTest, RequestsWhileAStateFromAnotherThreadIsAppliedNeverSeeTheEar
     }
 }
 
+// A host restoring a project from its own thread may give a second state while the first is still
+// being read: the last one it gave is the one that plays and is saved; a user's choice still
+// replaces a state that waits.
+TEST_F (FxStateTest, TheLastStateTheHostGivesIsTheOneThatStays)
+{
+    auto largeRig = fxtest::gainRig ({0.5f}, "Large");
+    juce::MemoryBlock large (8 << 20);
+    large.fillWith (0x5a);
+    largeRig.instrumentSlots.add (fxtest::slotOf (rigtest::testSynth(), large));
+    const auto first = projectOf (largeRig, "Large");
+    const auto second = projectOf (fxtest::gainRig ({1.5f, 0.25f}, "Second"), "Second");
+
+    auto fx = fxtest::preparedFx();
+    const auto applyingFirst = "#" + juce::String (fx->getInstanceNumber()) + " restoring the state received";
+    std::atomic<bool> hostDone{false};
+    std::thread host (
+        [&]
+        {
+            fx->setStateInformation (first.getData(), (int)first.getSize());
+            // The second comes once the message thread has taken the first and reads it.
+            const auto until = juce::Time::getMillisecondCounter() + 20000;
+            while (!TonvikFxLog::file().loadFileAsString().contains (applyingFirst) &&
+                   juce::Time::getMillisecondCounter() < until)
+                std::this_thread::yield();
+            fx->setStateInformation (second.getData(), (int)second.getSize());
+            hostDone = true;
+        });
+    const auto settled =
+        tonvik::test::pumpUntil ([&] { return hostDone.load() && fx->getSourcePreset() == "Second"; }, 30000);
+    host.join();
+    ASSERT_TRUE (settled) << "source: " << fx->getSourcePreset();
+    ASSERT_TRUE (TonvikFxLog::file().loadFileAsString().contains (applyingFirst));
+
+    EXPECT_EQ (fx->getNumSlots(), 2);
+    // The project state holds the second rig (its plug-in descriptions carry the time they were
+    // read, so the rig is compared rather than the bytes).
+    for (const auto& state : {stateBytes (*fx), fxtest::stateFromAnotherThread (*fx)})
+    {
+        const auto kept = fxtest::rigIn (state);
+        EXPECT_EQ (kept.name, "Second");
+        EXPECT_EQ (kept.slots.size(), 2);
+        EXPECT_TRUE (kept.instrumentSlots.isEmpty());
+    }
+    const auto input = fxtest::testSignal (2, 512);
+    EXPECT_GT (fxtest::runBlocks (*fx, input, 256).getMagnitude (0, 256, 256), 0.01f);
+
+    // A state waiting when the user loads a rig is not applied over the user's choice.
+    std::thread again ([&] { fx->setStateInformation (first.getData(), (int)first.getSize()); });
+    again.join();
+    fx->loadRig (fxtest::gainRig ({0.75f}, "Chosen"), "Chosen");
+    auto marker = false;
+    juce::MessageManager::callAsync ([&] { marker = true; });
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return marker; }, 5000));
+    EXPECT_EQ (fx->getSourcePreset(), "Chosen");
+    EXPECT_EQ (fxtest::rigIn (fxtest::stateFromAnotherThread (*fx)).name, "Chosen");
+}
+
 TEST_F (FxStateTest, SavingTrimsTheNameReplacesAPresetOfThatNameAndTracksTheLibrary)
 {
     fxtest::makeProfile();
@@ -333,6 +392,75 @@ TEST_F (FxStateTest, ALibraryPresetLoadsWithItsHash)
     EXPECT_EQ (fx->getStatusText(), "1 plugin loaded.");
     EXPECT_EQ (fxtest::stateXml (*fx)->getChildByName ("SOURCE")->getStringAttribute ("libraryHash"),
                juce::String (fx->getLibrary().getPresetHash ("Crunch")));
+}
+
+// A project keeps the source preset's library hash as unsigned decimal text: every 64-bit value
+// comes back exactly, so a reopened project never claims its preset changed in Tonvik.
+TEST_F (FxStateTest, TheSourcePresetsLibraryHashComesBackExactly)
+{
+    const auto hashText = [] (const juce::MemoryBlock& state)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+        auto* source = xml != nullptr ? xml->getChildByName ("SOURCE") : nullptr;
+        return source != nullptr ? source->getStringAttribute ("libraryHash", "(none)")
+                                 : juce::String ("(no source)");
+    };
+    const auto restoredFrom = [] (const juce::MemoryBlock& state)
+    {
+        auto fx = fxtest::preparedFx();
+        fx->setStateInformation (state.getData(), (int)state.getSize());
+        return fx;
+    };
+
+    constexpr auto top = std::numeric_limits<juce::uint64>::max();
+    for (const juce::uint64 hash : {juce::uint64 (0), juce::uint64 (1), top / 2, top / 2 + 1, top})
+    {
+        SCOPED_TRACE (juce::String (hash));
+        auto fx = fxtest::preparedFx();
+        fx->loadRig (fxtest::gainRig ({0.5f}), "Lead", hash);
+        const auto saved = stateBytes (*fx);
+        EXPECT_EQ (hashText (saved), hash == 0 ? juce::String ("(none)") : juce::String (hash));
+        EXPECT_EQ (hashText (stateBytes (*restoredFrom (saved))), hashText (saved));
+    }
+
+    // Text that is not an unsigned 64-bit number is no hash.
+    for (const char* text :
+         {"", "abc", "-1", "+5", " 12", "1e5", "18446744073709551616", "99999999999999999999"})
+    {
+        SCOPED_TRACE (text);
+        const auto state = fxtest::binaryState (
+            "<TONVIK_FX stateVersion=\"1\" minReaderVersion=\"1\"><SOURCE preset=\"Lead\" libraryHash=\"" +
+            juce::String (text) + "\"/></TONVIK_FX>");
+        auto withRig = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+        RigPreset::writeXml (*withRig, fxtest::gainRig ({0.5f}));
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*withRig, block);
+        EXPECT_EQ (hashText (stateBytes (*restoredFrom (block))), "(none)");
+    }
+
+    // A library preset whose hash needs the 64th bit: reopened, no badge; changed in the
+    // library, the badge.
+    fxtest::makeProfile();
+    auto preset = fxtest::gainRig ({0.5f}, "Lead");
+    auto fx = fxtest::preparedFx();
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        preset.inputGainDb = (float)attempt;
+        ASSERT_EQ (RigLibraryWriter::savePreset (preset), "");
+        fx->getLibrary().refresh (true);
+        if (fx->getLibrary().getPresetHash ("Lead") > top / 2)
+            break;
+    }
+    ASSERT_GT (fx->getLibrary().getPresetHash ("Lead"), top / 2);
+    ASSERT_TRUE (fx->loadLibraryPreset ("Lead"));
+    auto reopened = restoredFrom (stateBytes (*fx));
+    EXPECT_EQ (reopened->getSourcePreset(), "Lead");
+    EXPECT_FALSE (reopened->isSourceUpdatedInLibrary());
+
+    preset.outputGainDb = -2.0f;
+    ASSERT_EQ (RigLibraryWriter::savePreset (preset), "");
+    reopened->getLibrary().refresh (true);
+    EXPECT_TRUE (reopened->isSourceUpdatedInLibrary());
 }
 
 TEST_F (FxStateTest, EditsInAPluginAreNoticedByTheCheck)

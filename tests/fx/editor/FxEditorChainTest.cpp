@@ -169,6 +169,66 @@ TEST_F (FxEditorTest, AddPluginMenuGroupsByMakerAndAppendsTheChoice)
     EXPECT_EQ (fx().getNumSlots(), 1);
 }
 
+// A project state kept unread takes no plugin: the refusal comes with the reason the settings are
+// kept, and the chain area says they are kept rather than offering to add one.
+TEST_F (FxEditorTest, ARefusedAddKeepsTheReasonInViewAndTheChainAreaSaysTheSettingsAreKept)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    juce::KnownPluginList list;
+    list.addType (rigtest::testFx());
+    ASSERT_TRUE (list.createXml()->writeTo (RigLibraryPaths::pluginListFile()));
+    fx().getInventory().refresh();
+    openEditor();
+    EXPECT_EQ (editor().getEmptyChainText(),
+               "No rig loaded: audio passes through. Choose a preset or add a plugin.");
+
+    const juce::String newer =
+        "This project was saved by a newer Tonvik FX (2.0). Update Tonvik FX to open its "
+        "rig; the saved settings are kept unchanged.";
+    const juce::String damaged =
+        "The saved Tonvik FX settings in this project are damaged. They are kept unchanged.";
+    const juce::String kept =
+        "This project's saved settings are kept unchanged. Choose a preset or Empty rig "
+        "to replace them.";
+    const std::pair<juce::MemoryBlock, juce::String> cases[] = {
+        {fxtest::binaryState ("<TONVIK_FX minReaderVersion=\"2\" version=\"2.0\"><PRESET/></TONVIK_FX>"),
+         newer},
+        {juce::MemoryBlock ("garbage!", 8), damaged},
+    };
+    for (const auto& [state, reason] : cases)
+    {
+        SCOPED_TRACE (reason);
+        fx().setStateInformation (state.getData(), (int)state.getSize());
+        settle();
+        EXPECT_EQ (fx().getStatusText(), reason);
+        EXPECT_EQ (editor().getEmptyChainText(), kept);
+
+        // Twice: the reason is never lost nor doubled.
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            editor().buildAddPluginMenu(); // as the menu opens
+            editor().addPluginMenuChosen (1);
+            settle();
+            EXPECT_EQ (fx().getNumSlots(), 0);
+            EXPECT_EQ (
+                fx().getStatusText(),
+                reason + "\nThis project's saved settings are kept until you choose a preset or Empty rig.");
+            EXPECT_EQ (fx().getStatusLevel(), TonvikFxProcessor::StatusLevel::error);
+            EXPECT_EQ (editor().getEmptyChainText(), kept);
+        }
+    }
+
+    // Empty rig replaces the kept settings: plugins can be added again.
+    fx().clearRig();
+    settle();
+    EXPECT_EQ (editor().getEmptyChainText(),
+               "No rig loaded: audio passes through. Choose a preset or add a plugin.");
+    editor().buildAddPluginMenu();
+    editor().addPluginMenuChosen (1);
+    settle();
+    EXPECT_EQ (slotNames(), juce::StringArray ("Tonvik Test Fx"));
+}
+
 TEST_F (FxEditorTest, SceneButtonsSwitchAddRenameAndRemoveScenes)
 {
     TONVIK_REQUIRE_DISPLAY();
