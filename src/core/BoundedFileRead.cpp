@@ -2,6 +2,7 @@
 
 #include "core/StrictUtf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,18 @@ public:
 
     const int fd;
 };
+
+std::atomic<bool> openFailureSet{false};
+juce::CriticalSection openFailureLock;
+juce::File openFailure;
+
+bool openFailsForTesting (const juce::File& file)
+{
+    if (!openFailureSet.load())
+        return false;
+    const juce::ScopedLock lock (openFailureLock);
+    return file == openFailure;
+}
 } // namespace
 
 namespace BoundedFileRead
@@ -56,6 +69,8 @@ Result copyTo (const juce::File& file, juce::int64 maxBytes, juce::OutputStream&
     if (const auto before = check (file, maxBytes); before != Result::ok)
         return before;
 
+    if (openFailsForTesting (file))
+        return Result::unreadable;
     // Non-blocking, so that a FIFO put in the file's place after the check cannot block the open;
     // the descriptor is then checked again, since that is what is read.
     Descriptor handle (
@@ -117,5 +132,12 @@ Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out
     const size_t start = bytes.getSize() >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
     return StrictUtf8::toString (data + start, bytes.getSize() - start, out) ? Result::ok
                                                                              : Result::unreadable;
+}
+
+void failOpeningForTesting (const juce::File& file)
+{
+    const juce::ScopedLock lock (openFailureLock);
+    openFailure = file;
+    openFailureSet.store (file != juce::File());
 }
 } // namespace BoundedFileRead

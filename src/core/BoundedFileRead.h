@@ -28,4 +28,8 @@ Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& out
 
 // The checks of read without reading: what read would refuse before opening the file.
 Result check (const juce::File& file, juce::int64 maxBytes);
+
+// Test seam: opening this file fails from now on as for a file the user may not read (root reads
+// every file, so permissions cannot show it). No file ends it.
+void failOpeningForTesting (const juce::File& file);
 } // namespace BoundedFileRead

@@ -11,6 +11,19 @@
 namespace
 {
 const juce::Colour errorRed{0xffe25555};
+
+// The first few files a move kept in the old folder, for its status line.
+juce::String keptNames (const juce::StringArray& files)
+{
+    constexpr int shown = 3;
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (shown, files.size()); ++i)
+        names.add (files[i]);
+    auto text = names.joinIntoString (", ");
+    if (files.size() > shown)
+        text << " and " << (files.size() - shown) << " more";
+    return text;
+}
 } // namespace
 
 void SettingsComponent::runFileChoice (FileChoice choice, const juce::File& start,
@@ -102,6 +115,13 @@ void SettingsComponent::confirmStorageFolder (const juce::File& target)
             {
                 if (result != 1 || safe == nullptr)
                     return;
+                // A capture may have started while the question was open.
+                if (safe->mediaFolderChangeBlocker)
+                    if (const auto blocked = safe->mediaFolderChangeBlocker(); blocked.isNotEmpty())
+                    {
+                        safe->setStatus (blocked, true);
+                        return;
+                    }
                 if (safe->onPersistProfile)
                     safe->onPersistProfile();
                 MediaFolderMover::copyWithProgress (
@@ -138,6 +158,12 @@ void SettingsComponent::confirmStorageFolder (const juce::File& target)
                                              true);
                         else if (!settingSaved)
                             safe->setStatus ("Could not save the new folder setting; nothing was moved.",
+                                             true);
+                        else if (!outcome.changed.isEmpty())
+                            safe->setStatus ("Moved " + juce::String (outcome.moved) + " files; " +
+                                                 keptNames (outcome.changed) +
+                                                 " changed during the move and stayed in " +
+                                                 old.getFullPathName() + ".",
                                              true);
                         else if (outcome.leftBehind >= 1)
                             safe->setStatus ("Moved; " + juce::String (outcome.leftBehind) +

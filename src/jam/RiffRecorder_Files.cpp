@@ -1,5 +1,6 @@
 #include "audio_bus/Transport.h"
 #include "core/AtomicFile.h"
+#include "core/SaveFileName.h"
 #include "core/ThreadContracts.h"
 #include "jam/RiffRecorder.h"
 #include "tools/AudioFileFormats.h"
@@ -14,7 +15,7 @@ namespace
 {
 juce::File withWavExtension (const juce::File& file)
 {
-    return file.withFileExtension (".wav");
+    return SaveFileName::withExtension (file, "wav");
 }
 
 // Writes through a temporary file beside the target that then replaces it durably, so a failed

@@ -16,10 +16,10 @@ juce::String legalName (const juce::String& text)
     return juce::File::createLegalFileName (text.trim()).trimCharactersAtEnd (". ");
 }
 
-bool hasVisibleChildren (const juce::File& folder)
+// Hidden files count: an export may be named with a leading dot.
+bool hasChildren (const juce::File& folder)
 {
-    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories |
-                                         juce::File::ignoreHiddenFiles) > 0;
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
 }
 } // namespace
 
@@ -115,7 +115,7 @@ void RiffRecorderComponent::exportIntoFolder (const juce::String& name,
 void RiffRecorderComponent::removeEmptyExportFolder (const juce::File& folder)
 {
     if (folder != createdExportFolder || !folder.isDirectory() ||
-        !folder.isAChildOf (looper.getLoopsDirectory()) || hasVisibleChildren (folder))
+        !folder.isAChildOf (looper.getLoopsDirectory()) || hasChildren (folder))
         return;
     if (folder.deleteRecursively (false))
         createdExportFolder = juce::File();
@@ -184,8 +184,8 @@ void RiffRecorderComponent::exportLoopPart (Section section, const juce::File& f
                         auto& w = *safeThis;
                         if (!w.isCapturingAny() && file != juce::File())
                         {
-                            const auto target = file.withFileExtension (".wav");
-                            if (w.looper.writeSectionToFile (section, target, false))
+                            const auto& target = file; // the final name: see openFileDialog
+                            if (w.looper.writeSectionToFile (section, target, false) && target.existsAsFile())
                             {
                                 w.updateFromState();
                                 w.refreshSidebar();
@@ -224,10 +224,11 @@ void RiffRecorderComponent::promptSaveMix (const juce::File& folder)
                         auto& w = *safeThis;
                         if (!w.isCapturingAny() && file != juce::File())
                         {
-                            const auto target = file.withFileExtension (".wav");
+                            const auto& target = file; // the final name: see openFileDialog
                             const auto ok = w.looper.writeMixToFile (
-                                target, w.transport.getBpm(), w.transport.getBeatsPerBar(),
-                                w.transport.getTimeSignatureDenominator());
+                                                target, w.transport.getBpm(), w.transport.getBeatsPerBar(),
+                                                w.transport.getTimeSignatureDenominator()) &&
+                                            target.existsAsFile();
                             if (ok)
                             {
                                 w.refreshSidebar();

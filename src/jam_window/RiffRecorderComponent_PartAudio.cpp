@@ -4,6 +4,7 @@
 #include "audio_bus/Transport.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/ThemedDialogs.h"
 #include "storage/UserProfileManager.h"
 
 namespace
@@ -39,6 +40,21 @@ bool RiffRecorderComponent::isAudioFile (const juce::File& file)
 void RiffRecorderComponent::openFileDialog (const FileRequest& request,
                                             std::function<void (juce::File)> answer)
 {
+    if (request.save)
+    {
+        // A save adds ".wav" to a name typed without it: the answer is that final file, asked
+        // about first when it would replace one the dialog did not ask about.
+        juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
+        answer = [safeThis, answer = std::move (answer)] (juce::File chosen)
+        {
+            if (safeThis == nullptr || chosen == juce::File())
+            {
+                answer (chosen);
+                return;
+            }
+            ThemedDialogs::askBeforeReplacing (chosen, "wav", safeThis.getComponent(), answer);
+        };
+    }
     if (chooseFile)
     {
         chooseFile (request, std::move (answer));

@@ -245,6 +245,7 @@ public:
     void showCrashReportOffer (const juce::File& report);
     void showUnreadableLibraryWarning();
     void showPluginCrashNotices();
+    void showSessionNotSavedNotice();
     void updateCrashReportContext();
     juce::String crashContextSession();
     juce::String crashContextAudio();

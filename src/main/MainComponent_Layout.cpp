@@ -490,6 +490,7 @@ void MainComponent::scheduleTimerWork()
                         persistSession();
                 });
     work.every ("plug-in crash notices", 1, [this] { showPluginCrashNotices(); });
+    work.every ("session not saved notice", 1, [this] { showSessionNotSavedNotice(); });
     work.every ("status line and interface", 60,
                 [this]
                 {

@@ -179,6 +179,20 @@ void MainComponent::showUnreadableLibraryWarning()
         this, nullptr);
 }
 
+void MainComponent::showSessionNotSavedNotice()
+{
+    if (!presetSession.takeSessionNotSavedNotice())
+        return;
+    const auto file = presetSession.presets().sessionFile();
+    ThemedDialogs::showMessage (
+        juce::MessageBoxIconType::WarningIcon, "Session not being saved",
+        "Tonvik cannot read " + file.getFileName() + " in " + file.getParentDirectory().getFullPathName() +
+            ", so it cannot keep a copy of it, and your current rig and settings are not being saved over "
+            "it. The file has not been changed.\n\nMake the file readable, or move it out of that folder: "
+            "the session is saved again with your next change.",
+        this, nullptr);
+}
+
 void MainComponent::showPluginCrashNotices()
 {
     juce::StringArray names;

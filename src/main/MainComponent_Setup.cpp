@@ -93,8 +93,11 @@ void MainComponent::wireSettingsPage (SettingsComponent& page)
     {
         using State = AudioRecorder::State;
         const auto take = audioEngine.getAudioRecorder().getState();
+        // A jam dub, running or waiting for its part, saves its part file when it ends.
+        const auto& looper = audioEngine.getRiffRecorder();
         if (take == State::countingIn || take == State::recording || take == State::overdubbing ||
-            take == State::waitingForInput || audioEngine.getRiffRecorder().isRecording())
+            take == State::waitingForInput || looper.isRecording() || looper.isOverdubbing() ||
+            looper.isOverdubPending())
             return "Stop recording before changing the folder.";
         return {};
     };

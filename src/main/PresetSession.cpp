@@ -98,18 +98,30 @@ void PresetSession::writeSession (RigPreset rig, bool outputMuted, const juce::S
 {
     auto* store = &presetManager;
     auto* unreadable = &sessionFileUnreadable;
+    auto* notKept = &unreadableNotKept;
     sessionWriter.writeSession (
-        [store, unreadable, rig = std::move (rig), outputMuted, selectedPreset, presetModified]
+        [store, unreadable, notKept, rig = std::move (rig), outputMuted, selectedPreset, presetModified]
         {
             if (unreadable->load())
             {
                 if (!keepUnreadableSession (store->sessionFile()))
+                {
+                    notKept->store (true);
                     return;
+                }
                 unreadable->store (false);
             }
             if (!store->saveLastSession (rig, outputMuted, selectedPreset, presetModified))
                 CrashReporter::note ("The last session could not be written.");
         });
+}
+
+bool PresetSession::takeSessionNotSavedNotice()
+{
+    if (notSavedNoticeTaken || !unreadableNotKept.load())
+        return false;
+    notSavedNoticeTaken = true;
+    return true;
 }
 
 void PresetSession::writeSceneSelection (int scene, std::function<void()> failed)

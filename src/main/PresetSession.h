@@ -52,6 +52,9 @@ public:
     void setSessionFileUnreadable (bool unreadable);
     bool isSessionFileUnreadable() const { return sessionFileUnreadable.load(); }
     static constexpr const char* unreadableCopyName = "last_session_unreadable.xml";
+    // True once in a run, after a session write found that the unreadable file could not be kept
+    // aside (so the session is not being saved): the user is told then.
+    bool takeSessionNotSavedNotice();
 
     // Clears a deferred write and answers whether the session may be written now: never while a
     // save runs, the rig is busy or the file is protected, and after safe mode or an unreadable
@@ -67,6 +70,7 @@ private:
     PresetManager presetManager{juce::File()};
     // Read and cleared by the writer's jobs, so it outlives the writer.
     std::atomic<bool> sessionFileUnreadable{false};
+    std::atomic<bool> unreadableNotKept{false};
     SessionWriter sessionWriter{false};
     SetlistManager setlistManager;
     std::unique_ptr<juce::Thread> saveTask;
@@ -75,6 +79,7 @@ private:
     bool sessionFileProtected = false;
     bool safeModeHold = false;
     bool unreadableHold = false;
+    bool notSavedNoticeTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSession)
 };

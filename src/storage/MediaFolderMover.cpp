@@ -7,6 +7,7 @@
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/StorageFileOps.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -53,6 +54,25 @@ void removeEmptyMediaFolders (const juce::File& root)
 {
     for (auto* name : mediaFolders)
         removeEmptyFolders (root.getChildFile (name));
+}
+
+std::function<void()> beforeDeletingOriginals;
+
+// A file's size and modification time in nanoseconds (-1 when it cannot be read): a rewrite in the
+// same second, to the same length (a dub of a jam part), still changes the time.
+std::pair<juce::int64, juce::int64> stampOf (const juce::File& file)
+{
+    std::error_code error;
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    const auto size = std::filesystem::file_size (path, error);
+    if (error)
+        return {-1, -1};
+    const auto time = std::filesystem::last_write_time (path, error);
+    if (error)
+        return {-1, -1};
+    return {
+        (juce::int64)size,
+        (juce::int64)std::chrono::duration_cast<std::chrono::nanoseconds> (time.time_since_epoch()).count()};
 }
 
 juce::String resolved (const juce::File& file)
@@ -213,13 +233,17 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
             const auto& file = files.getReference (i);
             const auto relative = file.getRelativePathFrom (from);
             const auto copy = to.getChildFile (relative);
-            if (!copy.getParentDirectory().createDirectory() ||
+            // Taken before the copy: a write during the copy shows as a change, too.
+            const auto stamp = stampOf (file);
+            if (stamp.first < 0 || !copy.getParentDirectory().createDirectory() ||
                 !StorageFileOps::copyFileVerified (file, copy))
             {
                 result.failed.add (file.getFullPathName());
                 break;
             }
             result.copied.add (relative);
+            result.copiedSizes.add (stamp.first);
+            result.copiedTimes.add (stamp.second);
             report (progress, i, files.size());
         }
     }
@@ -228,6 +252,8 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
     {
         discardCopy (to, result);
         result.copied.clear();
+        result.copiedSizes.clear();
+        result.copiedTimes.clear();
     }
     else
     {
@@ -239,14 +265,32 @@ Result copyForMove (const juce::File& from, const juce::File& to, std::function<
 void completeMove (const juce::File& from, const juce::File& to, Result& result)
 {
     to.getChildFile (markerName).deleteFile();
-    for (const auto& relative : result.copied)
+    if (beforeDeletingOriginals)
+        beforeDeletingOriginals();
+    for (int i = 0; i < result.copied.size(); ++i)
     {
-        if (from.getChildFile (relative).deleteFile())
+        const auto& relative = result.copied[i];
+        const auto original = from.getChildFile (relative);
+        // An original written after its copy holds audio the copy lacks: it stays.
+        const auto stamp = stampOf (original);
+        if (i >= result.copiedSizes.size() || i >= result.copiedTimes.size() ||
+            stamp.first != result.copiedSizes[i] || stamp.second != result.copiedTimes[i])
+        {
+            if (original.exists())
+                result.changed.add (relative);
+            continue;
+        }
+        if (original.deleteFile())
             ++result.moved;
         else
             ++result.leftBehind;
     }
     removeEmptyMediaFolders (from);
+}
+
+void setBeforeDeletingOriginalsForTesting (std::function<void()> hook)
+{
+    beforeDeletingOriginals = std::move (hook);
 }
 
 void discardCopy (const juce::File& to, const Result& result)

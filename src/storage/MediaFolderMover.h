@@ -15,6 +15,11 @@ struct Result
     int leftBehind = 0;
     juce::StringArray failed;
     juce::StringArray copied;
+    // Each copied original's size and modification time (nanoseconds) as they were when it was
+    // copied, in the order of copied.
+    juce::Array<juce::int64> copiedSizes, copiedTimes;
+    // Originals that changed after they were copied: kept in the old folder, relative paths.
+    juce::StringArray changed;
     juce::StringArray conflicts;
 };
 
@@ -28,8 +33,11 @@ juce::String problemWith (const juce::File& currentRoot, const juce::File& newRo
 // copyWithProgress, the copy behind a progress window: help/MediaFolderMoveWindow.h.
 // The copy phase: every media file copied and checked by size; a failure removes every copy.
 Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress);
-// After the new root was stored: removes the marker, then the source files.
+// After the new root was stored: removes the marker, then the source files that are as they were
+// when copied; one written since (a take or a jam saved meanwhile) stays and is listed in changed.
 void completeMove (const juce::File& from, const juce::File& to, Result& result);
+// Test seam: runs in completeMove before the first original is deleted.
+void setBeforeDeletingOriginalsForTesting (std::function<void()> hook);
 // Removes the copies, the folders they emptied and the marker.
 void discardCopy (const juce::File& to, const Result& result);
 // Where a file of the old root is after a move: the same place under the new root for a path

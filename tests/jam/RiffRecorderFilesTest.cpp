@@ -1,4 +1,5 @@
 // Part audio files and the mix render, read back through a real WAV reader.
+#include "core/SaveFileName.h"
 #include "practice/PracticeAudioFiles.h"
 #include "support/LyingAudioFiles.h"
 #include "support/TestSupport.h"
@@ -90,7 +91,7 @@ TEST_F (RiffRecorderFilesTest, PartFilesAreFloatWavsAtTheEngineRateWithTheRightL
     };
     // 400000 samples recorded as 4 bars, then the bars cut to 2 (a loop of 192000 samples).
     const Case cases[] = {
-        {"export.aiff", 2, 48000.0, false, 192000, "export"},
+        {"export.aiff", 2, 48000.0, false, 192000, "export.aiff"},
         {"export", 1, 48000.0, false, 192000, "export"},
         {"jam-a", 2, 44100.0, true, 400000, "Loop A"},
     };
@@ -104,7 +105,7 @@ TEST_F (RiffRecorderFilesTest, PartFilesAreFloatWavsAtTheEngineRateWithTheRightL
 
         const auto target = home().getChildFile ("parts").getChildFile (c.name);
         ASSERT_TRUE (looper.recorder.writeSectionToFile (R::sectionA, target, c.wholeContent));
-        const auto written = target.withFileExtension (".wav");
+        const auto written = SaveFileName::withExtension (target, "wav");
         EXPECT_FALSE (target.existsAsFile() && target != written);
 
         const auto wav = readWav (written);
@@ -152,7 +153,7 @@ TEST_F (RiffRecorderFilesTest, MixPeaksAboveOneAreScaledTo098AndQuieterMixesAreL
 
         const auto target = home().getChildFile ("Exports/mix.txt");
         ASSERT_TRUE (looper.recorder.writeMixToFile (target, 120.0, 4, 4));
-        const auto wav = readWav (target.withFileExtension (".wav"));
+        const auto wav = readWav (target.getSiblingFile ("mix.txt.wav"));
         ASSERT_TRUE (wav.ok);
         EXPECT_TRUE (wav.floating);
         EXPECT_EQ (wav.bits, 32);

@@ -2,7 +2,9 @@
 // sample by sample with the parts; the folder asked for once, named safely and removed again when
 // an export leaves it empty; a full disk leaves no file behind; a mix sent to Practice.
 #include "JamWindowFixture.h"
+#include "look/ThemedDialogs.h"
 #include "storage/UserMediaPaths.h"
+#include "support/FileDialogs.h"
 #include "support/Waits.h"
 
 #include "../storage/helpers/ScopedTmpfs.h"
@@ -269,4 +271,63 @@ TEST_F (JamWindowTest, AFullDiskFailsTheExportAndLeavesNoFileBehind)
         left.add (entry.getFile().getFullPathName());
     EXPECT_TRUE (left.isEmpty()) << left.joinIntoString ("\n");
     EXPECT_EQ (looper.unsavedMask.load(), 1) << "the take is still the unsaved one";
+}
+
+// Through the real file dialog, names typed without ".wav": the export asks before it replaces a
+// file under the name it really writes (Cancel leaves it byte-equal and says nothing exported),
+// and a name starting with a dot is written whole, in a new folder that stays.
+TEST_F (JamWindowTest, ExportsAskBeforeReplacingTheFileTheyWriteAndKeepADotName)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = open();
+    putTake (R::sectionA, 2.0);
+    const auto folder = exportsRoot().getChildFile ("Demo");
+
+    w.saveMix();
+    answer (1, "Demo");
+    ASSERT_TRUE (tonvik::test::answerFileDialog (folder.getChildFile (".hidden mix")));
+    const auto hidden = folder.getChildFile (".hidden mix.wav");
+    EXPECT_TRUE (hidden.existsAsFile());
+    EXPECT_GT (readWav (hidden).getNumSamples(), 0);
+    EXPECT_EQ (w.getStatusText(), "Exported mix  .hidden mix.wav");
+    EXPECT_EQ (filesUnder (folder), 1);
+
+    const auto earlierLoop = folder.getChildFile ("Verse take.wav");
+    const auto earlierMix = folder.getChildFile ("Full mix.wav");
+    ASSERT_TRUE (earlierLoop.replaceWithText ("an earlier loop export"));
+    ASSERT_TRUE (earlierMix.replaceWithText ("an earlier mix export"));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        juce::File existing;
+        juce::String exported;
+    };
+    const Case cases[] = {
+        {"loop", [&w] { w.saveLoop(); }, earlierLoop, "Exported  Verse take.wav"},
+        {"mix", [&w] { w.saveMix(); }, earlierMix, "Exported mix  Full mix.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = c.existing.loadFileAsString();
+        c.start();
+        ASSERT_TRUE (tonvik::test::answerFileDialog (c.existing.withFileExtension ({})));
+        auto* question = waitForDialog();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getName(), "Replace file");
+        EXPECT_EQ (ThemedDialogs::messageOf (*question), "\"" + c.existing.getFileName() +
+                                                             "\" already exists in " +
+                                                             folder.getFullPathName() + ". Replace it?");
+        answer (0);
+        EXPECT_EQ (c.existing.loadFileAsString(), before);
+        EXPECT_NE (w.getStatusText(), c.exported);
+
+        c.start();
+        ASSERT_TRUE (tonvik::test::answerFileDialog (c.existing.withFileExtension ({})));
+        answer (1);
+        EXPECT_GT (readWav (c.existing).getNumSamples(), 0);
+        EXPECT_EQ (w.getStatusText(), c.exported);
+    }
+    EXPECT_TRUE (hidden.existsAsFile());
 }

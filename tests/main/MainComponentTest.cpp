@@ -1,7 +1,9 @@
 #include "MainHarness.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/XmlFile.h"
 #include "look/ThemedDialogs.h"
+#include "support/Waits.h"
 
 using tonvik::test::pumpMessages;
 using tonvik::test::pumpUntil;
@@ -304,6 +306,60 @@ TEST_F (MainComponentTest, AnUnreadableSessionFileStaysUntilTheUserActsThenIsKep
         closeMain();
         EXPECT_EQ (bytesOf (copy), before);
     }
+}
+
+// A session file that cannot be read cannot be kept aside before it is replaced: the user is told
+// once that the session is not being saved, with the file's name and what to do, and the file stays
+// as it is.
+TEST_F (MainComponentTest, ASessionFileThatCannotBeKeptAsideIsNamedOnceAndLeftAsItIs)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("Song")});
+    sessionFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (sessionFile().replaceWithText ("<?xml version=\"1.0\"?>\n<SESSION version=\"1\"/>\n"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (sessionFile().loadFileAsData (before));
+    // Opening it fails as for a file the user may not read (root reads every file).
+    struct OpenFailure
+    {
+        explicit OpenFailure (const juce::File& file) { BoundedFileRead::failOpeningForTesting (file); }
+        ~OpenFailure() { BoundedFileRead::failOpeningForTesting ({}); }
+    } failure (sessionFile());
+    const auto notices = []
+    {
+        juce::Array<juce::AlertWindow*> shown;
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* alert =
+                    dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (alert->getName() == "Session not being saved")
+                    shown.add (alert);
+        return shown;
+    };
+
+    buildMain();
+    ASSERT_TRUE (answerDialog ("Saved session could not be loaded", 0));
+    main().loadPreset (indexOf ("Song"));
+    ASSERT_TRUE (pumpUntil ([&] { return notices().size() == 1; }, 15000));
+    EXPECT_EQ (
+        ThemedDialogs::messageOf (*notices()[0]),
+        "Tonvik cannot read last_session.xml in " + sessionFile().getParentDirectory().getFullPathName() +
+            ", so it cannot keep a copy of it, and your current rig and settings are not being saved "
+            "over it. The file has not been changed.\n\nMake the file readable, or move it out of that "
+            "folder: the session is saved again with your next change.");
+    closeDialogs();
+
+    // The next write fails the same way and is not announced again.
+    main().switchToScene (1);
+    main().persistSession();
+    main().getSessionWriter().flush();
+    main().showSessionNotSavedNotice();
+    ASSERT_TRUE (tonvik::test::drainMessages());
+    EXPECT_TRUE (notices().isEmpty());
+    closeMain();
+    juce::MemoryBlock after;
+    ASSERT_TRUE (sessionFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_FALSE (sessionFile().getSiblingFile ("last_session_unreadable.xml").exists());
 }
 
 TEST_F (MainComponentTest, AfterASafeModeStartTheEmptyRigNeverReplacesThePreviousSession)

@@ -1,6 +1,7 @@
 // The settings page in the main window: how it opens and closes, the keys rig switch, backups and
 // restores of the profile, and the media folder move, on real files in a temporary home.
 #include "MainHarness.h"
+#include "audio_bus/Transport.h"
 #include "help/SettingsComponent.h"
 #include "help/UpdateChecker.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -12,10 +13,12 @@
 #include "tool_panels/MetronomeComponent.h"
 #include "main/PluginListPanel.h"
 #include "main/UtilityWindow.h"
+#include "storage/MediaFolderMover.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
+#include "support/Waits.h"
 
 #include <map>
 
@@ -432,6 +435,108 @@ TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
     ASSERT_NE (waitForDialog(), nullptr);
     EXPECT_TRUE (answerDialog ("Recordings Folder", 0));
     EXPECT_EQ (UserMediaPaths::root(), newRoot);
+}
+
+// A take written again between its copy and the removal of the originals (as a jam's automatic
+// save after a dub would) stays in the old folder, and the status line names it.
+TEST_F (MainSettingsTest, AMoveKeepsAnOriginalChangedAfterItsCopyAndNamesIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto oldRoot = UserMediaPaths::root();
+    const auto take = oldRoot.getChildFile ("Recordings/Take 1.wav");
+    const auto other = oldRoot.getChildFile ("Recordings/Take 2.wav");
+    ASSERT_TRUE (writeTone (take));
+    ASSERT_TRUE (writeTone (other));
+    const auto copied = bytesOf (take);
+    juce::MemoryBlock rewritten;
+    MediaFolderMover::setBeforeDeletingOriginalsForTesting (
+        [&]
+        {
+            auto bytes = bytesOf (take);
+            static_cast<char*> (bytes.getData())[bytes.getSize() - 1] ^= 0x55;
+            take.replaceWithData (bytes.getData(), bytes.getSize());
+            rewritten = bytes;
+        });
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    const auto newRoot = home().getChildFile ("Elsewhere");
+    answerChoicesWith (*page, {newRoot});
+    buttonWithText (*page, "CHANGE...")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Move Files", 1));
+    const auto ok = pumpUntil ([&] { return page->getStatus().startsWith ("Moved"); }, 10000);
+    MediaFolderMover::setBeforeDeletingOriginalsForTesting ({});
+    ASSERT_TRUE (ok) << page->getStatus();
+    EXPECT_EQ (UserMediaPaths::root(), newRoot);
+    EXPECT_TRUE (page->statusIsError());
+    EXPECT_TRUE (page->getStatus().contains (
+        "; Recordings/Take 1.wav changed during the move and stayed in " + oldRoot.getFullPathName() + "."))
+        << page->getStatus();
+    EXPECT_EQ (bytesOf (take), rewritten);
+    EXPECT_EQ (bytesOf (newRoot.getChildFile ("Recordings/Take 1.wav")), copied);
+    EXPECT_FALSE (other.exists());
+    EXPECT_TRUE (newRoot.getChildFile ("Recordings/Take 2.wav").existsAsFile());
+}
+
+// CHANGE... is refused while a jam dub waits for its part or runs: its part file is saved when it
+// ends, in the folder the jam was loaded from.
+TEST_F (MainSettingsTest, TheMediaFolderIsNotChangedDuringAJamDub)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+    const auto oldRoot = UserMediaPaths::root();
+
+    // No audio device runs here: the looper is driven block by block as a device would drive it.
+    auto& looper = main().getAudioEngine().getRiffRecorder();
+    Transport transport;
+    transport.prepare (48000.0);
+    transport.setPlaying (true);
+    looper.prepare (48000.0, 256, 2);
+    // SONG mode: a dub waits for its part's start before it runs.
+    looper.setFreeMode (false, 0.0);
+    looper.setBars (RiffRecorder::sectionA, 1);
+    const auto bar = looper.samplesForBars (1);
+    juce::AudioBuffer<float> in (2, 256), out (2, 256);
+    const auto run = [&] (const std::function<bool()>& until)
+    {
+        for (juce::int64 done = 0; done < 4 * bar && !until(); done += 256)
+        {
+            for (int i = 0; i < 256; ++i)
+                in.setSample (0, i, 0.3f), in.setSample (1, i, 0.3f);
+            out.clear();
+            looper.pushSamples (in.getArrayOfReadPointers(), 2, 256, &transport);
+            looper.mixInto (out.getArrayOfWritePointers(), 2, 256, transport);
+            transport.advance (256);
+        }
+        return until();
+    };
+    looper.startRecording();
+    ASSERT_TRUE (run ([&] { return looper.getMode() == RiffRecorder::playing; }));
+    // One block into the loop: a dub asked for now waits for the part's next start.
+    int blocks = 0;
+    run ([&] { return blocks++ == 1; });
+    looper.beginOverdub();
+    ASSERT_TRUE (run ([&] { return looper.isOverdubPending(); }));
+
+    const auto newRoot = home().getChildFile ("Elsewhere");
+    for (auto* stage : {"pending", "dubbing"})
+    {
+        SCOPED_TRACE (stage);
+        if (juce::String (stage) == "dubbing")
+        {
+            ASSERT_TRUE (run ([&] { return looper.isOverdubbing(); }));
+        }
+        answerChoicesWith (*page, {newRoot});
+        buttonWithText (*page, "CHANGE...")->triggerClick();
+        ASSERT_TRUE (tonvik::test::drainMessages());
+        EXPECT_EQ (page->getStatus(), "Stop recording before changing the folder.");
+        EXPECT_TRUE (page->statusIsError());
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (UserMediaPaths::root(), oldRoot);
+    }
 }
 
 // The Jam window's LOOPS folder, chosen inside the media folder, moves with it; a choice that

@@ -248,6 +248,27 @@ TEST_F (MediaFolderMoverTest, AFullDiskUndoesTheCopy)
     EXPECT_TRUE (tonvik::test::snapshotOf (from) == before);
 }
 
+// An original written after its copy (a jam's automatic save during the move, same length) or
+// removed meanwhile is never deleted: it stays in the old folder and is named; the rest move.
+TEST_F (MediaFolderMoverTest, AnOriginalChangedAfterItsCopyStaysInTheOldFolder)
+{
+    writeTakes();
+    auto result = MediaFolderMover::copyForMove (from, to, {});
+    ASSERT_TRUE (result.failed.isEmpty());
+    writeTake (from, "Jams/Sessions/entry-a/A.wav", "jam B"); // the same size, written anew
+    ASSERT_TRUE (from.getChildFile ("Recordings/Song/take 2.wav").deleteFile());
+
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (to));
+    MediaFolderMover::completeMove (from, to, result);
+    EXPECT_EQ (result.changed, juce::StringArray{"Jams/Sessions/entry-a/A.wav"});
+    EXPECT_EQ (result.moved, 2);
+    EXPECT_EQ (result.leftBehind, 0);
+    EXPECT_EQ (from.getChildFile ("Jams/Sessions/entry-a/A.wav").loadFileAsString(), "jam B");
+    EXPECT_EQ (to.getChildFile ("Jams/Sessions/entry-a/A.wav").loadFileAsString(), "jam A");
+    EXPECT_FALSE (from.getChildFile ("Recordings/take 1.wav").exists());
+    EXPECT_EQ (to.getChildFile ("Recordings/Song/take 2.wav").loadFileAsString(), "take 2");
+}
+
 TEST_F (MediaFolderMoverTest, ASourceThatCannotBeDeletedIsLeftBehind)
 {
     ScopedTmpfs disk (home().getChildFile ("mnt"), "1m");
