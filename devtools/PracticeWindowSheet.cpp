@@ -2,7 +2,8 @@
 // a loop set and section markers:
 //   PracticeWindowSheet <output folder>
 // Sheets: practice-full (the full window), practice-compact (the compact panel), practice-manager
-// (the Practice Manager of the same song), practice-learn-cards (a song without a track),
+// (the Practice Manager of the same song), practice-manager-empty (the Manager with no song
+// chosen), practice-learn-cards (a song without a track),
 // practice-catalogue (the song catalogue view) and practice-import (the web-loop import dialog).
 #include "look/CorvaleLookAndFeel.h"
 #include "practice/PracticeLibrary.h"
@@ -110,6 +111,11 @@ int renderSheets (const juce::File& folder)
         panel.setSize (1040, 620);
         if (!ReviewSheet::write (panel, folder.getChildFile ("practice-manager.png")))
             result = 1;
+        panel.selectSong (-1);
+        if (!ReviewSheet::write (panel, folder.getChildFile ("practice-manager-empty.png")))
+            result = 1;
+        panel.selectSong (0);
+        settle (panel);
         panel.showManager (false);
 
         panel.setCompactMode (true);

@@ -103,6 +103,9 @@ public:
     bool setJamGroup (int index, const juce::String& group);
     juce::StringArray getJamGroups() const;
     bool updateJam (int index, const Jam& jam);
+    // Links to a renamed preset follow it (exact match on the trimmed old name), saved at once;
+    // true when a link changed and was saved. A failed save leaves every entry as it was.
+    bool rewritePresetLinks (const juce::String& oldName, const juce::String& newName);
     static Jam captureJamFromRecorder (const RiffRecorder& recorder);
     static void applyJamSettingsToRecorder (RiffRecorder& recorder, const Jam& jam);
 

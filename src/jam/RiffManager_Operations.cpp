@@ -303,6 +303,28 @@ bool RiffManager::updateJam (int index, const Jam& given)
     return true;
 }
 
+bool RiffManager::rewritePresetLinks (const juce::String& oldName, const juce::String& newName)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto from = oldName.trim();
+    const auto to = newName.trim();
+    if (from.isEmpty() || to.isEmpty() || from == to || !jamsWritable)
+        return false;
+    std::vector<size_t> linked;
+    for (size_t i = 0; i < jams.size(); ++i)
+        if (jams[i].preset == from)
+            linked.push_back (i);
+    if (linked.empty())
+        return false;
+    for (auto i : linked)
+        jams[i].preset = to;
+    if (saveJamsToDisk())
+        return true;
+    for (auto i : linked)
+        jams[i].preset = from;
+    return false;
+}
+
 bool RiffManager::updateRiff (int index, const Riff& given)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();

@@ -310,8 +310,8 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
     looper.unsavedMask.store (0);
     if (onRestoreJamSetup)
         onRestoreJamSetup (jam);
-    if (jam.preset.isNotEmpty() && onLoadPreset)
-        onLoadPreset (jam.preset);
+    // A link to a preset the library no longer holds loads nothing; the window says so.
+    const auto presetMissing = jam.preset.isNotEmpty() && onLoadPreset && !onLoadPreset (jam.preset);
     markLoaded (index);
     setStatus ((jam.hasA || jam.hasB ? "Loaded  " : "Loaded settings  ") + jam.name);
     if (onLoaded)
@@ -324,11 +324,16 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
                               : goneA        ? "loop A"
                                              : "loop B") +
                              " empty: the part file was missing.");
+    juce::StringArray reports;
     if (goneA && goneB)
-        reportLoad ("Loops A and B of \"" + jam.name + "\" were missing; they are now empty.");
+        reports.add ("Loops A and B of \"" + jam.name + "\" were missing; they are now empty.");
     else if (goneA || goneB)
-        reportLoad (juce::String ("Loop ") + (goneA ? "A" : "B") + " of \"" + jam.name +
-                    "\" was missing; it is now empty.");
+        reports.add (juce::String ("Loop ") + (goneA ? "A" : "B") + " of \"" + jam.name +
+                     "\" was missing; it is now empty.");
+    if (presetMissing)
+        reports.add ("Preset \"" + jam.preset + "\" is not in your library.");
+    if (!reports.isEmpty())
+        reportLoad (reports.joinIntoString (" "));
 }
 
 void RiffEditorComponent::returnSelectionToLoadedJam()

@@ -148,6 +148,8 @@ public:
     // Scene following and the jam's life with the main window.
     void refreshHostSceneChoices();
     void refreshHostPresetChoices();
+    // After the library's links to a renamed preset were rewritten: the window shows the new name.
+    void followPresetRename (const juce::String& oldName, const juce::String& newName);
     void openOnPreset (const juce::String& preset);
     // Offers to save a beat from a beat-import link into My Beats, renaming it when the name is taken.
     void importWebBeat (const BeatProject& beat);

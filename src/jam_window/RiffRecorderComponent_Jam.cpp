@@ -438,9 +438,10 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     jamManager->getPresetNames = [this] { return getPresetNames ? getPresetNames() : juce::StringArray(); };
     jamManager->onLoadPreset = [this] (juce::String preset)
     {
-        if (keepRigOnLoad)
+        // False only when the host has no such preset; without a host there is nothing to load.
+        if (keepRigOnLoad || !onLoadPreset)
             return true;
-        return onLoadPreset ? onLoadPreset (preset) : false;
+        return onLoadPreset (preset);
     };
     jamManager->getCurrentPresetName = [this]
     { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
@@ -904,6 +905,20 @@ juce::String RiffRecorderComponent::unlinkedPresetNote() const
         return {};
     const auto linked = library->getJam (index)->preset.trim();
     return linked.isNotEmpty() && linked != getCurrentPresetName().trim() ? linked : juce::String();
+}
+
+void RiffRecorderComponent::followPresetRename (const juce::String& oldName, const juce::String& newName)
+{
+    // The library's links were rewritten; the loaded jam's copy follows, so that no later
+    // comparison with it takes the rename for an edit.
+    if (loadedJamEntry.preset == oldName.trim())
+        loadedJamEntry.preset = newName.trim();
+    if (jamManager != nullptr)
+    {
+        jamManager->refreshHostPresetChoices();
+        jamManager->refreshHostSceneChoices();
+    }
+    updateFromState();
 }
 
 void RiffRecorderComponent::refreshHostPresetChoices()

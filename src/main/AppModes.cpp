@@ -646,6 +646,13 @@ void AppModes::rewritePracticePresetLinks (const juce::String& oldName, const ju
     library.save();
 }
 
+void AppModes::rewriteJamPresetLinks (const juce::String& oldName, const juce::String& newName)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (jamLibrary.rewritePresetLinks (oldName, newName) && jamPage != nullptr)
+        jamPage->followPresetRename (oldName, newName);
+}
+
 void AppModes::followMovedMedia (const juce::File& from, const juce::File& to)
 {
     if (practiceComponent != nullptr)
@@ -672,6 +679,13 @@ void MainComponent::importPracticeRequest (const juce::String& text)
 void MainComponent::rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName)
 {
     appModes->rewritePracticePresetLinks (oldName, newName);
+}
+
+void MainComponent::rewritePresetLinks (const juce::String& oldName, const juce::String& newName)
+{
+    presetSession.setlists().rewritePresetLinks (oldName, newName);
+    appModes->rewritePracticePresetLinks (oldName, newName);
+    appModes->rewriteJamPresetLinks (oldName, newName);
 }
 
 void MainComponent::syncSideWindowsWithMainWindow()

@@ -90,6 +90,8 @@ public:
     void importPracticeRequest (const juce::String& text);
     // Keeps the preset links of Practice songs after a preset got a new name.
     void rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName);
+    // Keeps the preset links of jams after a preset got a new name; the Jam page shows it.
+    void rewriteJamPresetLinks (const juce::String& oldName, const juce::String& newName);
     // The media folder moved: Practice songs follow their files, through the page when it exists.
     void followMovedMedia (const juce::File& from, const juce::File& to);
 

@@ -303,7 +303,10 @@ public:
     // The preset bar: saving, preset commands, browser menus, scene editing and setlist songs.
     void saveToCurrentPreset();
     void saveCurrentPresetInBackground();
-    void promptToSaveAsNew (bool linkToSong, bool emptyPreset);
+    // The form of a new preset or of the rig saved as one; Cancel on a replace question brings it
+    // back with what was typed.
+    void promptToSaveAsNew (bool linkToSong, bool emptyPreset, const juce::String& name = {},
+                            const juce::String& groupChoice = {}, const juce::String& newGroup = {});
     void promptSetlistSave();
     bool saveCurrentChainAsPreset (const juce::String& name);
     bool saveCurrentChainAsPreset (const juce::String& name, const juce::String& group);
@@ -361,6 +364,8 @@ public:
     AppMode getAppMode() const { return appMode; }
     void importPracticeRequest (const juce::String& text);
     void rewritePracticePresetLinks (const juce::String& oldName, const juce::String& newName);
+    // After a preset rename: the setlist songs, Practice songs and jams linked to it follow.
+    void rewritePresetLinks (const juce::String& oldName, const juce::String& newName);
     void syncSideWindowsWithMainWindow();
     void syncSideWindowsMinimised (bool minimised);
     void dockAndRevealJamIfVisible();

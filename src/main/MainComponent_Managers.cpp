@@ -26,8 +26,7 @@ void MainComponent::openLibraryManager (int page)
         content->presetPage.onPresetRenamed =
             [this] (const juce::String& oldName, const juce::String& newName)
         {
-            presetSession.setlists().rewritePresetLinks (oldName, newName);
-            rewritePracticePresetLinks (oldName, newName);
+            rewritePresetLinks (oldName, newName);
             if (currentPresetName == oldName)
                 setCurrentPresetIndex (presetSession.presets().findPreset (newName));
         };

@@ -81,8 +81,7 @@ void MainComponent::promptToRenamePreset()
                                                                 "Enter a unique non-empty name.", self);
                                     return;
                                 }
-                                self->presetSession.setlists().rewritePresetLinks (oldName, newName);
-                                self->rewritePracticePresetLinks (oldName, newName);
+                                self->rewritePresetLinks (oldName, newName);
                                 if (self->currentPresetName == oldName)
                                     self->setCurrentPresetIndex (renamed);
                                 else

@@ -219,14 +219,15 @@ bool MainComponent::createEmptyPreset (const juce::String& name, const juce::Str
     return true;
 }
 
-void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
+void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset, const juce::String& name,
+                                       const juce::String& groupChoice, const juce::String& newGroup)
 {
     const auto message = emptyPreset ? "Name the new preset and choose a group. It starts with no plugins."
                          : linkToSong
                              ? "Name the new preset and choose a group. It will be linked to this song."
                              : "Name this preset and choose a group.";
     auto* window = PresetBarDialogs::form (emptyPreset ? "New Preset" : "Save As New Preset", message, this);
-    window->addTextEditor ("name", {}, "PRESET NAME");
+    window->addTextEditor ("name", name, "PRESET NAME");
 
     bool anyUngrouped = presetSession.presets().getNumGroups() == 0;
     for (int i = 0; i < presetSession.presets().getNumPresets() && !anyUngrouped; ++i)
@@ -238,8 +239,9 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
         groups.add (presetSession.presets().getGroupName (i));
     groups.add ("New group...");
     window->addComboBox ("group", groups, "GROUP");
-    window->getComboBoxComponent ("group")->setSelectedItemIndex (0, juce::dontSendNotification);
-    window->addTextEditor ("newGroup", {}, "NEW GROUP NAME (IF CREATING)");
+    window->getComboBoxComponent ("group")->setSelectedItemIndex (
+        juce::jmax (0, groups.indexOf (groupChoice)), juce::dontSendNotification);
+    window->addTextEditor ("newGroup", newGroup, "NEW GROUP NAME (IF CREATING)");
 
     // Group names in form order, with an empty name for the ungrouped entry.
     juce::StringArray groupNames;
@@ -256,36 +258,63 @@ void MainComponent::promptToSaveAsNew (bool linkToSong, bool emptyPreset)
             auto* self = weak.getComponent();
             if (result != 1 || self == nullptr)
                 return;
-            const auto name = form.getTextEditorContents ("name").trim();
+            const auto typed = form.getTextEditorContents ("name");
+            const auto chosen = form.getComboBoxComponent ("group")->getText();
+            const auto typedGroup = form.getTextEditorContents ("newGroup");
+            const auto name = typed.trim();
             if (name.isEmpty())
             {
                 PresetBarDialogs::warn (couldNotSave, "Enter a name for this preset.", self);
                 return;
             }
             const auto k = form.getComboBoxComponent ("group")->getSelectedItemIndex();
-            juce::String group;
-            if (k >= groupNames.size())
+            const auto creatingGroup = k >= groupNames.size();
+            const auto group = creatingGroup ? typedGroup.trim() : k >= 0 ? groupNames[k] : juce::String();
+            if (creatingGroup && group.isEmpty())
             {
-                group = form.getTextEditorContents ("newGroup").trim();
-                if (group.isEmpty())
-                {
-                    PresetBarDialogs::warn (couldNotSave, "Enter a name for the new group.", self);
-                    return;
-                }
-                auto& library = self->presetSession.presets();
-                if (library.addGroup (group) < 0 && library.findGroupIndex (group) < 0)
-                {
-                    PresetBarDialogs::warn (couldNotSave, "Could not create that group.", self);
-                    return;
-                }
+                PresetBarDialogs::warn (couldNotSave, "Enter a name for the new group.", self);
+                return;
             }
-            else if (k >= 0)
-                group = groupNames[k];
 
-            const bool stored = emptyPreset ? self->createEmptyPreset (name, group)
-                                            : self->saveCurrentChainAsPreset (name, group);
-            if (stored && linkToSong)
-                self->linkPresetToCurrentSong (name);
+            auto store = [weak, name, group, creatingGroup, linkToSong, emptyPreset]
+            {
+                auto* owner = weak.getComponent();
+                if (owner == nullptr)
+                    return;
+                auto& library = owner->presetSession.presets();
+                if (creatingGroup && library.addGroup (group) < 0 && library.findGroupIndex (group) < 0)
+                {
+                    PresetBarDialogs::warn (couldNotSave, "Could not create that group.", owner);
+                    return;
+                }
+                const bool stored = emptyPreset ? owner->createEmptyPreset (name, group)
+                                                : owner->saveCurrentChainAsPreset (name, group);
+                if (stored && linkToSong)
+                    owner->linkPresetToCurrentSong (name);
+            };
+
+            // Saving under another preset's name replaces that preset: the user says so first,
+            // and Cancel goes back to the form with nothing saved. The loaded preset's own name
+            // saves over it as before; a new empty preset refuses a taken name by itself.
+            const auto ownName =
+                name == self->currentPresetName &&
+                self->presetIndexStillNames (self->currentPresetIndex, self->currentPresetName);
+            if (emptyPreset || ownName || self->presetSession.presets().findPreset (name) < 0)
+            {
+                store();
+                return;
+            }
+            PresetBarDialogs::askCancelFirst (
+                "Replace \"" + name + "\"?",
+                "Your Tonvik library already has a preset called \"" + name + "\". Replace it with this rig?",
+                "Replace", self,
+                [weak, store, linkToSong, typed, chosen, typedGroup] (int answer)
+                {
+                    if (answer == 1)
+                        store();
+                    else if (auto* owner = weak.getComponent())
+                        owner->promptToSaveAsNew (linkToSong, false, typed, chosen, typedGroup);
+                });
         });
 }
 

@@ -50,6 +50,35 @@ void inform (const juce::String& title, const juce::String& message, juce::Compo
     ThemedDialogs::showMessage (juce::MessageBoxIconType::InfoIcon, title, message, at, nullptr);
 }
 
+void askCancelFirst (const juce::String& title, const juce::String& message, const juce::String& action,
+                     juce::Component* at, std::function<void (int)> done)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon, at);
+    window->addButton (action, 1);
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    ThemedDialogs::compact (*window, title, message);
+    // A focused button answers Return itself: only Cancel may take the focus.
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setWantsKeyboardFocus (button->getButtonText() == "Cancel");
+            if (button->getButtonText() == "Cancel")
+                cancel = button;
+        }
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [done = std::move (done)] (int result)
+                                 {
+                                     if (done != nullptr)
+                                         done (result);
+                                 }),
+                             true);
+    if (cancel != nullptr)
+        cancel->grabKeyboardFocus();
+}
+
 void confirm (juce::MessageBoxIconType kind, const juce::String& title, const juce::String& message,
               juce::Component* at, std::function<void()> onConfirmed)
 {

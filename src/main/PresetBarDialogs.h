@@ -20,6 +20,10 @@ void show (juce::AlertWindow* window, const juce::StringArray& actions,
            std::function<void (int result, juce::AlertWindow&)> done, bool asForm = true);
 void warn (const juce::String& title, const juce::String& message, juce::Component* at);
 void inform (const juce::String& title, const juce::String& message, juce::Component* at);
+// A question whose safe answer is the default: "Cancel" (0) holds the keyboard focus and answers
+// Return and Escape; the action (1) answers only its own click. done receives the result.
+void askCancelFirst (const juce::String& title, const juce::String& message, const juce::String& action,
+                     juce::Component* at, std::function<void (int result)> done);
 // The themed confirmation; onConfirmed runs only for the confirm button.
 void confirm (juce::MessageBoxIconType kind, const juce::String& title, const juce::String& message,
               juce::Component* at, std::function<void()> onConfirmed);

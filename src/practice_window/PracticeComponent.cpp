@@ -63,6 +63,7 @@ PracticeComponent::PracticeComponent (PracticePlayer& playerToUse)
     };
     songExplorer.onAddToSetlist = [this] (const LearningSong& catalogSong) { addCatalogSong (catalogSong); };
     addChildComponent (journalPage);
+    addChildComponent (noSongCover);
     initialiseJournal();
 
     sidebarPanel.addAndMakeVisible (journalButton);

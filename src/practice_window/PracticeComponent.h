@@ -65,6 +65,18 @@ public:
         juce::String title, subtitle;
     };
 
+    // Stands over the Manager's form while no song is chosen, whose disabled fields have nothing to
+    // edit: it shows a hint, and a click there takes the keyboard focus so that typing reaches no
+    // shortcut of the window.
+    class NoSongCover : public juce::Component
+    {
+    public:
+        NoSongCover();
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override;
+    };
+
     explicit PracticeComponent (PracticePlayer& player);
     ~PracticeComponent() override;
 
@@ -327,6 +339,7 @@ public:
         addMarkerButton, fitButton;
     StepperSlider tempoSlider, keySlider, levelSlider;
     juce::Label practiceHeading, statusLabel, trackLabel, pdfLabel, tempoLabel, keyLabel, levelLabel;
+    NoSongCover noSongCover;
 
     // Plain state.
     std::vector<int> visibleRows;

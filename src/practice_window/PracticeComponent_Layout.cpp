@@ -69,6 +69,10 @@ void PracticeComponent::resized()
     else
         layoutFull();
     layoutLearnCards();
+    const auto noSong = managerShown && !compactMode && song() == nullptr && !journalShown && !explorerShown;
+    noSongCover.setVisible (noSong);
+    if (noSong)
+        noSongCover.toFront (false);
     if (journalShown)
         journalPage.toFront (false);
 }
@@ -274,6 +278,7 @@ void PracticeComponent::layoutFull()
     titleLabel.setBounds (titleRow.getWidth() < 89 ? titleRow.withWidth (juce::jmin (titleRow.getWidth(), 80))
                                                    : titleRow.withTrimmedRight (8));
     windowToggleButton.setBounds ({});
+    noSongCover.setBounds (inner);
     layoutManager (inner);
 }
 
@@ -484,4 +489,33 @@ void PracticeComponent::paintOverChildren (juce::Graphics& g)
         g.setFont (18.0f);
         g.drawText ("Drop audio, PDF, or URL", area, juce::Justification::centred);
     }
+}
+
+PracticeComponent::NoSongCover::NoSongCover()
+{
+    setWantsKeyboardFocus (true);
+}
+
+void PracticeComponent::NoSongCover::paint (juce::Graphics& g)
+{
+    g.fillAll (CorvaleLookAndFeel::panel);
+    g.setColour (CorvaleLookAndFeel::textDim);
+    g.setFont (CorvaleLookAndFeel::uiFont (15.0f));
+    g.drawFittedText ("Choose or add a song",
+                      getLocalBounds().reduced (16).withHeight (juce::jmin (getHeight(), 120)),
+                      juce::Justification::centred, 2);
+}
+
+void PracticeComponent::NoSongCover::mouseDown (const juce::MouseEvent&)
+{
+    grabKeyboardFocus();
+}
+
+bool PracticeComponent::NoSongCover::keyPressed (const juce::KeyPress& key)
+{
+    // Plain typing meant for a field goes nowhere; keys with a modifier still reach the shortcuts.
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCtrlDown() || modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+    return key.getTextCharacter() >= ' ' && key.getTextCharacter() != 127;
 }

@@ -154,6 +154,43 @@ TEST_F (RiffManagerTest, SaveRefusesAFileItsReaderWouldRefuse)
     EXPECT_FALSE (library.updateJam (0, jam));
 }
 
+TEST_F (RiffManagerTest, ARenamedPresetsLinksFollowItOnlyWhenTheWholeSaveSucceeds)
+{
+    RiffManager library;
+    for (const auto& [name, preset] : {std::pair<const char*, const char*>{"One", "British Rock"},
+                                       {"Two", "british rock"},
+                                       {"Three", "British Rock 2"},
+                                       {"Four", "British Rock"}})
+    {
+        const auto index = library.addJam (name, {});
+        ASSERT_GE (index, 0);
+        auto jam = *library.getJam (index);
+        jam.preset = preset;
+        ASSERT_TRUE (library.updateJam (index, jam));
+    }
+    const auto presets = [] (const RiffManager& jams)
+    {
+        juce::StringArray links;
+        for (int i = 0; i < jams.getNumJams(); ++i)
+            links.add (jams.getJam (i)->preset);
+        return links;
+    };
+    const juce::StringArray before{"British Rock", "british rock", "British Rock 2", "British Rock"};
+
+    // A save the reader would refuse fails whole: memory and file keep the old links.
+    const auto file = jamsFile().loadFileAsString();
+    EXPECT_FALSE (library.rewritePresetLinks ("British Rock", juce::String::repeatedString ("p", 9 << 20)));
+    EXPECT_EQ (presets (library), before);
+    EXPECT_EQ (jamsFile().loadFileAsString(), file);
+    EXPECT_FALSE (library.rewritePresetLinks ("Gone", "Brit Rock")) << "nothing linked";
+    EXPECT_EQ (jamsFile().loadFileAsString(), file);
+
+    EXPECT_TRUE (library.rewritePresetLinks (" British Rock ", "Brit Rock  "));
+    const juce::StringArray after{"Brit Rock", "british rock", "British Rock 2", "Brit Rock"};
+    EXPECT_EQ (presets (library), after);
+    EXPECT_EQ (presets (RiffManager()), after);
+}
+
 TEST_F (RiffManagerTest, AddRenameGroupAndUpdateCompareNamesIgnoringCase)
 {
     RiffManager library;

@@ -3,6 +3,10 @@
 #include "MainHarness.h"
 
 #include "chain/LibraryManagerComponent.h"
+#include "jam/RiffManager.h"
+#include "jam_window/RiffEditorComponent.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "main/AppModes.h"
 #include "look/ComponentIds.h"
 #include "look/ThemedDialogs.h"
 #include "look/WindowManagerFrame.h"
@@ -153,6 +157,97 @@ TEST_F (MainManagersTest, PresetManagerEditsLandOnTheChosenPresetsAndKeepEveryPr
     EXPECT_EQ (onDisk.getPresetGroup (onDisk.findPreset ("Renamed")), "");
     EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Keep"), 2), "LD");
     EXPECT_EQ (onDisk.getSceneName (onDisk.findPreset ("Renamed"), 2), "");
+}
+
+// A jam linked to a preset keeps it through a rename from the preset selector and from the
+// Preset Manager, as setlist songs do; a jam whose preset is gone says so when it loads.
+TEST_F (MainManagersTest, RenamingAPresetFromEitherPlaceKeepsTheJamsLinkedToIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    savePresets ({threePluginRig ("British Rock"), threePluginRig ("Other")});
+    {
+        RiffManager jams;
+        for (const auto& [name, preset] : {std::pair<const char*, const char*>{"Rock Groove", "British Rock"},
+                                           {"Other Groove", "Other"},
+                                           {"Orphan Jam", "Gone Preset"}})
+        {
+            // The starter profile's "Rock Groove" already links "British Rock".
+            auto index = jams.findJamIndex (name);
+            if (index < 0)
+                index = jams.addJam (name, {});
+            ASSERT_GE (index, 0);
+            auto jam = *jams.getJam (index);
+            jam.preset = preset;
+            ASSERT_TRUE (jams.updateJam (index, jam));
+        }
+        SetlistManager setlists;
+        const auto gig = setlists.addSetlist ("Gig");
+        SetlistManager::Song song;
+        song.name = "Opener";
+        song.preset = "British Rock";
+        setlists.setSongs (gig, {song});
+    }
+    buildMain();
+    main().loadPreset (indexOf ("Other"));
+    waitForLoad();
+    main().applyAppMode (MainComponent::AppMode::Jam);
+    auto* jam = main().getModes().jamContent();
+    ASSERT_NE (jam, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return main().getModes().getJamWindow()->isShowing(); }, 3000));
+    jam->showManager (true);
+    auto& manager = *jam->getJamManager();
+    const auto& library = main().getModes().getJamLibrary();
+    const auto loadJam = [&] (const juce::String& name)
+    {
+        manager.loadLibraryEntry (true, library.findJamIndex (name));
+        waitForLoad();
+    };
+    loadJam ("Rock Groove");
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "British Rock"; }, 5000));
+
+    // What a restart reads: the jams, and the setlist song for comparison.
+    const auto linksOnDisk = []
+    {
+        RiffManager jams;
+        SetlistManager setlists;
+        juce::StringArray links;
+        for (const auto* name : {"Rock Groove", "Other Groove", "Orphan Jam"})
+            links.add (jams.getJam (jams.findJamIndex (name))->preset);
+        links.add (setlists.getSetlist (setlists.findSetlistIndex ("Gig"))->songs[0].preset);
+        return links;
+    };
+
+    // The preset selector's Rename.
+    main().promptToRenamePreset();
+    ASSERT_TRUE (answerDialog ("Rename Preset", 1, {{"name", "Brit Rock  "}}));
+    waitForLoad();
+    EXPECT_EQ (linksOnDisk(), juce::StringArray ({"Brit Rock", "Other", "Gone Preset", "Brit Rock"}));
+    EXPECT_EQ (manager.presetBox.getText(), "Brit Rock");
+
+    // The Preset Manager's RENAME.
+    ASSERT_TRUE (
+        clickUntil (browseButton(), [] { return shownUtilityWindow ("Preset Manager") != nullptr; }));
+    auto& page = main().getLibraryManager()->presetPage;
+    ASSERT_EQ (main().getPresetManager().getPresetName (page.getSelectedPreset()), "Brit Rock");
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (page.getPresetList()));
+    ASSERT_TRUE (clickUntil (page.getPresetButton (PresetEditorComponent::renamePresetButton),
+                             [] { return modalDialog ("Rename Preset") != nullptr; }));
+    ASSERT_TRUE (typeAndReturn (*modalDialog ("Rename Preset")->getTextEditor ("name"), "Classic Rock",
+                                [] { return modalDialog ("Rename Preset") == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return main().getCurrentPresetName() == "Classic Rock"; }, 3000));
+    EXPECT_EQ (linksOnDisk(), juce::StringArray ({"Classic Rock", "Other", "Gone Preset", "Classic Rock"}));
+    EXPECT_EQ (manager.presetBox.getText(), "Classic Rock");
+
+    // The jam loads its renamed preset.
+    loadJam ("Other Groove");
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Other"; }, 5000));
+    loadJam ("Rock Groove");
+    ASSERT_TRUE (pumpUntil ([this] { return main().getCurrentPresetName() == "Classic Rock"; }, 5000));
+
+    // A link to a preset the library lacks loads nothing and says so on the window's status line.
+    loadJam ("Orphan Jam");
+    EXPECT_EQ (jam->getStatusText(), "Preset \"Gone Preset\" is not in your library.");
+    EXPECT_EQ (main().getCurrentPresetName(), "Classic Rock");
 }
 
 TEST_F (MainManagersTest, SetlistsEditedInTheSetlistManagerAreSteppedInTheMainWindow)

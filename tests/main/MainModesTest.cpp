@@ -11,6 +11,7 @@
 #include "support/ImportLinks.h"
 #include "support/PointerInput.h"
 #include "tool_panels/TunerComponent.h"
+#include "tools/AudioRecorder.h"
 #include "tools/Metronome.h"
 
 using tonvik::test::pumpMessages;
@@ -698,6 +699,47 @@ TEST_F (MainComponentTest, SongsSteppedInThePresetBarInPracticeAreSelectedOnTheP
     ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == Mode::Play; }, 3000));
     main().loadSong (gig, 1);
     EXPECT_EQ (practice->song()->title, "Opener");
+}
+
+// Once its song is deleted the Practice Manager has no form to type into: a click there takes
+// the keyboard, and letters typed into it reach none of the window's shortcuts.
+TEST_F (MainComponentTest, LettersTypedIntoTheEmptiedPracticeManagerReachNoShortcut)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    buildMain();
+    auto& modes = main().getModes();
+    main().applyAppMode (Mode::Practice);
+    modes.openPracticeWindow (false);
+    auto* practiceWindow = modes.getPracticeWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return practiceWindow->isShowing(); }, 3000));
+    auto* practice = modes.practiceContent();
+    ASSERT_NE (practice, nullptr);
+    practice->showManager (true);
+    practice->selectSong (0);
+    ASSERT_NE (practice->song(), nullptr);
+    const auto songs = practice->library.songs.size();
+
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (practice->removeSongButton));
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (practice->removeSongButton)));
+    ASSERT_TRUE (answerDialog ("Delete Song", 1));
+    ASSERT_EQ (practice->library.songs.size(), songs - 1);
+    ASSERT_EQ (practice->song(), nullptr);
+    EXPECT_TRUE (practice->noSongCover.isShowing());
+
+    // The cover stands over the form: a click where the SONG field was lands on it.
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (practice->noSongCover));
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (practice->titleEditor)));
+    ASSERT_TRUE (pumpUntil ([&] { return practice->noSongCover.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (tonvik::test::xdotool ({"type", "--delay", "15", "Orphan Title"}));
+    // DONE after the letters: once the Manager closed, every letter before it was handled.
+    ASSERT_TRUE (tonvik::test::clickAt (centreOf (practice->doneButton)));
+    ASSERT_TRUE (pumpUntil ([&] { return !practice->managerShown; }, 5000));
+
+    EXPECT_EQ (main().getAppMode(), Mode::Practice);
+    EXPECT_TRUE (practiceWindow->isVisible());
+    EXPECT_FALSE (findChild<TunerComponent> (main())->isShowing());
+    EXPECT_EQ (engine->getAudioRecorder().getState(), AudioRecorder::State::idle);
+    EXPECT_EQ (practice->library.songs.size(), songs - 1);
 }
 
 // A song deleted on the Practice page leaves the setlist's selected song selected, in the store

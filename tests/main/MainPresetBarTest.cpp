@@ -523,6 +523,106 @@ TEST_F (MainComponentTest,
     EXPECT_EQ (libraryBytes(), before); // linking writes no preset
 }
 
+// Save As New under another preset's name asks first, Cancel being the default: Cancel brings the
+// form back with nothing saved, Replace replaces as before. The loaded preset's own name asks nothing.
+TEST_F (MainComponentTest, SavingAsNewUnderAnotherPresetsNameAsksBeforeReplacingIt)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto britRock = threePluginRig ("Brit Rock");
+    britRock.group = "Rock";
+    savePresets ({britRock, threePluginRig ("Edge"), threePluginRig ("Lead")});
+    int gig = -1;
+    {
+        SetlistManager setlists;
+        gig = setlists.addSetlist ("Gig");
+        juce::Array<SetlistManager::Song> songs;
+        for (const auto& [name, preset] :
+             {std::pair<const char*, const char*>{"Opener", "Edge"}, {"Closer", "Lead"}})
+        {
+            SetlistManager::Song song;
+            song.name = name;
+            song.preset = preset;
+            songs.add (song);
+        }
+        setlists.setSongs (gig, songs);
+    }
+    buildMain();
+    main().loadPreset (indexOf ("Lead"));
+    waitForLoad();
+    const auto modal = [] (const juce::String& title) -> juce::AlertWindow*
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return alert != nullptr && alert->getName() == title ? alert : nullptr;
+    };
+    const auto links = [gig]
+    {
+        SetlistManager stored;
+        juce::StringArray presets;
+        for (const auto& song : stored.getSetlist (gig)->songs)
+            presets.add (song.preset);
+        return presets;
+    };
+
+    // The loaded preset's own name saves over it, as before.
+    main().promptToSaveAsNew (false, false);
+    ASSERT_TRUE (answerDialog ("Save As New Preset", 1, {{"name", "Lead"}}));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (main().getCurrentPresetName(), "Lead");
+
+    struct Case
+    {
+        const char* step;
+        std::function<void()> openForm;
+        const char* typed;
+        const char* taken;
+        juce::StringArray linksAfter;
+    };
+    const Case cases[] = {
+        {"save as new from the preset bar",
+         [this] { main().promptToSaveAsNew (false, false); },
+         "Brit Rock  ",
+         "Brit Rock",
+         {"Edge", "Lead"}},
+        {"the setlist's save as new",
+         [&]
+         {
+             main().setSetlistMode (true);
+             main().loadSong (gig, 1);
+             waitForLoad();
+             main().saveToCurrentPreset();
+             ASSERT_TRUE (answerDialog ("Save", 2));
+         },
+         "Edge",
+         "Edge",
+         {"Edge", "Edge"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        c.openForm();
+        const auto before = libraryBytes();
+        const auto linksBefore = links();
+        const auto presets = main().getPresetManager().getNumPresets();
+        ASSERT_TRUE (answerDialog ("Save As New Preset", 1, {{"name", c.typed}}));
+        const auto title = juce::String ("Replace \"") + c.taken + "\"?";
+        ASSERT_TRUE (pumpUntil ([&] { return modal (title) != nullptr; }, 3000));
+
+        // Return answers Cancel: the form comes back as it was typed, and nothing was written.
+        ASSERT_TRUE (tonvik::test::pressKeyIntoWindowUntil (
+            *modal (title), "Return", [&] { return modal ("Save As New Preset") != nullptr; }));
+        EXPECT_EQ (modal ("Save As New Preset")->getTextEditorContents ("name"), c.typed);
+        EXPECT_EQ (libraryBytes(), before);
+        EXPECT_EQ (links(), linksBefore);
+
+        ASSERT_TRUE (answerDialog ("Save As New Preset", 1));
+        ASSERT_TRUE (answerDialog (title, 1));
+        EXPECT_EQ (main().getCurrentPresetName(), c.taken);
+        EXPECT_EQ (main().getPresetManager().getNumPresets(), presets);
+        EXPECT_NE (libraryBytes(), before);
+        EXPECT_EQ (links(), c.linksAfter);
+    }
+}
+
 TEST_F (MainComponentTest, ARightClickOnThePresetNameOpensItsCommandsAndALeftClickTheBrowser)
 {
     TONVIK_REQUIRE_DISPLAY();
