@@ -166,7 +166,7 @@ void CorvaleApplication::initialise (const juce::String& commandLine)
             if (weakWindow != nullptr)
                 startupFinished (defaultActivated);
         });
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 1000);
+    tooltipWindow = std::make_unique<PointerTooltipWindow> (nullptr, 1000);
     commandMenu = std::make_unique<AppCommandMenu> (
         [weakWindow]() -> MainComponent*
         {

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "engine/PluginScanWorker.h"
 #include "look/CorvaleLookAndFeel.h"
+#include "look/PointerTooltipWindow.h"
 #include "platform/SingleInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +39,7 @@ private:
     juce::StringArray pendingActivations;
     std::unique_ptr<CorvaleLookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<PointerTooltipWindow> tooltipWindow;
     std::unique_ptr<AppCommandMenu> commandMenu;
 };
 

@@ -88,6 +88,55 @@ juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display)
     const auto cut = display.userArea.getIntersection (workArea());
     return cut.isEmpty() ? display.userArea : cut;
 }
+
+bool hasWindowManager()
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return false;
+    const auto atom = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (atom == None)
+        return false;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    auto running = false;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), atom, 0, 1, False, XA_WINDOW, &actualType,
+                            &actualFormat, &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        running = actualType == XA_WINDOW && actualFormat == 32 && count > 0;
+        XFree (data);
+    }
+    return running;
+}
+
+bool isManaged (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return false;
+    const auto atom = XInternAtom (display, "WM_STATE", True);
+    if (atom == None)
+        return false;
+    // The window manager sets WM_STATE on a window it manages and removes it when it lets go.
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    auto managed = false;
+    if (XGetWindowProperty (display, (::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), atom, 0, 2,
+                            False, atom, &actualType, &actualFormat, &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        managed = actualFormat == 32 && count > 0 && *reinterpret_cast<long*> (data) == NormalState;
+        XFree (data);
+    }
+    return managed;
+}
+
 std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
 {
     auto* peer = window.getPeer();

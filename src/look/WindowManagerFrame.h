@@ -18,6 +18,11 @@ juce::BorderSize<int> frameOf (const juce::Component& window);
 juce::Rectangle<int> workArea();
 // A display's user area, cut to the window manager's work area where they overlap.
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display);
+// Whether a window manager runs on the display (it announces itself on the root window).
+bool hasWindowManager();
+// Whether the window manager has taken the native window on (framed, placed and shown it): it
+// publishes the frame's sizes before it places the window. False without a window manager.
+bool isManaged (const juce::Component& window);
 // Where the X server has the client area of this component's native window now, in logical
 // pixels: the window manager may have moved it since JUCE last heard. Nothing without a peer.
 std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window);

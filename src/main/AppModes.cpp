@@ -588,7 +588,7 @@ void AppModes::syncJamWindowMinimised (bool minimised)
             // Where it stood, docked or not, rather than where the window manager finds room.
             WindowManagerFrame::keepPlaceAtNextShow (*window);
             window->setVisible (true);
-            docking.noteShownWithMainWindow (which);
+            docking.noteShown (which);
         }
     };
     sync (SideWindowDocking::Which::jam, jamHiddenByMinimise, host.docking.isJamShown());

@@ -236,18 +236,17 @@ void SideWindowDocking::noteHiddenWithMainWindow (Which which)
         return;
     // Hidden again before it was put back: the place from the first hiding still holds.
     if (!state.returning)
-    {
         state.hiddenAt =
             WindowManagerFrame::serverPositionOf (*window).value_or (window->getScreenPosition());
-        state.framedWhenHidden = window->visibleFrame().getTop() > 0;
-    }
     state.returning = false;
 }
 
-void SideWindowDocking::noteShownWithMainWindow (Which which)
+void SideWindowDocking::noteShown (Which which)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    dock (which).returning = true;
+    auto& state = dock (which);
+    state.returning = true;
+    state.returnRequests = 0;
 }
 
 void SideWindowDocking::returnAfterRestore (Which which)
@@ -261,23 +260,40 @@ void SideWindowDocking::returnAfterRestore (Which which)
         state.returning = false;
         return;
     }
-    if (state.framedWhenHidden && window->visibleFrame().getTop() == 0)
+    // Until the window manager has taken the window on, where the window stands is not its
+    // answer: it places it anew as it frames it, and it ignores a move asked for before.
+    if (WindowManagerFrame::hasWindowManager() && !WindowManagerFrame::isManaged (*window))
         return;
-    state.returning = false;
+    const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
     if (state.side != 0)
     {
+        state.returning = false;
         // The window manager's late reports of its mapping are no user moves: the window must be
         // seen at its place again first.
         state.arrived = false;
         state.placementRetries = 0;
         position (which, false);
+        // The framework's record can already hold the place while the X server has the window
+        // elsewhere, and then it asks for no move: the server's answer decides.
+        if (WindowManagerFrame::serverPositionOf (*window).value_or (state.placedAt) != state.placedAt)
+            WindowManagerFrame::moveClientTo (*window, state.placedAt);
+        return;
     }
-    const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
-    const auto place = state.side != 0 ? state.placedAt : state.hiddenAt;
-    // The framework's record can already hold the place while the X server has the window
-    // elsewhere, and then it asks for no move: the server's answer decides.
-    if (WindowManagerFrame::serverPositionOf (*window).value_or (place) != place)
-        WindowManagerFrame::moveClientTo (*window, place);
+    // A free window is asked back until it stands where it was hidden; a drag is the user's move.
+    const auto actual = WindowManagerFrame::serverPositionOf (*window);
+    if (!actual.has_value() || *actual == state.hiddenAt || MainComponent::isMouseButtonHeld() ||
+        state.returnRequests > maxPlacementRetries)
+    {
+        state.returning = false;
+        return;
+    }
+    if (state.returnRequests > 0 && *actual == state.requestedFrom &&
+        ++state.ticksSinceRequest < returnAnswerTicks)
+        return;
+    ++state.returnRequests;
+    state.requestedFrom = *actual;
+    state.ticksSinceRequest = 0;
+    WindowManagerFrame::moveClientTo (*window, state.hiddenAt);
 }
 
 void SideWindowDocking::finishMove (Which which)

@@ -35,15 +35,21 @@ public:
         // again (a few times) instead of the window counting as moved by the user.
         bool arrived = false;
         int placementRetries = 0;
-        // Hidden with the minimised main window: where it stood then, and whether the window
-        // manager had framed it (its frame then tells when it has taken the window on again).
+        // Hidden with the minimised main window: where it stood then.
         juce::Point<int> hiddenAt;
-        bool framedWhenHidden = false;
         // Shown again at the main window's restore and not yet put back in its place.
         bool returning = false;
+        // A free window asked back to where it was hidden: how often, from where it stood then,
+        // and the main window's ticks since.
+        int returnRequests = 0;
+        juce::Point<int> requestedFrom;
+        int ticksSinceRequest = 0;
     };
 
     static constexpr int maxPlacementRetries = 3;
+    // The main window's ticks a free window is given to answer a request to go back before it is
+    // asked again.
+    static constexpr int returnAnswerTicks = 15;
 
     static constexpr int snapDistance = 32;
     static constexpr int maxOverlapNeeded = 80;
@@ -66,9 +72,10 @@ public:
     // The window hides with the minimised main window (called before it hides) and is shown again
     // at the restore (called after it shows). While withdrawn the window stands at its frame's
     // corner, and a size asked for there or the window manager's mapping can leave it elsewhere:
-    // once it is framed again it goes back, docked beside the main window or where it stood.
+    // once the window manager has taken it on again it goes back, docked beside the main window
+    // or, free, where it stood until it stands there or the user moves it.
     void noteHiddenWithMainWindow (Which which);
-    void noteShownWithMainWindow (Which which);
+    void noteShown (Which which);
     // After the main window moved or resized: docked windows follow it.
     void syncPositions();
     // Width and height of the room beside the main window: the user area less the main window.

@@ -1,6 +1,7 @@
 #include "app/FloatingRigBar.h"
 #include "app/MainWindow.h"
 #include "app/UiScale.h"
+#include "look/PointerTooltipWindow.h"
 #include "look/WindowManagerFrame.h"
 #include "main/AppModes.h"
 #include "main/MainComponent.h"
@@ -335,6 +336,19 @@ bool restore (MainWindow& window, juce::Point<int> place)
                5000);
 }
 
+// Shown again and put back, where the window manager put it and the framework heard of it.
+bool returnedAndSettled (MainComponent& main, JamWindow& window, SideWindowDocking::Which which)
+{
+    return tonvik::test::pumpUntil (
+               [&]
+               {
+                   return window.isShowing() && WindowManagerFrame::isManaged (window) &&
+                          !main.getModes().getDocking().dock (which).returning;
+               },
+               10000) &&
+           tonvik::test::waitUntilSettled (window);
+}
+
 // Shown again, framed by the window manager and where the X server has it: at its place.
 bool backAt (JamWindow& window, juce::Point<int> place)
 {
@@ -419,12 +433,22 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
                    onServer (*jamWindow) == std::optional<juce::Point<int>> (freePlace);
         },
         5000));
+    // Minimised for long, cycle after cycle: each time it is framed anew where it stood withdrawn,
+    // and it stays where it was left, not a title bar higher each time.
     const auto movedPlace = window.getScreenPosition();
-    ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
-    ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, freePlace));
-    ASSERT_TRUE (restore (window, movedPlace));
-    EXPECT_TRUE (backAt (*jamWindow, freePlace))
-        << tonvik::test::describeWindow (*jamWindow) << ", left at " << freePlace.toString();
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
+        ASSERT_TRUE (withdrawnAndResized (*main, *jamWindow, SideWindowDocking::Which::jam, freePlace));
+        ASSERT_TRUE (restore (window, movedPlace));
+        EXPECT_TRUE (backAt (*jamWindow, freePlace))
+            << "cycle " << cycle << ": " << tonvik::test::describeWindow (*jamWindow) << ", left at "
+            << freePlace.toString();
+        EXPECT_TRUE (returnedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
+        EXPECT_EQ (onServer (*jamWindow), std::optional<juce::Point<int>> (freePlace))
+            << "cycle " << cycle << ": " << tonvik::test::describeWindow (*jamWindow);
+        EXPECT_EQ (main->getModes().getDocking().dock (SideWindowDocking::Which::jam).side, 0);
+    }
 
     // The full Practice page in its window comes back docked in the same way.
     main->applyAppMode (MainComponent::AppMode::Practice);
@@ -442,4 +466,86 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     ASSERT_TRUE (restore (window, practiceMainPlace));
     EXPECT_TRUE (backAt (*practiceWindow, practicePlace))
         << tonvik::test::describeWindow (*practiceWindow) << ", was at " << practicePlace.toString();
+}
+
+namespace
+{
+// The application's tooltip window, showing a tip as soon as the pointer rests, and counting the
+// times its timer asked for the tip of one component.
+class CountingTooltips : public PointerTooltipWindow
+{
+public:
+    explicit CountingTooltips (juce::Component& watchedComponent)
+        : PointerTooltipWindow (nullptr, 0), watched (watchedComponent)
+    {
+    }
+
+    juce::String getTipFor (juce::Component& component) override
+    {
+        if (&component == &watched)
+            ++asked;
+        return PointerTooltipWindow::getTipFor (component);
+    }
+
+    juce::Component& watched;
+    int asked = 0;
+};
+} // namespace
+
+// The pointer leaves the JAM button while the window is minimised: no event tells the framework,
+// which takes the button for the one under the pointer still after the restore.
+TEST_F (MainWindowTest, NoTooltipShowsAfterARestoreWithThePointerOffTheWindows)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UiScale::save (0.75f);
+    UiScale::saveMainWindowPlace ({0, 100});
+    MainWindow window;
+    ASSERT_TRUE (startAndShow (window));
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    auto& jamButton = main->getModeButton (MainComponent::AppMode::Jam);
+    ASSERT_TRUE (jamButton.getTooltip().isNotEmpty());
+    CountingTooltips tips (jamButton);
+    const auto windowId = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+    const auto place = window.getScreenPosition();
+    ASSERT_TRUE (restore (window, place));
+
+    // Over the button its tip shows.
+    ASSERT_TRUE (
+        tonvik::test::hoverUntil (jamButton.getScreenBounds().getCentre(), [&] { return tips.isVisible(); }));
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowminimize", "--sync", windowId}));
+    FloatingRigBar* bar = nullptr;
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&]
+        {
+            bar = floatingBarOnDesktop();
+            return bar != nullptr && bar->isShowing() && !tips.isVisible();
+        },
+        5000));
+    // Off every window: the screen's corner away from the floating bar.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto desktopPoint = bar->getScreenBounds().getCentreX() < screen.getCentreX()
+                                  ? screen.getBottomRight() - juce::Point<int> (5, 5)
+                                  : screen.getBottomLeft() + juce::Point<int> (5, -5);
+    ASSERT_TRUE (
+        tonvik::test::xdotool ({"mousemove", juce::String (desktopPoint.x), juce::String (desktopPoint.y)}));
+
+    ASSERT_TRUE (restore (window, place));
+    ASSERT_TRUE (tonvik::test::pumpUntil (
+        [&] { return juce::Process::isForegroundProcess() && jamButton.isShowing(); }, 5000));
+    // The tooltip window's timer asks for the button's tip again and again; none shows.
+    const auto askedAtRestore = tips.asked;
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return tips.asked >= askedAtRestore + 5 || tips.isVisible(); }, 5000))
+        << "asked " << tips.asked;
+    EXPECT_FALSE (tips.isVisible());
+    // Nor when the pointer moves on the desktop.
+    ASSERT_TRUE (tonvik::test::xdotool (
+        {"mousemove", juce::String (desktopPoint.x), juce::String (desktopPoint.y - 40)}));
+    const auto askedAfterMove = tips.asked;
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return tips.asked >= askedAfterMove + 5 || tips.isVisible(); }, 5000));
+    EXPECT_FALSE (tips.isVisible());
 }
