@@ -17,8 +17,9 @@ Display* connection()
     return display;
 }
 
-// The CARDINAL values of a property, or nothing when the window lacks it.
-std::vector<long> cardinals (::Window window, const char* name)
+// The 32-bit values of a property of the given type (None: the type named as the property is),
+// or nothing when the window lacks it.
+std::vector<long> propertyValues (::Window window, const char* name, Atom type)
 {
     std::vector<long> values;
     auto* display = connection();
@@ -27,20 +28,26 @@ std::vector<long> cardinals (::Window window, const char* name)
     const auto atom = XInternAtom (display, name, True);
     if (atom == None)
         return values;
+    const auto wanted = type == None ? atom : type;
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty (display, window, atom, 0, 64, False, XA_CARDINAL, &actualType, &actualFormat,
-                            &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty (display, window, atom, 0, 64, False, wanted, &actualType, &actualFormat, &count,
+                            &remaining, &data) == Success &&
         data != nullptr)
     {
         // Format 32 comes back as an array of long, whatever the width of long.
-        if (actualType == XA_CARDINAL && actualFormat == 32)
+        if (actualType == wanted && actualFormat == 32)
             values.assign (reinterpret_cast<long*> (data), reinterpret_cast<long*> (data) + count);
         XFree (data);
     }
     return values;
+}
+
+std::vector<long> cardinals (::Window window, const char* name)
+{
+    return propertyValues (window, name, XA_CARDINAL);
 }
 
 double displayScale()
@@ -92,49 +99,19 @@ juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display)
 bool hasWindowManager()
 {
     auto* display = connection();
-    if (display == nullptr)
-        return false;
-    const auto atom = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (atom == None)
-        return false;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    auto running = false;
-    if (XGetWindowProperty (display, DefaultRootWindow (display), atom, 0, 1, False, XA_WINDOW, &actualType,
-                            &actualFormat, &count, &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        running = actualType == XA_WINDOW && actualFormat == 32 && count > 0;
-        XFree (data);
-    }
-    return running;
+    return display != nullptr &&
+           !propertyValues (DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
 bool isManaged (const juce::Component& window)
 {
     auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
-        return false;
-    const auto atom = XInternAtom (display, "WM_STATE", True);
-    if (atom == None)
+    if (peer == nullptr)
         return false;
     // The window manager sets WM_STATE on a window it manages and removes it when it lets go.
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    auto managed = false;
-    if (XGetWindowProperty (display, (::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), atom, 0, 2,
-                            False, atom, &actualType, &actualFormat, &count, &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        managed = actualFormat == 32 && count > 0 && *reinterpret_cast<long*> (data) == NormalState;
-        XFree (data);
-    }
-    return managed;
+    const auto state =
+        propertyValues ((::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), "WM_STATE", None);
+    return !state.empty() && state.front() == NormalState;
 }
 
 std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
