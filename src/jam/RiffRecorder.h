@@ -407,6 +407,10 @@ private:
     // Files.
     void prepareTemporary (RiffRecorder& temp, bool copyMeter, double bpmValue, int beatsPerBarValue,
                            int denominator) const;
+    // A prepared engine of its own for decoding files apart; none while capturing or when it could
+    // not be prepared.
+    std::unique_ptr<RiffRecorder> makeTemporary (bool copyMeter, double bpmValue, int beatsPerBarValue,
+                                                 int denominator) const;
     static void fillWavePeaksFromBuffers (const float* left, const float* right, int length, float* peaks,
                                           int count);
     void setLabel (int section, const juce::String& text);

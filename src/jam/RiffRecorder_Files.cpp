@@ -303,6 +303,18 @@ void RiffRecorder::prepareTemporary (RiffRecorder& temp, bool copyMeter, double 
     temp.publish();
 }
 
+std::unique_ptr<RiffRecorder> RiffRecorder::makeTemporary (bool copyMeter, double bpmValue,
+                                                           int beatsPerBarValue, int denominator) const
+{
+    if (snapshot().busy() || snapshot().overdubPending)
+        return nullptr;
+    auto temp = std::make_unique<RiffRecorder>();
+    prepareTemporary (*temp, copyMeter, bpmValue, beatsPerBarValue, denominator);
+    if (temp->unprepared.load())
+        return nullptr;
+    return temp;
+}
+
 bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
 {
     if (!file.existsAsFile())
@@ -414,11 +426,8 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
     TONVIK_ASSERT_MESSAGE_THREAD();
     if (unreadablePart != nullptr)
         *unreadablePart = -1;
-    if (snapshot().busy() || snapshot().overdubPending)
-        return false;
-    auto temp = std::make_unique<RiffRecorder>();
-    prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
-    if (temp->unprepared.load())
+    auto temp = makeTemporary (true, bpmValue, beatsPerBarValue, denominator);
+    if (temp == nullptr)
         return false;
     for (auto section : {sectionA, sectionB})
         if ((section == sectionA ? loadA : loadB) &&
@@ -464,11 +473,8 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
 bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    if (snapshot().busy() || snapshot().overdubPending)
-        return false;
-    auto temp = std::make_unique<RiffRecorder>();
-    prepareTemporary (*temp, false, 0.0, 0, 0);
-    if (temp->unprepared.load() || !temp->decodeSectionFromFile (section, file, false))
+    auto temp = makeTemporary (false, 0.0, 0, 0);
+    if (temp == nullptr || !temp->decodeSectionFromFile (section, file, false))
         return false;
 
     SectionBufferMutation mutation (*this);
@@ -506,11 +512,8 @@ bool RiffRecorder::writeFileAsPart (Section section, const juce::File& source, c
                                     int denominator, int& bars) const
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
-    if (snapshot().busy() || snapshot().overdubPending)
-        return false;
-    auto temp = std::make_unique<RiffRecorder>();
-    prepareTemporary (*temp, true, bpmValue, beatsPerBarValue, denominator);
-    if (temp->unprepared.load())
+    auto temp = makeTemporary (true, bpmValue, beatsPerBarValue, denominator);
+    if (temp == nullptr)
         return false;
     temp->state.freeMode = freeModeValue;
     temp->freeMode.store (freeModeValue);
