@@ -324,12 +324,35 @@ void MainWindow::showWindow()
     if (isVisible())
         return;
     // The start-up may have grown the window since it was placed.
-    if (!shownOnce)
+    const auto first = !shownOnce;
+    if (first)
         placeForShowing();
     shownOnce = true;
     setVisible (true);
+    if (first)
+        rereadPlaceOnceFramed (100);
     CorvaleLookAndFeel::prepareNativeWindow (*this);
     CorvaleLookAndFeel::bringWindowToFrontAtLaunch (*this);
+}
+
+void MainWindow::rereadPlaceOnceFramed (int triesLeft)
+{
+    // The side windows docked at the start are placed beside the window's recorded place: a record
+    // left where the client area was asked for, before the frame was added, docks them a title
+    // bar high. The window manager marks the window as managed as it frames it and may place the
+    // frame just after, so it is looked at for a second more.
+    constexpr int looksOnceManaged = 20;
+    if (!isVisible() || isMinimised() || triesLeft <= 0 || !WindowManagerFrame::hasWindowManager())
+        return;
+    auto next = triesLeft - 1;
+    if (WindowManagerFrame::isManaged (*this))
+    {
+        next = juce::jmin (next, looksOnceManaged);
+        if (WindowManagerFrame::serverPositionOf (*this).value_or (getScreenPosition()) !=
+            getScreenPosition())
+            WindowManagerFrame::rereadPlace (*this);
+    }
+    later (*this, 50, [next] (MainWindow& window) { window.rereadPlaceOnceFramed (next); });
 }
 
 void MainWindow::drawContentAhead()

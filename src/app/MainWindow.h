@@ -103,6 +103,9 @@ private:
     void drawContentAhead();
     void startupStepB (std::function<void()> completion);
     void startupStepC (std::function<void()> completion);
+    // Once the window manager has framed the window after its first showing, the framework's
+    // record of its place is read again from the X server (tries left: how often it looks more).
+    void rereadPlaceOnceFramed (int triesLeft);
     // Hides or shows the side windows and the floating bar, once per change of the state,
     // whichever of the framework and the timer tells it first.
     void followMinimisation (bool minimised);

@@ -166,6 +166,32 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
     XFlush (display);
 }
 
+void rereadPlace (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return;
+    // The framework answers a configure notice on its window by asking the server where the window
+    // is; one sent to the window itself reaches the framework's connection like the window
+    // manager's own.
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes (display, handle, &attributes) == 0)
+        return;
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = handle;
+    event.xconfigure.window = handle;
+    event.xconfigure.x = attributes.x;
+    event.xconfigure.y = attributes.y;
+    event.xconfigure.width = attributes.width;
+    event.xconfigure.height = attributes.height;
+    event.xconfigure.above = None;
+    XSendEvent (display, handle, False, StructureNotifyMask, &event);
+    XFlush (display);
+}
+
 void keepPlaceAtNextShow (juce::Component& window)
 {
     auto* peer = window.getPeer();

@@ -31,6 +31,11 @@ std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
 // window is moved through the window manager, which moves it even when the request names the
 // corner the window's client area has now.
 void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
+// Makes the framework read where the X server has the native window: it does not always hear of
+// the move that framing a newly shown window made (the window manager puts the frame's corner
+// where the client area was asked for), and keeps the place it asked for until the next move.
+// The window's moved() follows when the record changes; the window itself does not move.
+void rereadPlace (juce::Component& window);
 // Asks the window manager to show the native window again where it stood, as it does at a first
 // showing: JUCE leaves the position out of a resizable window's size hints once the window was
 // framed, and a window shown again without it is placed anew. Call it before showing.

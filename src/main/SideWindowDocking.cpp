@@ -180,11 +180,16 @@ void SideWindowDocking::position (Which which, bool chooseSide)
         state.placed = true;
         state.placedAt = target;
         // JUCE hears of the window manager's moves late, so its record can hold the target while
-        // the window is elsewhere: the X server's answer decides.
-        if (window->getScreenPosition() != target)
+        // the window is elsewhere: the X server's answer decides. A framed window is moved
+        // through the window manager: the framework asks for the frame's corner, and openbox
+        // ignores a request for the corner where the client area stands now, which is the request
+        // for a window that stands a frame off its target.
+        const auto actual = WindowManagerFrame::serverPositionOf (*window);
+        if (frame.getTop() > 0 && actual.has_value() && *actual != target)
+            WindowManagerFrame::moveClientTo (*window, target);
+        else if (window->getScreenPosition() != target)
             window->setTopLeftPosition (target);
-        else if (const auto actual = WindowManagerFrame::serverPositionOf (*window);
-                 actual.has_value() && *actual != target)
+        else if (actual.has_value() && *actual != target)
             WindowManagerFrame::moveClientTo (*window, target);
         else
             noteArrival (which);

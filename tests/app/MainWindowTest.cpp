@@ -468,6 +468,52 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
         << tonvik::test::describeWindow (*practiceWindow) << ", was at " << practicePlace.toString();
 }
 
+// Quit in JAM: at the next start the Jam window is shown with the main window and docked beside it
+// where the window manager framed the main window, not where the start-up asked for it before the
+// frame was added.
+TEST_F (MainWindowTest, AJamWindowShownAtStartStandsAtItsDockedPlace)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UiScale::save (0.75f);
+    UiScale::saveMainWindowPlace ({0, 100});
+    juce::Point<int> dockedOffset;
+    {
+        MainWindow window;
+        ASSERT_TRUE (startAndShow (window));
+        ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+        ASSERT_NE (main, nullptr);
+        main->applyAppMode (MainComponent::AppMode::Jam);
+        auto* jamWindow = main->getModes().getJamWindow();
+        ASSERT_NE (jamWindow, nullptr);
+        ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
+        ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+        dockedOffset = *onServer (*jamWindow) - *WindowManagerFrame::serverPositionOf (window);
+    } // closed as a quit closes it
+
+    // No nudge of the main window here: the framework is left with what it heard at the start.
+    MainWindow window;
+    ASSERT_TRUE (startAndShow (window));
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    auto* jamWindow = main->getModes().getJamWindow();
+    ASSERT_NE (jamWindow, nullptr);
+    const auto docked = [&]
+    {
+        const auto mainPlace = WindowManagerFrame::serverPositionOf (window);
+        const auto jamPlace = onServer (*jamWindow);
+        return jamWindow->isShowing() && WindowManagerFrame::isManaged (*jamWindow) &&
+               mainPlace.has_value() && jamPlace.has_value() && *jamPlace - *mainPlace == dockedOffset;
+    };
+    EXPECT_TRUE (tonvik::test::pumpUntil (docked, 10000))
+        << tonvik::test::describeWindow (*jamWindow) << " beside " << tonvik::test::describeWindow (window)
+        << ", docked " << dockedOffset.toString() << " from it";
+    // The place is kept, not passed through: the window manager's late reports move it no more.
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*jamWindow));
+    EXPECT_TRUE (docked()) << tonvik::test::describeWindow (*jamWindow);
+    EXPECT_EQ (main->getModes().getDocking().dock (SideWindowDocking::Which::jam).side, 1);
+}
+
 namespace
 {
 // The application's tooltip window, showing a tip as soon as the pointer rests, and counting the
