@@ -15,6 +15,9 @@ KeyHintOverlay::~KeyHintOverlay()
 {
     if (root != nullptr)
         root->removeComponentListener (this);
+    for (auto& component : listened)
+        if (component != nullptr)
+            component->removeComponentListener (this);
 }
 
 void KeyHintOverlay::attachTo (juce::Component& newRoot)
@@ -27,6 +30,43 @@ void KeyHintOverlay::attachTo (juce::Component& newRoot)
     setBounds (newRoot.getLocalBounds());
     toFront (false);
     lastSignature = KeyHints::signature();
+    if (ShortcutManager::showsKeyHints())
+        watchBadgedControls (newRoot);
+}
+
+void KeyHintOverlay::listenTo (juce::Component& component)
+{
+    if (listened.contains (&component))
+        return;
+    listened.removeIf ([] (const auto& known) { return known == nullptr; });
+    listened.add (&component);
+    component.addComponentListener (this);
+}
+
+void KeyHintOverlay::watchBadgedControls (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child == this)
+            continue;
+        if (KeyHints::actionFor (child) != ShortcutManager::none && !badged.contains (child))
+        {
+            badged.removeIf ([] (const auto& known) { return known == nullptr; });
+            badged.add (child);
+            for (auto* c = child; c != nullptr && c != root.getComponent(); c = c->getParentComponent())
+                listenTo (*c);
+        }
+        watchBadgedControls (*child);
+    }
+}
+
+void KeyHintOverlay::componentEnablementChanged (juce::Component& component)
+{
+    if (root == nullptr || !ShortcutManager::showsKeyHints())
+        return;
+    for (auto& control : badged)
+        if (control != nullptr && (control == &component || component.isParentOf (control)))
+            repaint (KeyHints::badgeArea (*root, *control));
 }
 
 void KeyHintOverlay::paint (juce::Graphics& g)
@@ -55,7 +95,12 @@ void KeyHintOverlay::componentChildrenChanged (juce::Component& component)
 
 void KeyHintOverlay::refresh (const juce::String& signature)
 {
-    if (root == nullptr || signature == lastSignature)
+    if (root == nullptr)
+        return;
+    // The badges are drawn only while the hints are on; switching them on changes the signature.
+    if (ShortcutManager::showsKeyHints())
+        watchBadgedControls (*root);
+    if (signature == lastSignature)
         return;
     lastSignature = signature;
     repaint();

@@ -1,3 +1,4 @@
+#include "controls_window/KeyHintOverlay.h"
 #include "controls_window/KeyHints.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -156,4 +157,70 @@ TEST_F (KeyHintsTest, SignatureFollowsEveryKeyAndTheSwitch)
     juce::Component tap;
     tap.setComponentID (ComponentIds::metronomeTap);
     EXPECT_EQ (KeyHints::actionFor (&tap), SM::tapTempo);
+}
+
+namespace
+{
+// A window on the screen whose background keeps the areas it was asked to paint since the last
+// clear: the badges of its overlay stand past their buttons' edges.
+struct PaintedWindow : juce::Component
+{
+    juce::Component group;
+    juce::TextButton a, late;
+    KeyHintOverlay hints;
+    juce::RectangleList<int> painted;
+
+    PaintedWindow()
+    {
+        setSize (300, 120);
+        addAndMakeVisible (group);
+        group.setBounds (getLocalBounds());
+        group.addAndMakeVisible (a);
+        a.setBounds (first);
+        a.getProperties().set (PropertyKeys::shortcutAction, SM::sceneA);
+        late.setBounds (second);
+        late.getProperties().set (PropertyKeys::shortcutAction, SM::sceneB);
+        hints.attachTo (*this);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.add (g.getClipBounds());
+        g.fillAll (juce::Colours::white);
+    }
+
+    // Whether the whole of the button's badge was painted again after the step.
+    bool repaintsBadgeAfter (juce::Component& button, std::function<void()> step)
+    {
+        const auto badge = KeyHints::badgeArea (*this, button);
+        if (badge.isEmpty() || badge.getY() >= button.getY())
+            return false;
+        painted.clear();
+        step();
+        return tonvik::test::pumpUntil ([&] { return painted.containsRectangle (badge); }, 2000);
+    }
+};
+} // namespace
+
+// Disabling a badged button takes its badge away, enabling shows all of it again, also when its
+// parent is switched or the button came after the overlay.
+TEST_F (KeyHintsTest, TheOverlayRepaintsTheWholeBadgeWhenItsButtonIsEnabledOrDisabled)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PaintedWindow window;
+    ASSERT_TRUE (
+        tonvik::test::pumpUntil ([&] { return window.isShowing() && !window.painted.isEmpty(); }, 5000));
+    EXPECT_TRUE (window.repaintsBadgeAfter (window.a, [&] { window.a.setEnabled (false); })) << "disabled";
+    EXPECT_TRUE (window.repaintsBadgeAfter (window.a, [&] { window.a.setEnabled (true); })) << "enabled";
+    EXPECT_TRUE (window.repaintsBadgeAfter (window.a, [&] { window.group.setEnabled (false); }))
+        << "parent disabled";
+    EXPECT_TRUE (window.repaintsBadgeAfter (window.a, [&] { window.group.setEnabled (true); }))
+        << "parent enabled";
+
+    window.group.addAndMakeVisible (window.late);
+    window.hints.refresh (KeyHints::signature());
+    EXPECT_TRUE (window.repaintsBadgeAfter (window.late, [&] { window.late.setEnabled (false); }))
+        << "added later";
 }
