@@ -1,6 +1,8 @@
 // Cost of the plug-in chain per block at 48 kHz with six real LV2 plug-ins, against the same six
-// plug-ins' processBlock called directly, and the allocations on the processing path. A second,
-// separate copy of the plug-ins called directly gives the noise floor of the comparison.
+// plug-ins' processBlock called directly, and the allocations on the processing path. The chain
+// also holds a seventh LV2 plug-in, bypassed and at rest, which the direct calls leave out as a
+// bypassed slot is not heard: what it costs counts against the chain. A second, separate copy of
+// the plug-ins called directly gives the noise floor of the comparison.
 #include "BenchFigures.h"
 #include "engine/rig/PluginChain.h"
 
@@ -106,6 +108,13 @@ struct Rig
                 copies->push_back (std::move (direct));
             }
         }
+        // A bypassed plug-in whose editor nobody uses.
+        juce::OwnedArray<juce::PluginDescription> bypassed;
+        lv2->findAllTypesForFile (bypassed, "http://drobilla.net/plugins/mda/Leslie");
+        if (bypassed.isEmpty())
+            throw std::runtime_error ("missing LV2 plug-in MDA Leslie");
+        if (auto error = chain.addPlugin (*bypassed[0], formats, {}, true, -1); error.isNotEmpty())
+            throw std::runtime_error (error.toStdString());
         buffer.setSize (2, blockSize);
     }
 

@@ -385,3 +385,76 @@ TEST (PluginChain, BypassSendsNotesOffToEverySlot)
     keys.process (buffer, midi, nullptr);
     EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
 }
+
+// A value written to a bypassed LV2 plug-in (as its editor or a host writes one) reaches it only
+// inside a processing call, which a bypassed slot does not get: its state is read with the value,
+// with no device running and while another thread runs the blocks, and a rig made from that state
+// sounds or reads as one made from a playing slot's state after the same write.
+TEST (PluginChain, ABypassedLv2SlotsStateHoldsTheValueWrittenToIt)
+{
+    // The reloaded test effect as heard (its gain); MDA's first value as the reloaded rig has it.
+    const auto heard = [] (PluginChain& chain) { return runConstant (chain, 0.1f); };
+    const auto firstValue = [] (PluginChain& chain)
+    { return chain.getPlugin (0)->getParameters()[0]->getValue(); };
+    struct Case
+    {
+        const char* story;
+        juce::PluginDescription plugin;
+        // The test effect's gain comes after the wrapper's Bypass.
+        int parameterIndex;
+        std::function<float (PluginChain&)> reloadedValue;
+    } cases[] = {
+        {"the test effect (LV2 state)", testFx ("LV2"), 1, heard},
+        {"MDA Delay (control ports)", systemLv2 (mdaDelay), 0, firstValue},
+    };
+    // The slot's state after a value was written to it: bypassed or playing, blocks running on
+    // another thread or none; then what a rig made from it has.
+    const auto reloadedAfterWrite = [] (const Case& c, bool bypassed, bool blocksRun, float* written)
+    {
+        PluginChain chain;
+        chain.prepare (48000.0, block, 2);
+        EXPECT_EQ (chain.addPlugin (c.plugin, formats(), {}, false, -1), "") << c.story;
+        runConstant (chain, 0.1f);
+        chain.setBypassed (0, bypassed);
+        auto* parameter = chain.getPlugin (0)->getParameters()[c.parameterIndex];
+        *written = parameter->getValue() < 0.5f ? 0.75f : 0.25f;
+        std::atomic<bool> running{blocksRun};
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, block);
+                juce::MidiBuffer midi;
+                while (running.load())
+                {
+                    buffer.clear();
+                    chain.process (buffer, midi, nullptr);
+                    juce::Thread::sleep (2);
+                }
+            });
+        parameter->setValueNotifyingHost (*written);
+        if (!bypassed)
+            runConstant (chain, 0.1f);
+        const auto state = stateOf (chain, 0);
+        running = false;
+        audio.join();
+        PluginChain reloaded;
+        reloaded.prepare (48000.0, block, 2);
+        EXPECT_EQ (reloaded.addPlugin (c.plugin, formats(), state, false, -1), "") << c.story;
+        runConstant (reloaded, 0.1f);
+        return c.reloadedValue (reloaded);
+    };
+    for (const auto& c : cases)
+    {
+        PluginChain untouched;
+        untouched.prepare (48000.0, block, 2);
+        ASSERT_EQ (untouched.addPlugin (c.plugin, formats(), {}, false, -1), "") << c.story;
+        runConstant (untouched, 0.1f);
+        const auto before = c.reloadedValue (untouched);
+        float written = 0.0f;
+        const auto playing = reloadedAfterWrite (c, false, false, &written);
+        ASSERT_GT (std::abs (playing - before), 0.05f) << c.story << ": the write changes nothing";
+        for (const auto blocksRun : {false, true})
+            EXPECT_NEAR (reloadedAfterWrite (c, true, blocksRun, &written), playing, 0.01f)
+                << c.story << (blocksRun ? ", blocks running" : ", no device");
+    }
+}

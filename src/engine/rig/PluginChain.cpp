@@ -408,6 +408,8 @@ void PluginChain::getPluginState (int index, juce::MemoryBlock& out)
     }
     try
     {
+        if (slot->lv2 && slot->prepared && (slot->bypassed.load() || slot->invalidOutput.load()))
+            handWritesBeforeStateRead (*slot);
         slot->instance->getStateInformation (out);
         slot->savedState = out;
     }

@@ -31,6 +31,11 @@ public:
         bool lv2 = false;
         // Set by the audio thread once the instance has run a block since it was prepared.
         std::atomic<bool> played{false};
+        // A bypassed LV2 plug-in takes the values its editor or its host wrote only inside a
+        // processing call: a state read asks the audio thread for one with no samples (wanted)
+        // and waits for the count of such calls to move.
+        std::atomic<bool> writesWanted{false};
+        std::atomic<uint32_t> writesHanded{0};
         int busChannels = 2;
         std::atomic<bool> invalidOutput{false};
         bool invalidOutputNoticed = false;
@@ -136,12 +141,20 @@ private:
                        const juce::MidiBuffer* routedMidi);
     void processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                          const juce::MidiBuffer* routedMidi);
+    // Audio thread: a processing call with no samples, which hands a bypassed LV2 plug-in what
+    // was written to it.
+    void handWritesToBypassed (Slot& slot);
+    // Any thread but the audio thread: before a bypassed LV2 slot's state is read, has what was
+    // written to it reach the plug-in, from the audio thread while it runs, else here.
+    void handWritesBeforeStateRead (Slot& slot);
     void mixOutgoing (juce::AudioBuffer<float>& buffer);
     void applyStateChangeFade (juce::AudioBuffer<float>& buffer);
 
     // First, so that it outlives every instance this chain retires.
     juce::SharedResourcePointer<PluginRetirement> retirement;
     bool lv2PlayedThisBlock = false;
+    // When the audio thread last processed a block (milliseconds counter): whether it runs.
+    std::atomic<uint32_t> lastProcessMs{0};
 
     juce::CriticalSection chainLock;
     std::atomic<int> cachedLatency{0};

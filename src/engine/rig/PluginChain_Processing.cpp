@@ -131,6 +131,7 @@ void PluginChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
                            const juce::MidiBuffer* routedMidi)
 {
     TONVIK_ASSERT_AUDIO_THREAD();
+    lastProcessMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
     const juce::ScopedTryLock lock (chainLock);
     if (!lock.isLocked())
         return;
@@ -211,7 +212,11 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
     if (slot.bypassed.load() || slot.invalidOutput.load())
     {
         if (!notesOff)
+        {
+            if (slot.lv2 && slot.writesWanted.load (std::memory_order_relaxed))
+                handWritesToBypassed (slot);
             return;
+        }
         // A bypassed plug-in still ends its notes, on a buffer nobody hears.
         slotMidi.clear();
         addNotesOff (slotMidi);
@@ -220,6 +225,8 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
         const auto scratchSamples = juce::jmin (samples, scratchBuffer.getNumSamples());
         if (scratchChannels <= 0 || scratchSamples <= 0)
             return;
+        // This block hands the plug-in what was written to it as well.
+        const auto handsWrites = slot.writesWanted.exchange (false);
         // Always cleared: the plug-in wrote through a view, which leaves the buffer's own silent flag stale.
         for (int channel = 0; channel < scratchChannels; ++channel)
             juce::FloatVectorOperations::clear (scratchBuffer.getWritePointer (channel), scratchSamples);
@@ -228,6 +235,8 @@ void PluginChain::processOneSlot (Slot& slot, juce::AudioBuffer<float>& buffer, 
         play (view, slotMidi);
         if (hasNonFinite (view))
             markInvalid (view, slotMidi);
+        if (handsWrites)
+            slot.writesHanded.fetch_add (1, std::memory_order_release);
         return;
     }
 
@@ -357,6 +366,52 @@ void PluginChain::applyStateChangeFade (juce::AudioBuffer<float>& buffer)
 
     if (fadingOut && fadeGain <= 0.0f)
         fadeSilent = true;
+}
+
+void PluginChain::handWritesToBypassed (Slot& slot)
+{
+    if (!slot.writesWanted.exchange (false))
+        return;
+    slotMidi.clear();
+    const auto channels = juce::jmin (juce::jmax (slot.busChannels, 1), scratchBuffer.getNumChannels());
+    if (channels > 0)
+    {
+        juce::AudioBuffer<float> none (scratchBuffer.getArrayOfWritePointers(), channels, 0);
+        slot.instance->processBlock (none, slotMidi);
+        slot.played.store (true, std::memory_order_relaxed);
+        lv2PlayedThisBlock = true;
+        slotMidi.clear();
+    }
+    slot.writesHanded.fetch_add (1, std::memory_order_release);
+}
+
+void PluginChain::handWritesBeforeStateRead (Slot& slot)
+{
+    TONVIK_ASSERT_NOT_AUDIO_THREAD();
+    constexpr uint32_t runningWithinMs = 250, answerWithinMs = 100;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastProcessMs.load (std::memory_order_relaxed) < runningWithinMs)
+    {
+        const auto before = slot.writesHanded.load (std::memory_order_acquire);
+        slot.writesWanted = true;
+        while (slot.writesHanded.load (std::memory_order_acquire) == before)
+        {
+            if (juce::Time::getMillisecondCounter() - now > answerWithinMs)
+                break;
+            juce::Thread::sleep (1);
+        }
+        if (slot.writesHanded.load (std::memory_order_acquire) != before)
+            return;
+    }
+    // No block comes: the call is made here, under the lock the audio thread only tries, so a
+    // device that starts meanwhile lets its first block pass rather than run the plug-in twice.
+    const juce::ScopedTryLock lock (chainLock);
+    if (!lock.isLocked() || slot.instance == nullptr)
+        return;
+    slot.writesWanted = false;
+    juce::AudioBuffer<float> none (juce::jmax (slot.busChannels, 1), 0);
+    juce::MidiBuffer events;
+    slot.instance->processBlock (none, events);
 }
 
 int PluginChain::getTotalLatencySamples()
