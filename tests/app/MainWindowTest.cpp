@@ -360,6 +360,25 @@ bool backAt (JamWindow& window, juce::Point<int> place)
         },
         5000);
 }
+
+// Started and settled, switched to JAM, with the Jam window docked and settled beside it: the Jam
+// window, or nullptr when a step failed. Where the main window stood before the switch goes to
+// boundsBeforeJam.
+JamWindow* startDockedInJam (MainWindow& window, juce::Rectangle<int>& boundsBeforeJam)
+{
+    if (!startAndShow (window) || !tonvik::test::waitUntilSettled (window))
+        return nullptr;
+    boundsBeforeJam = window.getScreenBounds();
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    if (main == nullptr)
+        return nullptr;
+    main->applyAppMode (MainComponent::AppMode::Jam);
+    auto* jamWindow = main->getModes().getJamWindow();
+    if (jamWindow == nullptr || !dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam) ||
+        !tonvik::test::waitUntilSettled (window))
+        return nullptr;
+    return jamWindow;
+}
 } // namespace
 
 // The window manager minimises the window on its own (as its title-bar button or a taskbar does).
@@ -373,16 +392,10 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
     UiScale::save (0.75f);
     UiScale::saveMainWindowPlace ({0, 100});
     MainWindow window;
-    ASSERT_TRUE (startAndShow (window));
-    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
-    const auto mainBounds = window.getScreenBounds();
-    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
-    ASSERT_NE (main, nullptr);
-    main->applyAppMode (MainComponent::AppMode::Jam);
-    auto* jamWindow = main->getModes().getJamWindow();
+    juce::Rectangle<int> mainBounds;
+    auto* jamWindow = startDockedInJam (window, mainBounds);
     ASSERT_NE (jamWindow, nullptr);
-    ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
-    ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
     ASSERT_EQ (window.getScreenBounds(), mainBounds);
     const auto jamPlace = jamWindow->getScreenPosition();
     const auto windowId = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
@@ -479,15 +492,9 @@ TEST_F (MainWindowTest, AJamWindowShownAtStartStandsAtItsDockedPlace)
     juce::Point<int> dockedOffset;
     {
         MainWindow window;
-        ASSERT_TRUE (startAndShow (window));
-        ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
-        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
-        ASSERT_NE (main, nullptr);
-        main->applyAppMode (MainComponent::AppMode::Jam);
-        auto* jamWindow = main->getModes().getJamWindow();
+        juce::Rectangle<int> boundsBeforeJam;
+        auto* jamWindow = startDockedInJam (window, boundsBeforeJam);
         ASSERT_NE (jamWindow, nullptr);
-        ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam));
-        ASSERT_TRUE (tonvik::test::waitUntilSettled (window));
         dockedOffset = *onServer (*jamWindow) - *WindowManagerFrame::serverPositionOf (window);
     } // closed as a quit closes it
 
