@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tonvik and its tests with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (or $TONVIK_BUILD_DIR) and runs the suite with its services; then builds the headless
-# suites with ThreadSanitizer into build-tsan/ (or $TONVIK_TSAN_BUILD_DIR) and runs them. Reports known to come
-# from JUCE's LV2 hosting and from JUCE's MemoryBlock on empty blocks are suppressed by name
-# (devtools/sanitizers/), so any report left comes from our code and fails its test.
+# suites with ThreadSanitizer into build-tsan/ (or $TONVIK_TSAN_BUILD_DIR) and runs them. Reports
+# known to come from JUCE's LV2 hosting, from the plug-ins the tests host and from JUCE's
+# MemoryBlock on empty blocks are suppressed by name (devtools/sanitizers/: the suppression files,
+# and for the mismatched deletes of plug-in libraries, which this sanitizer cannot suppress, a
+# preloaded library), so any report left comes from our code and fails its test.
 # Too slow for every CI run: run it before landing changes to the engine, the stores and the
 # parsers.
 #   run-sanitizers.sh [ctest arguments, e.g. -R storage]
@@ -31,17 +33,17 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTO
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
-# Plug-in libraries stay loaded until the process ends: the LV2 plug-ins the tests host (guitarix's)
-# keep allocations in their own static data, which a closed library takes away, so each unload
-# showed as a leak from an unknown module that no suppression can name. A library that is never
-# closed keeps them reachable, and a real report inside it names its module.
-keep_loaded="$build_dir/keep-libraries-loaded.so"
-printf 'int dlclose (void* handle) { (void) handle; return 0; }\n' |
-    cc -shared -fPIC -O2 -x c -o "$keep_loaded" -
+# Plug-in libraries stay loaded until the process ends (a library that is never closed keeps the
+# allocations in its static data reachable, and a real report inside it names its module), and the
+# plug-in libraries named in delete-mismatch-libraries.txt have their plain deletes taken as the
+# delete[] their allocations need: this sanitizer cannot suppress that report by a frame.
+plugin_libraries="$build_dir/plugin-libraries.so"
+cc -shared -fPIC -O2 -o "$plugin_libraries" "$suppressions/plugin-libraries.c" -ldl -lpthread
+export TONVIK_DELETE_MISMATCH_LIBRARIES="$suppressions/delete-mismatch-libraries.txt"
 
 # A report halts the process (so its test fails) unless a suppression names it. The sanitizer's
-# check that its runtime is loaded first is off: the library above comes first, and it replaces
-# no allocation. Fatal signals are left to the program: the crash tests make Tonvik crash on
+# check that its runtime is loaded first is off: the library above comes first, and its delete
+# only hands each pointer on to the sanitizer's. Fatal signals are left to the program: the crash tests make Tonvik crash on
 # purpose and check what its own crash handler writes, which the sanitizer's handler would
 # pre-empt; a crash anywhere else still fails its test.
 asan_signals="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
@@ -52,13 +54,10 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 # The allocation and lock check replaces malloc itself, which AddressSanitizer also does; the
 # benchmarks measure speed, which a sanitized build does not have. ctest knows the discovered
 # tests by their gtest names, not by executable, so the check is left out by its fixture name.
-# Guitarix's amp frees with delete what it allocated with new[] when it is made again at another
-# sample rate; this sanitizer cannot suppress that report by library, so the one test that changes
-# the rate under the amp is left out rather than the check for all. jalv is not built with the
-# sanitizer, so it cannot load the sanitized Tonvik FX.
-LD_PRELOAD="$keep_loaded${LD_PRELOAD:+:$LD_PRELOAD}" \
+# jalv is not built with the sanitizer, so it cannot load the sanitized Tonvik FX.
+LD_PRELOAD="$plugin_libraries${LD_PRELOAD:+:$LD_PRELOAD}" \
     ctest --test-dir "$build_dir" -j "${TONVIK_TEST_JOBS:-2}" --output-on-failure --timeout 1500 \
-    -E '^AudioThreadSafetyTest\.|^Departures/PluginRetirementCrash\..*/DeviceSettingsChanged|^fx_lv2_in_jalv$' \
+    -E '^AudioThreadSafetyTest\.|^fx_lv2_in_jalv$' \
     -LE bench "$@" || status=1
 fi
 
