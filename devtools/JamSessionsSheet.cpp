@@ -1,7 +1,8 @@
 // Renders the JAM window's sessions side over a real library into PNG sheets for review:
 //   JamSessionsSheet <output folder>
 // jam-sessions (the SESSIONS list with a saved take, the starter jams and a group),
-// jam-loops (the LOOPS tree opened on the jams and a loop folder), jam-manager (the Jam
+// jam-load-refused (the reason a jam whose take cannot be read was not loaded), jam-loops (the
+// LOOPS tree opened on the jams and a loop folder), jam-manager (the Jam
 // Manager editing a saved jam), jam-manager-open-slot (a part without audio, a drag over the
 // other) and jam-sidebar-scaled (the sidebar a third bigger, its corner grip lit under the
 // pointer).
@@ -80,6 +81,15 @@ int renderSheets (const juce::File& folder)
         jam.setBounds (frame.getLocalBounds());
         settle (jam);
         if (!ReviewSheet::write (frame, folder.getChildFile ("jam-sessions.png")))
+            result = 1;
+
+        // A jam whose take cannot be read any more, chosen from the list: the reason the window
+        // gives is wider than the state texts and takes the status row's width and two lines.
+        jam.loadSidebarEntry (true, library.findJamIndex ("Slow Blues"));
+        library.getJamSectionFile ("Sunday Funk", R::sectionA).replaceWithText ("not audio any more");
+        jam.loadSidebarEntry (true, library.findJamIndex ("Sunday Funk"));
+        settle (jam);
+        if (!ReviewSheet::write (frame, folder.getChildFile ("jam-load-refused.png")))
             result = 1;
 
         auto* sidebar = jam.getSidebar();
