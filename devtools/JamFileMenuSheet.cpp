@@ -87,11 +87,18 @@ int renderSheets (const juce::File& folder)
 
         // The FILE menu, drawn into the window's picture where it opens.
         // The window manager places the new window a moment later, and JUCE closes an open menu
-        // when its window is configured: open it again if a late configure closed it.
+        // when its window is configured: open it again if a late configure closed it. JUCE also
+        // closes it at once while none of the process's windows has had the keyboard focus (a
+        // window the window manager did not activate as it mapped it): the window is activated
+        // first.
         juce::Component* menu = nullptr;
         for (int attempt = 0; attempt < 5 && menu == nullptr; ++attempt)
         {
             pump (500);
+            frame.toFront (true);
+            if (auto* peer = frame.getPeer())
+                peer->grabFocus();
+            pump (50);
             jam.showFileMenu();
             for (int wait = 0; wait < 20 && menu == nullptr; ++wait)
             {
