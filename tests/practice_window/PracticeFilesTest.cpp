@@ -5,6 +5,7 @@
 #include "XdndSource.h"
 
 #include "storage/UserProfileManager.h"
+#include "support/FileDialogs.h"
 
 #include <filesystem>
 
@@ -13,31 +14,8 @@ namespace
 using practice_jack::convert;
 using practice_jack::recordedFrequency;
 using practice_jack::toneHz;
-
-template <typename Type> Type* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* deeper = findChild<Type> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* deeper = findButton (*child, text))
-            return deeper;
-    }
-    return nullptr;
-}
+using tonvik::test::findButton;
+using tonvik::test::findChild;
 
 // The file dialog JUCE shows where the desktop offers none: the file is typed into its name
 // field and "Open" is clicked with the pointer.

@@ -9,8 +9,7 @@
 // folder opened, the name typed into its name field and its Save or Open button clicked.
 namespace tonvik::test
 {
-namespace file_dialogs_detail
-{
+// The first component of the type anywhere below parent, depth first.
 template <typename Type> Type* findChild (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -23,6 +22,7 @@ template <typename Type> Type* findChild (juce::Component& parent)
     return nullptr;
 }
 
+// The first text button with this text anywhere below parent, depth first.
 inline juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
@@ -35,14 +35,12 @@ inline juce::TextButton* findButton (juce::Component& parent, const juce::String
     }
     return nullptr;
 }
-} // namespace file_dialogs_detail
 
 // Waits for the file dialog, types the file's name in its folder and clicks Save (or Open); true
 // once the dialog has closed, or shows its own question on top (a file of that very name exists:
 // answer it as any other dialog). The name is typed as given, with or without an extension.
 inline bool answerFileDialog (const juce::File& file, const juce::String& button = "Save")
 {
-    using namespace file_dialogs_detail;
     auto& modal = *juce::ModalComponentManager::getInstance();
     auto dialogOpen = [&]
     {

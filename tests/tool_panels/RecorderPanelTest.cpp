@@ -122,6 +122,21 @@ protected:
             tonvik::test::pumpUntil ([this] { return recorder().getState() == State::playing; }, 10000));
     }
 
+    // DUB, a tenth of a second of input as the device would bring it, STOP.
+    void dubATenthOfASecond()
+    {
+        panel->handleRecord();
+        ASSERT_EQ (recorder().getState(), State::waitingForInput);
+        juce::AudioBuffer<float> input (2, 4800);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                input.setSample (channel, i, 0.3f * std::sin (0.07f * (float)i));
+        recorder().prepareCaptureBlock (engine.getTransport(), input.getNumSamples());
+        recorder().pushSamples (input.getArrayOfReadPointers(), 2, input.getNumSamples());
+        ASSERT_EQ (recorder().getState(), State::overdubbing);
+        panel->handleRecord();
+    }
+
     AudioEngine engine;
     std::unique_ptr<tonvik::test::JackTestClient> interface;
     RecorderComponent* panel = nullptr;
@@ -218,17 +233,7 @@ TEST_F (RecorderPanelTest, UndoingADubWhoseTakeFileIsGoneKeepsTheMixAndTheTakeUn
         probe().load (take);
         ASSERT_EQ (panel->getCurrentTakeFile(), take);
 
-        // DUB, a tenth of a second of input as the device would bring it, STOP.
-        panel->handleRecord();
-        ASSERT_EQ (recorder().getState(), State::waitingForInput);
-        juce::AudioBuffer<float> input (2, 4800);
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                input.setSample (channel, i, 0.3f * std::sin (0.07f * (float)i));
-        recorder().prepareCaptureBlock (engine.getTransport(), input.getNumSamples());
-        recorder().pushSamples (input.getArrayOfReadPointers(), 2, input.getNumSamples());
-        ASSERT_EQ (recorder().getState(), State::overdubbing);
-        panel->handleRecord();
+        ASSERT_NO_FATAL_FAILURE (dubATenthOfASecond());
         const auto mix = recordings().getChildFile (juce::String (c.name) + " - Mix.wav");
         ASSERT_EQ (panel->getCurrentTakeFile(), mix);
         ASSERT_TRUE (recorder().canUndoLastDub());
@@ -318,17 +323,7 @@ TEST_F (RecorderPanelTest, UndoingADubSavedOverItsOwnTakeKeepsTheMixAndTheTakeUn
     probe().load (take);
     ASSERT_EQ (panel->getCurrentTakeFile(), take);
 
-    // DUB, a tenth of a second of input as the device would bring it, STOP.
-    panel->handleRecord();
-    ASSERT_EQ (recorder().getState(), State::waitingForInput);
-    juce::AudioBuffer<float> input (2, 4800);
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            input.setSample (channel, i, 0.3f * std::sin (0.07f * (float)i));
-    recorder().prepareCaptureBlock (engine.getTransport(), input.getNumSamples());
-    recorder().pushSamples (input.getArrayOfReadPointers(), 2, input.getNumSamples());
-    ASSERT_EQ (recorder().getState(), State::overdubbing);
-    panel->handleRecord();
+    ASSERT_NO_FATAL_FAILURE (dubATenthOfASecond());
     ASSERT_TRUE (recorder().canUndoLastDub());
 
     // Save, Save Mix, "Take 1.wav" chosen in the file dialog, Overwrite.
