@@ -97,6 +97,16 @@ inline int run (int argc, char* argv[], const char* program,
     if (folder == juce::File())
         return 2;
 
+    // A sheet that crashes says where, in the log of the test that renders it.
+    static const char* crashingProgram = nullptr;
+    crashingProgram = program;
+    juce::SystemStats::setApplicationCrashHandler (
+        [] (void*)
+        {
+            std::cerr << crashingProgram << " crashed:\n"
+                      << juce::SystemStats::getStackBacktrace() << std::flush;
+            std::_Exit (139);
+        });
     juce::ScopedJuceInitialiser_GUI juce;
     CorvaleLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
