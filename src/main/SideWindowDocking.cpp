@@ -277,11 +277,9 @@ void SideWindowDocking::returnAfterRestore (Which which)
         // seen at its place again first.
         state.arrived = false;
         state.placementRetries = 0;
+        // It reads where the X server has the window, and moves a framed window through the
+        // window manager.
         position (which, false);
-        // The framework's record can already hold the place while the X server has the window
-        // elsewhere, and then it asks for no move: the server's answer decides.
-        if (WindowManagerFrame::serverPositionOf (*window).value_or (state.placedAt) != state.placedAt)
-            WindowManagerFrame::moveClientTo (*window, state.placedAt);
         return;
     }
     // A free window is asked back until it stands where it was hidden; a drag is the user's move.
