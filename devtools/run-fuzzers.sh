@@ -4,7 +4,7 @@
 # target's seeds with the application's own writers and runs each target for
 # $TONVIK_FUZZ_SECONDS (60 by default). A crash, a hang, a leak or a sanitizer report stops a
 # target; its input is left in build-fuzz/findings/<target>/ and the script fails.
-#   run-fuzzers.sh [target ...]      targets: xml json practice_library hand_over audio
+#   run-fuzzers.sh [target ...]      targets: xml json practice_library hand_over audio journal
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TONVIK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -19,7 +19,7 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(xml json practice_library hand_over audio)
+    targets=(xml json practice_library hand_over audio journal)
 fi
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer"
