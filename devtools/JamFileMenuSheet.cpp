@@ -189,7 +189,7 @@ int renderSheets (const juce::File& folder)
             dialogs.push_back (snapshotOf (*confirm));
             confirm->exitModalState (0);
         }
-        pump (200);
+        ReviewSheet::settle();
         if (dialogs.size() != 3 || !writeRow (dialogs, folder.getChildFile ("jam-export-dialogs.png")))
             result = 1;
         frame.removeFromDesktop();

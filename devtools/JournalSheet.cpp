@@ -33,7 +33,7 @@ juce::Image takeDialog()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
     dialog->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ReviewSheet::settle();
     return image;
 }
 

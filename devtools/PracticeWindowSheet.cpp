@@ -156,7 +156,7 @@ int renderSheets (const juce::File& folder)
             result = 1;
         if (auto* dialog = dynamic_cast<juce::AlertWindow*> (panel.importDialog.getComponent()))
             dialog->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ReviewSheet::settle();
     }
     return result;
 }

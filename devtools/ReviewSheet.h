@@ -9,9 +9,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace ReviewSheet
 {
@@ -58,6 +60,20 @@ inline juce::PluginDescription lv2 (juce::AudioPluginFormatManager& formats, con
         }
     std::cerr << "LV2 plug-in not found: " << uri << "\n";
     return {};
+}
+
+// Runs the message loop until every message posted before the call has been handled (10 s at
+// most): a dialog dismissed with exitModalState is deleted, and its callback called, by a message
+// the modal manager posts, and a dialog still waiting for it when the sheet ends would be deleted
+// at JUCE's shutdown, after its timers, and crash there.
+inline bool settle()
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { handled->store (true); });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (!handled->load() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return handled->load();
 }
 
 // Writes the image as a PNG and names the file on stdout; false, with the reason, when it cannot.
