@@ -157,9 +157,23 @@ static int forget (void* pointer)
     return found;
 }
 
+// The definition this library stands in front of. The preload reaches every process the tests
+// start (Xvfb too), and where a C program's library opens C++ code privately (Xvfb's GL driver and
+// its LLVM), the C++ runtime is not in the search that follows this library: it is then asked for
+// the symbol itself, and without it the C allocator stands in.
 static void* next (const char* name)
 {
-    return dlsym (RTLD_NEXT, name);
+    void* found = dlsym (RTLD_NEXT, name);
+    if (found == NULL)
+    {
+        static void* (*open) (const char*, int);
+        if (open == NULL)
+            open = (void* (*)(const char*, int))dlsym (RTLD_NEXT, "dlopen");
+        void* runtime = open != NULL ? open ("libstdc++.so.6", RTLD_LAZY | RTLD_NOLOAD) : NULL;
+        if (runtime != NULL)
+            found = dlsym (runtime, name);
+    }
+    return found;
 }
 
 // operator new[] (size_t)
@@ -168,7 +182,7 @@ void* _Znam (size_t size)
     static void* (*allocate) (size_t);
     if (allocate == NULL)
         allocate = (void* (*)(size_t))next ("_Znam");
-    void* pointer = allocate (size);
+    void* pointer = allocate != NULL ? allocate (size) : malloc (size);
     if (pointer != NULL && fromNamedLibrary (__builtin_return_address (0)))
         remember (pointer);
     return pointer;
@@ -182,7 +196,10 @@ void _ZdaPv (void* pointer)
         forget (pointer);
     if (release == NULL)
         release = (void (*) (void*))next ("_ZdaPv");
-    release (pointer);
+    if (release != NULL)
+        release (pointer);
+    else
+        free (pointer);
 }
 
 // operator delete (void*)
@@ -196,7 +213,10 @@ void _ZdlPv (void* pointer)
     }
     if (release == NULL)
         release = (void (*) (void*))next ("_ZdlPv");
-    release (pointer);
+    if (release != NULL)
+        release (pointer);
+    else
+        free (pointer);
 }
 
 // operator delete (void*, size_t)
@@ -210,5 +230,8 @@ void _ZdlPvm (void* pointer, size_t size)
     }
     if (release == NULL)
         release = (void (*) (void*, size_t))next ("_ZdlPvm");
-    release (pointer, size);
+    if (release != NULL)
+        release (pointer, size);
+    else
+        free (pointer);
 }
