@@ -37,8 +37,14 @@ bool waitFor (const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
+struct CallbackTimer : juce::Timer
+{
+    std::function<void()> callback;
+    void timerCallback() override { callback(); }
+};
+
 // The panel with the open dialog drawn over its middle, as the user sees the two.
-bool writeWithDialog (juce::Component& panel, juce::Component& dialog, const juce::File& file)
+juce::Image withDialog (juce::Component& panel, juce::Component& dialog)
 {
     juce::Image sheet (juce::Image::ARGB, panel.getWidth() + 24, panel.getHeight() + 24, true);
     {
@@ -49,7 +55,7 @@ bool writeWithDialog (juce::Component& panel, juce::Component& dialog, const juc
         g.drawImageAt (picture, 12 + (panel.getWidth() - picture.getWidth()) / 2,
                        12 + (panel.getHeight() - picture.getHeight()) / 2);
     }
-    return ReviewSheet::writePng (sheet, file);
+    return sheet;
 }
 
 bool settingsSheet (const juce::File& folder)
@@ -135,20 +141,28 @@ bool pluginManagerSheets (const juce::File& folder)
         folders->exitModalState (1);
         if (juce::String (step) == "LV2")
         {
-            juce::AlertWindow* progress = nullptr;
-            if (!waitFor (
-                    [&]
-                    {
-                        progress = modalAlert ("Scanning for plug-ins...");
-                        return progress != nullptr && progress->getDescription().contains ("Testing");
-                    },
-                    20000))
+            // The scan runs in the framework's timer callbacks on the message thread, and on a
+            // loaded machine or under a sanitizer it can go from reading the LV2 world to its last
+            // plug-in without this loop getting a turn: the dialog is drawn from a timer of the
+            // sheet's own, which runs among those callbacks, as soon as it tests a plug-in.
+            juce::Image scanning;
+            CallbackTimer catcher;
+            catcher.callback = [&]
+            {
+                if (auto* progress = modalAlert ("Scanning for plug-ins...");
+                    progress != nullptr && scanning.isNull() &&
+                    progress->getDescription().contains ("Testing"))
+                    scanning = withDialog (*panel, *progress);
+            };
+            catcher.startTimer (5);
+            waitFor ([&] { return scanning.isValid() || !panel->getListComponent().isScanning(); }, 240000);
+            catcher.stopTimer();
+            if (scanning.isNull())
             {
                 std::cerr << "No scan progress shown\n";
                 return false;
             }
-            ok = writeWithDialog (*panel, *progress, folder.getChildFile ("plugin-manager-scanning.png")) &&
-                 ok;
+            ok = ReviewSheet::writePng (scanning, folder.getChildFile ("plugin-manager-scanning.png")) && ok;
         }
         waitFor ([&] { return !panel->getListComponent().isScanning(); }, 240000);
         if (auto* report = modalAlert ("Scan complete"))
