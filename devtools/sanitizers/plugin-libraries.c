@@ -157,11 +157,11 @@ static int forget (void* pointer)
     return found;
 }
 
-// The definition this library stands in front of. The preload reaches every process the tests
-// start (Xvfb too), and where a C program's library opens C++ code privately (Xvfb's GL driver and
-// its LLVM), the C++ runtime is not in the search that follows this library: it is then asked for
-// the symbol itself, and without it the C allocator stands in.
-static void* next (const char* name)
+// The definition this library stands in front of, or the C allocator's stand-in. The preload
+// reaches every process the tests start (Xvfb too), and where a C program's library opens C++ code
+// privately (Xvfb's GL driver and its LLVM), the C++ runtime is not in the search that follows
+// this library: it is then asked for the symbol itself, and without it the fallback serves.
+static void* next (const char* name, void* fallback)
 {
     void* found = dlsym (RTLD_NEXT, name);
     if (found == NULL)
@@ -173,7 +173,13 @@ static void* next (const char* name)
         if (runtime != NULL)
             found = dlsym (runtime, name);
     }
-    return found;
+    return found != NULL ? found : fallback;
+}
+
+static void freeSized (void* pointer, size_t size)
+{
+    (void)size;
+    free (pointer);
 }
 
 // operator new[] (size_t)
@@ -181,8 +187,8 @@ void* _Znam (size_t size)
 {
     static void* (*allocate) (size_t);
     if (allocate == NULL)
-        allocate = (void* (*)(size_t))next ("_Znam");
-    void* pointer = allocate != NULL ? allocate (size) : malloc (size);
+        allocate = (void* (*)(size_t))next ("_Znam", (void*)malloc);
+    void* pointer = allocate (size);
     if (pointer != NULL && fromNamedLibrary (__builtin_return_address (0)))
         remember (pointer);
     return pointer;
@@ -195,43 +201,38 @@ void _ZdaPv (void* pointer)
     if (fromNamedLibrary (__builtin_return_address (0)))
         forget (pointer);
     if (release == NULL)
-        release = (void (*) (void*))next ("_ZdaPv");
-    if (release != NULL)
-        release (pointer);
-    else
-        free (pointer);
+        release = (void (*) (void*))next ("_ZdaPv", (void*)free);
+    release (pointer);
+}
+
+// Whether the caller is a named library freeing, with a plain delete, a block it allocated with
+// new[]: the block is then freed as delete[].
+static int freedAsArray (void* pointer, void* caller)
+{
+    if (!fromNamedLibrary (caller) || !forget (pointer))
+        return 0;
+    _ZdaPv (pointer);
+    return 1;
 }
 
 // operator delete (void*)
 void _ZdlPv (void* pointer)
 {
     static void (*release) (void*);
-    if (fromNamedLibrary (__builtin_return_address (0)) && forget (pointer))
-    {
-        _ZdaPv (pointer);
+    if (freedAsArray (pointer, __builtin_return_address (0)))
         return;
-    }
     if (release == NULL)
-        release = (void (*) (void*))next ("_ZdlPv");
-    if (release != NULL)
-        release (pointer);
-    else
-        free (pointer);
+        release = (void (*) (void*))next ("_ZdlPv", (void*)free);
+    release (pointer);
 }
 
 // operator delete (void*, size_t)
 void _ZdlPvm (void* pointer, size_t size)
 {
     static void (*release) (void*, size_t);
-    if (fromNamedLibrary (__builtin_return_address (0)) && forget (pointer))
-    {
-        _ZdaPv (pointer);
+    if (freedAsArray (pointer, __builtin_return_address (0)))
         return;
-    }
     if (release == NULL)
-        release = (void (*) (void*, size_t))next ("_ZdlPvm");
-    if (release != NULL)
-        release (pointer, size);
-    else
-        free (pointer);
+        release = (void (*) (void*, size_t))next ("_ZdlPvm", (void*)freeSized);
+    release (pointer, size);
 }
