@@ -102,6 +102,7 @@ AudioEngine::AudioEngine()
       riffRecorder (sources->riffRecorder), practicePlayer (sources->practicePlayer),
       timerChime (sources->timerChime)
 {
+    riffRecorder.followTransport (&transport);
 }
 
 AudioEngine::~AudioEngine()

@@ -65,6 +65,10 @@ public:
                   const Transport& transport) override;
     void pushSamples (const float* const* channels, int numChannels, int numSamples,
                       const Transport* transport) noexcept;
+    // The transport the looper plays on. Every step that sizes a loop takes its tempo and meter
+    // from it as the step is applied, on the audio thread or on the message thread alike, so a
+    // caller sets the tempo and meter there before it sets bars or the loop mode.
+    void followTransport (const Transport* transport) { tempoSource.store (transport); }
 
     // True after a prepare whose allocations failed (the looper and its drums stay silent).
     bool allocationFailed() const { return unprepared.load() && prepareFailed.load(); }
@@ -325,12 +329,15 @@ private:
         SectionBufferMutation mutation (*this);
         if (!mutation.isHeld())
             return false;
+        takeTempoAndMeter (state, tempoSource.load());
         applyQueuedCommands (true);
         step();
         publish();
         return true;
     }
     void announceSectionStart (int section);
+    // The state takes the transport's tempo and meter (none given: it keeps its own).
+    static void takeTempoAndMeter (State& into, const Transport* transport) noexcept;
     int applyCommand (const LooperCommand& command, bool buffersHeld);
     void applyQueuedCommands (bool buffersHeld) noexcept;
     void publish() noexcept;
@@ -445,6 +452,7 @@ private:
     int loopStartOffset = 0;
     int leadInEndOffset = -1;
 
+    std::atomic<const Transport*> tempoSource{nullptr};
     LooperCommandQueue commands;
     juce::CriticalSection submitLock;
     uint32_t lastCommandId = 0;

@@ -24,18 +24,13 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
     SectionBufferAccess access (*this);
     if (!access.isEntered())
         return;
-    // Commands are taken here, before the take or dub of this block; mixInto publishes the
-    // block's state at its end.
+    // Commands are taken here, before the take or dub of this block, and sized at the tempo and
+    // meter the block plays at; mixInto publishes the block's state at its end.
+    takeTempoAndMeter (state, transport);
     applyQueuedCommands (false);
 
-    if (transport != nullptr)
-    {
-        state.bpm = transport->getBpm();
-        state.quarterNotesPerBar = transport->getQuarterNotesPerBar();
-        state.beatsPerBar = transport->getBeatsPerBar();
-        if (state.mode == countingIn)
-            runCountIn (*transport, numSamples);
-    }
+    if (transport != nullptr && state.mode == countingIn)
+        runCountIn (*transport, numSamples);
 
     if (state.mode == waitingForInput)
     {
@@ -59,6 +54,15 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
         addDub (inLeft, inRight, numSamples);
     if (state.mode == recording)
         recordTake (inLeft, inRight, numSamples);
+}
+
+void RiffRecorder::takeTempoAndMeter (State& into, const Transport* transport) noexcept
+{
+    if (transport == nullptr)
+        return;
+    into.bpm = transport->getBpm();
+    into.quarterNotesPerBar = juce::jmax (1, transport->getQuarterNotesPerBar());
+    into.beatsPerBar = transport->getBeatsPerBar();
 }
 
 void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexcept
@@ -253,6 +257,7 @@ void RiffRecorder::mixInto (float* const* channels, int numOutputChannels, int n
     if (!access.isEntered())
         return;
     noteAudioBlock();
+    takeTempoAndMeter (state, &transport);
     applyQueuedCommands (false);
     if (std::exchange (state.drumVoicesResetPending, false))
         resetDrumVoices();

@@ -339,10 +339,7 @@ void RiffRecorder::mixDrums (float* const* channels, int numOutputChannels, int 
                              const Transport& transport) noexcept
 {
     const auto ppq = transport.getPpqPosition();
-    state.bpm = transport.getBpm();
-    const auto B = juce::jmax (1, transport.getQuarterNotesPerBar());
-    state.quarterNotesPerBar = B;
-    state.beatsPerBar = transport.getBeatsPerBar();
+    const auto B = juce::jmax (1, state.quarterNotesPerBar);
     if (state.freeMode)
         return;
 

@@ -284,7 +284,8 @@ bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int 
 void RiffRecorder::prepareTemporary (RiffRecorder& temp, bool copyMeter, double bpmValue,
                                      int beatsPerBarValue, int denominator) const
 {
-    const auto state = snapshot();
+    auto state = snapshot();
+    takeTempoAndMeter (state, tempoSource.load());
     temp.prepare (sampleRate, 0, numChannels);
     temp.state.freeMode = state.freeMode;
     temp.freeMode.store (state.freeMode);
@@ -480,6 +481,7 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
     SectionBufferMutation mutation (*this);
     if (!mutation.isHeld())
         return false;
+    takeTempoAndMeter (state, tempoSource.load());
     applyQueuedCommands (true);
     if (state.busy() || state.overdubPending)
         return false;

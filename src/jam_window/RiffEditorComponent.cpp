@@ -293,23 +293,20 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         refreshLibraryBox();
         loadSelectedIntoEditors();
     }
+    // The jam's tempo, meter and loop mode come first: the looper sizes the bars set next at the
+    // tempo and meter the transport has when it applies them.
+    if (onRestoreJamSetup)
+        onRestoreJamSetup (jam);
     RiffManager::applyJamSettingsToRecorder (looper, jam);
     for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
     {
+        // A part keeps the bars it was saved with, a cropped one and one whose take is a hair longer
+        // at a nudged tempo alike. A take from an entry without its tempo keeps the bars it fills.
         const auto a = section == RiffRecorder::sectionA;
-        const auto bars = a ? jam.barsA : jam.barsB;
-        // A part with audio keeps the bars it was saved with while its take still fills them to
-        // within a bar: a take a hair longer than its bars at a nudged tempo would otherwise gain a
-        // bar of drums alone at every load.
-        const auto samples = looper.getContentSamples (section);
-        const auto keepsBars = (a ? loadA : loadB) && jam.fullSetup && bars >= 1 && bars <= 12 &&
-                               std::abs (samples - looper.samplesForBars (bars)) < looper.samplesForBars (1);
-        if (!(a ? loadA : loadB) || keepsBars)
-            looper.setBars (section, bars);
+        if (!(a ? loadA : loadB) || jam.fullSetup)
+            looper.setBars (section, a ? jam.barsA : jam.barsB);
     }
     looper.unsavedMask.store (0);
-    if (onRestoreJamSetup)
-        onRestoreJamSetup (jam);
     // A link to a preset the library no longer holds loads nothing; the window says so.
     const auto presetMissing = jam.preset.isNotEmpty() && onLoadPreset && !onLoadPreset (jam.preset);
     markLoaded (index);

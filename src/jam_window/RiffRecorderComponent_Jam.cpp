@@ -684,6 +684,19 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
 
 void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)
 {
+    if (jam.fullSetup)
+    {
+        // A tempo change still waiting belongs to the jam loaded before, with its setup.
+        if (tempoWriteDue != 0)
+        {
+            tempoWriteDue = 0;
+            syncLoadedJamTempoToLibrary();
+        }
+        // On the transport before the loop mode: leaving LOOPER sizes the loops at this tempo.
+        transport.setBpm (jam.bpm);
+        lastSeenBpm = transport.getBpm();
+        transport.setTimeSignature (jam.numerator, jam.denominator);
+    }
     looper.setFreeMode (jam.fullSetup && jam.looperMode, 0.0);
     looper.recEndsInDub.store (jam.fullSetup && jam.recEndsInDub);
     partNames = jam.partNames;
@@ -697,14 +710,6 @@ void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)
     applyControlVisibility();
     if (jam.fullSetup)
     {
-        if (tempoWriteDue != 0)
-        {
-            tempoWriteDue = 0;
-            syncLoadedJamTempoToLibrary();
-        }
-        transport.setBpm (jam.bpm);
-        lastSeenBpm = transport.getBpm();
-        transport.setTimeSignature (jam.numerator, jam.denominator);
         metronome.setCountInBars (jam.countIn);
         if (onJamTempoChanged)
             onJamTempoChanged();
@@ -767,13 +772,14 @@ void RiffRecorderComponent::applyManagerEditAfterCapture()
     }
     else
     {
+        // The tempo, meter and mode first, as a load applies them: the bars are sized at them.
+        tempoWriteDue = 0;
+        restoreJamSetup (jam);
         if (looper.getBars (R::sectionA) != jam.barsA)
             looper.setBars (R::sectionA, jam.barsA);
         if (looper.getBars (R::sectionB) != jam.barsB)
             looper.setBars (R::sectionB, jam.barsB);
         RiffManager::applyJamSettingsToRecorder (looper, jam);
-        tempoWriteDue = 0;
-        restoreJamSetup (jam);
     }
     loadedJamEntry = jam;
     resized();
@@ -784,6 +790,10 @@ void RiffRecorderComponent::applyJamEdit (const RiffManager::Jam& before, const 
 {
     using Jam = RiffManager::Jam;
     const auto edited = [&] (auto Jam::*field) { return !(before.*field == after.*field); };
+    // The setup the window keeps, as a load applies it: only from an entry that holds one, and
+    // before the bars, which the looper sizes at the tempo, meter and mode in place.
+    if (after.fullSetup)
+        applySetupEdit (before, after);
     for (auto section : {R::sectionA, R::sectionB})
     {
         const auto a = section == R::sectionA;
@@ -830,10 +840,6 @@ void RiffRecorderComponent::applyJamEdit (const RiffManager::Jam& before, const 
         looper.setCountInBars (after.countIn);
     if (edited (&Jam::partNames))
         partNames = after.partNames;
-
-    // The setup the window keeps, as a load applies it: only from an entry that holds one.
-    if (after.fullSetup)
-        applySetupEdit (before, after);
     applyControlVisibility();
 }
 

@@ -25,6 +25,7 @@ protected:
         JamShortcuts::install ({});
         looper.prepare (48000.0, 512, 2);
         transport.prepare (48000.0);
+        looper.followTransport (&transport); // as the engine links them
         metronome.prepare (48000.0, 512, 2);
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
     }

@@ -166,3 +166,61 @@ TEST_F (TempHomeTest, ExportsRenderWhileTheEnginePlays)
     EXPECT_TRUE (engine.isDeviceRunning());
     engine.shutdown();
 }
+
+// A step that sizes a loop takes the tempo and meter the transport has when the step is applied,
+// though the audio callback applies it before the block plays: the caller sets them just before
+// the step, with blocks running before and after.
+TEST_F (TempHomeTest, SizingStepsTakeTheTransportsTempoAndMeterSetJustBefore)
+{
+    TONVIK_REQUIRE_JACK();
+    struct Meter
+    {
+        double bpm;
+        int numerator;
+    };
+    struct Case
+    {
+        const char* what;
+        Meter before, after;
+        bool free;
+        double takeSeconds;
+        int bars;
+        double loopSeconds;
+    };
+    const Case cases[] = {
+        {"bars after a tempo change", {120.0, 4}, {110.0, 4}, false, 8.727273, 4, 8.727273},
+        {"bars after a meter change", {120.0, 5}, {120.0, 4}, false, 8.0, 4, 8.0},
+        {"leaving LOOPER after a tempo change", {120.0, 4}, {90.0, 4}, true, 10.666667, 4, 10.666667},
+    };
+
+    JackTestClient interface (440.0f, 0.0f, 3);
+    AudioEngine engine;
+    ASSERT_TRUE (interface.startEngine (engine));
+    auto& looper = engine.getRiffRecorder();
+    auto& transport = engine.getTransport();
+    const auto rate = looper.getSampleRate();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (looper.setFreeMode (c.free, 0.0));
+        transport.setBpm (c.before.bpm);
+        transport.setTimeSignature (c.before.numerator, 4);
+        const auto barBefore = (int)(rate * 60.0 / c.before.bpm * c.before.numerator);
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return looper.samplesForBars (1) == barBefore; }, 2000))
+            << "the looper plays at the tempo before";
+        std::vector<float> take ((size_t)(rate * c.takeSeconds), 0.1f);
+        ASSERT_TRUE (
+            looper.restoreSectionContent (R::sectionA, take.data(), take.data(), (int)take.size(), 4));
+
+        transport.setBpm (c.after.bpm);
+        transport.setTimeSignature (c.after.numerator, 4);
+        if (c.free)
+            ASSERT_TRUE (looper.setFreeMode (false, 0.0)); // sets the bars the take fills
+        else
+            looper.setBars (R::sectionA, c.bars);
+        EXPECT_EQ (looper.getBars (R::sectionA), c.bars);
+        EXPECT_NEAR (looper.getLoopLength (R::sectionA) / rate, c.loopSeconds, 0.001);
+    }
+    engine.shutdown();
+}
