@@ -112,9 +112,9 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
     const auto fileA = library.getJamSectionFile (entry.name, RiffRecorder::sectionA),
                fileB = library.getJamSectionFile (entry.name, RiffRecorder::sectionB);
     // The audio is written as well when the folder does not hold what the entry will say (a part
-    // file deleted outside the app or by the Jam Manager's CLEAR) or the looper marks a part as not
-    // yet in the folder: an entry never claims audio that its folder lacks. A media drive that is
-    // not connected holds the files the entry names; the entry alone is saved meanwhile.
+    // file deleted outside the app) or the looper marks a part as not yet in the folder: an entry
+    // never claims audio that its folder lacks. A media drive that is not connected holds the files
+    // the entry names; the entry alone is saved meanwhile.
     const auto unsaved = looper.unsavedMask.load();
     const auto folderDisagrees = !UserMediaPaths::chosenRootMissing() &&
                                  (record.hasA != fileA.existsAsFile() || record.hasB != fileB.existsAsFile());

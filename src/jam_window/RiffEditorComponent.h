@@ -40,6 +40,9 @@ public:
     std::function<void (const juce::String&)> onLoadReport;
     // After a part's audio file was written or cleared (the sessions sidebar lists it).
     std::function<void()> onPartAudioChanged;
+    // CLEAR on a part the looper holds for the loaded jam: the window clears it as its own Clear
+    // does (its question, its undo step) and saves the jam, so that no save writes the take back.
+    std::function<void (RiffRecorder::Section)> onClearLoadedPart;
     // Shows an open dialog (title, start, patterns) and answers with the file, or none; empty:
     // the system's dialog.
     std::function<void (const juce::String&, const juce::File&, const juce::String&,

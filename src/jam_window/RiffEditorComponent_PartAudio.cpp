@@ -105,9 +105,16 @@ void RiffEditorComponent::clearLibrarySection (R::Section section)
 {
     if (!selectionValid())
         return;
-    // The looper keeps the loaded jam's take, which from now on is in no file of the jam.
-    if (selectedJam == findLoadedJam() && looper.hasSection (section))
-        looper.markSectionUnsaved (section);
+    if (selectedJam == findLoadedJam())
+    {
+        if (isCapturing())
+            return;
+        if (looper.hasSection (section) && onClearLoadedPart)
+        {
+            onClearLoadedPart (section);
+            return;
+        }
+    }
     JamPartAudio::clearPart (library, selectedJam, section);
     refreshLibraryBox();
     loadSelectedIntoEditors();

@@ -197,7 +197,8 @@ public:
     bool undoLastJamEdit();
     bool canUndoJamEdit() const;
     bool copyPart (RiffRecorder::Section from, RiffRecorder::Section to);
-    void clearPart (RiffRecorder::Section section);
+    // saveAtOnce: the jam's files follow at once (a CLEAR in the Jam Manager, which shows them).
+    void clearPart (RiffRecorder::Section section, bool saveAtOnce = false);
     void setPartName (RiffRecorder::Section section, const juce::String& name);
     void setSceneAssignment (RiffRecorder::Section section, int scene);
     void showDrumsPopover();

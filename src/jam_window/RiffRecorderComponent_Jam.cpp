@@ -164,13 +164,13 @@ bool RiffRecorderComponent::copyPart (Section from, Section to)
     return true;
 }
 
-void RiffRecorderComponent::clearPart (Section section)
+void RiffRecorderComponent::clearPart (Section section, bool saveAtOnce)
 {
     if (isCapturingAny() || !looper.hasSection (section))
         return;
     const auto name = audioPartName (section);
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
-    auto clear = [safeThis, section, name]
+    auto clear = [safeThis, section, name, saveAtOnce]
     {
         if (safeThis == nullptr || safeThis->isCapturingAny())
             return;
@@ -181,6 +181,8 @@ void RiffRecorderComponent::clearPart (Section section)
         safeThis->refreshWavePeaks();
         safeThis->repaint();
         safeThis->setStatus ("Cleared " + name, LF::textDim);
+        if (saveAtOnce)
+            safeThis->pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
     };
     if (looper.hasUnsavedLoop())
         ThemedDialogs::showConfirm (juce::MessageBoxIconType::WarningIcon, "Clear " + name,
@@ -446,6 +448,7 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     jamManager->getCurrentPresetName = [this]
     { return getCurrentPresetName ? getCurrentPresetName() : juce::String(); };
     jamManager->onChanged = [this] { updateFromState(); };
+    jamManager->onClearLoadedPart = [this] (Section section) { clearPart (section, true); };
     addChildComponent (*jamManager);
     attachSidebar();
     resetJamAutoSaveBaseline();
@@ -529,8 +532,8 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     const auto jam = currentJam();
     const auto key = jamSetupKey (jam);
     const auto generation = looper.contentGeneration.load();
-    // A part the looper holds but its jam's folder does not (CLEAR in the Jam Manager) arms no save
-    // by itself, but a forced one writes it before the take can go.
+    // A part the looper holds but its jam's folder does not (a file it could not write there, a take
+    // kept through a restore) arms no save by itself, but a forced one writes it before it can go.
     const auto unsaved = looper.unsavedMask.load();
     const auto unsavedPart = (looper.hasSection (R::sectionA) && (unsaved & 1) != 0) ||
                              (looper.hasSection (R::sectionB) && (unsaved & 2) != 0);

@@ -393,7 +393,9 @@ TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimi
     }
 }
 
-TEST_F (JamLoadTest, ClearInTheManagerMarksTheLoadedJamsTakeUnsavedAndArmsNoSave)
+// CLEAR in the Jam Manager on the loaded jam's part is the window's own Clear of that part: refused
+// during a take, asking first while the take is not saved; on any other jam it leaves the take.
+TEST_F (JamLoadTest, ClearInTheManagerOnTheLoadedJamIsRefusedAndAsksAsTheWindowsClear)
 {
     TONVIK_REQUIRE_DISPLAY();
     auto& w = openOnYard();
@@ -401,40 +403,55 @@ TEST_F (JamLoadTest, ClearInTheManagerMarksTheLoadedJamsTakeUnsavedAndArmsNoSave
     const auto yardA = partFile ("Yard Jam", R::sectionA);
     ASSERT_TRUE (looper.hasSection (R::sectionA));
     ASSERT_FALSE (looper.hasUnsavedLoop());
+    auto& modal = *juce::ModalComponentManager::getInstance();
 
     // CLEAR on a jam the looper does not hold leaves the take as saved.
     w.showManager (true);
     m.editLibraryEntry (true, library->findJamIndex ("Xray Jam"));
     m.clearAudioButtonA.onClick();
     ASSERT_FALSE (library->getJam (library->findJamIndex ("Xray Jam"))->hasA);
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
     EXPECT_FALSE (looper.hasUnsavedLoop());
 
-    // CLEAR on the loaded jam's A: its file and flag go, the looper keeps the take, now unsaved.
+    // During a take nothing is cleared, neither the looper's part nor the jam's file.
     m.editLibraryEntry (true, yard);
-    m.clearAudioButtonA.onClick();
-    EXPECT_FALSE (yardA.exists());
-    EXPECT_TRUE (looper.hasSection (R::sectionA));
-    EXPECT_TRUE (looper.hasUnsavedLoop());
-    w.showManager (false);
-    w.updateFromState();
-    EXPECT_EQ (w.getStatusText(), "UNSAVED");
-
-    // That alone arms no save.
     const auto entry = storedEntry ("Yard Jam");
-    EXPECT_TRUE (entry.contains ("hasA=\"0\"")) << entry;
-    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
-    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
-    EXPECT_EQ (storedEntry ("Yard Jam"), entry);
-    EXPECT_FALSE (yardA.exists());
-
-    // The window's own clear of that take asks first.
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    w.clearPart (R::sectionA);
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+    looper.play();
+    ASSERT_TRUE (runLooper (4096, [&] { return looper.isPlaying(); }));
+    looper.setCountInBars (1);
+    looper.beginOverdub();
+    ASSERT_TRUE (w.isCapturingAny());
+    m.clearAudioButtonA.onClick();
+    tonvik::test::drainMessages();
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (yardA.existsAsFile());
+    EXPECT_EQ (storedEntry ("Yard Jam"), entry);
+    looper.stop();
+    ASSERT_FALSE (w.isCapturingAny());
+
+    // A take not yet saved: CLEAR asks first; Cancel keeps the take, the file and the entry.
+    std::vector<float> newTake (96000, 0.25f);
+    ASSERT_TRUE (looper.restoreSectionContent (R::sectionA, newTake.data(), newTake.data(), 96000, 1));
+    ASSERT_TRUE (looper.hasUnsavedLoop());
+    m.clearAudioButtonA.onClick();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+    EXPECT_EQ (modal.getModalComponent (0)->getName(), "Clear Verse");
     modal.getModalComponent (0)->exitModalState (0);
     tonvik::test::drainMessages();
     EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (yardA.existsAsFile());
+    EXPECT_EQ (storedEntry ("Yard Jam"), entry);
+
+    // Confirmed: the part, its file and its flag go together.
+    m.clearAudioButtonA.onClick();
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+    modal.getModalComponent (0)->exitModalState (1);
+    tonvik::test::drainMessages();
+    EXPECT_FALSE (looper.hasSection (R::sectionA));
+    EXPECT_FALSE (yardA.exists());
+    EXPECT_TRUE (storedEntry ("Yard Jam").contains ("hasA=\"0\"")) << storedEntry ("Yard Jam");
+    EXPECT_FALSE (looper.hasUnsavedLoop());
 }
 
 // A part with audio keeps the bars it was saved with: a take of four bars at 120 BPM is a hair

@@ -266,15 +266,6 @@ TEST_F (JamManagerPartAudioTest, AfterTheNextAutomaticSaveTheLoadedJamsEntryAndF
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"CLEAR of part A in the Jam Manager, which leaves the take in the looper",
-         [&]
-         {
-             jam_->showManager (true);
-             m.editLibraryEntry (true, index);
-             m.clearAudioButtonA.onClick();
-             ASSERT_FALSE (entry().hasA);
-             jam_->showManager (false);
-         }},
         {"A.wav deleted behind the app's back",
          [this] { ASSERT_TRUE (partFile (R::sectionA).deleteFile()); }},
         {"A.wav replaced behind the app's back while the looper marks A unsaved",
@@ -405,19 +396,22 @@ TEST_F (JamManagerPartAudioTest, AFileGivenToAJamThatIsNotLoadedGoesIntoThatJamA
     EXPECT_TRUE (contentOf (loadedA) == loadedBytes);
 }
 
-TEST_F (JamManagerPartAudioTest, ATakeClearedFromTheLoadedJamsFolderIsWrittenBackBeforeItCanGo)
+// CLEAR on the loaded jam's part in the Jam Manager empties the part in the looper too, as the
+// Jam window's own Clear does: nothing writes the take back when the jam is left, and the
+// window's Undo brings it back.
+TEST_F (JamManagerPartAudioTest, ClearOnTheLoadedJamEmptiesItsPartForGoodAndUndoBringsTheTakeBack)
 {
     TONVIK_REQUIRE_DISPLAY();
     struct Case
     {
         const char* what;
-        bool formOpen; // the Manager still shows the jam's form when the take would go
+        bool formOpen; // the Manager still shows the jam's form when the jam is left
         std::function<void (RiffRecorderComponent&)> leave;
     };
     const Case cases[] = {
+        {"DONE on the jam's own form", true, [] (RiffRecorderComponent& w) { w.doneButton.onClick(); }},
         {"a click on another jam's row", false,
          [this] (RiffRecorderComponent& w) { w.loadSidebarEntry (true, other); }},
-        {"DONE on the jam's own form", true, [] (RiffRecorderComponent& w) { w.doneButton.onClick(); }},
         {"quitting, which stops the loop and saves the jam as the app closes", false,
          [] (RiffRecorderComponent& w)
          {
@@ -425,44 +419,72 @@ TEST_F (JamManagerPartAudioTest, ATakeClearedFromTheLoadedJamsFolderIsWrittenBac
              w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
          }},
     };
+    int take = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto& m = openManager();
         m.loadLibraryEntry (true, index);
         ASSERT_EQ (m.findLoadedJam(), index);
-        putTake (R::sectionA, 1.0, 0.4f);
-        ASSERT_TRUE (jam_->pollJamAutoSave (1000, true));
-        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
-        const auto take = partAudio (R::sectionA);
-
-        // CLEAR on the loaded jam's A in its form: the take is UNSAVED, in the looper alone.
         jam_->showManager (true);
         m.editLibraryEntry (true, index);
+        // A WAV assigned to the loaded jam's A, then CLEAR on A.
+        m.assignFileToSection (
+            writeWav (folder.getChildFile ("Take " + juce::String (++take) + ".wav"), 96000), R::sectionA);
+        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
+        ASSERT_TRUE (looper.hasSection (R::sectionA));
         m.clearAudioButtonA.onClick();
-        ASSERT_FALSE (partFile (R::sectionA).exists());
+        EXPECT_FALSE (looper.hasSection (R::sectionA));
+        EXPECT_FALSE (partFile (R::sectionA).exists());
+        EXPECT_FALSE (entry().hasA);
+        EXPECT_EQ (m.audioDisplayName (R::sectionA), "A");
+        EXPECT_TRUE (m.openAudioButtonA.isVisible()) << "the form shows the slot empty";
+        EXPECT_EQ (jam_->getStatusText(), "Cleared Verse");
+        EXPECT_FALSE (loopsTreeFiles().contains (partFile (R::sectionA)));
         if (!c.formOpen)
             jam_->showManager (false);
-        ASSERT_TRUE (looper.hasUnsavedLoop());
 
         c.leave (*jam_);
 
-        // Read as the next start reads it: the jam has its take back in A.wav.
+        // Read as the next start reads it: the part stays empty.
         window.reset();
         RiffManager reread;
         const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
         ASSERT_NE (stored, nullptr);
-        EXPECT_TRUE (stored->hasA);
-        ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
+        EXPECT_FALSE (stored->hasA);
+        EXPECT_EQ (stored->audioNameA, "");
+        EXPECT_FALSE (partFile (R::sectionA).exists());
         RiffRecorder restarted;
         restarted.prepare (48000.0, 512, 2);
         ASSERT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
                                                       stored->hasA, stored->hasB, stored->bpm,
                                                       stored->numerator, stored->denominator));
-        juce::HeapBlock<float> l, r;
-        int samples = 0, bars = 0;
-        ASSERT_TRUE (restarted.copySectionContent (R::sectionA, l, r, samples, bars));
-        EXPECT_EQ (samples, take.samples);
-        EXPECT_TRUE (std::vector<float> (l.get(), l.get() + samples) == take.left);
+        EXPECT_FALSE (restarted.hasSection (R::sectionA));
     }
+
+    // The window's Undo brings the cleared take back, and the jam's next save writes it again.
+    auto& m = openManager();
+    m.loadLibraryEntry (true, index);
+    jam_->showManager (true);
+    m.editLibraryEntry (true, index);
+    m.assignFileToSection (writeWav (folder.getChildFile ("Undone.wav"), 96000), R::sectionA);
+    const auto assigned = partAudio (R::sectionA);
+    ASSERT_GT (assigned.samples, 0);
+    m.clearAudioButtonA.onClick();
+    ASSERT_FALSE (looper.hasSection (R::sectionA));
+    jam_->showManager (false);
+    ASSERT_TRUE (jam_->undoLastJamEdit());
+    EXPECT_EQ (jam_->getStatusText(), "Undid Verse");
+    EXPECT_TRUE (partAudio (R::sectionA).left == assigned.left);
+    ASSERT_TRUE (jam_->pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+    RiffManager reread;
+    const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_TRUE (stored->hasA);
+    RiffRecorder restarted;
+    restarted.prepare (48000.0, 512, 2);
+    ASSERT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
+                                                  stored->hasA, stored->hasB, stored->bpm, stored->numerator,
+                                                  stored->denominator));
+    EXPECT_EQ (restarted.getContentSamples (R::sectionA), assigned.samples);
 }
