@@ -162,7 +162,8 @@ public:
     // was recorded with, which the restored session's tempo would replace.
     void noteTakeBeforeLibraryReload();
     // After the library was read from a restored backup: the loaded jam is opened again as the
-    // library now holds it, or forgotten when it has no such jam; nothing of the live state is saved.
+    // library now holds it, or forgotten when it has no such jam; nothing of the live state is saved
+    // into the restored library. A take kept as a new jam stays unsaved, so it is saved as any is.
     void reopenJamFromReloadedLibrary();
     void captureJamSetup (RiffManager::Jam& jam) const;
     void restoreJamSetup (const RiffManager::Jam& jam);

@@ -646,8 +646,7 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
     if (jamManager == nullptr)
         return;
     // The loaded jam is found in the restored library by its id. The live state belongs to the
-    // replaced profile: the mark, the baseline and a pending write go before the load, so a load
-    // that fails leaves nothing to save until the user changes something.
+    // replaced profile: the mark, the baseline and a pending write go before the load.
     const auto index = loadedJamIndex();
     jamManager->forgetLoadedJam();
     tempoWriteDue = 0;
@@ -657,10 +656,15 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
     if (index >= 0)
     {
         // The restored session has put the rig back already; the jam's preset is not loaded over it.
+        // The take belongs to the replaced profile: the save before a load would write it into the
+        // restored library as a jam of its own.
         const juce::ScopedValueSetter<bool> keepRig (keepRigOnLoad, true);
+        auto saveBeforeLoad = std::exchange (jamManager->onBeforeLoad, nullptr);
         jamManager->loadLibraryEntry (true, index);
+        jamManager->onBeforeLoad = std::move (saveBeforeLoad);
     }
-    else if (noted && (looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB)))
+    // A take that no restored jam took over (none of its id, or its load failed) stays as a new jam.
+    if (loadedJamIndex() < 0 && noted && (looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB)))
     {
         // The take stays as a new jam: it plays at the tempo and in the bars it was recorded with,
         // not at the restored session's tempo, and no jam of the restored list is shown as its own.
@@ -676,7 +680,12 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
             library->setSelectedJamIndex (-1);
         if (sidebar != nullptr)
             sidebar->showNewJamRow();
-        // What the restore put back is the starting point: the take is saved at the next change.
+        // What the restore put back is the starting point: the take is saved at the next change, and
+        // as it is in no file of the restored library, before a load, a new jam or a quit can drop it.
+        for (auto section : {R::sectionA, R::sectionB})
+            if (looper.hasSection (section))
+                looper.markSectionUnsaved (section);
+        exportJamName.clear();
         resetJamAutoSaveBaseline();
         updateFromState();
         return;

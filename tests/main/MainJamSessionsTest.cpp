@@ -243,6 +243,8 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
     };
     // Nothing touched: a save that would write anything writes it now.
     auto saveNow = [&] { w.pollJamAutoSave (juce::Time::getMillisecondCounter() + 60000, true); };
+    // The automatic save's timer, long after the last change.
+    auto timerTick = [&] { w.pollJamAutoSave (juce::Time::getMillisecondCounter() + 60000, false); };
 
     // Changed and saved after the backup, then RESTORE.
     w.tempoStepper.setValue (140.0, juce::sendNotificationSync);
@@ -277,7 +279,7 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
     EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
     EXPECT_EQ (library().getSelectedJamIndex(), -1);
     EXPECT_LT (w.getSidebar()->jamForRow (w.getSidebar()->sessionList.getSelectedRow()), 0);
-    saveNow();
+    timerTick();
     EXPECT_EQ (library().getNumJams(), jamsBackedUp);
     EXPECT_LT (library().findJamIndex ("Jam 1"), 0);
     // The restored entries as backed up; only the list's selection is none.
@@ -298,4 +300,84 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
     const auto* entry = record ("Jam 1");
     EXPECT_NEAR (looper().getContentSamples (R::sectionA), rate * 60.0 / entry->bpm * 4.0 * entry->barsA, 1.0)
         << "the loop fills its bars";
+}
+
+// A restore writes nothing into the restored library by itself, not even a take the looper had not
+// saved yet; a take it keeps as "New jam" stays unsaved, so the next click on a jam saves it as a
+// jam of its own, with its audio, and its own Clear asks first.
+TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSavedAtTheNextLoad)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    auto& w = jam();
+    const auto jamsFile = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
+    auto loaded = [&] (const juce::String& name)
+    { return w.getJamManager()->findLoadedJam() == library().findJamIndex (name); };
+    ASSERT_NE (record ("Slow Blues"), nullptr);
+    ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+    putTake (R::sectionA, 0.3f);
+    ASSERT_TRUE (pumpUntil ([&] { return record ("Slow Blues")->hasA && !looper().hasUnsavedLoop(); }, 5000));
+
+    const auto zip = home().getChildFile ("jam.zip");
+    juce::String error;
+    main().persistActiveProfile();
+    ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
+    const auto backedUp = jamsFile.loadFileAsString();
+    const auto jamsBackedUp = library().getNumJams();
+    auto restore = [&]
+    {
+        main().persistActiveProfile();
+        ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
+        main().reloadActiveProfile();
+    };
+    // The entries as backed up; the list's selection and the last loaded jam aside.
+    auto entries = [] (const juce::String& text)
+    {
+        auto xml = juce::parseXML (text);
+        if (xml == nullptr)
+            return juce::String();
+        for (const auto* attribute : {"selected", "lastLoadedId", "lastLoadedName"})
+            xml->removeAttribute (attribute);
+        return xml->toString();
+    };
+
+    // A new take on the loaded jam, not saved yet when the restore comes.
+    putTake (R::sectionA, 0.6f);
+    ASSERT_TRUE (looper().hasUnsavedLoop());
+    restore();
+    EXPECT_EQ (entries (jamsFile.loadFileAsString()), entries (backedUp));
+    EXPECT_EQ (library().getNumJams(), jamsBackedUp);
+    EXPECT_TRUE (loaded ("Slow Blues"));
+
+    // A jam made after the backup, kept through the restore as "New jam".
+    ASSERT_TRUE (w.startNewJam());
+    putTake (R::sectionA, 0.45f);
+    ASSERT_TRUE (pumpUntil ([&] { return record ("Jam 1") != nullptr && record ("Jam 1")->hasA; }, 5000));
+    const auto samples = looper().getContentSamples (R::sectionA);
+    restore();
+    EXPECT_EQ (entries (jamsFile.loadFileAsString()), entries (backedUp));
+    EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
+    EXPECT_TRUE (looper().hasUnsavedLoop());
+
+    // Its own Clear asks first.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    w.clearPart (R::sectionA);
+    ASSERT_TRUE (pumpUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+    modal.getModalComponent (0)->exitModalState (0);
+    tonvik::test::drainMessages();
+    ASSERT_TRUE (looper().hasSection (R::sectionA));
+
+    // A click on a jam saves it first, as a new jam with its audio.
+    ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+    EXPECT_EQ (library().getNumJams(), jamsBackedUp + 1);
+    const auto* kept = record ("Jam 1");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_TRUE (kept->hasA);
+    RiffRecorder restarted;
+    restarted.prepare (48000.0, 512, 2);
+    ASSERT_TRUE (restarted.loadSectionsFromFiles (library().getJamSectionFile ("Jam 1", R::sectionA),
+                                                  library().getJamSectionFile ("Jam 1", R::sectionB),
+                                                  kept->hasA, kept->hasB, kept->bpm, kept->numerator,
+                                                  kept->denominator));
+    EXPECT_GE (restarted.getContentSamples (R::sectionA), samples);
 }
