@@ -268,8 +268,11 @@ private:
     void repaintDropLanes();
 
     // Exports.
-    void withJamExportFolder (std::function<void (juce::File)> action);
-    void exportIntoFolder (const juce::String& name, std::function<void (juce::File)> action);
+    // what: the action as the refusal names it ("export loops") while the media folder is away.
+    void withJamExportFolder (const juce::String& what, std::function<void (juce::File)> action);
+    void exportIntoFolder (const juce::String& name, const juce::String& what,
+                           std::function<void (juce::File)> action);
+    bool refuseExportWhileMediaMissing (const juce::String& what);
     void saveLoopsInFolder (const juce::File& folder);
     void exportLoopPart (Section section, const juce::File& folder, std::function<void()> then);
     void promptSaveMix (const juce::File& folder);

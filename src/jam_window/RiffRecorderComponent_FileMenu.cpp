@@ -5,6 +5,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
+#include "storage/UserMediaPaths.h"
 
 namespace
 {
@@ -16,12 +17,30 @@ juce::String legalName (const juce::String& text)
     return juce::File::createLegalFileName (text.trim()).trimCharactersAtEnd (". ");
 }
 
+// A file chosen in a folder that went away with the media drive while its dialog was open.
+bool goneWithMedia (const juce::File& target)
+{
+    return UserMediaPaths::chosenRootMissing() && !target.getParentDirectory().isDirectory();
+}
+
 // Hidden files count: an export may be named with a leading dot.
 bool hasChildren (const juce::File& folder)
 {
     return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
 }
 } // namespace
+
+// The exports live on the media drive: while the chosen one is away nothing is written or made
+// there, or the local disk would get the folder in its place.
+bool RiffRecorderComponent::refuseExportWhileMediaMissing (const juce::String& what)
+{
+    if (!UserMediaPaths::chosenRootMissing())
+        return false;
+    setStatus ("Could not " + what + ": " + UserMediaPaths::root().getFullPathName() +
+                   " isn't available. Reconnect it or change the folder in Settings.",
+               LF::statusWarn);
+    return true;
+}
 
 bool RiffRecorderComponent::hasLoopsToExport() const
 {
@@ -62,41 +81,46 @@ juce::String RiffRecorderComponent::loopExportName (Section section, const juce:
     return legalName (folder.getFileName() + "-" + audioPartName (section));
 }
 
-void RiffRecorderComponent::withJamExportFolder (std::function<void (juce::File)> action)
+void RiffRecorderComponent::withJamExportFolder (const juce::String& what,
+                                                 std::function<void (juce::File)> action)
 {
+    if (refuseExportWhileMediaMissing (what))
+        return;
     const auto loaded = library != nullptr ? loadedJamIndex() : -1;
     const auto name = loaded >= 0 ? library->getJamName (loaded) : exportJamName;
     if (name.isNotEmpty())
     {
-        exportIntoFolder (name, std::move (action));
+        exportIntoFolder (name, what, std::move (action));
         return;
     }
 
+    // A take of no saved jam is the "New jam" the window shows: that is the name proposed.
     auto* prompt =
         new juce::AlertWindow ("Name this jam", "WAV files will be saved in a folder with this name.",
                                juce::MessageBoxIconType::NoIcon, this);
-    prompt->addTextEditor ("name", {}, "Jam name");
+    prompt->addTextEditor ("name", "New jam", "Jam name");
     prompt->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     ThemedDialogs::compactForm (*prompt, 320);
     juce::Component::SafePointer<RiffRecorderComponent> safeThis (this);
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safeThis, prompt, action = std::move (action)] (int result)
+                                 [safeThis, prompt, what, action = std::move (action)] (int result)
                                  {
                                      if (result != 1 || safeThis == nullptr)
                                          return;
-                                     safeThis->exportIntoFolder (prompt->getTextEditorContents ("name"),
+                                     safeThis->exportIntoFolder (prompt->getTextEditorContents ("name"), what,
                                                                  action);
                                  }),
                              true);
 }
 
-void RiffRecorderComponent::exportIntoFolder (const juce::String& name,
+void RiffRecorderComponent::exportIntoFolder (const juce::String& name, const juce::String& what,
                                               std::function<void (juce::File)> action)
 {
     const auto folderName = legalName (name);
-    if (folderName.isEmpty() || folderName == "." || folderName == "..")
+    if (folderName.isEmpty() || folderName == "." || folderName == ".." ||
+        refuseExportWhileMediaMissing (what))
         return;
     const auto root = looper.getLoopsDirectory();
     const auto folder = root.getChildFile (folderName);
@@ -125,7 +149,7 @@ void RiffRecorderComponent::saveLoop()
 {
     if (isCapturingAny())
         return;
-    withJamExportFolder ([this] (juce::File folder) { saveLoopsInFolder (folder); });
+    withJamExportFolder ("export loops", [this] (juce::File folder) { saveLoopsInFolder (folder); });
 }
 
 void RiffRecorderComponent::saveLoopsInFolder (const juce::File& folder)
@@ -185,7 +209,10 @@ void RiffRecorderComponent::exportLoopPart (Section section, const juce::File& f
                         if (!w.isCapturingAny() && file != juce::File())
                         {
                             const auto& target = file; // the final name: see openFileDialog
-                            if (w.looper.writeSectionToFile (section, target, false) && target.existsAsFile())
+                            if (goneWithMedia (target))
+                                w.refuseExportWhileMediaMissing ("export loops");
+                            else if (w.looper.writeSectionToFile (section, target, false) &&
+                                     target.existsAsFile())
                             {
                                 w.updateFromState();
                                 w.refreshSidebar();
@@ -205,7 +232,7 @@ void RiffRecorderComponent::saveMix()
 {
     if (isCapturingAny() || !looper.canStartPlayback())
         return;
-    withJamExportFolder ([this] (juce::File folder) { promptSaveMix (folder); });
+    withJamExportFolder ("export mix", [this] (juce::File folder) { promptSaveMix (folder); });
 }
 
 void RiffRecorderComponent::promptSaveMix (const juce::File& folder)
@@ -225,11 +252,12 @@ void RiffRecorderComponent::promptSaveMix (const juce::File& folder)
                         if (!w.isCapturingAny() && file != juce::File())
                         {
                             const auto& target = file; // the final name: see openFileDialog
-                            const auto ok = w.looper.writeMixToFile (
-                                                target, w.transport.getBpm(), w.transport.getBeatsPerBar(),
-                                                w.transport.getTimeSignatureDenominator()) &&
-                                            target.existsAsFile();
-                            if (ok)
+                            if (goneWithMedia (target))
+                                w.refuseExportWhileMediaMissing ("export mix");
+                            else if (w.looper.writeMixToFile (target, w.transport.getBpm(),
+                                                              w.transport.getBeatsPerBar(),
+                                                              w.transport.getTimeSignatureDenominator()) &&
+                                     target.existsAsFile())
                             {
                                 w.refreshSidebar();
                                 w.setStatus ("Exported mix  " + target.getFileName(), LF::accent);
@@ -245,7 +273,7 @@ void RiffRecorderComponent::sendMixToPractice()
 {
     if (isCapturingAny() || !looper.canStartPlayback() || !onSendMixToPractice)
         return;
-    withJamExportFolder ([this] (juce::File folder) { sendMixInFolder (folder); });
+    withJamExportFolder ("send mix to Practice", [this] (juce::File folder) { sendMixInFolder (folder); });
 }
 
 void RiffRecorderComponent::sendMixInFolder (const juce::File& folder)

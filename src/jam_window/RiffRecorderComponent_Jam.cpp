@@ -622,6 +622,8 @@ void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
 void RiffRecorderComponent::libraryLoadCompleted()
 {
     managerEditPending = false;
+    // A name typed for an export named the take before this one.
+    exportJamName.clear();
     noteLoadedJamEntry();
     resetJamAutoSaveBaseline();
     undoSteps.clear();

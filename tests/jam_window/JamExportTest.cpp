@@ -2,8 +2,10 @@
 // sample by sample with the parts; the folder asked for once, named safely and removed again when
 // an export leaves it empty; a full disk leaves no file behind; a mix sent to Practice.
 #include "JamWindowFixture.h"
+#include "jam/RiffManager.h"
 #include "look/ThemedDialogs.h"
 #include "storage/UserMediaPaths.h"
+#include "storage/UserProfileManager.h"
 #include "support/FileDialogs.h"
 #include "support/Waits.h"
 
@@ -235,6 +237,79 @@ TEST_F (JamWindowTest, ExportFoldersAreAskedForOnceAndRemovedWhenAnExportLeavesT
     EXPECT_FALSE (looper.hasSection (R::sectionB));
     EXPECT_TRUE (w.getUndoSteps().empty());
     EXPECT_EQ (w.getStatusText(), "Cleared");
+}
+
+// A take that belongs to no saved jam is exported as the "New jam" it is shown as, never under the
+// name of the jam exported before it: after "+", and after a restore that kept the take.
+TEST_F (JamWindowTest, ATakeOfNoSavedJamIsExportedAsNewJamNotAsTheJamBefore)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UserProfileManager::ensureInitialised();
+    RiffManager library;
+    const auto q110 = library.addJam ("Q110", {});
+    ASSERT_GE (q110, 0);
+    auto& w = open();
+    Dialogs dialogs;
+    dialogs.install (w);
+    w.attachLibrary (library);
+    const auto newJamFile = exportsRoot().getChildFile ("New jam").getChildFile ("New jam-Verse.wav");
+
+    // Q110 loaded with a take, its loops exported (the dialog cancelled).
+    auto exportQ110 = [&]
+    {
+        w.loadSidebarEntry (true, library.findJamIndex ("Q110"));
+        ASSERT_EQ (w.getJamManager()->findLoadedJam(), library.findJamIndex ("Q110"));
+        putTake (R::sectionA, 1.0);
+        w.saveLoop();
+        EXPECT_EQ (openDialogs(), 0) << "a saved jam's name is not asked for";
+        ASSERT_FALSE (dialogs.asked.empty());
+        EXPECT_EQ (dialogs.asked.back().start,
+                   exportsRoot().getChildFile ("Q110").getChildFile ("Q110-Verse.wav"));
+    };
+    // The export of the take that follows proposes "New jam", and goes there.
+    auto expectNewJamExport = [&]
+    {
+        EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
+        const auto before = dialogs.asked.size();
+        w.saveLoop();
+        auto* prompt = waitForDialog();
+        ASSERT_NE (prompt, nullptr) << "the take's name is asked for";
+        EXPECT_EQ (prompt->getName(), "Name this jam");
+        EXPECT_EQ (prompt->getTextEditorContents ("name"), "New jam");
+        answer (1);
+        ASSERT_EQ (dialogs.asked.size(), before + 1);
+        EXPECT_EQ (dialogs.asked.back().start, newJamFile);
+    };
+
+    {
+        SCOPED_TRACE ("a new jam started with +");
+        exportQ110();
+        ASSERT_TRUE (w.startNewJam());
+        putTake (R::sectionA, 1.0);
+        expectNewJamExport();
+    }
+    {
+        SCOPED_TRACE ("a take kept through a restore");
+        exportQ110();
+        const auto backup = library.getJamIndexFile().loadFileAsString();
+        ASSERT_TRUE (w.startNewJam());
+        putTake (R::sectionA, 1.0);
+        ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true)) << "saved as a jam";
+        const auto saved = w.getJamManager()->findLoadedJam();
+        ASSERT_GE (saved, 0);
+        // Exported under the jam it was saved as, which the backup does not hold.
+        w.saveLoop();
+        EXPECT_EQ (dialogs.asked.back().start.getParentDirectory(),
+                   exportsRoot().getChildFile (library.getJamName (saved)));
+        // The restore, as the main window does it: the library read again, the jam reopened.
+        w.noteTakeBeforeLibraryReload();
+        ASSERT_TRUE (library.getJamIndexFile().replaceWithText (backup));
+        library.loadFromDisk();
+        w.refreshLibraryBrowser();
+        w.reopenJamFromReloadedLibrary();
+        ASSERT_LT (w.getJamManager()->findLoadedJam(), 0);
+        expectNewJamExport();
+    }
 }
 
 TEST_F (JamWindowTest, AFullDiskFailsTheExportAndLeavesNoFileBehind)

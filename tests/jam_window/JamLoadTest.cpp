@@ -324,6 +324,93 @@ TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedNoJamFolderIsMadeAndTheJamsSta
     EXPECT_FALSE (drive.getChildFile ("Jams").getChildFile ("Sessions").getChildFile ("Sessions").exists());
 }
 
+// The exports write onto the media drive too: while it is unplugged they are refused as "+" is,
+// make no folder on the local disk, and leave the jams on the drive as they were.
+TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedTheExportsMakeNoFolderAndChangeNothing)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    std::vector<RiffRecorderComponent::FileRequest> asked;
+    std::function<void()> whileAsked; // what happens while the file dialog is open
+    w.chooseFile =
+        [&] (const RiffRecorderComponent::FileRequest& request, std::function<void (juce::File)> answer)
+    {
+        asked.push_back (request);
+        if (whileAsked)
+            whileAsked();
+        answer (request.start);
+    };
+    int sent = 0;
+    w.onSendMixToPractice = [&sent] (const juce::File&, const juce::String&, const juce::String&)
+    { return ++sent > 0; };
+    const juce::StringArray names{"Yard Jam", "Xray Jam", "Zero Jam"};
+    juce::StringArray entries;
+    for (const auto& name : names)
+        entries.add (storedEntry (name));
+    const auto unplugged = home().getChildFile ("Unplugged");
+    const auto missing =
+        drive.getFullPathName() + " isn't available. Reconnect it or change the folder in Settings.";
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+        juce::String status;
+    };
+    const Case cases[] = {
+        {"Export loops", [&] { w.saveLoop(); }, "Could not export loops: " + missing},
+        {"Export mix", [&] { w.saveMix(); }, "Could not export mix: " + missing},
+        {"Send mix to Practice", [&] { w.sendMixToPractice(); },
+         "Could not send mix to Practice: " + missing},
+    };
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.run();
+        tonvik::test::drainMessages();
+        EXPECT_EQ (modal.getNumModalComponents(), 0);
+        EXPECT_TRUE (asked.empty());
+        EXPECT_EQ (w.getStatusText(), c.status);
+        EXPECT_FALSE (drive.exists()) << "the chosen folder is not made on the local disk";
+    }
+    EXPECT_EQ (sent, 0);
+
+    // The drive pulled while an export's file dialog is open: the chosen file is not written.
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    whileAsked = [&] { ASSERT_TRUE (drive.moveFileTo (unplugged)); };
+    for (const auto& c : {cases[0], cases[1]})
+    {
+        SCOPED_TRACE (juce::String (c.what) + ", the drive pulled during its dialog");
+        c.run();
+        tonvik::test::drainMessages();
+        ASSERT_FALSE (asked.empty());
+        asked.clear();
+        EXPECT_EQ (w.getStatusText(), c.status);
+        EXPECT_FALSE (drive.exists());
+        ASSERT_TRUE (unplugged.moveFileTo (drive));
+        EXPECT_TRUE (
+            drive.getChildFile ("Jams/Exports").findChildFiles (juce::File::findFiles, true).isEmpty());
+    }
+    whileAsked = {};
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+
+    // A click on an older jam, then the automatic save: no folder, no entry changed.
+    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
+    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
+    EXPECT_FALSE (drive.exists());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
+
+    // The drive back: its jams are where they were, with their audio.
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    for (const auto* name : {"Yard Jam", "Xray Jam"})
+        EXPECT_TRUE (partFile (name, R::sectionA).existsAsFile()) << name;
+    EXPECT_TRUE (partFile ("Xray Jam", R::sectionB).existsAsFile());
+}
+
 TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)
 {
     TONVIK_REQUIRE_DISPLAY();
