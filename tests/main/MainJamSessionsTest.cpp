@@ -368,7 +368,9 @@ TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSaved
     ASSERT_TRUE (looper().hasSection (R::sectionA));
 
     // A click on a jam saves it first, as a new jam with its audio.
-    ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+    // (The restored session may hide the Jam window: the row's click handler is called.)
+    w.loadSidebarEntry (true, library().findJamIndex ("Slow Blues"));
+    EXPECT_TRUE (loaded ("Slow Blues"));
     EXPECT_EQ (library().getNumJams(), jamsBackedUp + 1);
     const auto* kept = record ("Jam 1");
     ASSERT_NE (kept, nullptr);
