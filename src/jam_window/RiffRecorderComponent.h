@@ -417,6 +417,7 @@ private:
     juce::String exportJamName;
     juce::File createdExportFolder;
     juce::uint32 statusHeldUntil = 0; // a message set by setStatus shows until then
+    bool statusOverCapture = false;   // it came while a capture ran, which it may stand over
     std::shared_ptr<juce::FileChooser> activeChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RiffRecorderComponent)

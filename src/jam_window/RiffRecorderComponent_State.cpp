@@ -99,6 +99,7 @@ void RiffRecorderComponent::setStatus (const juce::String& text, juce::Colour co
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusHeldUntil = juce::Time::getMillisecondCounter() + 4000;
+    statusOverCapture = isCapturingAny();
     layoutStatusLabel();
 }
 
@@ -287,9 +288,14 @@ void RiffRecorderComponent::updateStatusText (bool hasA, bool hasB, const juce::
         text = "READY", colour = LF::textPrimary;
     else
         text = "IDLE", colour = LF::textDim;
-    // A message of the window's own stays readable for its time over every state (a load refused
-    // while the loop plays or a take runs says why); a failing save is shown at once.
-    if (autoSaveFailure.isEmpty() && juce::Time::getMillisecondCounter() < statusHeldUntil)
+    // A message of the window's own stays readable for its time over playback and over the capture
+    // it came during (a load refused while a take runs says why), but a capture started after it
+    // shows at once: the player must see the count-in. A failing save is shown at once too.
+    const auto capturing = isCapturingAny();
+    if (!capturing)
+        statusOverCapture = false;
+    if (autoSaveFailure.isEmpty() && juce::Time::getMillisecondCounter() < statusHeldUntil &&
+        (!capturing || statusOverCapture))
         return;
     statusHeldUntil = 0;
     if (statusLabel.getText() != text)

@@ -183,3 +183,48 @@ TEST_F (JamWindowJackTest, APartsSceneIsSwitchedToBeforeThePartStarts)
     w.handleStop();
     window.reset();
 }
+
+// A message stands over the loop playing, but a take or a dub the player starts after it shows
+// its state at once: the count-in is what the player must read.
+TEST_F (JamWindowJackTest, ACaptureStartedAfterAMessageShowsItsStateAtOnce)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    JackTestClient interface (440.0f, 0.25f, 1);
+    ASSERT_TRUE (interface.isOpen());
+    AudioEngine engine;
+    ASSERT_TRUE (interface.startEngine (engine));
+    engine.getTransport().setBpm (60.0); // a count-in bar lasts four seconds
+    engine.getMetronome().setCountInBars (1);
+    auto& looper = engine.getRiffRecorder();
+
+    const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
+    auto& w = open (engine);
+    std::vector<float> take (192000, 0.1f);
+    ASSERT_TRUE (looper.restoreSectionContent (R::sectionA, take.data(), take.data(), 192000, 1));
+    looper.unsavedMask.store (0); // saved: Clear asks nothing
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> edit;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {"Clear, then REC", [&] { w.clearPart (R::sectionA); }, "Cleared Verse"},
+        {"Undo, then DUB", [&] { ASSERT_TRUE (w.undoLastJamEdit()); }, "Undid Verse"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.edit();
+        w.tick();
+        ASSERT_EQ (w.getStatusText(), c.message);
+        w.pressLoopRec (R::sectionA);
+        ASSERT_TRUE (pumpUntil ([&] { return w.isCapturingAny(); }, 2000));
+        w.tick();
+        EXPECT_EQ (w.getStatusText(), "COUNT IN") << "mode " << looper.getMode();
+        w.handleStop();
+        ASSERT_TRUE (pumpUntil ([&] { return !w.isCapturingAny(); }, 2000));
+    }
+}
