@@ -148,10 +148,11 @@ void RiffRecorderComponent::resized()
         row.removeFromRight (juce::jmin (8, row.getWidth()));
     }
     {
-        const auto nameWidth =
-            juce::jmin (juce::jmin (textWidth (jamNameLabel.getFont(), jamNameLabel.getText()), 276) + 4,
-                        row.getWidth() - 518);
-        if (nameWidth < 60)
+        // The name goes only when the header leaves it too little room; a short name is no reason.
+        const auto room = row.getWidth() - 518;
+        const auto nameWidth = juce::jmin (
+            juce::jmin (textWidth (jamNameLabel.getFont(), jamNameLabel.getText()), 276) + 4, room);
+        if (room < 60)
             jamNameLabel.setBounds ({});
         else
         {

@@ -388,3 +388,41 @@ TEST_F (JamWindowTest, StatusNamesEachLooperStateItIsIn)
         window.reset();
     }
 }
+
+// The loaded jam's name heads the window whatever its length; it goes only when the header has
+// no room left for it.
+TEST_F (JamWindowTest, TheJamsNameShowsInTheHeaderUnlessTheHeaderHasNoRoom)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    for (auto name : {"Y", "Riff", "After the rain"})
+        ASSERT_GE (library.addJam (name, {}), 0);
+    struct Case
+    {
+        const char* name;
+        int width;
+        bool shown;
+    };
+    for (const auto& c : {Case{"Y", 1400, true}, Case{"Riff", 1400, true}, Case{"After the rain", 1400, true},
+                          Case{"Y", 800, false}})
+    {
+        SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (c.width));
+        auto& w = open();
+        w.setSize (c.width, 672);
+        ASSERT_GE (loadFromLibrary (w, library, c.name), 0);
+        w.tick();
+        const auto& label = w.jamNameLabel;
+        EXPECT_EQ (label.getText(), c.name);
+        if (c.shown)
+        {
+            EXPECT_TRUE (label.isShowing());
+            EXPECT_GE ((float)label.getWidth(), label.getFont().getStringWidthFloat (c.name));
+            EXPECT_LT (label.getRight(), w.songTabButton.getX());
+        }
+        else
+        {
+            EXPECT_TRUE (label.getBounds().isEmpty()) << label.getBounds().toString();
+        }
+        window.reset();
+    }
+}
