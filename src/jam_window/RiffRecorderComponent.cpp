@@ -428,6 +428,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     refreshWavePeaks();
     nameUnlabelledButtons (*this);
     lastSeenBpm = transport.getBpm();
+    noteJamTempo();
     sidebarScale = JamUiPreferences::loadSidebarScale();
     sidebarResizer = std::make_unique<SidebarResizer> (*this);
     addChildComponent (*sidebarResizer);

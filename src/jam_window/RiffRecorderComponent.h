@@ -170,6 +170,9 @@ public:
     void syncLoadedJamTempoToLibrary();
     void syncLoadedJamBarsToLibrary();
     juce::String unlinkedPresetNote() const;
+    // The clock value of the latest automatic-save poll: a test waits on it to know a save had its
+    // chance.
+    juce::uint32 getLastAutoSavePoll() const { return lastAutoSavePoll; }
 
     // Sizes for the side window.
     int getPreferredContentHeight() const;
@@ -341,6 +344,16 @@ private:
     void applySetupEdit (const RiffManager::Jam& before, const RiffManager::Jam& after);
     // The loaded jam's entry as the window last loaded, saved or wrote it.
     void noteLoadedJamEntry();
+    // The tempo and meter the jam plays at. They follow the transport while the window shows; a
+    // tempo set while it is hidden (metronome panel, TAP, Practice) belongs to what plays there.
+    struct JamTempo
+    {
+        double bpm = 120.0;
+        int numerator = 4, denominator = 4;
+    };
+    JamTempo jamTempo() const;
+    void noteJamTempo();
+    void returnToJamTempo();
 
     RiffRecorder& looper;
     Transport& transport;
@@ -395,6 +408,9 @@ private:
     float sidebarScale = 1.0f;
     RiffManager* library = nullptr;
     double lastSeenBpm = 120.0;
+    JamTempo shownTempo;
+    bool wasShowing = false;
+    juce::uint32 lastAutoSavePoll = 0;
     juce::uint32 tempoWriteDue = 0;
     bool managerEditPending = false;
     bool keepRigOnLoad = false;

@@ -461,12 +461,44 @@ int RiffRecorderComponent::loadedJamIndex() const
     return jamManager != nullptr ? jamManager->findLoadedJam() : -1;
 }
 
+RiffRecorderComponent::JamTempo RiffRecorderComponent::jamTempo() const
+{
+    if (!isShowing())
+        return shownTempo;
+    return {transport.getBpm(), transport.getBeatsPerBar(), transport.getTimeSignatureDenominator()};
+}
+
+void RiffRecorderComponent::noteJamTempo()
+{
+    shownTempo = {transport.getBpm(), transport.getBeatsPerBar(), transport.getTimeSignatureDenominator()};
+}
+
+// Shown again: the jam plays at its own tempo and meter, its loops were sized by them. Without a
+// jam or a take there is nothing to keep, and the window takes the tempo set meanwhile.
+void RiffRecorderComponent::returnToJamTempo()
+{
+    const auto keep =
+        (loadedJamIndex() >= 0 || looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB)) &&
+        !isCapturingAny();
+    const auto& jam = shownTempo;
+    if (!keep || (transport.getBpm() == jam.bpm && transport.getBeatsPerBar() == jam.numerator &&
+                  transport.getTimeSignatureDenominator() == jam.denominator))
+        return;
+    tempoWriteDue = 0;
+    transport.setBpm (jam.bpm);
+    lastSeenBpm = transport.getBpm();
+    transport.setTimeSignature (jam.numerator, jam.denominator);
+    if (onJamTempoChanged)
+        onJamTempoChanged();
+}
+
 void RiffRecorderComponent::captureJamSetup (RiffManager::Jam& jam) const
 {
+    const auto tempo = jamTempo();
     jam.fullSetup = true;
-    jam.bpm = transport.getBpm();
-    jam.numerator = transport.getBeatsPerBar();
-    jam.denominator = transport.getTimeSignatureDenominator();
+    jam.bpm = tempo.bpm;
+    jam.numerator = tempo.numerator;
+    jam.denominator = tempo.denominator;
     jam.fills = looper.isFillsEnabled();
     jam.sceneA = partSceneA;
     jam.sceneB = partSceneB;
@@ -520,6 +552,7 @@ void RiffRecorderComponent::resetJamAutoSaveBaseline()
 
 bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
 {
+    lastAutoSavePoll = now;
     if (jamManager == nullptr)
         return true;
     if (isCapturingAny())
@@ -616,6 +649,8 @@ void RiffRecorderComponent::noteJamLeft (const juce::String& preset)
         return;
     inJam = false;
     presetAtLeaving = preset;
+    // Until the window shows again, its jam keeps the tempo it played at here.
+    noteJamTempo();
     pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
 }
 
@@ -674,6 +709,7 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
         transport.setBpm (take.bpm);
         lastSeenBpm = transport.getBpm();
         transport.setTimeSignature (take.numerator, take.denominator);
+        noteJamTempo();
         looper.setBars (R::sectionA, take.barsA);
         looper.setBars (R::sectionB, take.barsB);
         if (onJamTempoChanged)
@@ -728,6 +764,8 @@ void RiffRecorderComponent::restoreJamSetup (const RiffManager::Jam& jam)
         if (onJamTempoChanged)
             onJamTempoChanged();
     }
+    // Also while the window is hidden (a restored profile reopens its jam): this is the jam's tempo.
+    noteJamTempo();
 }
 
 void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
@@ -738,8 +776,9 @@ void RiffRecorderComponent::syncLoadedJamTempoToLibrary()
         index < 0 || managerEditPending)
         return;
     const auto* stored = library->getJam (index);
-    const auto bpm = transport.getBpm();
-    const auto numerator = transport.getBeatsPerBar(), denominator = transport.getTimeSignatureDenominator();
+    const auto tempo = jamTempo();
+    const auto bpm = tempo.bpm;
+    const auto numerator = tempo.numerator, denominator = tempo.denominator;
     if (stored->fullSetup && std::abs (stored->bpm - bpm) < 0.000001 && stored->numerator == numerator &&
         stored->denominator == denominator && stored->looperMode == looper.freeMode.load() &&
         stored->recEndsInDub == looper.recEndsInDub.load() && stored->partNames == partNames &&
@@ -891,6 +930,8 @@ void RiffRecorderComponent::applySetupEdit (const RiffManager::Jam& before, cons
     }
     if (meter)
         transport.setTimeSignature (after.numerator, after.denominator);
+    if (tempo || meter)
+        noteJamTempo();
     if ((tempo || meter) && onJamTempoChanged)
         onJamTempoChanged();
 }

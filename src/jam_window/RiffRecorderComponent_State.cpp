@@ -652,6 +652,12 @@ void RiffRecorderComponent::timerCallback()
 {
     if (drumsCallout != nullptr && !isShowing())
         drumsCallout->dismiss();
+    const auto showing = isShowing();
+    if (showing && !wasShowing)
+        returnToJamTempo();
+    wasShowing = showing;
+    if (showing)
+        noteJamTempo();
     if (auto* top = getTopLevelComponent();
         top != nullptr && (bool)top->getProperties()[PropertyKeys::nativeWindowInteraction])
     {

@@ -1,0 +1,161 @@
+// The loaded jam's tempo while the Jam window is hidden, over a running device on the JACK server:
+// a tempo or meter set in PLAY (the metronome panel, its TAP, a MIDI tap) is not written into the
+// jam, and back in JAM the jam plays at its own tempo and the length of its take.
+#include "MainHarness.h"
+
+#include "engine/JackTestClient.h"
+#include "jam/RiffManager.h"
+#include "jam/RiffRecorder.h"
+#include "jam_window/RiffRecorderComponent.h"
+#include "look/ComponentIds.h"
+#include "main/AppModes.h"
+#include "main/JamWindow.h"
+#include "support/PointerInput.h"
+#include "tool_panels/MetronomeComponent.h"
+
+#include <vector>
+
+using tonvik::test::pumpUntil;
+using Mode = MainComponent::AppMode;
+using R = RiffRecorder;
+
+namespace
+{
+class MainJamTempoTest : public MainComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        closeMain();
+        if (engine != nullptr)
+            engine->shutdown();
+        client.reset();
+        MainComponentTest::TearDown();
+    }
+
+    const RiffManager& library() { return main().getModes().getJamLibrary(); }
+    RiffRecorderComponent& jam() { return *main().getModes().jamContent(); }
+    R& looper() { return engine->getRiffRecorder(); }
+
+    // A click on a mode button of the main window, until that mode is the one shown.
+    bool clickMode (Mode mode)
+    {
+        auto& button = main().getModeButton (mode);
+        if (!tonvik::test::waitUntilSettled (*window))
+            return false;
+        for (int attempt = 0; attempt < 4 && main().getAppMode() != mode; ++attempt)
+            if (tonvik::test::clickAt (button.getScreenBounds().getCentre()))
+                pumpUntil ([&] { return main().getAppMode() == mode; }, 2000);
+        if (main().getAppMode() != mode)
+            return false;
+        auto* jamWindow = main().getModes().getJamWindow();
+        return mode != Mode::Jam || pumpUntil ([&] { return jamWindow->isShowing(); }, 5000);
+    }
+
+    // The jam's entry as jams.xml holds it on disk, as the next start reads it.
+    std::unique_ptr<juce::XmlElement> storedEntry (const juce::String& name)
+    {
+        auto root = juce::XmlDocument::parse (library().getJamIndexFile());
+        if (root == nullptr)
+            return {};
+        for (auto* e : root->getChildWithTagNameIterator ("JAM"))
+            if (e->getStringAttribute ("name") == name)
+                return std::make_unique<juce::XmlElement> (*e);
+        return {};
+    }
+
+    // Waits until the Jam window's automatic save polled well after everything it could save
+    // had rested its 500 ms.
+    bool autoSaveHadItsChance()
+    {
+        const auto from = juce::Time::getMillisecondCounter();
+        return pumpUntil ([&] { return (juce::int32) (jam().getLastAutoSavePoll() - from) >= 1500; }, 10000);
+    }
+
+    std::unique_ptr<tonvik::test::JackTestClient> client;
+};
+} // namespace
+
+TEST_F (MainJamTempoTest, ATempoSetInPlayStaysOutOfTheLoadedJamWhichPlaysAtItsOwnTempoBackInJam)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    buildMain();
+    // Room on the left of the main window for the Jam window, so it covers none of its buttons.
+    window->setTopLeftPosition (1000, 60);
+    client = std::make_unique<tonvik::test::JackTestClient>();
+    ASSERT_TRUE (client->startEngine (*engine));
+    main().setToolVisible (MainComponent::ToolPanel::metronome, true);
+    auto& transport = engine->getTransport();
+
+    // A jam at 110 with a 4-bar take, saved by the Jam window as it is played.
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    auto& w = jam();
+    w.tempoStepper.setValue (110.0, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return looper().snapshot().bpm == 110.0; }, 3000));
+    const auto takeSamples = looper().snapshot().samplesForBars (4);
+    std::vector<float> take ((size_t)takeSamples, 0.3f);
+    ASSERT_TRUE (looper().restoreSectionContent (R::sectionA, take.data(), take.data(), takeSamples, 4));
+    const auto loopLength = looper().getLoopLength (R::sectionA);
+    ASSERT_EQ (loopLength, takeSamples);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto index = library().findJamIndex ("Jam 1");
+            return index >= 0 && w.getJamManager()->findLoadedJam() == index &&
+                   library().getJam (index)->hasA;
+        },
+        5000));
+    ASSERT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0);
+
+    // In PLAY the metronome panel's stepper and its TAP set the tempo, its box the meter, and a
+    // MIDI tap or a Practice routine sets the transport's tempo straight.
+    ASSERT_TRUE (clickMode (Mode::Play));
+    ASSERT_FALSE (w.isShowing());
+    auto* panel = findChild<MetronomeComponent> (main());
+    ASSERT_NE (panel, nullptr);
+    auto* faster =
+        findChildWhere<juce::Button> (*panel, [] (juce::Button& b) { return b.getButtonText() == ">"; });
+    ASSERT_NE (faster, nullptr);
+    faster->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return transport.getBpm() == 111.0; }, 2000));
+    ASSERT_TRUE (autoSaveHadItsChance());
+    EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0) << "the stepper";
+
+    panel->registerTapAt (1000);
+    panel->registerTapAt (1600);
+    ASSERT_DOUBLE_EQ (transport.getBpm(), 100.0);
+    auto* meter = findChild<juce::ComboBox> (*panel);
+    ASSERT_NE (meter, nullptr);
+    meter->setSelectedId (304, juce::sendNotificationSync);
+    ASSERT_EQ (transport.getBeatsPerBar(), 3);
+    ASSERT_TRUE (autoSaveHadItsChance());
+    EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0) << "TAP";
+    EXPECT_EQ (storedEntry ("Jam 1")->getIntAttribute ("numerator"), 4) << "the meter";
+
+    transport.setBpm (97.0);
+    ASSERT_TRUE (autoSaveHadItsChance());
+    EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0) << "a MIDI tap";
+    EXPECT_DOUBLE_EQ (library().getJam (library().findJamIndex ("Jam 1"))->bpm, 110.0);
+
+    // Back in JAM the jam plays at its own tempo and meter, its loop the length of its take.
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    ASSERT_TRUE (pumpUntil ([&] { return transport.getBpm() == 110.0; }, 2000)) << transport.getBpm();
+    EXPECT_EQ (transport.getBeatsPerBar(), 4);
+    EXPECT_EQ (w.getJamManager()->findLoadedJam(), library().findJamIndex ("Jam 1"));
+    ASSERT_TRUE (pumpUntil ([&] { return w.tempoStepper.getValue() == 110.0; }, 2000));
+    w.handlePlay();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto state = looper().snapshot();
+            return looper().isPlaying() && state.bpm == 110.0 && state.beatsPerBar == 4;
+        },
+        3000));
+    EXPECT_EQ (looper().getLoopLength (R::sectionA), loopLength);
+    EXPECT_EQ (looper().getBars (R::sectionA), 4);
+    ASSERT_TRUE (autoSaveHadItsChance());
+    EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0);
+    EXPECT_EQ (storedEntry ("Jam 1")->getIntAttribute ("numerator"), 4);
+    w.handleStop();
+}
