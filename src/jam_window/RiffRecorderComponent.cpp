@@ -106,6 +106,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
         if (id <= 0)
             return;
         transport.setTimeSignature (juce::jmax (1, id / 100), juce::jmax (1, id % 100));
+        noteJamTempo();
         meterId = id;
         syncLoadedJamTempoToLibrary();
         if (onJamTempoChanged)
@@ -257,7 +258,12 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     tempoStepper.setValue (transport.getBpm(), juce::dontSendNotification);
     tempoStepper.setTitle ("Jam tempo");
     tempoStepper.setTooltip ("Jam tempo: click the number to type; up / down changes by 1 BPM");
-    tempoStepper.onValueChange = [this] { transport.setBpm (tempoStepper.getValue()); };
+    // The window's own tempo controls set the jam's tempo, shown or not.
+    tempoStepper.onValueChange = [this]
+    {
+        transport.setBpm (tempoStepper.getValue());
+        noteJamTempo();
+    };
     addAndMakeVisible (tempoStepper);
 
     tapButton.setButtonText ("TAP");

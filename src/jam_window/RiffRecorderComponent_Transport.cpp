@@ -355,6 +355,7 @@ void RiffRecorderComponent::setLoopMode (bool toLooper)
         if (bestBars > 0)
         {
             transport.setBpm (best);
+            noteJamTempo();
             accepted = looper.setFreeMode (false, best);
             message = "Tempo " + juce::String (best, 1) + " BPM from loop " +
                       (reference == R::sectionA ? "A" : "B") + " (" + juce::String (bestBars) +
