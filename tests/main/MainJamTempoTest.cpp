@@ -7,7 +7,6 @@
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
-#include "look/ComponentIds.h"
 #include "main/AppModes.h"
 #include "main/JamWindow.h"
 #include "support/PointerInput.h"
