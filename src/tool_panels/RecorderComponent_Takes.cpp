@@ -1,5 +1,6 @@
 #include "tool_panels/RecorderComponent.h"
 
+#include "core/FileExtensions.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "platform/DesktopOpen.h"
@@ -25,7 +26,7 @@ juce::AudioFormatManager& recorderFormats()
 
 bool isRecorderAudio (const juce::File& file)
 {
-    return file.hasFileExtension (recorderExtensions);
+    return FileExtensions::isOneOf (file, recorderExtensions);
 }
 
 // Cuts one known ending off the label; false when none applies.
@@ -96,7 +97,7 @@ void RecorderComponent::refreshTakeList()
 
     if (folder.isDirectory())
     {
-        auto found = folder.findChildFiles (juce::File::findFiles, false, recorderWildcards);
+        auto found = FileExtensions::filesIn (folder, recorderExtensions);
         std::sort (found.begin(), found.end(),
                    [] (const juce::File& a, const juce::File& b)
                    { return a.getLastModificationTime() > b.getLastModificationTime(); });

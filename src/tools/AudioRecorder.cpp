@@ -1,6 +1,7 @@
 #include "tools/AudioRecorder.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileExtensions.h"
 #include "core/SaveFileName.h"
 #include "core/ThreadContracts.h"
 
@@ -774,10 +775,9 @@ juce::String AudioRecorder::nextTakeName (const juce::String& songTitle)
     const auto key = prefix.toLowerCase();
     auto best = takeNumbers.count (key) > 0 ? takeNumbers[key] : 0;
 
-    juce::Array<juce::File> files =
-        getRecordingsDirectory().findChildFiles (juce::File::findFiles, false, "*.wav");
+    auto files = FileExtensions::filesIn (getRecordingsDirectory(), "wav");
     if (folderName.isNotEmpty())
-        files.addArray (getTakeFolder (songTitle).findChildFiles (juce::File::findFiles, false, "*.wav"));
+        files.addArray (FileExtensions::filesIn (getTakeFolder (songTitle), "wav"));
     for (const auto& file : files)
     {
         const auto name = file.getFileNameWithoutExtension();

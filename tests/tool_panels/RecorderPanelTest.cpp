@@ -309,6 +309,52 @@ TEST_F (RecorderPanelTest, ASaveTypedWithoutWavAsksBeforeReplacingTheFileItWrite
     EXPECT_FALSE (recordings().getChildFile ("Take 1.mp3").exists());
 }
 
+// A take saved under an upper- or mixed-case ".wav" is found by the rule the save used: each is
+// listed at once in place of the take's old file, and by a new panel over the same folder.
+TEST_F (RecorderPanelTest, TakesSavedWithAnyCaseOfWavStayListedAfterARestart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    build (false);
+    const struct
+    {
+        const char* source;
+        const char* typed;
+    } saves[] = {{"Source 1.wav", "Take 1.WAV"}, {"Source 2.wav", "Take 2.Wav"}};
+    juce::StringArray saved;
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.typed);
+        const auto source = recordings().getChildFile (save.source);
+        writeWav (source, 0.3);
+        probe().load (source);
+        ASSERT_EQ (panel->getCurrentTakeFile(), source);
+        probe().save();
+        const auto target = recordings().getChildFile (save.typed);
+        ASSERT_TRUE (tonvik::test::answerFileDialog (target));
+        ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return panel->getCurrentTakeFile() == target; }, 5000));
+        EXPECT_TRUE (target.existsAsFile());
+        EXPECT_FALSE (source.exists());
+        saved.add (save.typed);
+        juce::StringArray listed;
+        for (const auto& file : panel->getTakeFiles())
+            listed.add (file.getFileName());
+        listed.sort (false);
+        EXPECT_EQ (listed, saved);
+        ASSERT_TRUE (panel->getTakeFiles().contains (target));
+        EXPECT_EQ (probe().list().getSelectedRow(), panel->getTakeFiles().indexOf (target) + 1);
+    }
+
+    panel = new RecorderComponent (recorder(), engine.getTransport(), engine.getMetronome());
+    panel->setExpanded (true);
+    show (panel, 600, panel->getPreferredContentHeight());
+    juce::StringArray listed;
+    for (const auto& file : panel->getTakeFiles())
+        listed.add (file.getFileName());
+    listed.sort (false);
+    EXPECT_EQ (listed, saved);
+    EXPECT_EQ (probe().list().getModel()->getNumRows(), 3);
+}
+
 // Save Mix chosen onto the take's own file (the file dialog's "Overwrite"): that file now holds the
 // mix, so the undo of the dub keeps it and leaves the pre-dub take unsaved; "+ New take" and a
 // click on another take each ask before it goes.
