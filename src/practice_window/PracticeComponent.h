@@ -67,14 +67,20 @@ public:
 
     // Stands over the Manager's form while no song is chosen, whose disabled fields have nothing to
     // edit: it shows a hint, and a click there takes the keyboard focus so that typing reaches no
-    // shortcut of the window.
+    // shortcut of the window. It leaves open the controls that still act without a song.
     class NoSongCover : public juce::Component
     {
     public:
         NoSongCover();
+        // Areas in the cover's own coordinates that it neither paints nor takes clicks in.
+        void setOpenings (const juce::RectangleList<int>& areas);
         void paint (juce::Graphics&) override;
+        bool hitTest (int x, int y) override;
         void mouseDown (const juce::MouseEvent&) override;
         bool keyPressed (const juce::KeyPress&) override;
+
+    private:
+        juce::RectangleList<int> openings;
     };
 
     explicit PracticeComponent (PracticePlayer& player);
@@ -292,6 +298,8 @@ private:
     void layoutFull();
     void layoutSidebar();
     void layoutManager (juce::Rectangle<int> form);
+    // Where the no-song cover leaves the form usable, in the cover's coordinates.
+    juce::RectangleList<int> noSongOpenings() const;
     juce::Rectangle<int>
     layoutPlaybackControls (juce::Rectangle<int> area, int captionHeight, int controlHeight, int gap,
                             std::initializer_list<std::tuple<juce::Label*, juce::Component*, int>> controls);

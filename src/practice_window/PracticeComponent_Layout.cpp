@@ -4,6 +4,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "practice_window/PracticeComponentParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 int PracticeComponent::sidebarWidth() const
@@ -72,7 +73,10 @@ void PracticeComponent::resized()
     const auto noSong = managerShown && !compactMode && song() == nullptr && !journalShown && !explorerShown;
     noSongCover.setVisible (noSong);
     if (noSong)
+    {
+        noSongCover.setOpenings (noSongOpenings());
         noSongCover.toFront (false);
+    }
     if (journalShown)
         journalPage.toFront (false);
 }
@@ -280,6 +284,23 @@ void PracticeComponent::layoutFull()
     windowToggleButton.setBounds ({});
     noSongCover.setBounds (inner);
     layoutManager (inner);
+}
+
+juce::RectangleList<int> PracticeComponent::noSongOpenings() const
+{
+    juce::RectangleList<int> open;
+    // The backing track row with its caption: a track chosen with no song becomes a new song.
+    if (!chooseAudioButton.getBounds().isEmpty())
+        open.add (chooseAudioButton.getBounds()
+                      .getUnion (trackLabel.getBounds())
+                      .withTop (trackLabel.getY() - 18)
+                      .expanded (2));
+    // Without the shared setlists the setlist button lists their songs, and picking one selects it.
+    if (setlistManager == nullptr && !setlistButton.getBounds().isEmpty())
+        open.add (setlistButton.getBounds().expanded (2));
+    open.offsetAll (-noSongCover.getPosition());
+    open.clipTo (noSongCover.getLocalBounds());
+    return open;
 }
 
 void PracticeComponent::layoutManager (juce::Rectangle<int> form)
@@ -496,14 +517,29 @@ PracticeComponent::NoSongCover::NoSongCover()
     setWantsKeyboardFocus (true);
 }
 
+void PracticeComponent::NoSongCover::setOpenings (const juce::RectangleList<int>& areas)
+{
+    if (std::equal (areas.begin(), areas.end(), openings.begin(), openings.end()))
+        return;
+    openings = areas;
+    repaint();
+}
+
 void PracticeComponent::NoSongCover::paint (juce::Graphics& g)
 {
+    for (const auto& area : openings)
+        g.excludeClipRegion (area);
     g.fillAll (CorvaleLookAndFeel::panel);
     g.setColour (CorvaleLookAndFeel::textDim);
     g.setFont (CorvaleLookAndFeel::uiFont (15.0f));
     g.drawFittedText ("Choose or add a song",
                       getLocalBounds().reduced (16).withHeight (juce::jmin (getHeight(), 120)),
                       juce::Justification::centred, 2);
+}
+
+bool PracticeComponent::NoSongCover::hitTest (int x, int y)
+{
+    return !openings.containsPoint ({x, y});
 }
 
 void PracticeComponent::NoSongCover::mouseDown (const juce::MouseEvent&)

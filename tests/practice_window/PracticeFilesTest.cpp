@@ -334,3 +334,43 @@ TEST_F (PracticeWindowTest, TheChoosersOpenBesideTheSongsFilesOrInTheUsersOwnFol
         EXPECT_EQ (p.chooserStartFolder (true), c.pdfFolder);
     }
 }
+
+// With its selected song deleted the Practice Manager's form is covered, but the backing track's
+// chooser still works: the chosen file becomes a new, selected song. A click elsewhere on the
+// cover still takes the keyboard, so typing reaches no shortcut.
+TEST_F (PracticeWindowTest, AnEmptiedManagerStillChoosesAudioIntoANewSong)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "Gone soon";
+    writeLibrary ({song}, song.id);
+    openWindow (standalonePlayer);
+    auto& p = panel();
+    p.showManager (true);
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (p.removeSongButton));
+    ASSERT_TRUE (clickAt (p.removeSongButton.getScreenBounds().getCentre()));
+    ASSERT_NE (waitForDialog(), nullptr);
+    EXPECT_EQ (waitForDialog()->getName(), "Delete Song");
+    answerDialog (1);
+    ASSERT_EQ (p.song(), nullptr);
+    ASSERT_TRUE (p.library.songs.empty());
+    ASSERT_TRUE (p.noSongCover.isShowing());
+
+    for (auto* elsewhere : std::initializer_list<juce::Component*>{&p.titleEditor, &p.setlistButton})
+    {
+        p.grabKeyboardFocus();
+        ASSERT_TRUE (clickAt (elsewhere->getScreenBounds().getCentre()));
+        EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return p.noSongCover.hasKeyboardFocus (false); }, 3000));
+    }
+
+    const auto track = writeTone ("Harbour Lights.wav", 1.0);
+    ASSERT_TRUE (tonvik::test::waitUntilUnderPointer (p.chooseAudioButton));
+    ASSERT_TRUE (clickAt (p.chooseAudioButton.getScreenBounds().getCentre()));
+    ASSERT_TRUE (chooseInDialog (track));
+    ASSERT_EQ (p.library.songs.size(), 1u);
+    ASSERT_NE (p.song(), nullptr);
+    EXPECT_EQ (p.song()->title, "Harbour Lights");
+    EXPECT_EQ (p.song()->audio, track.getFullPathName());
+    EXPECT_EQ (p.songList.getSelectedRow(), 0);
+    EXPECT_FALSE (p.noSongCover.isVisible());
+}
