@@ -10,7 +10,8 @@ juce::Array<juce::File> FileExtensions::filesIn (const juce::File& folder, const
     juce::Array<juce::File> found;
     if (!folder.isDirectory())
         return found;
-    // The framework's wildcards match case on Linux, so every file is read and tested here.
+    // On Linux the framework matches a list of wildcards by case (a single one not), so every file
+    // is tested here by its extension.
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
         if (isOneOf (file, extensions))
             found.add (file);

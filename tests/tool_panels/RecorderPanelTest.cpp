@@ -320,6 +320,14 @@ TEST_F (RecorderPanelTest, TakesSavedWithAnyCaseOfWavStayListedAfterARestart)
         const char* source;
         const char* typed;
     } saves[] = {{"Source 1.wav", "Take 1.WAV"}, {"Source 2.wav", "Take 2.Wav"}};
+    auto listedNames = [this]
+    {
+        juce::StringArray names;
+        for (const auto& file : panel->getTakeFiles())
+            names.add (file.getFileName());
+        names.sort (false);
+        return names.joinIntoString (", ");
+    };
     juce::StringArray saved;
     for (const auto& save : saves)
     {
@@ -335,11 +343,7 @@ TEST_F (RecorderPanelTest, TakesSavedWithAnyCaseOfWavStayListedAfterARestart)
         EXPECT_TRUE (target.existsAsFile());
         EXPECT_FALSE (source.exists());
         saved.add (save.typed);
-        juce::StringArray listed;
-        for (const auto& file : panel->getTakeFiles())
-            listed.add (file.getFileName());
-        listed.sort (false);
-        EXPECT_EQ (listed, saved);
+        EXPECT_EQ (listedNames(), saved.joinIntoString (", "));
         ASSERT_TRUE (panel->getTakeFiles().contains (target));
         EXPECT_EQ (probe().list().getSelectedRow(), panel->getTakeFiles().indexOf (target) + 1);
     }
@@ -347,11 +351,7 @@ TEST_F (RecorderPanelTest, TakesSavedWithAnyCaseOfWavStayListedAfterARestart)
     panel = new RecorderComponent (recorder(), engine.getTransport(), engine.getMetronome());
     panel->setExpanded (true);
     show (panel, 600, panel->getPreferredContentHeight());
-    juce::StringArray listed;
-    for (const auto& file : panel->getTakeFiles())
-        listed.add (file.getFileName());
-    listed.sort (false);
-    EXPECT_EQ (listed, saved);
+    EXPECT_EQ (listedNames(), saved.joinIntoString (", "));
     EXPECT_EQ (probe().list().getModel()->getNumRows(), 3);
 }
 

@@ -278,7 +278,7 @@ TEST (AudioRecorderTest, TakeNamesContinueAboveTheFilesOnDisk)
     ASSERT_TRUE (recordings.getChildFile ("My Song - Take 4.wav").replaceWithText ("x"));
     EXPECT_EQ (recorder.nextTakeName ("My Song. "), "My Song - Take 5");
     EXPECT_EQ (recorder.nextTakeName ("..."), "Take 15");
-    // A take saved as ".WAV" counts as the save found it.
+    // A take saved as ".WAV" counts: the save took that name as ending in its extension.
     ASSERT_TRUE (recordings.getChildFile ("Take 20.WAV").replaceWithText ("x"));
     EXPECT_EQ (recorder.nextTakeName ({}), "Take 21");
     EXPECT_EQ (recorder.getTakeFolder ("..."), recordings);
