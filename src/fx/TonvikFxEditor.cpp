@@ -1,4 +1,5 @@
 #include "fx/TonvikFxEditor.h"
+#include "fx/HostKeys.h"
 #include "look/PopupClick.h"
 
 #include <cmath>
@@ -118,6 +119,8 @@ TonvikFxEditor::~TonvikFxEditor()
 {
     stopTimer();
     processor.changes.removeChangeListener (this);
+    if (keyListenedWindow != nullptr)
+        keyListenedWindow->removeKeyListener (&unusedKeys);
     prompt.reset();
     // Hosted plug-in windows never outlive the window they were opened from.
     processor.getEditorWindows().closeAll();
@@ -363,6 +366,39 @@ juce::Button& TonvikFxEditor::getSceneButton (int scene)
     return sceneButtons[juce::jlimit (0, 3, scene)];
 }
 
+void TonvikFxEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == keyListenedWindow.getComponent())
+        return;
+    if (keyListenedWindow != nullptr)
+        keyListenedWindow->removeKeyListener (&unusedKeys);
+    keyListenedWindow = window;
+    window->addKeyListener (&unusedKeys);
+}
+
+bool TonvikFxEditor::UnusedKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // A key the host handed on while the window had lost the X focus arrives with nothing
+    // focused in it: typed into a showing prompt, it belongs to the prompt all the same.
+    // The prompt's own keys that it did not use go nowhere, not even to the host.
+    if (auto* shown = editor.prompt.get(); shown != nullptr && shown->isVisible())
+    {
+        if (shown->hasKeyboardFocus (true))
+            return false;
+        shown->takeKeyboard();
+        return shown->hasNameField() ? shown->nameEditor.keyPressed (key) : shown->keyPressed (key);
+    }
+    // Only a plug-in's window sits inside a host's; Tab stays with the framework, which moves
+    // the focus between the window's controls.
+    const auto wrapper = editor.processor.wrapperType;
+    if (wrapper == juce::AudioProcessor::wrapperType_Undefined ||
+        wrapper == juce::AudioProcessor::wrapperType_Standalone || key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+    auto* peer = editor.getPeer();
+    return peer != nullptr && HostKeys::handBack (*peer, key);
+}
+
 void TonvikFxEditor::showPrompt (std::unique_ptr<TonvikFxPrompt> newPrompt,
                                  std::function<void (const juce::String&, const juce::String&)> callback)
 {
@@ -401,10 +437,7 @@ void TonvikFxEditor::showPrompt (std::unique_ptr<TonvikFxPrompt> newPrompt,
     addAndMakeVisible (shown);
     shown->setBounds (getLocalBounds());
     shown->toFront (true);
-    if (shown->hasNameField())
-        shown->nameEditor.grabKeyboardFocus();
-    else
-        shown->grabKeyboardFocus();
+    shown->takeKeyboard();
 }
 
 void TonvikFxEditor::confirm (const juce::String& title, const juce::String& message,

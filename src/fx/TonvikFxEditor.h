@@ -22,6 +22,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     int preferredHeight() const;
 
     // Preset commands
@@ -149,6 +150,18 @@ public:
     };
 
 private:
+    // Keys that climb unused to the outermost component of the FX's window (the host wrapper's):
+    // to the prompt while one shows, else back to the host.
+    class UnusedKeys : public juce::KeyListener
+    {
+    public:
+        explicit UnusedKeys (TonvikFxEditor& owner) : editor (owner) {}
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    private:
+        TonvikFxEditor& editor;
+    };
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
     void showMenu (juce::PopupMenu menu, juce::Component* target,
@@ -173,6 +186,8 @@ private:
     juce::TextButton saveButton{"SAVE"};
     juce::TextButton settingsButton{"SETTINGS"};
     std::unique_ptr<TonvikFxPrompt> prompt;
+    UnusedKeys unusedKeys{*this};
+    juce::Component::SafePointer<juce::Component> keyListenedWindow;
     juce::Array<juce::PluginDescription> addablePlugins;
     juce::Rectangle<int> meterBounds, presetLabelBounds, scenesLabelBounds, sceneHintBounds, chainLabelBounds,
         footerBounds;

@@ -16,6 +16,12 @@ TonvikFxPrompt::TonvikFxPrompt (const juce::String& titleText, const juce::Strin
     addChildComponent (cancelButton);
     cancelButton.setVisible (cancelText.isNotEmpty());
     setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+TonvikFxPrompt::~TonvikFxPrompt()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
 void TonvikFxPrompt::addNameFields (const juce::String& initialName, const juce::StringArray& groupChoices,
@@ -52,6 +58,35 @@ juce::String TonvikFxPrompt::chosenGroup() const
     if (!groupField || groupBox.getSelectedItemIndex() <= 0)
         return {};
     return groupBox.getText();
+}
+
+void TonvikFxPrompt::takeKeyboard()
+{
+    if (nameField)
+        nameEditor.grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+
+    // Embedded in a host's window (jalv, Ardour), the FX's window takes the X focus itself as a
+    // click lands, and when the X server's FocusIn arrives the framework hands the keyboard back to
+    // the part it recorded at the last focus loss, the control under the prompt: typed text went
+    // there. A loss and gain of the window's focus now records this prompt's part instead.
+    if (auto* peer = getPeer(); peer != nullptr && hasKeyboardFocus (true))
+    {
+        peer->handleFocusLoss();
+        peer->handleFocusGain();
+    }
+}
+
+void TonvikFxPrompt::globalFocusChanged (juce::Component* focused)
+{
+    // Whatever else hands this window's keyboard to a control under the prompt, it comes back here;
+    // the X focus itself is never taken from another window.
+    auto* peer = getPeer();
+    if (focused == nullptr || peer == nullptr || !isShowing() || focused == this || isParentOf (focused) ||
+        focused->getPeer() != peer || !peer->isFocused())
+        return;
+    takeKeyboard();
 }
 
 bool TonvikFxPrompt::keyPressed (const juce::KeyPress& key)

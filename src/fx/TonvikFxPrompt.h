@@ -4,8 +4,9 @@
 
 // A question or notice laid over the whole FX editor: it dims the editor, takes every click over
 // it and shows a panel with a title, a message, optional name and group fields and one or two
-// buttons. The editor owns it (TonvikFxEditor::showPrompt) and wires the buttons. Message thread.
-class TonvikFxPrompt : public juce::Component
+// buttons. The editor owns it (TonvikFxEditor::showPrompt) and wires the buttons. While it shows,
+// the keyboard of the FX's window stays in it. Message thread.
+class TonvikFxPrompt : public juce::Component, private juce::FocusChangeListener
 {
 public:
     static constexpr int maxPanelWidth = 412;
@@ -14,6 +15,7 @@ public:
     // The cancel button shows only when its text is not empty.
     TonvikFxPrompt (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                     const juce::String& cancelText);
+    ~TonvikFxPrompt() override;
 
     // maxNameLength 0 = no limit. A group list is added only when there are choices.
     void addNameFields (const juce::String& initialName, const juce::StringArray& groupChoices,
@@ -29,6 +31,10 @@ public:
     juce::String getMessage() const { return message; }
     juce::Rectangle<int> getPanelBounds() const { return panelBounds; }
 
+    // Gives the keyboard to the name field, or to the prompt itself when it has none, and makes the
+    // window remember it as its focused part, so the keys stay here when the X focus comes back.
+    void takeKeyboard();
+
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -38,6 +44,8 @@ public:
     juce::TextEditor nameEditor;
 
 private:
+    void globalFocusChanged (juce::Component* focused) override;
+
     juce::String title;
     juce::String message;
     juce::ComboBox groupBox;

@@ -135,3 +135,46 @@ TEST_F (FxEditorTest, WhileAPromptShowsClicksDoNotReachTheEditor)
     ASSERT_TRUE (clickCentre (editor().getPrompt()->confirmButton));
     EXPECT_TRUE (waitForNoPrompt());
 }
+
+// A host that embeds the FX's window (jalv, Ardour) takes the X focus as a click lands, and the
+// window takes it back while the click opens a prompt: the X server's FocusOut and FocusIn then
+// reach the window around the prompt's own focus change. Typed keys must still reach its field.
+TEST_F (FxEditorTest, APromptKeepsTheKeyboardWhenTheWindowsFocusComesBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000));
+    auto* peer = editor().getPeer();
+    ASSERT_NE (peer, nullptr);
+    editor().getPresetBox().grabKeyboardFocus();
+    ASSERT_TRUE (editor().getPresetBox().hasKeyboardFocus (false));
+    peer->handleFocusLoss(); // the host took the X focus: the window records the preset box
+
+    juce::String typed;
+    bool answered = false;
+    auto prompt = std::make_unique<TonvikFxPrompt> ("Add a scene", "Name it.", "ADD", "CANCEL");
+    prompt->addNameFields ("A", {}, 0, 3);
+    editor().showPrompt (std::move (prompt),
+                         [&] (const juce::String& name, const juce::String&)
+                         {
+                             answered = true;
+                             typed = name;
+                         });
+    auto& field = editor().getPrompt()->nameEditor;
+    peer->handleFocusGain(); // the X focus is back: the framework restores what it recorded
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the keyboard went back under the prompt";
+
+    // Something else hands the keyboard to a control under the prompt: it comes back at once.
+    editor().getPresetBox().grabKeyboardFocus();
+    tonvik::test::drainMessages();
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    // Real keys through the X server: the text replaces the selected initial name, Return confirms.
+    ASSERT_TRUE (tonvik::test::xdotool ({"type", "--delay", "60", "VS"}));
+    EXPECT_EQ (field.getText(), "VS");
+    ASSERT_TRUE (tonvik::test::xdotool ({"key", "Return"}));
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_TRUE (answered);
+    EXPECT_EQ (typed, "VS");
+}

@@ -3,6 +3,10 @@
 //                                         to the log file directly, as a long session would
 //   tonvik_fx_helper save <count> <prefix> saves <prefix>-0 ... through the FX processor and
 //                                         prints each name once its save succeeded
+//   tonvik_fx_helper state <file>         writes the project state of a rig with one slot,
+//                                         "Drive", as the LV2 plug-in hands it to its host
+//   tonvik_fx_helper slots <state.ttl>    prints the slot names, then the scene names, of the
+//                                         project state in a host's saved LV2 state, one a line
 #include "fx/TonvikFxLog.h"
 #include "fx/TonvikFxProcessor.h"
 
@@ -22,10 +26,9 @@ int writeLog (const juce::StringArray& entries)
     return 0;
 }
 
-int save (int count, const juce::String& prefix)
+// A rig of one plug-in that is not installed: its settings travel as they are.
+RigPreset driveRig()
 {
-    TonvikFxProcessor fx;
-    // A rig of one plug-in that is not installed: its settings travel as they are.
     RigPreset rig;
     RigPreset::Slot slot;
     slot.description.name = "Drive";
@@ -36,7 +39,13 @@ int save (int count, const juce::String& prefix)
     random.fillBitsRandomly (state.getData(), state.getSize());
     slot.state = state;
     rig.slots.add (slot);
-    fx.loadRig (rig, {});
+    return rig;
+}
+
+int save (int count, const juce::String& prefix)
+{
+    TonvikFxProcessor fx;
+    fx.loadRig (driveRig(), {});
 
     for (int i = 0; i < count; ++i)
     {
@@ -47,6 +56,36 @@ int save (int count, const juce::String& prefix)
             std::fflush (stdout);
         }
     }
+    return 0;
+}
+int writeState (const juce::File& file)
+{
+    TonvikFxProcessor fx;
+    fx.loadRig (driveRig(), {});
+    juce::MemoryBlock state;
+    fx.getStateInformation (state);
+    // The framework's LV2 wrapper stores the state as its own base64 text.
+    return file.replaceWithText (state.toBase64Encoding()) ? 0 : 1;
+}
+
+int printNames (const juce::File& stateFile)
+{
+    const auto text = stateFile.loadFileAsString();
+    const auto quoted =
+        text.fromFirstOccurrenceOf ("StateString>", false, false).fromFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock state;
+    if (!state.fromBase64Encoding (quoted.upToFirstOccurrenceOf ("\"", false, false)))
+        return 1;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    auto* presetXml = xml != nullptr ? xml->getChildByName ("PRESET") : nullptr;
+    RigPreset rig;
+    if (presetXml == nullptr || !RigPreset::readXml (*presetXml, rig))
+        return 1;
+    for (const auto& slot : rig.slots)
+        std::printf ("slot %s\n", slot.displayName.toRawUTF8());
+    for (const auto& scene : rig.sceneNames)
+        if (scene.isNotEmpty())
+            std::printf ("scene %s\n", scene.toRawUTF8());
     return 0;
 }
 } // namespace
@@ -62,5 +101,9 @@ int main (int argc, char** argv)
         return writeLog (arguments);
     if (mode == "save" && arguments.size() == 2)
         return save (arguments[0].getIntValue(), arguments[1]);
+    if (mode == "state" && arguments.size() == 1)
+        return writeState (juce::File (arguments[0]));
+    if (mode == "slots" && arguments.size() == 1)
+        return printNames (juce::File (arguments[0]));
     return 2;
 }
