@@ -146,7 +146,12 @@ void SideWindowDocking::position (Which which, bool chooseSide)
                 // window's frame covers the main window's border on the side they share.
                 const auto x = state.side == 1 ? area.getRight() - (outerWidth + m.getWidth())
                                                : area.getX() + outerWidth;
-                top->setTopLeftPosition (x, m.getY());
+                // It keeps the height where the X server has it: at the start the framework's
+                // record can still hold the place asked for before the frame was added, one
+                // title bar higher, and moving there walked the window up the screen start after
+                // start.
+                const auto y = WindowManagerFrame::serverPositionOf (*top).value_or (m.getPosition()).y;
+                top->setTopLeftPosition (x, y);
                 chooseSide = false;
                 continue;
             }

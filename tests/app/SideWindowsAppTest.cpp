@@ -113,3 +113,64 @@ TEST_F (SideWindowsAppTest, TheJamWindowDocksAtTheMainWindowsEdgeSnapsBackAndEsc
     EXPECT_TRUE (pumpUntil ([&] { return !isViewable (jamId); }, 5000));
     EXPECT_TRUE (quitTonvik (app));
 }
+
+namespace
+{
+// The client corner of the process's main window and whether its Jam window is docked beside it,
+// its page level with the header card at the factor 0.75, as the X server has them.
+bool jamDockedBeside (const juce::String& mainId, const juce::String& jamId)
+{
+    if (!isViewable (mainId) || !isViewable (jamId))
+        return false;
+    const auto m = geometryOf (mainId);
+    const auto j = geometryOf (jamId);
+    const auto headerTop = juce::roundToInt (16 * 0.75f);
+    return j.frameTop > 0 && (j.outerRight() == m.client.getX() || j.outerLeft() == m.client.getRight()) &&
+           j.client.getY() == juce::jmax (m.client.getY() + headerTop, j.frameTop);
+}
+
+// Started in JAM as the last quit left it: the main window shown and framed, the Jam window docked
+// beside it. The main window's id goes to mainId.
+bool startDockedInJam (Process& app, juce::String& mainId)
+{
+    if (!startTonvik (app))
+        return false;
+    mainId = windowOf (app.pid(), "Tonvik");
+    juce::String jamId;
+    return pumpUntil (
+        [&]
+        {
+            jamId = windowOf (app.pid(), "Jam");
+            return jamId.isNotEmpty() && geometryOf (mainId).frameTop > 0 && jamDockedBeside (mainId, jamId);
+        },
+        20000);
+}
+} // namespace
+
+// Quit in JAM, start again, start after start: the main window's client area stands where it was
+// left each time, with the Jam window docked beside it. Where it was left the Jam window has no
+// room on either side, so each start moves the main window sideways to make room, before the
+// framework has heard where the window manager framed it.
+TEST_F (SideWindowsAppTest, TheMainWindowReopensWhereItWasLeftStartAfterStart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
+    ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (
+        uiSettings.replaceWithText ("<UiSettings scale=\"0.75\" riffVisible=\"1\" welcomeCompleted=\"1\" "
+                                    "mainWindowX=\"600\" mainWindowY=\"294\"/>"));
+
+    juce::Point<int> leftAt;
+    for (int start = 0; start < 4; ++start)
+    {
+        Process app;
+        juce::String mainId;
+        ASSERT_TRUE (startDockedInJam (app, mainId)) << "start " << start << "\n"
+                                                     << appLog().getLastCharacters (3000);
+        const auto corner = geometryOf (mainId).client.getPosition();
+        if (start > 0)
+            EXPECT_EQ (corner.toString(), leftAt.toString()) << "start " << start;
+        leftAt = corner;
+        ASSERT_TRUE (quitTonvik (app));
+    }
+}
