@@ -192,6 +192,23 @@ void rereadPlace (juce::Component& window)
     XFlush (display);
 }
 
+void placeWithdrawn (juce::Component& window, juce::Point<int> clientTopLeft, juce::BorderSize<int> frame)
+{
+    // The framework's record can hold the place already while the window stands elsewhere (it does
+    // not always hear of the window manager letting go), and then it sends nothing.
+    window.setTopLeftPosition (clientTopLeft);
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr || window.isVisible())
+        return;
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto scale = displayScale();
+    XMoveWindow (display, handle, juce::roundToInt ((clientTopLeft.x - frame.getLeft()) * scale),
+                 juce::roundToInt ((clientTopLeft.y - frame.getTop()) * scale));
+    // Before the framework's own connection maps the window.
+    XSync (display, False);
+}
+
 void keepPlaceAtNextShow (juce::Component& window)
 {
     auto* peer = window.getPeer();

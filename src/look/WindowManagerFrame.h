@@ -36,6 +36,10 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
 // where the client area was asked for), and keeps the place it asked for until the next move.
 // The window's moved() follows when the record changes; the window itself does not move.
 void rereadPlace (juce::Component& window);
+// Puts a hidden native window, which the window manager let go of, where the window manager will
+// frame it with its client area at clientTopLeft (logical pixels) when it is shown again: the
+// frame's corner goes where the window stands. frame: the frame it had.
+void placeWithdrawn (juce::Component& window, juce::Point<int> clientTopLeft, juce::BorderSize<int> frame);
 // Asks the window manager to show the native window again where it stood, as it does at a first
 // showing: JUCE leaves the position out of a resizable window's size hints once the window was
 // framed, and a window shown again without it is placed anew. Call it before showing.

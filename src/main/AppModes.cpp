@@ -587,8 +587,8 @@ void AppModes::syncJamWindowMinimised (bool minimised)
                 return;
             // Where it stood, docked or not, rather than where the window manager finds room.
             WindowManagerFrame::keepPlaceAtNextShow (*window);
+            docking.noteShowing (which);
             window->setVisible (true);
-            docking.noteShown (which);
         }
     };
     sync (SideWindowDocking::Which::jam, jamHiddenByMinimise, host.docking.isJamShown());

@@ -115,7 +115,13 @@ void JamWindow::applyUiScale (float factor, bool save)
 
 void JamWindow::updateSizeConstrainer()
 {
-    const auto frame = visibleFrame();
+    // The framework takes the frame it knows off these limits in the native size hints, also
+    // while the window is withdrawn and has none: a limit without that frame would make the window
+    // manager take the frame off the window's height when it maps it again.
+    const auto* peer = getPeer();
+    const auto known =
+        peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = known ? *known : visibleFrame();
     const auto s = scale;
     const auto sideBorders = frame.getLeftAndRight();
     const auto topBottom = frame.getTopAndBottom();

@@ -246,17 +246,25 @@ void SideWindowDocking::noteHiddenWithMainWindow (Which which)
         return;
     // Hidden again before it was put back: the place from the first hiding still holds.
     if (!state.returning)
+    {
         state.hiddenAt =
             WindowManagerFrame::serverPositionOf (*window).value_or (window->getScreenPosition());
+        state.hiddenFrame = window->visibleFrame();
+    }
     state.returning = false;
 }
 
-void SideWindowDocking::noteShown (Which which)
+void SideWindowDocking::noteShowing (Which which)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     auto& state = dock (which);
     state.returning = true;
     state.returnRequests = 0;
+    auto* window = windowFor (which);
+    if (window == nullptr || state.side != 0 || window->isVisible())
+        return;
+    const juce::ScopedValueSetter<bool> positioning (state.positioning, true);
+    WindowManagerFrame::placeWithdrawn (*window, state.hiddenAt, state.hiddenFrame);
 }
 
 void SideWindowDocking::returnAfterRestore (Which which)
@@ -293,6 +301,9 @@ void SideWindowDocking::returnAfterRestore (Which which)
         state.returnRequests > maxPlacementRetries)
     {
         state.returning = false;
+        // The window manager's late reports of the window at its place are no user moves.
+        if (actual == std::optional<juce::Point<int>> (state.hiddenAt))
+            state.placedAt = state.hiddenAt;
         return;
     }
     if (state.returnRequests > 0 && *actual == state.requestedFrom &&

@@ -35,8 +35,9 @@ public:
         // again (a few times) instead of the window counting as moved by the user.
         bool arrived = false;
         int placementRetries = 0;
-        // Hidden with the minimised main window: where it stood then.
+        // Hidden with the minimised main window: where it stood then, and its frame.
         juce::Point<int> hiddenAt;
+        juce::BorderSize<int> hiddenFrame;
         // Shown again at the main window's restore and not yet put back in its place.
         bool returning = false;
         // A free window asked back to where it was hidden: how often, from where it stood then,
@@ -70,12 +71,13 @@ public:
     void noteUserMove (Which which);
     void finishMove (Which which);
     // The window hides with the minimised main window (called before it hides) and is shown again
-    // at the restore (called after it shows). While withdrawn the window stands at its frame's
-    // corner, and a size asked for there or the window manager's mapping can leave it elsewhere:
-    // once the window manager has taken it on again it goes back, docked beside the main window
-    // or, free, where it stood until it stands there or the user moves it.
+    // at the restore (called before it shows). While withdrawn the window stands at its frame's
+    // corner, and a size asked for there can leave it higher still: a free window is put back
+    // before it shows, where the window manager's frame puts it where it stood; once the window
+    // manager has taken it on again it goes back, docked beside the main window or, free, where it
+    // stood until it stands there or the user moves it.
     void noteHiddenWithMainWindow (Which which);
-    void noteShown (Which which);
+    void noteShowing (Which which);
     // After the main window moved or resized: docked windows follow it.
     void syncPositions();
     // Width and height of the room beside the main window: the user area less the main window.

@@ -481,6 +481,101 @@ TEST_F (MainWindowTest, MinimisingHidesTheJamWindowAndShowsTheFloatingBarAtOnceA
         << tonvik::test::describeWindow (*practiceWindow) << ", was at " << practicePlace.toString();
 }
 
+namespace
+{
+// Minimised by the window manager, on its own or by a click on its title-bar button (openbox's
+// theme here puts it left of maximise and close): a click that came while the window manager
+// was busy with another window is made again.
+bool minimise (MainWindow& window, bool byButton)
+{
+    const auto id = juce::String ((juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+    const auto minimised = [&] { return window.getPeer()->isMinimised(); };
+    if (!byButton)
+        return tonvik::test::xdotool ({"windowminimize", "--sync", id}) &&
+               tonvik::test::pumpUntil (minimised, 5000);
+    for (int attempt = 0; attempt < 3 && !minimised(); ++attempt)
+    {
+        const auto outer = frameOnServer (window);
+        const auto frame = WindowManagerFrame::frameOf (window);
+        if (!tonvik::test::xdotool ({"mousemove", juce::String (outer.getRight() - 44),
+                                     juce::String (outer.getY() + frame.getTop() / 2), "click", "1"}))
+            return false;
+        tonvik::test::pumpUntil (minimised, 5000);
+    }
+    return minimised() && tonvik::test::xdotool ({"mousemove", "5", "5"});
+}
+
+// Hidden with the minimised main window, and let go of by the window manager: the framework
+// has heard where the X server has the withdrawn window, a frame off its place.
+bool withdrawn (JamWindow& window, juce::Point<int> place)
+{
+    return tonvik::test::pumpUntil (
+        [&]
+        {
+            return !window.isVisible() && onServer (window) != place &&
+                   onServer (window) == std::optional<juce::Point<int>> (window.getScreenPosition());
+        },
+        5000);
+}
+} // namespace
+
+// A Jam window the user left free, over the main window's edge, comes back where it was left and
+// as large, after each minimise, whether the window manager or its title-bar button minimised the
+// main window; and it stays free: only a drag of the user's docks it.
+TEST_F (MainWindowTest, AFreeSideWindowOverTheMainWindowsEdgeComesBackWholeAndFree)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    UiScale::save (0.75f);
+    UiScale::saveMainWindowPlace ({0, 100});
+    MainWindow window;
+    juce::Rectangle<int> mainBounds;
+    auto* jamWindow = startDockedInJam (window, mainBounds);
+    ASSERT_NE (jamWindow, nullptr);
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    const auto& dock = main->getModes().getDocking().dock (SideWindowDocking::Which::jam);
+    const auto mainPlace = window.getScreenPosition();
+
+    for (const int over : {61, 120})
+    {
+        // Dropped with its left edge this far over the main window's right edge.
+        const juce::Point<int> place (window.getScreenBounds().getRight() - over, mainPlace.y + 60);
+        jamWindow->setTopLeftPosition (place);
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                return dock.side == 0 && !dock.pending &&
+                       onServer (*jamWindow) == std::optional<juce::Point<int>> (place);
+            },
+            5000))
+            << tonvik::test::describeWindow (*jamWindow);
+        ASSERT_TRUE (tonvik::test::waitUntilSettled (*jamWindow));
+
+        for (int cycle = 0; cycle < 4; ++cycle)
+        {
+            const auto byButton = cycle % 2 == 1;
+            ASSERT_TRUE (minimise (window, byButton)) << tonvik::test::describeWindow (window);
+            ASSERT_TRUE (withdrawn (*jamWindow, place)) << tonvik::test::describeWindow (*jamWindow);
+            // Sized again while withdrawn, as the page's size needs change it: the size asked for
+            // is the one it must come back with.
+            jamWindow->applyUiScale (cycle < 2 ? 0.8f : 0.75f, false);
+            const auto size = juce::Rectangle<int> (jamWindow->getWidth(), jamWindow->getHeight());
+
+            ASSERT_TRUE (restore (window, mainPlace));
+            const auto what = juce::String (over) + " px over, cycle " + juce::String (cycle) +
+                              (byButton ? " (title-bar button)" : " (window manager)") + ": ";
+            EXPECT_TRUE (backAt (*jamWindow, place))
+                << what << tonvik::test::describeWindow (*jamWindow) << ", left at " << place.toString();
+            EXPECT_TRUE (returnedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam)) << what;
+            EXPECT_EQ (onServer (*jamWindow), std::optional<juce::Point<int>> (place))
+                << what << tonvik::test::describeWindow (*jamWindow);
+            EXPECT_EQ (tonvik::test::serverBounds (*jamWindow->getPeer()).withZeroOrigin(), size)
+                << what << tonvik::test::describeWindow (*jamWindow);
+            EXPECT_EQ (dock.side, 0) << what;
+            EXPECT_FALSE (dock.pending) << what;
+        }
+    }
+}
+
 // Quit in JAM: at the next start the Jam window is shown with the main window and docked beside it
 // where the window manager framed the main window, not where the start-up asked for it before the
 // frame was added.
