@@ -84,6 +84,26 @@ protected:
         return text.substring (start, end < 0 ? text.indexOf (start, "</JAMS>") : end);
     }
 
+    // With the drive away, a click on an older jam and the automatic saves after it make no folder
+    // and change no entry; once the drive is back, its jams are where they were, with their audio.
+    void clickAnOlderJamWhileTheDriveIsAwayThenPlugItBack (RiffRecorderComponent& w,
+                                                           const juce::StringArray& names,
+                                                           const juce::StringArray& entries,
+                                                           const juce::File& unplugged)
+    {
+        w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+        EXPECT_TRUE (w.pollJamAutoSave (10000, false));
+        EXPECT_TRUE (w.pollJamAutoSave (11000, false));
+        EXPECT_FALSE (drive.exists());
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
+
+        ASSERT_TRUE (unplugged.moveFileTo (drive));
+        for (const auto* name : {"Yard Jam", "Xray Jam"})
+            EXPECT_TRUE (partFile (name, R::sectionA).existsAsFile()) << name;
+        EXPECT_TRUE (partFile ("Xray Jam", R::sectionB).existsAsFile());
+    }
+
     // What the looper holds of the loaded jam that a wrong load would change.
     struct LooperView
     {
@@ -308,19 +328,7 @@ TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedNoJamFolderIsMadeAndTheJamsSta
     EXPECT_EQ (m.getStatusText(), "Could not assign Riff.wav: " + missing);
     EXPECT_FALSE (drive.exists());
 
-    // A click on an older jam, then the automatic save.
-    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
-    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
-    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
-    EXPECT_FALSE (drive.exists());
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
-
-    // The drive back, its jams are where they were, with their audio.
-    ASSERT_TRUE (unplugged.moveFileTo (drive));
-    for (const auto* name : {"Yard Jam", "Xray Jam"})
-        EXPECT_TRUE (partFile (name, R::sectionA).existsAsFile()) << name;
-    EXPECT_TRUE (partFile ("Xray Jam", R::sectionB).existsAsFile());
+    clickAnOlderJamWhileTheDriveIsAwayThenPlugItBack (w, names, entries, unplugged);
     EXPECT_FALSE (drive.getChildFile ("Jams").getChildFile ("Sessions").getChildFile ("Sessions").exists());
 }
 
@@ -396,19 +404,7 @@ TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedTheExportsMakeNoFolderAndChang
     whileAsked = {};
     ASSERT_TRUE (drive.moveFileTo (unplugged));
 
-    // A click on an older jam, then the automatic save: no folder, no entry changed.
-    w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
-    EXPECT_TRUE (w.pollJamAutoSave (10000, false));
-    EXPECT_TRUE (w.pollJamAutoSave (11000, false));
-    EXPECT_FALSE (drive.exists());
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
-
-    // The drive back: its jams are where they were, with their audio.
-    ASSERT_TRUE (unplugged.moveFileTo (drive));
-    for (const auto* name : {"Yard Jam", "Xray Jam"})
-        EXPECT_TRUE (partFile (name, R::sectionA).existsAsFile()) << name;
-    EXPECT_TRUE (partFile ("Xray Jam", R::sectionB).existsAsFile());
+    clickAnOlderJamWhileTheDriveIsAwayThenPlugItBack (w, names, entries, unplugged);
 }
 
 TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)

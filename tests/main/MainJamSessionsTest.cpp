@@ -83,6 +83,21 @@ protected:
         return done();
     }
 
+    // BACKUP and RESTORE, as the settings page does them.
+    void backUpTo (const juce::File& zip)
+    {
+        juce::String error;
+        main().persistActiveProfile();
+        ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
+    }
+    void restoreFrom (const juce::File& zip)
+    {
+        juce::String error;
+        main().persistActiveProfile();
+        ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
+        main().reloadActiveProfile();
+    }
+
     void putTake (R::Section section, float level)
     {
         std::vector<float> take (48000, level);
@@ -230,17 +245,10 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
 
     // BACKUP, as the settings page does it.
     const auto zip = home().getChildFile ("jam.zip");
-    juce::String error;
-    main().persistActiveProfile();
-    ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
+    backUpTo (zip);
     const auto backedUp = jamsFile.loadFileAsString();
     const auto jamsBackedUp = library().getNumJams();
-    auto restore = [&]
-    {
-        main().persistActiveProfile();
-        ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
-        main().reloadActiveProfile();
-    };
+    auto restore = [&] { restoreFrom (zip); };
     // Nothing touched: a save that would write anything writes it now.
     auto saveNow = [&] { w.pollJamAutoSave (juce::Time::getMillisecondCounter() + 60000, true); };
     // The automatic save's timer, long after the last change.
@@ -319,17 +327,10 @@ TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSaved
     ASSERT_TRUE (pumpUntil ([&] { return record ("Slow Blues")->hasA && !looper().hasUnsavedLoop(); }, 5000));
 
     const auto zip = home().getChildFile ("jam.zip");
-    juce::String error;
-    main().persistActiveProfile();
-    ASSERT_TRUE (UserProfileManager::writeBackup (zip, error)) << error;
+    backUpTo (zip);
     const auto backedUp = jamsFile.loadFileAsString();
     const auto jamsBackedUp = library().getNumJams();
-    auto restore = [&]
-    {
-        main().persistActiveProfile();
-        ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
-        main().reloadActiveProfile();
-    };
+    auto restore = [&] { restoreFrom (zip); };
     // The entries as backed up; the list's selection and the last loaded jam aside.
     auto entries = [] (const juce::String& text)
     {
