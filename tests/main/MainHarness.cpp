@@ -1,6 +1,8 @@
 #include "MainHarness.h"
 
 #include "look/ThemedDialogs.h"
+#include "main/AppModes.h"
+#include "main/JamWindow.h"
 #include "practice/PracticeAudioFiles.h"
 #include "practice/PracticeLibrary.h"
 #include "practice_window/PracticeComponent.h"
@@ -152,6 +154,22 @@ juce::AlertWindow* MainComponentTest::waitForDialog (int timeoutMs)
         },
         timeoutMs);
     return found;
+}
+
+bool MainComponentTest::clickMode (MainComponent::AppMode mode)
+{
+    auto& button = main().getModeButton (mode);
+    // The Jam window beside takes the focus as it opens; a click reaches the main window anyway.
+    if (!tonvik::test::waitUntilSettled (*window))
+        return false;
+    for (int attempt = 0; attempt < 4 && main().getAppMode() != mode; ++attempt)
+        if (tonvik::test::clickAt (button.getScreenBounds().getCentre()))
+            tonvik::test::pumpUntil ([&] { return main().getAppMode() == mode; }, 2000);
+    if (main().getAppMode() != mode)
+        return false;
+    auto* jamWindow = main().getModes().getJamWindow();
+    return mode != MainComponent::AppMode::Jam ||
+           tonvik::test::pumpUntil ([&] { return jamWindow != nullptr && jamWindow->isShowing(); }, 5000);
 }
 
 bool MainComponentTest::answerDialog (const juce::String& title, int result,

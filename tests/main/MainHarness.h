@@ -110,6 +110,9 @@ protected:
 
     void closeDialogs();
     juce::File sessionFile() const;
+    // A real click on a mode button of the main window, until that mode is the one shown (in JAM,
+    // until the Jam window shows).
+    bool clickMode (MainComponent::AppMode mode);
 
     std::unique_ptr<PluginManager> manager;
     std::unique_ptr<AudioEngine> engine;

@@ -46,21 +46,6 @@ protected:
         return library().getJam (library().findJamIndex (name));
     }
 
-    // A click on a mode button of the main window, until that mode is the one shown.
-    bool clickMode (Mode mode)
-    {
-        auto& button = main().getModeButton (mode);
-        // The Jam window beside takes the focus as it opens; a click reaches the main window anyway.
-        if (!tonvik::test::waitUntilSettled (*window))
-            return false;
-        for (int attempt = 0; attempt < 4 && main().getAppMode() != mode; ++attempt)
-            if (tonvik::test::clickAt (button.getScreenBounds().getCentre()))
-                pumpUntil ([&] { return main().getAppMode() == mode; }, 2000);
-        if (main().getAppMode() != mode)
-            return false;
-        return mode != Mode::Jam || pumpUntil ([this] { return jamWindow()->isShowing(); }, 5000);
-    }
-
     // Real clicks on the sessions-list row that shows the jam, until what the click does shows.
     bool clickJamRow (const juce::String& name, std::function<bool()> done)
     {

@@ -36,21 +36,6 @@ protected:
     RiffRecorderComponent& jam() { return *main().getModes().jamContent(); }
     R& looper() { return engine->getRiffRecorder(); }
 
-    // A click on a mode button of the main window, until that mode is the one shown.
-    bool clickMode (Mode mode)
-    {
-        auto& button = main().getModeButton (mode);
-        if (!tonvik::test::waitUntilSettled (*window))
-            return false;
-        for (int attempt = 0; attempt < 4 && main().getAppMode() != mode; ++attempt)
-            if (tonvik::test::clickAt (button.getScreenBounds().getCentre()))
-                pumpUntil ([&] { return main().getAppMode() == mode; }, 2000);
-        if (main().getAppMode() != mode)
-            return false;
-        auto* jamWindow = main().getModes().getJamWindow();
-        return mode != Mode::Jam || pumpUntil ([&] { return jamWindow->isShowing(); }, 5000);
-    }
-
     // The jam's entry as jams.xml holds it on disk, as the next start reads it.
     std::unique_ptr<juce::XmlElement> storedEntry (const juce::String& name)
     {
