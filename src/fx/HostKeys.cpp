@@ -3,6 +3,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "fx/HostKeyEchoes.h"
 #include "fx/HostKeys.h"
 
 namespace HostKeys
@@ -87,6 +88,7 @@ bool handBack (juce::ComponentPeer& peer, const juce::KeyPress& key)
     for (const auto type : {keyPressEvent, KeyRelease})
     {
         event.xkey.type = type;
+        HostKeyEchoes::expect (display, type, keycode, event.xkey.state);
         // To the client that made the host's window: the host, which treats it as typed there.
         XSendEvent (display, parent, False, NoEventMask, &event);
     }

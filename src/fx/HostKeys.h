@@ -7,7 +7,9 @@
 namespace HostKeys
 {
 // Sends the key, pressed and released, to the host's window that holds the peer's window, when
-// the X focus is in the peer's window (a key the host itself handed on is never sent back). False
-// when it sent nothing: a window of its own on the desktop, no X display, or a key with no X key.
+// the X focus is in the peer's window: a key the host handed on while its own window had the focus
+// is not sent back, and one the host hands on again after this sent it is dropped as it arrives.
+// False when it sent nothing: a window of its own on the desktop, no X display, or a key with no
+// X key.
 bool handBack (juce::ComponentPeer& peer, const juce::KeyPress& key);
 } // namespace HostKeys

@@ -30,7 +30,6 @@ void TonvikFxPrompt::addNameFields (const juce::String& initialName, const juce:
     if (maxNameLength > 0)
         nameEditor.setInputRestrictions (maxNameLength);
     nameEditor.setText (initialName, false);
-    nameEditor.setSelectAllWhenFocused (true);
     nameEditor.setFont (LF::uiFont (13.5f, false));
     nameEditor.setIndents (8, 7);
     nameEditor.onReturnKey = [this] { confirmButton.triggerClick(); };
@@ -63,9 +62,19 @@ juce::String TonvikFxPrompt::chosenGroup() const
 void TonvikFxPrompt::takeKeyboard()
 {
     if (nameField)
+    {
         nameEditor.grabKeyboardFocus();
+        // The proposed name is selected once, as the prompt opens, so that typing replaces it.
+        // The window's focus can come back later (a host that handed a key on gives it back):
+        // what was typed by then stays as it is.
+        if (!nameSelected)
+            nameEditor.selectAll();
+        nameSelected = true;
+    }
     else
+    {
         grabKeyboardFocus();
+    }
 
     // Embedded in a host's window (jalv, Ardour), the FX's window takes the X focus itself as a
     // click lands, and when the X server's FocusIn arrives the framework hands the keyboard back to

@@ -33,6 +33,7 @@ public:
 
     // Gives the keyboard to the name field, or to the prompt itself when it has none, and makes the
     // window remember it as its focused part, so the keys stay here when the X focus comes back.
+    // The first call selects the proposed name.
     void takeKeyboard();
 
     void paint (juce::Graphics&) override;
@@ -52,6 +53,7 @@ private:
     juce::Rectangle<int> panelBounds, nameLabelBounds, groupLabelBounds;
     bool nameField = false;
     bool groupField = false;
+    bool nameSelected = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikFxPrompt)
 };

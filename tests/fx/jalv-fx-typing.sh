@@ -2,7 +2,8 @@
 # Typing into Tonvik FX's own fields in jalv.gtk3, a host outside JUCE that embeds the FX's window
 # in its own (through suil), used with the real pointer and keyboard on the test display: the
 # scene name prompt closes on Escape without adding the scene, the slot's Rename prompt takes a
-# typed name and Return, and the state jalv then saves carries the new name.
+# typed name and Return, a scene is named with keys jalv hands on from its own window, and the
+# state jalv then saves carries the new names.
 #   jalv-fx-typing.sh <folder holding "Tonvik FX.lv2"> <tonvik_fx_helper>
 set -euo pipefail
 folder="$(cd "$1" && pwd)"
@@ -116,6 +117,18 @@ xdotool type --delay 80 "Lead Drive"
 xdotool key Return
 wait_for no_prompt || fail "Return did not answer the Rename prompt"
 
+# The scene prompt again, and then the X focus on jalv's own window, as the window manager gives
+# it after a click on the title bar: jalv hands the typed keys on to the FX's window, where nothing
+# has the keyboard. The first one takes the focus back; every letter reaches the field, none is
+# typed over, and Return adds the scene.
+click_at 97 136
+wait_for prompt_shows || fail "the scene prompt did not open again"
+xdotool windowfocus --sync "$top"
+! fx_has_focus || fail "jalv's window did not take the X focus"
+xdotool type --delay 80 "SO"
+xdotool key Return
+wait_for no_prompt || fail "Return handed on by jalv did not answer the scene prompt"
+
 # jalv's own Ctrl+S, typed into the FX's window, which does not use it: the FX hands it back and
 # jalv opens its "Save State" dialog, which saves into a folder it creates.
 wait_for fx_has_focus || fail "the FX's window lost the X focus"
@@ -136,6 +149,7 @@ names="$(HOME="$work" "$helper" slots "$work/saved/state.ttl")" || fail "the sav
 echo "$names"
 grep -qx "slot Lead Drive" <<<"$names" || fail "the slot does not carry the typed name"
 ! grep -q "^scene VS" <<<"$names" || fail "Escape added the scene instead of closing the prompt"
+grep -qx "scene SO" <<<"$names" || fail "the scene named through jalv's window is not in the state"
 
 kill -INT "$jalv_pid"
 wait "$jalv_pid" || fail "jalv did not end cleanly"

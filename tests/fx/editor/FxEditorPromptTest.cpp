@@ -178,3 +178,40 @@ TEST_F (FxEditorTest, APromptKeepsTheKeyboardWhenTheWindowsFocusComesBack)
     EXPECT_TRUE (answered);
     EXPECT_EQ (typed, "VS");
 }
+
+// Ardour keeps the X focus on its own window after the user comes back to the plug-in's window by
+// its title bar, and hands typed keys on to the FX's window, where nothing has the keyboard then.
+// The first such key brings the window's focus back: the X server's FocusIn follows it. No typed
+// letter is lost, none is typed over by a second selection of the name.
+TEST_F (FxEditorTest, KeysAHostHandsOnWhileItHasTheFocusAllReachThePromptsField)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    openEditor();
+    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000));
+    auto* peer = editor().getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::String typed;
+    auto prompt = std::make_unique<TonvikFxPrompt> ("Add a scene", "Name it.", "ADD", "CANCEL");
+    prompt->addNameFields ("A", {}, 0, 3);
+    editor().showPrompt (std::move (prompt),
+                         [&] (const juce::String& name, const juce::String&) { typed = name; });
+    auto& field = editor().getPrompt()->nameEditor;
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    peer->handleFocusLoss(); // the host's window took the X focus
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('S', shift, 'S'))); // handed on by the host
+    EXPECT_EQ (field.getText(), "S") << "the key replaces the proposed name";
+    peer->handleFocusGain(); // the X focus the key took back arrives
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('O', shift, 'O')));
+    EXPECT_EQ (field.getText(), "SO");
+
+    peer->handleFocusLoss();
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (typed, "SO");
+}
