@@ -65,6 +65,15 @@ void FxEditorTest::openEditor()
     window = tonvik::test::openTestWindow (*editorComponent, true, {100, 60});
 }
 
+juce::ComponentPeer* FxEditorTest::openFocusedEditor()
+{
+    openEditor();
+    if (!tonvik::test::waitUntilSettled (*window) ||
+        !tonvik::test::pumpUntil ([this] { return tonvik::test::hasServerFocus (*window); }, 5000))
+        return nullptr;
+    return editor().getPeer();
+}
+
 void FxEditorTest::closeEditor()
 {
     window.reset();

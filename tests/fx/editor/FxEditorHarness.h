@@ -23,6 +23,9 @@ protected:
     // A rig of n test effects named "Fx 1" .. "Fx n", loaded as if from a project.
     void loadSlots (int n);
     void openEditor();
+    // Opens the editor and waits until its window has the X focus: its peer, or null if it never
+    // got the focus.
+    juce::ComponentPeer* openFocusedEditor();
     void closeEditor();
 
     TonvikFxEditor& editor() { return *editorComponent; }

@@ -142,10 +142,7 @@ TEST_F (FxEditorTest, WhileAPromptShowsClicksDoNotReachTheEditor)
 TEST_F (FxEditorTest, APromptKeepsTheKeyboardWhenTheWindowsFocusComesBack)
 {
     TONVIK_REQUIRE_DISPLAY();
-    openEditor();
-    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000));
-    auto* peer = editor().getPeer();
+    auto* peer = openFocusedEditor();
     ASSERT_NE (peer, nullptr);
     editor().getPresetBox().grabKeyboardFocus();
     ASSERT_TRUE (editor().getPresetBox().hasKeyboardFocus (false));
@@ -186,10 +183,7 @@ TEST_F (FxEditorTest, APromptKeepsTheKeyboardWhenTheWindowsFocusComesBack)
 TEST_F (FxEditorTest, KeysAHostHandsOnWhileItHasTheFocusAllReachThePromptsField)
 {
     TONVIK_REQUIRE_DISPLAY();
-    openEditor();
-    ASSERT_TRUE (tonvik::test::waitUntilSettled (*window));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return tonvik::test::hasServerFocus (*window); }, 5000));
-    auto* peer = editor().getPeer();
+    auto* peer = openFocusedEditor();
     ASSERT_NE (peer, nullptr);
 
     juce::String typed;
