@@ -1,8 +1,7 @@
 // The Audio Settings window on real devices: the running JACK server, and an ALSA device of the
 // user's own ALSA configuration (a null PCM) where rates and buffer sizes can be chosen.
-#include "MainHarness.h"
+#include "MainJackHarness.h"
 #include "support/Waits.h"
-#include "engine/JackTestClient.h"
 #include "help/AudioSetupAdvice.h"
 #include "help/WelcomeComponent.h"
 #include "main/AudioSettingsPanel.h"
@@ -49,18 +48,9 @@ juce::Component* childWithId (juce::Component& parent, const juce::String& id)
     return nullptr;
 }
 
-class MainAudioSettingsTest : public MainComponentTest
+class MainAudioSettingsTest : public MainJackTest
 {
 protected:
-    void TearDown() override
-    {
-        closeMain();
-        if (engine != nullptr)
-            engine->shutdown();
-        client.reset();
-        MainComponentTest::TearDown();
-    }
-
     // Clicks the header's status line and waits for the window.
     AudioSettingsPanel* openByStatusLine()
     {
@@ -77,8 +67,6 @@ protected:
             return nullptr;
         return dynamic_cast<AudioSettingsPanel*> (window->getContentComponent());
     }
-
-    std::unique_ptr<JackTestClient> client;
 };
 } // namespace
 

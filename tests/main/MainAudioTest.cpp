@@ -1,7 +1,6 @@
 // The PLAY page on the running JACK server: a test client plays a guitar-like sine into the
 // engine and records what comes out while presets load and scenes switch.
-#include "MainHarness.h"
-#include "engine/JackTestClient.h"
+#include "MainJackHarness.h"
 
 #include <thread>
 
@@ -11,7 +10,7 @@ using tonvik::test::pumpUntil;
 
 namespace
 {
-class MainAudioTest : public MainComponentTest
+class MainAudioTest : public MainJackTest
 {
 protected:
     void SetUp() override
@@ -20,15 +19,6 @@ protected:
         if (!tonvik::test::jackAvailable())
             return;
         client = std::make_unique<JackTestClient> (196.0f, 0.25f, 3);
-    }
-
-    void TearDown() override
-    {
-        closeMain();
-        if (engine != nullptr)
-            engine->shutdown();
-        client.reset();
-        MainComponentTest::TearDown();
     }
 
     // Starts the engine on the test client, builds the main component and plays.
@@ -78,7 +68,6 @@ protected:
         return peaks[peaks.size() / 2];
     }
 
-    std::unique_ptr<JackTestClient> client;
     int actionSample = 0;
 };
 } // namespace

@@ -1,9 +1,8 @@
 // The loaded jam's tempo while the Jam window is hidden, over a running device on the JACK server:
 // a tempo or meter set in PLAY (the metronome panel, its TAP, a MIDI tap) is not written into the
 // jam, and back in JAM the jam plays at its own tempo and the length of its take.
-#include "MainHarness.h"
+#include "MainJackHarness.h"
 
-#include "engine/JackTestClient.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/RiffRecorderComponent.h"
@@ -20,18 +19,9 @@ using R = RiffRecorder;
 
 namespace
 {
-class MainJamTempoTest : public MainComponentTest
+class MainJamTempoTest : public MainJackTest
 {
 protected:
-    void TearDown() override
-    {
-        closeMain();
-        if (engine != nullptr)
-            engine->shutdown();
-        client.reset();
-        MainComponentTest::TearDown();
-    }
-
     const RiffManager& library() { return main().getModes().getJamLibrary(); }
     RiffRecorderComponent& jam() { return *main().getModes().jamContent(); }
     R& looper() { return engine->getRiffRecorder(); }
@@ -55,8 +45,6 @@ protected:
         const auto from = juce::Time::getMillisecondCounter();
         return pumpUntil ([&] { return (juce::int32) (jam().getLastAutoSavePoll() - from) >= 1500; }, 10000);
     }
-
-    std::unique_ptr<tonvik::test::JackTestClient> client;
 };
 } // namespace
 

@@ -1,7 +1,6 @@
 // The header's status line when the chosen media folder is gone (a disk not mounted): it says
 // where to choose another, and a click on it opens that place.
-#include "MainHarness.h"
-#include "engine/JackTestClient.h"
+#include "MainJackHarness.h"
 #include "storage/UserMediaPaths.h"
 #include "support/PointerInput.h"
 
@@ -25,19 +24,9 @@ juce::Component* showingWithText (juce::Component& parent, const juce::String& t
 }
 } // namespace
 
-class MainMediaStatusTest : public MainComponentTest
+class MainMediaStatusTest : public MainJackTest
 {
 protected:
-    void TearDown() override
-    {
-        closeMain();
-        if (engine != nullptr)
-            engine->shutdown();
-        client.reset();
-        MainComponentTest::TearDown();
-    }
-
-    std::unique_ptr<tonvik::test::JackTestClient> client;
 };
 
 TEST_F (MainMediaStatusTest, AMissingMediaFolderSendsTheClickToTheSettingsWhereItIsChosen)

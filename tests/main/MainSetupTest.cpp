@@ -1,9 +1,8 @@
 // A new user's way to a sounding rig, by clicks only, on the running JACK server: the Plugin
 // Manager scans the VST3 folder (with a plug-in that crashes and one that hangs as they load) and
 // then the system's LV2 plug-ins, and the add menu then offers what was found.
-#include "MainHarness.h"
+#include "MainJackHarness.h"
 #include "chain/PluginStarMenuItem.h"
-#include "engine/JackTestClient.h"
 #include "engine/PluginScanner.h"
 #include "help/WelcomeComponent.h"
 #include "main/PluginListPanel.h"
@@ -90,7 +89,7 @@ struct ProgressWatch : juce::Timer
     juce::StringArray seen;
 };
 
-class MainSetupTest : public MainComponentTest
+class MainSetupTest : public MainJackTest
 {
 protected:
     void SetUp() override
@@ -101,15 +100,6 @@ protected:
             std::make_unique<PluginScanner> (tonvik::test::helperExecutable ("tonvik_scan_helper"), 3000));
         if (tonvik::test::jackAvailable())
             client = std::make_unique<JackTestClient> (196.0f, 0.25f, 2);
-    }
-
-    void TearDown() override
-    {
-        closeMain();
-        if (engine != nullptr)
-            engine->shutdown();
-        client.reset();
-        MainComponentTest::TearDown();
     }
 
     // The user's own VST3 folder: the test effect beside a module that crashes and one that hangs.
@@ -197,8 +187,6 @@ protected:
         ASSERT_TRUE (pumpUntil (added, 10000)) << plugin.name << " was not added " << missing;
         EXPECT_EQ (engine->getPluginChain().getNumPlugins(), before + 1) << plugin.name;
     }
-
-    std::unique_ptr<JackTestClient> client;
 };
 } // namespace
 
