@@ -480,6 +480,7 @@ void MainComponent::scheduleTimerWork()
                 {
                     if (appModes == nullptr)
                         return;
+                    appModes->getDocking().finishMainWindowMove();
                     appModes->getDocking().finishMove (SideWindowDocking::Which::jam);
                     appModes->getDocking().finishMove (SideWindowDocking::Which::practice);
                 });

@@ -77,6 +77,61 @@ juce::Point<int> SideWindowDocking::roomBesideMainWindow() const
             area.getHeight()};
 }
 
+void SideWindowDocking::makeRoom (juce::Component& top, int clientX)
+{
+    // The window keeps the height of its frame. Once framed, that is where the X server has it:
+    // at the start the framework's record can still hold the place asked for before the frame was
+    // added, one title bar higher, and moving there walked the window up the screen start after
+    // start.
+    const auto frame = WindowManagerFrame::frameOf (top);
+    if (WindowManagerFrame::isManaged (top) && frame.getTop() > 0)
+    {
+        const auto y = WindowManagerFrame::serverPositionOf (top).value_or (top.getPosition()).y;
+        mainMove = {true, clientX, y - frame.getTop()};
+        WindowManagerFrame::moveClientTo (top, {clientX, y});
+        return;
+    }
+    // Not framed yet (a window manager slow to take the window on): the X server's answer is no
+    // place yet, and the window manager puts the frame's corner where the client area is asked
+    // for. The height asked for at the showing stays; the usual one-pixel border is assumed, and
+    // the main window's tick corrects the place once the frame is known.
+    mainMove = {true, clientX, top.getY()};
+    top.setTopLeftPosition (clientX - 1, top.getY());
+}
+
+void SideWindowDocking::finishMainWindowMove()
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    if (!mainMove.pending)
+        return;
+    auto* top = mainWindow();
+    // The user's own move of the window is theirs.
+    if (top == nullptr || MainComponent::isMouseButtonHeld())
+    {
+        mainMove.pending = false;
+        return;
+    }
+    const auto frame = WindowManagerFrame::frameOf (*top);
+    if (!WindowManagerFrame::isManaged (*top) || frame.getTop() == 0)
+        return;
+    const juce::Point<int> target (mainMove.clientX, mainMove.frameTop + frame.getTop());
+    if (WindowManagerFrame::serverPositionOf (*top) == std::optional<juce::Point<int>> (target))
+    {
+        mainMove.pending = false;
+        return;
+    }
+    if (mainMove.requests > 0 && ++mainMove.ticksSinceRequest < returnAnswerTicks)
+        return;
+    if (mainMove.requests >= maxPlacementRetries)
+    {
+        mainMove.pending = false;
+        return;
+    }
+    ++mainMove.requests;
+    mainMove.ticksSinceRequest = 0;
+    WindowManagerFrame::moveClientTo (*top, target);
+}
+
 void SideWindowDocking::setInset (Which which, int inset, bool docked)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
@@ -144,14 +199,8 @@ void SideWindowDocking::position (Which which, bool chooseSide)
             {
                 // Both sides are short but the pair fits: the main window makes room. The side
                 // window's frame covers the main window's border on the side they share.
-                const auto x = state.side == 1 ? area.getRight() - (outerWidth + m.getWidth())
-                                               : area.getX() + outerWidth;
-                // It keeps the height where the X server has it: at the start the framework's
-                // record can still hold the place asked for before the frame was added, one
-                // title bar higher, and moving there walked the window up the screen start after
-                // start.
-                const auto y = WindowManagerFrame::serverPositionOf (*top).value_or (m.getPosition()).y;
-                top->setTopLeftPosition (x, y);
+                makeRoom (*top, state.side == 1 ? area.getRight() - (outerWidth + m.getWidth())
+                                                : area.getX() + outerWidth);
                 chooseSide = false;
                 continue;
             }

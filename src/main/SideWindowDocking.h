@@ -80,6 +80,9 @@ public:
     void noteShowing (Which which);
     // After the main window moved or resized: docked windows follow it.
     void syncPositions();
+    // On the main window's tick: a main window moved aside to make room for a side window is
+    // asked again until the X server has it there.
+    void finishMainWindowMove();
     // Width and height of the room beside the main window: the user area less the main window.
     juce::Point<int> roomBesideMainWindow() const;
 
@@ -92,8 +95,20 @@ public:
     // The window's client top and the page's top inset that put the page's panel at anchorY.
     static std::pair<int, int> alignDockedPanel (int anchorY, int naturalTop, float scale, int maxInset);
 
+    // The main window moved aside to make room for a side window: where its client area goes
+    // across and where the top of its frame stays, and the requests made so far.
+    struct MainWindowMove
+    {
+        bool pending = false;
+        int clientX = 0;
+        int frameTop = 0;
+        int requests = 0;
+        int ticksSinceRequest = 0;
+    };
+
 private:
     JamWindow* windowFor (Which which) const;
+    void makeRoom (juce::Component& top, int clientX);
     juce::Component* mainWindow() const;
     void setInset (Which which, int inset, bool docked);
     void noteArrival (Which which);
@@ -103,4 +118,5 @@ private:
     AppModes& modes;
     Host host;
     Dock jam, practice;
+    MainWindowMove mainMove;
 };

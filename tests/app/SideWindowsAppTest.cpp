@@ -1,5 +1,6 @@
 #include "AppProcess.h"
 
+#include <csignal>
 #include <cstdlib>
 
 using namespace tonvik::test;
@@ -147,30 +148,126 @@ bool startDockedInJam (Process& app, juce::String& mainId)
 }
 } // namespace
 
-// Quit in JAM, start again, start after start: the main window's client area stands where it was
-// left each time, with the Jam window docked beside it. Where it was left the Jam window has no
-// room on either side, so each start moves the main window sideways to make room, before the
-// framework has heard where the window manager framed it.
-TEST_F (SideWindowsAppTest, TheMainWindowReopensWhereItWasLeftStartAfterStart)
+// The tests' window manager (started beside the display by the test command) stopped until the
+// object goes: it takes a new window on late, as on a loaded machine.
+class PausedWindowManager
+{
+public:
+    PausedWindowManager()
+    {
+        const auto* folder = std::getenv ("TONVIK_SERVICES_DIR");
+        if (folder != nullptr)
+            pid = juce::File (folder).getChildFile ("openbox.pid").loadFileAsString().trim().getIntValue();
+        paused = pid > 0 && ::kill (pid, SIGSTOP) == 0;
+    }
+    ~PausedWindowManager() { resume(); }
+    PausedWindowManager (const PausedWindowManager&) = delete;
+    PausedWindowManager& operator= (const PausedWindowManager&) = delete;
+
+    bool isPaused() const { return paused; }
+    void resume()
+    {
+        if (paused)
+            ::kill (pid, SIGCONT);
+        paused = false;
+    }
+
+private:
+    int pid = 0;
+    bool paused = false;
+};
+
+// The place the window asks the window manager for (its size hints), as xprop prints it.
+juce::String askedPlace (const juce::String& windowId)
+{
+    return outputOf ({"xprop", "-id", windowId, "WM_NORMAL_HINTS"})
+        .fromFirstOccurrenceOf ("user specified location:", false, false)
+        .upToFirstOccurrenceOf ("\n", false, false)
+        .trim();
+}
+
+// The last quit left the main window where the Jam window has no room on either side: at the
+// factor 0.75, its frame's corner at (600, 294) on this 1600 px screen.
+class MainWindowMakingRoomTest : public SideWindowsAppTest
+{
+protected:
+    static constexpr int leftX = 600, leftY = 294;
+
+    void SetUp() override
+    {
+        SideWindowsAppTest::SetUp();
+        const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
+        ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (uiSettings.replaceWithText (
+            "<UiSettings scale=\"0.75\" riffVisible=\"1\" welcomeCompleted=\"1\" mainWindowX=\"" +
+            juce::String (leftX) + "\" mainWindowY=\"" + juce::String (leftY) + "\"/>"));
+    }
+
+    // Starts after start, each quit in JAM: the main window's client area stands where it was left
+    // each time, with the Jam window docked beside it. The first start's corner goes to leftAt.
+    void startAgainAndAgain (juce::Point<int> leftAt, int starts)
+    {
+        for (int start = 1; start <= starts; ++start)
+        {
+            Process app;
+            juce::String mainId;
+            ASSERT_TRUE (startDockedInJam (app, mainId)) << "start " << start << "\n"
+                                                         << appLog().getLastCharacters (3000);
+            const auto corner = geometryOf (mainId).client.getPosition();
+            EXPECT_EQ (corner.toString(), leftAt.toString()) << "start " << start;
+            leftAt = corner;
+            ASSERT_TRUE (quitTonvik (app));
+        }
+    }
+};
+
+// Each start moves the main window sideways to make room, before the framework has heard where
+// the window manager framed it.
+TEST_F (MainWindowMakingRoomTest, TheMainWindowReopensWhereItWasLeftStartAfterStart)
 {
     TONVIK_REQUIRE_DISPLAY();
-    const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
-    ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
-    ASSERT_TRUE (
-        uiSettings.replaceWithText ("<UiSettings scale=\"0.75\" riffVisible=\"1\" welcomeCompleted=\"1\" "
-                                    "mainWindowX=\"600\" mainWindowY=\"294\"/>"));
+    Process app;
+    juce::String mainId;
+    ASSERT_TRUE (startDockedInJam (app, mainId)) << appLog().getLastCharacters (3000);
+    const auto first = geometryOf (mainId);
+    EXPECT_EQ (first.client.getY() - first.frameTop, leftY);
+    ASSERT_TRUE (quitTonvik (app));
+    startAgainAndAgain (first.client.getPosition(), 3);
+}
 
-    juce::Point<int> leftAt;
-    for (int start = 0; start < 4; ++start)
-    {
-        Process app;
-        juce::String mainId;
-        ASSERT_TRUE (startDockedInJam (app, mainId)) << "start " << start << "\n"
-                                                     << appLog().getLastCharacters (3000);
-        const auto corner = geometryOf (mainId).client.getPosition();
-        if (start > 0)
-            EXPECT_EQ (corner.toString(), leftAt.toString()) << "start " << start;
-        leftAt = corner;
-        ASSERT_TRUE (quitTonvik (app));
-    }
+// The window manager takes the main window on only after the start moved it aside: the window is
+// framed at the height where it was left, not at the top of the screen nor a frame off, and stays
+// there start after start.
+TEST_F (MainWindowMakingRoomTest, AWindowManagerSlowToFrameTheWindowLeavesItAtItsHeight)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PausedWindowManager windowManager;
+    ASSERT_TRUE (windowManager.isPaused()) << "no window manager of the test command to pause";
+    Process app;
+    ASSERT_TRUE (app.start ({tonvikExecutable().getFullPathName()}));
+    juce::String mainId;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            mainId = windowOf (app.pid(), "Tonvik");
+            return mainId.isNotEmpty() && !askedPlace (mainId).startsWith (juce::String (leftX) + ",");
+        },
+        45000))
+        << askedPlace (mainId) << "\n"
+        << appLog().getLastCharacters (3000);
+    windowManager.resume();
+
+    juce::String jamId;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            jamId = windowOf (app.pid(), "Jam");
+            return jamId.isNotEmpty() && geometryOf (mainId).frameTop > 0 && jamDockedBeside (mainId, jamId);
+        },
+        20000))
+        << geometryOf (mainId).client.toString();
+    const auto first = geometryOf (mainId);
+    EXPECT_EQ (first.client.getY() - first.frameTop, leftY) << first.client.toString();
+    ASSERT_TRUE (quitTonvik (app));
+    startAgainAndAgain (first.client.getPosition(), 2);
 }
