@@ -95,17 +95,6 @@ public:
     // The window's client top and the page's top inset that put the page's panel at anchorY.
     static std::pair<int, int> alignDockedPanel (int anchorY, int naturalTop, float scale, int maxInset);
 
-    // The main window moved aside to make room for a side window: where its client area goes
-    // across and where the top of its frame stays, and the requests made so far.
-    struct MainWindowMove
-    {
-        bool pending = false;
-        int clientX = 0;
-        int frameTop = 0;
-        int requests = 0;
-        int ticksSinceRequest = 0;
-    };
-
 private:
     JamWindow* windowFor (Which which) const;
     void makeRoom (juce::Component& top, int clientX);
@@ -118,5 +107,15 @@ private:
     AppModes& modes;
     Host host;
     Dock jam, practice;
+    // The main window moved aside to make room for a side window: where its client area goes
+    // across and where the top of its frame stays, and the requests made so far.
+    struct MainWindowMove
+    {
+        bool pending = false;
+        int clientX = 0;
+        int frameTop = 0;
+        int requests = 0;
+        int ticksSinceRequest = 0;
+    };
     MainWindowMove mainMove;
 };

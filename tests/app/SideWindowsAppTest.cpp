@@ -196,6 +196,11 @@ protected:
     void SetUp() override
     {
         SideWindowsAppTest::SetUp();
+        leaveWithoutRoom();
+    }
+
+    static void leaveWithoutRoom()
+    {
         const auto uiSettings = settingsRoot().getChildFile ("Profiles/Default/ui_settings.xml");
         ASSERT_TRUE (uiSettings.getParentDirectory().createDirectory());
         ASSERT_TRUE (uiSettings.replaceWithText (
@@ -237,37 +242,52 @@ TEST_F (MainWindowMakingRoomTest, TheMainWindowReopensWhereItWasLeftStartAfterSt
 
 // The window manager takes the main window on only after the start moved it aside: the window is
 // framed at the height where it was left, not at the top of the screen nor a frame off, and stays
-// there start after start.
+// there start after start. When it frames the window elsewhere (here a move of another program,
+// asked for while the window manager was held up), the window is asked back.
 TEST_F (MainWindowMakingRoomTest, AWindowManagerSlowToFrameTheWindowLeavesItAtItsHeight)
 {
     TONVIK_REQUIRE_DISPLAY();
-    PausedWindowManager windowManager;
-    ASSERT_TRUE (windowManager.isPaused()) << "no window manager of the test command to pause";
-    Process app;
-    ASSERT_TRUE (app.start ({tonvikExecutable().getFullPathName()}));
-    juce::String mainId;
-    ASSERT_TRUE (pumpUntil (
-        [&]
-        {
-            mainId = windowOf (app.pid(), "Tonvik");
-            return mainId.isNotEmpty() && !askedPlace (mainId).startsWith (juce::String (leftX) + ",");
-        },
-        45000))
-        << askedPlace (mainId) << "\n"
-        << appLog().getLastCharacters (3000);
-    windowManager.resume();
+    const struct
+    {
+        const char* name;
+        bool movedElsewhere;
+    } cases[] = {{"framed where asked", false}, {"framed elsewhere", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        leaveWithoutRoom();
+        PausedWindowManager windowManager;
+        ASSERT_TRUE (windowManager.isPaused()) << "no window manager of the test command to pause";
+        Process app;
+        ASSERT_TRUE (app.start ({tonvikExecutable().getFullPathName()}));
+        juce::String mainId;
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                mainId = windowOf (app.pid(), "Tonvik");
+                return mainId.isNotEmpty() && !askedPlace (mainId).startsWith (juce::String (leftX) + ",");
+            },
+            45000))
+            << askedPlace (mainId) << "\n"
+            << appLog().getLastCharacters (3000);
+        if (c.movedElsewhere)
+            ASSERT_TRUE (xdotool ({"windowmove", mainId, "40", "60"}));
+        windowManager.resume();
 
-    juce::String jamId;
-    ASSERT_TRUE (pumpUntil (
-        [&]
-        {
-            jamId = windowOf (app.pid(), "Jam");
-            return jamId.isNotEmpty() && geometryOf (mainId).frameTop > 0 && jamDockedBeside (mainId, jamId);
-        },
-        20000))
-        << geometryOf (mainId).client.toString();
-    const auto first = geometryOf (mainId);
-    EXPECT_EQ (first.client.getY() - first.frameTop, leftY) << first.client.toString();
-    ASSERT_TRUE (quitTonvik (app));
-    startAgainAndAgain (first.client.getPosition(), 2);
+        juce::String jamId;
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                jamId = windowOf (app.pid(), "Jam");
+                return jamId.isNotEmpty() && geometryOf (mainId).frameTop > 0 &&
+                       jamDockedBeside (mainId, jamId);
+            },
+            20000))
+            << geometryOf (mainId).client.toString();
+        const auto first = geometryOf (mainId);
+        EXPECT_EQ (first.client.getY() - first.frameTop, leftY) << first.client.toString();
+        ASSERT_TRUE (quitTonvik (app));
+        if (!c.movedElsewhere)
+            startAgainAndAgain (first.client.getPosition(), 2);
+    }
 }
