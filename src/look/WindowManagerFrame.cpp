@@ -55,6 +55,32 @@ double displayScale()
     const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return primary != nullptr && primary->scale > 0.0 ? primary->scale : 1.0;
 }
+
+// The framework answers a configure notice on its window by asking the server where the window is
+// and writing the window's size hints again; one sent to the window itself reaches the framework's
+// connection like the window manager's own.
+void sendConfigureNotice (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = connection();
+    if (peer == nullptr || display == nullptr)
+        return;
+    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes (display, handle, &attributes) == 0)
+        return;
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = handle;
+    event.xconfigure.window = handle;
+    event.xconfigure.x = attributes.x;
+    event.xconfigure.y = attributes.y;
+    event.xconfigure.width = attributes.width;
+    event.xconfigure.height = attributes.height;
+    event.xconfigure.above = None;
+    XSendEvent (display, handle, False, StructureNotifyMask, &event);
+    XFlush (display);
+}
 } // namespace
 
 juce::BorderSize<int> frameOf (const juce::Component& window)
@@ -168,28 +194,12 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
 
 void rereadPlace (juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
-        return;
-    // The framework answers a configure notice on its window by asking the server where the window
-    // is; one sent to the window itself reaches the framework's connection like the window
-    // manager's own.
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes (display, handle, &attributes) == 0)
-        return;
-    XEvent event{};
-    event.xconfigure.type = ConfigureNotify;
-    event.xconfigure.event = handle;
-    event.xconfigure.window = handle;
-    event.xconfigure.x = attributes.x;
-    event.xconfigure.y = attributes.y;
-    event.xconfigure.width = attributes.width;
-    event.xconfigure.height = attributes.height;
-    event.xconfigure.above = None;
-    XSendEvent (display, handle, False, StructureNotifyMask, &event);
-    XFlush (display);
+    sendConfigureNotice (window);
+}
+
+void renewSizeHints (juce::Component& window)
+{
+    sendConfigureNotice (window);
 }
 
 void placeWithdrawn (juce::Component& window, juce::Point<int> clientTopLeft, juce::BorderSize<int> frame)

@@ -36,6 +36,10 @@ void moveClientTo (juce::Component& window, juce::Point<int> topLeft);
 // where the client area was asked for), and keeps the place it asked for until the next move.
 // The window's moved() follows when the record changes; the window itself does not move.
 void rereadPlace (juce::Component& window);
+// Makes the framework write the native window's size hints again, from the window's constrainer
+// and the frame the framework knows now: it writes them only when it hears of the window. The
+// window's moved() or resized() follows when the framework's record of it changes.
+void renewSizeHints (juce::Component& window);
 // Puts a hidden native window, which the window manager let go of, where the window manager will
 // frame it with its client area at clientTopLeft (logical pixels) when it is shown again: the
 // frame's corner goes where the window stands. frame: the frame it had.

@@ -113,15 +113,21 @@ void JamWindow::applyUiScale (float factor, bool save)
         ensureClientMatchesScale();
 }
 
-void JamWindow::updateSizeConstrainer()
+juce::BorderSize<int> JamWindow::frameTakenOffHints() const
 {
-    // The framework takes the frame it knows off these limits in the native size hints, also
-    // while the window is withdrawn and has none: a limit without that frame would make the window
-    // manager take the frame off the window's height when it maps it again.
     const auto* peer = getPeer();
     const auto known =
         peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-    const auto frame = known ? *known : visibleFrame();
+    return known ? *known : juce::BorderSize<int>();
+}
+
+void JamWindow::updateSizeConstrainer()
+{
+    // The framework takes the frame it knows off these limits in the native size hints (none
+    // before it has heard of one, and the one it heard also while the window is withdrawn): the
+    // limits carry exactly that frame, or the window manager takes it off the window's height.
+    limitsFrame = frameTakenOffHints();
+    const auto frame = limitsFrame;
     const auto s = scale;
     const auto sideBorders = frame.getLeftAndRight();
     const auto topBottom = frame.getTopAndBottom();
@@ -130,6 +136,20 @@ void JamWindow::updateSizeConstrainer()
     constrainer.setSizeLimits (
         juce::roundToInt (s * (float)(isJam() ? minWidth : baseContentWidth)) + sideBorders,
         juce::roundToInt (s * (float)minHeight) + topBottom, widest + sideBorders, tallest + topBottom);
+}
+
+void JamWindow::followFrameTakenOffHints()
+{
+    // The framework hears of the frame as the window manager frames the window, which can be after
+    // the start-up has sized it, and tells the window nothing: the hints it writes next take the
+    // frame off limits set without it. They are set again, and a window the window manager made
+    // short meanwhile gets its height back.
+    if (frameTakenOffHints() == limitsFrame)
+        return;
+    updateSizeConstrainer();
+    WindowManagerFrame::renewSizeHints (*this);
+    if (!applyingSize && !handleDragActive && !isInNativeInteraction())
+        ensureClientMatchesScale();
 }
 
 void JamWindow::updateScaledContentLayout()
@@ -181,6 +201,7 @@ void JamWindow::takeBaseFromClient()
 
 void JamWindow::resized()
 {
+    followFrameTakenOffHints();
     if ((bool)getProperties()[nativeInteractionProperty])
     {
         placeGrip();
@@ -383,6 +404,7 @@ bool JamWindow::escapeKeyPressed()
 
 void JamWindow::moved()
 {
+    followFrameTakenOffHints();
     juce::DialogWindow::moved();
     if (onMoved)
         onMoved();

@@ -106,6 +106,10 @@ private:
     // The fade-in steps only the alpha, so a docking move during it is never undone.
     void timerCallback() override;
     void updateSizeConstrainer();
+    // The frame the framework takes off the size limits when it writes the native size hints: the
+    // one it knows, or none before the window manager reported one.
+    juce::BorderSize<int> frameTakenOffHints() const;
+    void followFrameTakenOffHints();
     void updateScaledContentLayout();
     void scaleToFit (float& factor) const;
     void persistWindowSize();
@@ -119,6 +123,8 @@ private:
 
     Preferences prefs;
     PracticeConstrainer constrainer;
+    // The frame the size limits carry.
+    juce::BorderSize<int> limitsFrame;
     int baseContentWidth = 1040;
     int minWidth = 1040;
     int minHeight = 640;
