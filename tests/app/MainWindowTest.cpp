@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 #include "main/SideWindowDocking.h"
 
+#include "PausedWindowManager.h"
 #include "support/PointerInput.h"
 #include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
@@ -614,6 +615,61 @@ TEST_F (MainWindowTest, AJamWindowShownAtStartStandsAtItsDockedPlace)
     ASSERT_TRUE (tonvik::test::waitUntilSettled (*jamWindow));
     EXPECT_TRUE (docked()) << tonvik::test::describeWindow (*jamWindow);
     EXPECT_EQ (main->getModes().getDocking().dock (SideWindowDocking::Which::jam).side, 1);
+}
+
+// Quit in JAM and started again, start after start: the Jam window comes up as high as its page,
+// its transport row whole, whether the window manager frames it at once or only after the start-up
+// has sized it (held up here, as on a loaded machine).
+TEST_F (MainWindowTest, TheJamWindowComesUpWholeAtEveryStart)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (UiScale::settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (UiScale::settingsFile().replaceWithText (
+        "<UiSettings scale=\"0.75\" riffVisible=\"1\" welcomeCompleted=\"1\" mainWindowX=\"0\" "
+        "mainWindowY=\"100\"/>"));
+    const bool framedLate[] = {false, true, false, true};
+    for (size_t start = 0; start < std::size (framedLate); ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start + 1) + (framedLate[start] ? ", framed late" : ""));
+        std::optional<tonvik::test::PausedWindowManager> heldUp;
+        if (framedLate[start])
+        {
+            heldUp.emplace();
+            ASSERT_TRUE (heldUp->isPaused()) << "no window manager of the test command to hold up";
+        }
+        MainWindow window;
+        bool finished = false;
+        window.beginStartup ([&] { finished = true; });
+        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+        ASSERT_NE (main, nullptr);
+        JamWindow* jamWindow = nullptr;
+        ASSERT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                jamWindow = main->getModes().getJamWindow();
+                return finished && jamWindow != nullptr && jamWindow->isVisible();
+            },
+            20000));
+        // Everything the start-up asked of the window is done before the window manager wakes.
+        ASSERT_TRUE (tonvik::test::drainMessages());
+        if (heldUp.has_value())
+            heldUp->resume();
+        ASSERT_TRUE (dockedAndSettled (*main, *jamWindow, SideWindowDocking::Which::jam))
+            << tonvik::test::describeWindow (*jamWindow);
+        ASSERT_TRUE (tonvik::test::drainMessages());
+
+        const auto* content = jamWindow->getContentComponent();
+        ASSERT_NE (content, nullptr);
+        const auto pageHeight = juce::roundToInt ((float)content->getHeight() * jamWindow->getUiScale());
+        EXPECT_TRUE (tonvik::test::pumpUntil (
+            [&]
+            {
+                return jamWindow->getHeight() == pageHeight &&
+                       tonvik::test::serverBounds (*jamWindow->getPeer()).getHeight() == pageHeight;
+            },
+            5000))
+            << tonvik::test::describeWindow (*jamWindow) << ", page " << pageHeight << " high";
+    } // each closed as a quit closes it
 }
 
 namespace

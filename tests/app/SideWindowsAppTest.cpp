@@ -1,7 +1,5 @@
 #include "AppProcess.h"
-
-#include <csignal>
-#include <cstdlib>
+#include "PausedWindowManager.h"
 
 using namespace tonvik::test;
 
@@ -147,35 +145,6 @@ bool startDockedInJam (Process& app, juce::String& mainId)
         20000);
 }
 } // namespace
-
-// The tests' window manager (started beside the display by the test command) stopped until the
-// object goes: it takes a new window on late, as on a loaded machine.
-class PausedWindowManager
-{
-public:
-    PausedWindowManager()
-    {
-        const auto* folder = std::getenv ("TONVIK_SERVICES_DIR");
-        if (folder != nullptr)
-            pid = juce::File (folder).getChildFile ("openbox.pid").loadFileAsString().trim().getIntValue();
-        paused = pid > 0 && ::kill (pid, SIGSTOP) == 0;
-    }
-    ~PausedWindowManager() { resume(); }
-    PausedWindowManager (const PausedWindowManager&) = delete;
-    PausedWindowManager& operator= (const PausedWindowManager&) = delete;
-
-    bool isPaused() const { return paused; }
-    void resume()
-    {
-        if (paused)
-            ::kill (pid, SIGCONT);
-        paused = false;
-    }
-
-private:
-    int pid = 0;
-    bool paused = false;
-};
 
 // The place the window asks the window manager for (its size hints), as xprop prints it.
 juce::String askedPlace (const juce::String& windowId)
