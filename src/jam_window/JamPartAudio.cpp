@@ -29,12 +29,12 @@ int partAt (juce::Rectangle<int> areaA, juce::Rectangle<int> areaB, juce::Point<
 
 namespace
 {
-// Puts a written part file in place. The part file it replaces goes to the Trash, where the Trash
-// takes it (not across drives), so an earlier take can still be found; elsewhere it is replaced.
+// Puts a written part file in place. The part file it replaces goes to the Trash (or aside in the
+// jam's folder), so an earlier take can still be found; one that cannot be kept is not replaced.
 bool installPartFile (const juce::File& staged, const juce::File& target)
 {
-    if (target.existsAsFile())
-        Trash::moveToTrash (target);
+    if (target.existsAsFile() && Trash::moveToTrashOrKeepAside (target, target) == juce::File())
+        return false;
     return AtomicFile::moveDurably (staged, target);
 }
 } // namespace
@@ -86,20 +86,22 @@ bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const
     return true;
 }
 
-void clearPart (RiffManager& library, int jamIndex, Section part)
+bool clearPart (RiffManager& library, int jamIndex, Section part)
 {
     const auto* jam = library.getJam (jamIndex);
     if (jam == nullptr)
-        return;
+        return false;
     const auto file = library.getJamSectionFile (jam->name, part);
-    // The Trash keeps the cleared take where it takes it; elsewhere the file is deleted as before.
-    if (file.existsAsFile() && !Trash::moveToTrash (file))
-        file.deleteFile();
+    // The Trash keeps the cleared take (or it stays aside in the jam's folder); a take that can be
+    // kept nowhere stays, and so does the part.
+    if (file.existsAsFile() && Trash::moveToTrashOrKeepAside (file, file) == juce::File())
+        return false;
     auto copy = *jam;
     const auto b = part == RiffRecorder::sectionB;
     (b ? copy.hasB : copy.hasA) = false;
     (b ? copy.audioNameB : copy.audioNameA) = {};
     library.updateJam (jamIndex, copy);
+    return true;
 }
 
 bool setTwoLoops (RiffManager& library, int jamIndex, bool twoLoops)

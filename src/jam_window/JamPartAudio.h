@@ -27,9 +27,9 @@ int partAt (juce::Rectangle<int> areaA, juce::Rectangle<int> areaB, juce::Point<
 // jam's file could not be written (nothing changed then).
 bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const juce::File& file,
                  Section part, bool loadedJam);
-// Moves the jam's part file to the Trash (deletes it where the Trash cannot take it) and forgets
-// its audio; the looper's take stays.
-void clearPart (RiffManager& library, int jamIndex, Section part);
+// Moves the jam's part file to the Trash (aside in the jam's folder where no trash takes it) and
+// forgets its audio; the looper's take stays. False, changing nothing, when the file stays.
+bool clearPart (RiffManager& library, int jamIndex, Section part);
 // One loop (A only, played alone, B disarmed) or two; true when the entry changed.
 bool setTwoLoops (RiffManager& library, int jamIndex, bool twoLoops);
 

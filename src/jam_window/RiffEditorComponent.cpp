@@ -120,8 +120,13 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
                                  (record.hasA != fileA.existsAsFile() || record.hasB != fileB.existsAsFile());
     audioChanged = audioChanged || folderDisagrees || (record.hasA && (unsaved & 1) != 0) ||
                    (record.hasB && (unsaved & 2) != 0);
-    const auto ok =
-        audioChanged ? saveSectionsAsUnit (fileA, fileB, true, emptiedParts, updateEntry) : updateEntry ({});
+    // A file at a part's place that the entry does not claim was never loaded: a take saved over
+    // it keeps it in the Trash.
+    const auto unclaimed =
+        (!entry.hasA && fileA.existsAsFile() ? 1 : 0) | (!entry.hasB && fileB.existsAsFile() ? 2 : 0);
+    const auto ok = audioChanged
+                        ? saveSectionsAsUnit (fileA, fileB, true, emptiedParts, unclaimed, updateEntry)
+                        : updateEntry ({});
     if (!ok)
     {
         setStatus (UserMediaPaths::chosenRootMissing()
@@ -145,7 +150,7 @@ juce::String RiffEditorComponent::mediaFolderMissingMessage()
 }
 
 bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB,
-                                              bool wholeLoop, int emptiedParts,
+                                              bool wholeLoop, int emptiedParts, int unclaimedParts,
                                               const std::function<bool (const juce::String&)>& updateEntry)
 {
     const bool hasA = looper.hasSection (RiffRecorder::sectionA),
@@ -174,7 +179,8 @@ bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juc
         const auto& target = section == RiffRecorder::sectionA ? fileA : fileB;
         if (section == RiffRecorder::sectionA ? hasA : hasB)
         {
-            if (!looper.writeSectionAudio (section, save.stageFileFor (target), wholeLoop))
+            const auto keep = (unclaimedParts & (section == RiffRecorder::sectionA ? 1 : 2)) != 0;
+            if (!looper.writeSectionAudio (section, save.stageFileFor (target, keep), wholeLoop))
                 return false;
             written.add (section);
         }

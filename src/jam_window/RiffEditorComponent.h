@@ -129,8 +129,10 @@ private:
     bool isCapturing() const;
     bool selectionValid() const { return library.getJam (selectedJam) != nullptr; }
     bool showsSectionB() const;
+    // unclaimedParts: parts whose file the jam's entry does not claim (the looper never loaded it).
     bool saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB, bool wholeLoop,
-                             int emptiedParts, const std::function<bool (const juce::String&)>& updateEntry);
+                             int emptiedParts, int unclaimedParts,
+                             const std::function<bool (const juce::String&)>& updateEntry);
     void loadSelectedIntoRecorder();
     void reportLoad (const juce::String& text);
     void returnSelectionToLoadedJam();

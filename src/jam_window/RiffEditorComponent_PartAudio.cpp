@@ -115,7 +115,8 @@ void RiffEditorComponent::clearLibrarySection (R::Section section)
             return;
         }
     }
-    JamPartAudio::clearPart (library, selectedJam, section);
+    if (!JamPartAudio::clearPart (library, selectedJam, section))
+        setStatus ("Could not clear the loop: its file could not be moved to the Trash.");
     refreshLibraryBox();
     loadSelectedIntoEditors();
     if (onChanged)

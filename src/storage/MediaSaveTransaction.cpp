@@ -19,6 +19,12 @@ bool isRecoverableName (const juce::String& name)
     return name == "A.wav" || name == "B.wav";
 }
 
+// A file the save removes or replaces on the caller's word outlives the save (Trash or aside).
+bool isKept (const MediaSaveTransaction::Entry& entry)
+{
+    return entry.temporary == nullptr || entry.keepReplaced;
+}
+
 bool putBackupInPlace (const juce::File& target)
 {
     const auto backup = MediaSaveTransaction::backupFor (target);
@@ -50,10 +56,11 @@ MediaSaveTransaction::~MediaSaveTransaction()
         rollback();
 }
 
-juce::File MediaSaveTransaction::stageFileFor (const juce::File& target)
+juce::File MediaSaveTransaction::stageFileFor (const juce::File& target, bool keepReplaced)
 {
     Entry entry;
     entry.target = target;
+    entry.keepReplaced = keepReplaced;
     entry.temporary = std::make_unique<juce::TemporaryFile> (target);
     const auto file = entry.temporary->getFile();
     entries.push_back (std::move (entry));
@@ -97,6 +104,7 @@ bool MediaSaveTransaction::commitFiles()
         auto* file = root.createNewChildElement ("FILE");
         file->setAttribute ("name", entry.target.getFileName());
         file->setAttribute ("hadPrevious", entry.hadPrevious ? "1" : "0");
+        file->setAttribute ("keep", isKept (entry) ? "1" : "0");
     }
     if (!AtomicFile::replaceWithText (journal, root.toString()))
         return false;
@@ -139,12 +147,17 @@ void MediaSaveTransaction::finish()
         return;
     finished = true;
     // Backups go before the journal: a crash between them still finds the journal to finish. A file
-    // the save took away goes to the Trash under its own name where the Trash takes it (not across
-    // drives), so a take the user emptied by mistake can still be found.
+    // the save took away, or one it replaced that was not the looper's, goes to the Trash under its
+    // own name (or aside in the folder), so a take the user emptied by mistake can still be found.
     for (const auto& entry : entries)
-        if (entry.previousMoved &&
-            (entry.temporary != nullptr || !Trash::moveToTrash (backupFor (entry.target), entry.target)))
+    {
+        if (!entry.previousMoved)
+            continue;
+        if (isKept (entry))
+            Trash::moveToTrashOrKeepAside (backupFor (entry.target), entry.target);
+        else
             backupFor (entry.target).deleteFile();
+    }
     reachedStep ("backups removed");
     journalIn (folder).deleteFile();
 }
@@ -241,7 +254,15 @@ void MediaSaveTransaction::recover (const juce::File& folder, const juce::String
         const auto backup = backupFor (target);
         if (rollForward)
         {
-            backup.deleteFile();
+            if (file->getIntAttribute ("keep", 0) != 0)
+            {
+                if (backup.existsAsFile())
+                    Trash::moveToTrashOrKeepAside (backup, target);
+            }
+            else
+            {
+                backup.deleteFile();
+            }
             continue;
         }
 

@@ -17,6 +17,9 @@ public:
         juce::File target;
         // None for a target that the save takes away.
         std::unique_ptr<juce::TemporaryFile> temporary;
+        // The file it replaces was not the looper's (found at the part's place, not claimed by the
+        // jam): it goes to the Trash like a removed file instead of being dropped.
+        bool keepReplaced = false;
         bool hadPrevious = false;
         bool previousMoved = false;
         bool installed = false;
@@ -31,10 +34,11 @@ public:
     juce::String getGeneration() const { return generation; }
 
     // A new temporary file beside the target; the caller writes the new content into it.
-    juce::File stageFileFor (const juce::File& target);
+    // keepReplaced: the file it replaces is kept (Trash) like a removed one.
+    juce::File stageFileFor (const juce::File& target, bool keepReplaced = false);
     // The target goes with the save: moved aside at the commit like a replaced file, moved to the
-    // Trash by finish (deleted where the Trash cannot take it), put back by rollback or by the
-    // recovery of an unrecorded save.
+    // Trash by finish (kept aside in the folder where no trash takes it), put back by rollback or by
+    // the recovery of an unrecorded save.
     void stageRemovalOf (const juce::File& target);
 
     // Journals and installs every staged file; true when all are in place.

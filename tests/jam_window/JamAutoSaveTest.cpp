@@ -485,3 +485,87 @@ TEST_F (JamWindowTest, APartFilePutBackAfterALoadFoundItMissingIsKeptUntilThePar
     RiffManager reread;
     EXPECT_FALSE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
 }
+
+TEST_F (JamWindowTest, ATakeSavedOverAPartFileTheJamDidNotClaimKeepsThatFileInTheTrash)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    RiffManager library;
+    auto& w = open();
+    const auto index = loadFromLibrary (w, library, "Rock Groove");
+    ASSERT_GE (index, 0);
+    putTake (R::sectionA, 1.0, 0.25f);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+    const auto fileA = library.getJamSectionFile ("Rock Groove", R::sectionA);
+    const auto earlier = contentOf (fileA);
+    ASSERT_GT (earlier.getSize(), 0u);
+
+    // The entry no longer claims the part while its file stays (a load from a stand-in media folder
+    // left it so): the jam loads with A empty.
+    w.loadSidebarEntry (true, library.findJamIndex ("Slow Blues"));
+    auto forgotten = *library.getJam (index);
+    forgotten.hasA = false;
+    forgotten.audioNameA = {};
+    ASSERT_TRUE (library.updateJam (index, forgotten));
+    w.loadSidebarEntry (true, index);
+    ASSERT_FALSE (looper.hasSection (R::sectionA));
+    ASSERT_TRUE (contentOf (fileA) == earlier);
+
+    // A Verse take is saved over it: the earlier take is in the Trash, not gone.
+    putTake (R::sectionA, 1.0, 0.75f);
+    ASSERT_TRUE (w.pollJamAutoSave (3000, true));
+    EXPECT_FALSE (contentOf (fileA) == earlier);
+    EXPECT_TRUE (contentOf (jam_parts::trashedCopyOf (fileA)) == earlier);
+    RiffManager reread;
+    EXPECT_TRUE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
+}
+
+TEST_F (JamWindowTest, TakesClearedOnAMediaDriveGoToThatDrivesTrashOrStayAsideInTheJamsFolder)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ScopedTmpfs music (home().getChildFile ("Music"), "16m");
+    TONVIK_REQUIRE_TMPFS (music);
+    const auto drive = home().getChildFile ("Music");
+    const auto driveTrash = drive.getChildFile (".Trash-" + juce::String ((juce::int64)::getuid()));
+    RiffManager library;
+    auto& w = open();
+    ASSERT_GE (loadFromLibrary (w, library, "Slow Blues"), 0);
+    putTake (R::sectionA, 1.0, 0.25f);
+    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
+    ASSERT_GE (loadFromLibrary (w, library, "Rock Groove"), 0);
+    putTake (R::sectionA, 1.0);
+    ASSERT_TRUE (w.pollJamAutoSave (3000, true));
+    const auto loadedA = library.getJamSectionFile ("Rock Groove", R::sectionA),
+               otherA = library.getJamSectionFile ("Slow Blues", R::sectionA);
+    const auto loadedBytes = contentOf (loadedA), otherBytes = contentOf (otherA);
+    ASSERT_TRUE (loadedBytes.getSize() > 0 && otherBytes.getSize() > 0);
+
+    // The Jam Manager's CLEAR on the jam that is not loaded.
+    auto& m = *w.getJamManager();
+    m.editLibraryEntry (true, library.findJamIndex ("Slow Blues"));
+    m.clearAudioButtonA.onClick();
+    EXPECT_FALSE (otherA.exists());
+    EXPECT_TRUE (contentOf (jam_parts::trashedCopyOf (otherA, driveTrash, drive)) == otherBytes);
+
+    // Clear all loops on the loaded jam: its file goes with the next save.
+    w.clearLoops();
+    ASSERT_TRUE (w.pollJamAutoSave (5000, true));
+    EXPECT_FALSE (loadedA.exists());
+    EXPECT_TRUE (contentOf (jam_parts::trashedCopyOf (loadedA, driveTrash, drive)) == loadedBytes);
+    EXPECT_EQ (jam_parts::trashedCopyOf (loadedA), juce::File()) << "the home trash is on another drive";
+
+    // No trash can be made on the drive: the next cleared take stays in the jam's folder.
+    ASSERT_TRUE (driveTrash.deleteRecursively() && driveTrash.replaceWithText ("in the way"));
+    putTake (R::sectionA, 1.0, 0.75f);
+    ASSERT_TRUE (w.pollJamAutoSave (7000, true));
+    const auto takeBytes = contentOf (loadedA);
+    ASSERT_GT (takeBytes.getSize(), 0u);
+    w.clearLoops();
+    ASSERT_TRUE (w.pollJamAutoSave (9000, true));
+    EXPECT_FALSE (loadedA.exists());
+    const auto kept =
+        loadedA.getParentDirectory().findChildFiles (juce::File::findFiles, false, "A (kept *).wav");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_TRUE (contentOf (kept[0]) == takeBytes);
+    RiffManager reread;
+    EXPECT_FALSE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
+}

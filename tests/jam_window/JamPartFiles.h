@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jam_window/RiffRecorderComponent.h"
-#include "platform/Trash.h"
+#include "support/TrashedFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -28,22 +28,7 @@ inline juce::File writeWav (const juce::File& file, int samples, float level = 0
     return writer->writeFromAudioSampleBuffer (audio, 0, samples) ? file : juce::File();
 }
 
-// The copy of a file that the desktop Trash holds for its former place; none when it holds none.
-inline juce::File trashedCopyOf (const juce::File& original)
-{
-    const auto trash = Trash::homeTrash();
-    for (const auto& info :
-         trash.getChildFile ("info").findChildFiles (juce::File::findFiles, false, "*.trashinfo"))
-    {
-        juce::StringArray lines;
-        lines.addLines (info.loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith ("Path=") && juce::URL::removeEscapeChars (line.fromFirstOccurrenceOf (
-                                                 "=", false, false)) == original.getFullPathName())
-                return trash.getChildFile ("files").getChildFile (info.getFileNameWithoutExtension());
-    }
-    return {};
-}
+using tonvik::test::trashedCopyOf;
 
 // A point of the window that lies on the given part (-1: on neither).
 inline juce::Point<int> pointOn (const RiffRecorderComponent& w, int part)

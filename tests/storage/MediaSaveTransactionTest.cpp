@@ -1,6 +1,7 @@
 #include "storage/MediaSaveTransaction.h"
 #include "platform/Trash.h"
 #include "support/TestSupport.h"
+#include "support/TrashedFiles.h"
 
 namespace
 {
@@ -239,6 +240,43 @@ TEST_F (MediaSaveTransactionTest, ARemovedPartGoesAndComesBackWithTheRestOfTheSa
         EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories), saved ? 1 : 2)
             << "no journal or backup is left";
     }
+}
+
+// A part file the jam did not claim (the looper never loaded it) that a save replaces goes to the
+// Trash, also when the save is finished by the recovery after a crash; the looper's own file that
+// a new take replaces is dropped as before.
+TEST_F (MediaSaveTransactionTest, AReplacedFileTheJamDidNotClaimGoesToTheTrash)
+{
+    for (const bool crashed : {false, true})
+        for (const bool unclaimed : {false, true})
+        {
+            SCOPED_TRACE (juce::String (crashed ? "crashed" : "finished") +
+                          (unclaimed ? ", unclaimed" : ", claimed"));
+            folder.deleteRecursively();
+            ASSERT_TRUE (folder.createDirectory());
+            Trash::homeTrash().deleteRecursively();
+            file ("A.wav").replaceWithText ("old A");
+
+            MediaSaveTransaction transaction (folder);
+            ASSERT_TRUE (transaction.stageFileFor (file ("A.wav"), unclaimed).replaceWithText ("new A"));
+            ASSERT_TRUE (transaction.commitFiles());
+            auto where = folder;
+            if (crashed)
+            {
+                where = home().getChildFile ("crashed");
+                where.deleteRecursively();
+                ASSERT_TRUE (folder.copyDirectoryTo (where));
+                MediaSaveTransaction::recover (where, transaction.getGeneration());
+            }
+            else
+                transaction.finish();
+
+            EXPECT_EQ (where.getChildFile ("A.wav").loadFileAsString(), "new A");
+            EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+                << "no journal or backup is left";
+            const auto trashed = tonvik::test::trashedCopyOf (where.getChildFile ("A.wav"));
+            EXPECT_EQ (trashed.loadFileAsString(), unclaimed ? "old A" : "");
+        }
 }
 
 // A real second process saves A and B, records the generation and finishes; it is killed at
