@@ -167,7 +167,7 @@ bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juc
     const bool unitA = hasA || dropA, unitB = hasB || dropB;
     const auto folder = unitA ? fileA.getParentDirectory() : fileB.getParentDirectory();
     // No folder is made on a media drive that is not connected.
-    if (UserMediaPaths::chosenRootMissing() && !folder.isDirectory())
+    if (UserMediaPaths::insideMissingRoot (folder))
         return false;
     if (!folder.createDirectory() || (unitA && unitB && fileB.getParentDirectory() != folder))
         return false;

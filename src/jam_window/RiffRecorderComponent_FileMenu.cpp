@@ -20,7 +20,7 @@ juce::String legalName (const juce::String& text)
 // A file chosen in a folder that went away with the media drive while its dialog was open.
 bool goneWithMedia (const juce::File& target)
 {
-    return UserMediaPaths::chosenRootMissing() && !target.getParentDirectory().isDirectory();
+    return UserMediaPaths::insideMissingRoot (target);
 }
 
 // Hidden files count: an export may be named with a leading dot.

@@ -13,6 +13,32 @@ juce::File storageFile()
 {
     return UserProfileManager::settingsRoot().getChildFile ("storage.xml");
 }
+
+const char* const markName = ".tonvik-media-folder";
+
+const char* const mediaFolders[] = {"Recordings", "Loops", "Jams", "Riffs"};
+
+// Any file inside the media folders Tonvik makes (the layout's own markers included), or all four
+// of them, as a move into a folder leaves them before anything is saved there.
+bool holdsTonvikMedia (const juce::File& folder)
+{
+    bool all = true;
+    for (auto* name : mediaFolders)
+        all = all && folder.getChildFile (name).isDirectory();
+    if (all)
+        return true;
+    for (auto* name : mediaFolders)
+    {
+        const auto media = folder.getChildFile (name);
+        if (!media.isDirectory())
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (media, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
+            if (entry.getFile().existsAsFile())
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 namespace UserMediaPaths
@@ -31,9 +57,34 @@ juce::File chosenRoot()
 
 bool setChosenRoot (const juce::File& folder)
 {
+    const auto chosen = folder != juce::File() && folder != UserProfileManager::documentsRoot();
+    if (chosen && folder.isDirectory() && !markMediaFolder (folder))
+        return false;
     juce::XmlElement storage ("Storage");
-    if (folder != juce::File() && folder != UserProfileManager::documentsRoot())
+    if (chosen)
         storage.setAttribute ("mediaFolder", folder.getFullPathName());
     return AtomicFile::replaceWithText (storageFile(), storage.toString());
+}
+
+bool isMarkedMediaFolder (const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return false;
+    if (folder.getChildFile (markName).existsAsFile())
+        return true;
+    // A folder that earlier versions filled: it is the user's, so it gets the mark.
+    if (!holdsTonvikMedia (folder))
+        return false;
+    markMediaFolder (folder);
+    return true;
+}
+
+bool markMediaFolder (const juce::File& folder)
+{
+    const auto mark = folder.getChildFile (markName);
+    if (mark.existsAsFile())
+        return true;
+    return folder.isDirectory() &&
+           AtomicFile::replaceWithText (mark, "Tonvik keeps recordings and jams here.");
 }
 } // namespace UserMediaPaths

@@ -57,7 +57,23 @@ bool chosenRootMissing()
     if (demoProfileActive())
         return false;
     const auto chosen = chosenRoot();
-    return chosen != juce::File() && !chosen.isDirectory();
+    return chosen != juce::File() && !isMarkedMediaFolder (chosen);
+}
+
+bool insideMissingRoot (const juce::File& file)
+{
+    if (!chosenRootMissing())
+        return false;
+    const auto chosen = chosenRoot();
+    return file == chosen || file.isAChildOf (chosen);
+}
+
+juce::File reachableFolder (const juce::File& folder)
+{
+    if (!insideMissingRoot (folder))
+        return folder;
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 juce::File subfolder (const juce::String& name)

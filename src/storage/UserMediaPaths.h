@@ -10,8 +10,15 @@ namespace UserMediaPaths
 {
 // A demo profile's own Media folder, else the chosen folder, else the documents root.
 juce::File root();
-// True when a chosen folder is set and is not an existing folder (a drive unplugged).
+// True when a chosen folder is set and is not the media folder Tonvik filled: gone (a drive
+// unplugged, a folder moved away) or an empty stand-in (the mount point of an unmounted drive).
 bool chosenRootMissing();
+// True when the chosen folder is missing and the file is it or lies inside it: nothing may be
+// written there, or a stand-in would take the drive's place.
+bool insideMissingRoot (const juce::File& file);
+// The folder, or, while it lies inside the missing media folder, a folder that exists to start a
+// file dialog in: the user's music folder, else the home folder.
+juce::File reachableFolder (const juce::File& folder);
 // root / name, created and filled with missing legacy items unless the chosen root is missing.
 juce::File subfolder (const juce::String& name);
 // The legacy riffs folder.

@@ -148,6 +148,8 @@ void ensureInitialised()
     auto mediaRoot = UserMediaPaths::chosenRoot();
     if (mediaRoot == juce::File())
         mediaRoot = documentsRoot();
+    else if (!UserMediaPaths::isMarkedMediaFolder (mediaRoot))
+        mediaRoot = juce::File(); // the drive is away: its mount point is left alone
     if (mediaRoot.isDirectory())
         removeStaleJamCopies (mediaRoot);
 

@@ -3,6 +3,7 @@
 // part file that is gone empties that part, and the jam's entry never claims audio it lacks.
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
+#include "../storage/helpers/MediaDrive.h"
 #include "core/Log.h"
 #include "jam/RiffManager.h"
 #include "storage/MediaFolderChoice.h"
@@ -10,6 +11,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/Waits.h"
 
+#include <map>
 #include <optional>
 
 using R = RiffRecorder;
@@ -405,6 +407,72 @@ TEST_F (JamLoadTest, WhileTheMediaDriveIsUnpluggedTheExportsMakeNoFolderAndChang
     ASSERT_TRUE (drive.moveFileTo (unplugged));
 
     clickAnOlderJamWhileTheDriveIsAwayThenPlugItBack (w, names, entries, unplugged);
+}
+
+// A drive unmounted from its mount point leaves an empty folder where the media folder was: it is
+// as missing as a folder moved away, so a click on an older jam, a take and an export change
+// nothing and write nothing in its place; mounted again, every file is as it was and the take
+// kept in the window is saved.
+TEST_F (JamLoadTest, AnEmptyFolderWhereTheDriveWasIsAMissingMediaFolder)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    w.chooseFile = [] (const RiffRecorderComponent::FileRequest&, std::function<void (juce::File)> answer)
+    {
+        ADD_FAILURE() << "a file was asked";
+        answer ({});
+    };
+    const juce::StringArray names{"Yard Jam", "Xray Jam", "Zero Jam"};
+    const auto away =
+        drive.getFullPathName() + " isn't available. Reconnect it or change the folder in Settings";
+    auto driveFiles = [this]
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : drive.findChildFiles (juce::File::findFiles, true))
+            f.loadFileAsData (files[f.getRelativePathFrom (drive)]);
+        return files;
+    };
+    juce::uint32 now = 10000;
+    juce::String cannot;
+    for (auto how :
+         {MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted, MediaDrive::Away::movedAway})
+    {
+        SCOPED_TRACE (MediaDrive::describe (how));
+        MediaDrive media (drive, how);
+        if (const auto why = media.prepare(); why.isNotEmpty())
+        {
+            cannot = why;
+            continue;
+        }
+        juce::StringArray entries;
+        for (const auto& name : names)
+            entries.add (storedEntry (name));
+        const auto files = driveFiles();
+        ASSERT_TRUE (media.takeAway());
+
+        w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+        EXPECT_EQ (w.getStatusText(), "Could not load \"Xray Jam\": " + drive.getFullPathName() +
+                                          " isn't available. Nothing changed.");
+        putTake (R::sectionA, 0.5, 0.3f);
+        EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
+        EXPECT_FALSE (w.pollJamAutoSave (now += 1000, false));
+        EXPECT_EQ (w.getStatusText(), "Not saved: " + away + "; your take is still here.");
+        EXPECT_TRUE (looper.hasUnsavedLoop());
+        w.saveLoop();
+        EXPECT_EQ (w.getStatusText(), "Could not export loops: " + away + ".");
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
+        EXPECT_TRUE (media.placeUntouched()) << "nothing is written where the drive was";
+
+        ASSERT_TRUE (media.putBack());
+        EXPECT_TRUE (driveFiles() == files) << "every file on the drive as it was";
+        EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
+        EXPECT_FALSE (looper.hasUnsavedLoop()) << w.getStatusText();
+        EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+        EXPECT_NE (storedEntry ("Yard Jam"), "");
+    }
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 
 TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)

@@ -33,7 +33,10 @@ TEST_F (MainMediaStatusTest, AMissingMediaFolderSendsTheClickToTheSettingsWhereI
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    ASSERT_TRUE (UserMediaPaths::setChosenRoot (home().getChildFile ("Unplugged/Tonvik")));
+    // The drive was unmounted: its mount point stays, an empty folder that is not the media folder.
+    const auto mountPoint = home().getChildFile ("Unplugged/Tonvik");
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (mountPoint));
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
     buildMain();
     // The device's own problems come first on the status line: a running device leaves this one.
     client = std::make_unique<tonvik::test::JackTestClient>();
@@ -55,4 +58,6 @@ TEST_F (MainMediaStatusTest, AMissingMediaFolderSendsTheClickToTheSettingsWhereI
     ASSERT_TRUE (pumpUntil ([&] { return (settings = shownUtilityWindow ("Settings")) != nullptr; }, 5000));
     EXPECT_NE (showingWithText (*settings, "FILES & BACKUP"), nullptr) << "the place the status line names";
     EXPECT_NE (showingWithText (*settings, "CHANGE..."), nullptr) << "and the button that chooses the folder";
+    EXPECT_EQ (mountPoint.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << "nothing is made where the drive was";
 }

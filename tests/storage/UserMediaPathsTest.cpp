@@ -1,6 +1,10 @@
+#include "helpers/MediaDrive.h"
+#include "storage/MediaFolderChoice.h"
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+
+#include <functional>
 
 namespace
 {
@@ -57,9 +61,127 @@ TEST_F (UserMediaPathsTest, AMissingChosenRootIsNeverCreated)
     EXPECT_EQ (UserMediaPaths::jamSubfolder (false), unplugged.getChildFile ("Jams/Sessions"));
     EXPECT_FALSE (home().getChildFile ("Unplugged").exists());
 
-    unplugged.createDirectory();
+    // Made by hand, an empty folder is not the media folder; chosen again, it is.
+    ASSERT_TRUE (unplugged.createDirectory().wasOk());
+    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (unplugged));
     EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
     EXPECT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+}
+
+// The chosen folder is the media folder once it was chosen or holds what Tonvik saved there
+// (earlier versions wrote no mark); a folder of that name that is neither reads as missing.
+TEST_F (UserMediaPathsTest, TheChosenFolderCountsWhenChosenOrHoldingTonviksMedia)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> arrange;
+        bool missing;
+    };
+    const auto make = [] (const char* path) {
+        return [path] (const juce::File& folder)
+        { ASSERT_TRUE (folder.getChildFile (path).create().wasOk()); };
+    };
+    const Case cases[] = {
+        {"chosen in the settings, empty",
+         [] (const juce::File& f) { ASSERT_TRUE (UserMediaPaths::setChosenRoot (f)); }, false},
+        {"a take an earlier version saved", make ("Recordings/Take 1.wav"), false},
+        {"a jam an earlier version saved", make ("Jams/Sessions/entry-1/A.wav"), false},
+        {"the jam layout an earlier version finished", make ("Jams/.sessions-and-exports"), false},
+        {"the four folders a move left, nothing saved yet",
+         [] (const juce::File& f)
+         {
+             for (auto* name : {"Recordings", "Loops", "Jams", "Riffs"})
+                 ASSERT_TRUE (f.getChildFile (name).createDirectory().wasOk());
+         },
+         false},
+        {"an empty folder (a mount point with its drive away)", [] (const juce::File&) {}, true},
+        {"empty media folders alone",
+         [] (const juce::File& f)
+         { ASSERT_TRUE (f.getChildFile ("Jams/Sessions").createDirectory().wasOk()); },
+         true},
+        {"files that are not Tonvik's", make ("notes.txt"), true},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = home().getChildFile ("Drive " + juce::String (++n));
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        writeStorage ("<Storage mediaFolder=\"" + folder.getFullPathName() + "\"/>");
+        c.arrange (folder);
+        EXPECT_EQ (UserMediaPaths::chosenRootMissing(), c.missing);
+        EXPECT_EQ (UserMediaPaths::root(), folder);
+        if (c.missing)
+            continue;
+        // Known now for good: emptied, it is still the media folder.
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (!child.getFileName().startsWithChar ('.'))
+                ASSERT_TRUE (child.deleteRecursively());
+        EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+    }
+
+    const auto plainFile = home().getChildFile ("Drive file");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    writeStorage ("<Storage mediaFolder=\"" + plainFile.getFullPathName() + "\"/>");
+    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+}
+
+// Every way a drive goes away leaves the chosen folder missing: the paths still point there, but
+// nothing is created, copied, migrated or written where it was; back, it is used as it was.
+TEST_F (UserMediaPathsTest, AChosenFolderAwayInAnyWayGetsNothingWrittenInItsPlace)
+{
+    const auto drive = home().getChildFile ("Drive");
+    const auto take = drive.getChildFile ("Recordings/Take 1.wav");
+    ASSERT_TRUE (take.create().wasOk());
+    ASSERT_TRUE (take.replaceWithText ("the drive's take"));
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    UserProfileManager::legacySettingsFolder().getChildFile ("Recordings/legacy.wav").create();
+    const auto elsewhere = home().getChildFile ("Elsewhere/Take 2.wav");
+
+    juce::String cannot;
+    for (auto how :
+         {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted})
+    {
+        SCOPED_TRACE (MediaDrive::describe (how));
+        MediaDrive media (drive, how);
+        if (const auto why = media.prepare(); why.isNotEmpty())
+        {
+            cannot = why;
+            continue;
+        }
+        ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+        ASSERT_TRUE (media.takeAway());
+
+        EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+        EXPECT_EQ (UserMediaPaths::root(), drive);
+        EXPECT_EQ (UserMediaPaths::subfolder ("Recordings"), drive.getChildFile ("Recordings"));
+        EXPECT_EQ (UserMediaPaths::jamSubfolder (false), drive.getChildFile ("Jams/Sessions"));
+        EXPECT_EQ (UserMediaPaths::jamSubfolder (true), drive.getChildFile ("Jams/Exports"));
+        EXPECT_EQ (UserMediaPaths::riffs(), drive.getChildFile ("Riffs"));
+        EXPECT_EQ (UserMediaPaths::jamFolder ("entry-1"), drive.getChildFile ("Jams/Sessions/entry-1"));
+        EXPECT_TRUE (UserMediaPaths::insideMissingRoot (drive));
+        EXPECT_TRUE (UserMediaPaths::insideMissingRoot (take));
+        EXPECT_FALSE (UserMediaPaths::insideMissingRoot (elsewhere));
+        const auto start = UserMediaPaths::reachableFolder (take.getParentDirectory());
+        EXPECT_TRUE (start.isDirectory() && !start.isAChildOf (drive)) << start.getFullPathName();
+        EXPECT_EQ (UserMediaPaths::reachableFolder (elsewhere.getParentDirectory()),
+                   elsewhere.getParentDirectory());
+        EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
+
+        ASSERT_TRUE (media.putBack());
+        EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+        EXPECT_FALSE (UserMediaPaths::insideMissingRoot (take));
+        EXPECT_EQ (take.loadFileAsString(), "the drive's take");
+        EXPECT_TRUE (UserMediaPaths::subfolder ("Recordings").getChildFile ("legacy.wav").existsAsFile());
+        EXPECT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+        ASSERT_TRUE (drive.getChildFile ("Recordings/legacy.wav").deleteFile());
+        ASSERT_TRUE (drive.getChildFile ("Jams").deleteRecursively());
+        ASSERT_TRUE (drive.getChildFile ("Loops").deleteRecursively());
+    }
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 
 TEST_F (UserMediaPathsTest, LegacyMediaAreCopiedOnceAndNeverReplaced)

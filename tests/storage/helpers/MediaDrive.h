@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+// The chosen media folder on a drive that goes away as drives do: the folder moved elsewhere, an
+// empty folder left in its place, or a real drive unmounted from its mount point (a folder beside
+// it bind-mounted there, which needs root: the test machines and CI have it).
+class MediaDrive
+{
+public:
+    enum class Away
+    {
+        movedAway,
+        emptyFolderLeft,
+        unmounted
+    };
+
+    static const char* describe (Away how)
+    {
+        return how == Away::movedAway         ? "the folder moved away"
+               : how == Away::emptyFolderLeft ? "an empty folder left in its place"
+                                              : "the drive unmounted from its mount point";
+    }
+
+    // place: the chosen media folder, existing, with the media in it.
+    MediaDrive (const juce::File& mediaFolder, Away way)
+        : place (mediaFolder), aside (mediaFolder.getSiblingFile (mediaFolder.getFileName() + " disk")),
+          how (way)
+    {
+    }
+
+    ~MediaDrive()
+    {
+        if (away && how != Away::unmounted)
+            putBack();
+        if (mounted)
+            ::umount2 (place.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    // Empty when this way can be made here, else why not. Unmounted: the folder's content moves
+    // onto the disk beside it, mounted at its place, so every path stays the same.
+    juce::String prepare()
+    {
+        if (how != Away::unmounted)
+            return {};
+        if (::geteuid() != 0)
+            return "Needs root to bind-mount a folder as a drive; run the tests as root (as CI does)";
+        if (!place.moveFileTo (aside) || !place.createDirectory())
+            return "Could not set the drive's folder aside";
+        if (!mount())
+        {
+            place.deleteFile();
+            aside.moveFileTo (place);
+            return "Could not bind-mount a folder as a drive (no mount rights here): " +
+                   juce::String (strerror (errno));
+        }
+        return {};
+    }
+
+    bool takeAway()
+    {
+        away = true;
+        if (how == Away::unmounted)
+        {
+            mounted = ::umount2 (place.getFullPathName().toRawUTF8(), MNT_DETACH) != 0;
+            return !mounted;
+        }
+        return place.moveFileTo (aside) && (how == Away::movedAway || place.createDirectory().wasOk());
+    }
+
+    // False when something was written where the drive was, or it cannot come back.
+    bool putBack()
+    {
+        if (!placeUntouched())
+            return false;
+        away = false;
+        if (how == Away::unmounted)
+            return mount();
+        if (how == Away::emptyFolderLeft && !place.deleteFile())
+            return false;
+        return aside.moveFileTo (place);
+    }
+
+    // Nothing stands where the drive was, or only the empty folder that was left.
+    bool placeUntouched() const
+    {
+        if (how == Away::movedAway)
+            return !place.exists();
+        return place.isDirectory() &&
+               place.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0;
+    }
+
+private:
+    bool mount()
+    {
+        mounted = ::mount (aside.getFullPathName().toRawUTF8(), place.getFullPathName().toRawUTF8(), nullptr,
+                           MS_BIND, nullptr) == 0;
+        return mounted;
+    }
+
+    juce::File place, aside;
+    Away how;
+    bool mounted = false, away = false;
+};
