@@ -40,6 +40,9 @@ public:
             putBack();
         if (mounted)
             ::umount2 (place.getFullPathName().toRawUTF8(), MNT_DETACH);
+        // The disk's content goes back to its folder, for the next way of taking it away.
+        if (onDisk && place.deleteFile())
+            aside.moveFileTo (place);
     }
 
     // Empty when this way can be made here, else why not. Unmounted: the folder's content moves
@@ -52,13 +55,10 @@ public:
             return "Needs root to bind-mount a folder as a drive; run the tests as root (as CI does)";
         if (!place.moveFileTo (aside) || !place.createDirectory())
             return "Could not set the drive's folder aside";
+        onDisk = true;
         if (!mount())
-        {
-            place.deleteFile();
-            aside.moveFileTo (place);
             return "Could not bind-mount a folder as a drive (no mount rights here): " +
                    juce::String (strerror (errno));
-        }
         return {};
     }
 
@@ -105,5 +105,5 @@ private:
 
     juce::File place, aside;
     Away how;
-    bool mounted = false, away = false;
+    bool mounted = false, away = false, onDisk = false;
 };
