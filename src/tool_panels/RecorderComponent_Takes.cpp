@@ -439,35 +439,46 @@ void RecorderComponent::promptSaveChooser (AudioRecorder::SaveContent content)
                            : content == AudioRecorder::dubOnly   ? "Save dub layer"
                            : name.containsIgnoreCase (" - Mix")  ? "Save mix"
                                                                  : "Save take";
-    const auto folder = currentTakeFile.existsAsFile()
-                            ? currentTakeFile.getParentDirectory()
-                            : recorder.getTakeFolder (recorder.getRecordingTitle());
+    const auto takeFolder = currentTakeFile.existsAsFile()
+                                ? currentTakeFile.getParentDirectory()
+                                : recorder.getTakeFolder (recorder.getRecordingTitle());
+    // With the media drive away the dialog opens where a save can go, and says why.
+    const auto folder = UserMediaPaths::reachableFolder (takeFolder);
+    if (folder != takeFolder)
+        heading << " (the media folder is missing)";
     chooser = std::make_unique<juce::FileChooser> (heading, folder.getChildFile (name), "*.wav");
     juce::WeakReference<RecorderComponent> weak (this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                              juce::FileBrowserComponent::warnAboutOverwriting,
-                          [weak, content] (const juce::FileChooser& closed)
-                          {
-                              const auto chosen = closed.getResult();
-                              if (weak == nullptr || chosen == juce::File())
-                                  return;
-                              // ".wav" is added to a name typed without it: the question about
-                              // replacing a file is asked about that name.
-                              ThemedDialogs::askBeforeReplacing (
-                                  chosen, "wav", weak.get(),
-                                  [weak, content] (juce::File target)
-                                  {
-                                      if (weak == nullptr || target == juce::File())
-                                          return;
-                                      if (!weak->saveTakeTo (target, content))
-                                          weak->reportFailure ("Could not save take",
-                                                               "The take could not be written to " +
-                                                                   target.getFileName() +
-                                                                   ". Nothing was changed.");
-                                  });
-                              if (weak != nullptr)
-                                  weak->keepDialogAbovePinnedWindow();
-                          });
+    chooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [weak, content] (const juce::FileChooser& closed)
+        {
+            const auto chosen = closed.getResult();
+            if (weak == nullptr || chosen == juce::File())
+                return;
+            // ".wav" is added to a name typed without it: the question about
+            // replacing a file is asked about that name.
+            ThemedDialogs::askBeforeReplacing (
+                chosen, "wav", weak.get(),
+                [weak, content] (juce::File target)
+                {
+                    if (weak == nullptr || target == juce::File())
+                        return;
+                    if (weak->saveTakeTo (target, content))
+                        return;
+                    if (UserMediaPaths::insideMissingRoot (target))
+                        weak->reportFailure ("Could not save take",
+                                             "The media folder " + UserMediaPaths::root().getFullPathName() +
+                                                 " is missing, so the take was not "
+                                                 "written. Save it to another folder.");
+                    else
+                        weak->reportFailure ("Could not save take", "The take could not be written to " +
+                                                                        target.getFileName() +
+                                                                        ". Nothing was changed.");
+                });
+            if (weak != nullptr)
+                weak->keepDialogAbovePinnedWindow();
+        });
     keepDialogAbovePinnedWindow();
 }
 
@@ -560,7 +571,8 @@ void RecorderComponent::undoLastDub()
 // ---------------------------------------------------------------------------------------------
 void RecorderComponent::openFolderOrChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Load audio file", recordingsFolder(), recorderWildcards);
+    chooser = std::make_unique<juce::FileChooser> (
+        "Load audio file", UserMediaPaths::reachableFolder (recordingsFolder()), recorderWildcards);
     juce::WeakReference<RecorderComponent> weak (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
                               juce::FileBrowserComponent::canSelectMultipleItems,

@@ -848,7 +848,8 @@ bool AudioRecorder::writeTakeToFile (const juce::File& requested, SaveContent co
     }
 
     const auto target = SaveFileName::withExtension (requested, "wav");
-    if (!target.getParentDirectory().createDirectory())
+    // Its folders made on the local disk would stand in for the missing media drive.
+    if (UserMediaPaths::insideMissingRoot (target) || !target.getParentDirectory().createDirectory())
         return false;
     const auto replaced = AtomicFile::replaceLargeFile (
         target,
