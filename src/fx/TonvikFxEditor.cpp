@@ -309,6 +309,9 @@ void TonvikFxEditor::timerCallback()
         repaint (meterBounds);
     }
 
+    if (prompt != nullptr && prompt->isVisible())
+        prompt->followHostWindow();
+
     ++timerTicks;
     if (timerTicks % 15 == 0)
     {

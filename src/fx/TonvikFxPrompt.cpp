@@ -85,6 +85,18 @@ void TonvikFxPrompt::takeKeyboard()
         peer->handleFocusLoss();
         peer->handleFocusGain();
     }
+    if (auto* peer = getPeer())
+        hostWindow.watch (peer->getNativeHandle());
+}
+
+void TonvikFxPrompt::followHostWindow()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || !isShowing())
+        return;
+    hostWindow.watch (peer->getNativeHandle());
+    if (hostWindow.cameBack())
+        takeKeyboard();
 }
 
 void TonvikFxPrompt::globalFocusChanged (juce::Component* focused)

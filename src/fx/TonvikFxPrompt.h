@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "fx/HostWindowReturn.h"
+
 // A question or notice laid over the whole FX editor: it dims the editor, takes every click over
 // it and shows a panel with a title, a message, optional name and group fields and one or two
 // buttons. The editor owns it (TonvikFxEditor::showPrompt) and wires the buttons. While it shows,
@@ -36,6 +38,11 @@ public:
     // The first call selects the proposed name.
     void takeKeyboard();
 
+    // Takes the keyboard when the user came back to the host's window that holds the FX's window
+    // since the last call, so the first key typed there reaches the prompt and not the host.
+    // Called on each tick of the editor while the prompt shows.
+    void followHostWindow();
+
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -54,6 +61,7 @@ private:
     bool nameField = false;
     bool groupField = false;
     bool nameSelected = false;
+    HostWindowReturn hostWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikFxPrompt)
 };

@@ -30,6 +30,7 @@ void FxEditorTest::TearDown()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     closeEditor();
+    hostStandIn.reset();
     processor.reset();
     tonvik::test::drainMessages();
     TempHomeTest::TearDown();
@@ -74,9 +75,24 @@ juce::ComponentPeer* FxEditorTest::openFocusedEditor()
     return editor().getPeer();
 }
 
+juce::ComponentPeer* FxEditorTest::openEditorInHostWindow()
+{
+    closeEditor();
+    hostStandIn = std::make_unique<HostWindowStandIn>();
+    if (!hostStandIn->isOpen())
+        return nullptr;
+    embeddedEditor = std::make_unique<TonvikFxEditor> (*processor);
+    editorComponent = embeddedEditor.get();
+    processor->changes.dispatchPendingMessages();
+    editorComponent->setVisible (true);
+    editorComponent->addToDesktop (0, hostStandIn->hostWindow());
+    return editorComponent->getPeer();
+}
+
 void FxEditorTest::closeEditor()
 {
     window.reset();
+    embeddedEditor.reset();
     editorComponent = nullptr;
 }
 

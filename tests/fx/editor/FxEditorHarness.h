@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostWindowStandIn.h"
 #include "fx/FxTestRig.h"
 #include "support/Waits.h"
 #include "fx/TonvikFxEditor.h"
@@ -26,6 +27,9 @@ protected:
     // Opens the editor and waits until its window has the X focus: its peer, or null if it never
     // got the focus.
     juce::ComponentPeer* openFocusedEditor();
+    // Opens the editor inside the stand-in host's window, as a host embeds a plug-in's window: its
+    // peer, or null if the stand-in's windows did not show.
+    juce::ComponentPeer* openEditorInHostWindow();
     void closeEditor();
 
     TonvikFxEditor& editor() { return *editorComponent; }
@@ -50,5 +54,7 @@ protected:
 
     std::unique_ptr<TonvikFxProcessor> processor;
     std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<HostWindowStandIn> hostStandIn;
+    std::unique_ptr<TonvikFxEditor> embeddedEditor;
     TonvikFxEditor* editorComponent = nullptr;
 };

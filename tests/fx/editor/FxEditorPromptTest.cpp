@@ -209,3 +209,44 @@ TEST_F (FxEditorTest, KeysAHostHandsOnWhileItHasTheFocusAllReachThePromptsField)
     EXPECT_TRUE (waitForNoPrompt());
     EXPECT_EQ (typed, "SO");
 }
+
+// A host that embeds the FX's window keeps the X focus on its own window when the user comes back
+// to it by its title bar, and keeps the keys it binds itself (Ardour's space and X start and stop
+// its transport): the stand-in host keeps every key. While a prompt shows, the FX takes the
+// keyboard as its host's window is activated again, so the first key typed reaches the field.
+TEST_F (FxEditorTest, APromptTakesTheKeyboardWhenTheUserComesBackToTheHostsWindow)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto* peer = openEditorInHostWindow();
+    ASSERT_NE (peer, nullptr);
+    const auto fxFocused = [&] { return tonvik::test::hasServerFocus (editor()); };
+    // Through the window manager, as a click on the window's title bar.
+    const auto activate = [] (const juce::String& id) {
+        return tonvik::test::xdotool ({"windowactivate", "--sync", id});
+    };
+    ASSERT_TRUE (activate (hostStandIn->hostId()));
+    // The pointer rests on the host's window beside the FX's: keys typed while the host's window
+    // has the focus go there, not to the window under the pointer.
+    ASSERT_TRUE (tonvik::test::xdotool ({"mousemove", "--window", hostStandIn->hostId(), "505", "740"}));
+
+    juce::String typed;
+    auto prompt = std::make_unique<TonvikFxPrompt> ("Add a scene", "Name it.", "ADD", "CANCEL");
+    prompt->addNameFields ("A", {}, 0, 8);
+    editor().showPrompt (std::move (prompt),
+                         [&] (const juce::String& name, const juce::String&) { typed = name; });
+    auto& field = editor().getPrompt()->nameEditor;
+    ASSERT_TRUE (tonvik::test::pumpUntil (fxFocused, 5000)) << "the prompt did not take the X focus";
+    ASSERT_TRUE (tonvik::test::xdotool ({"type", "--delay", "60", "V"}));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return field.getText() == "V"; }, 5000));
+
+    ASSERT_TRUE (activate (hostStandIn->elsewhereId()));
+    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return !fxFocused(); }, 5000));
+    ASSERT_TRUE (activate (hostStandIn->hostId()));
+    EXPECT_TRUE (tonvik::test::pumpUntil (fxFocused, 5000)) << "the host's window kept the keyboard";
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"type", "--delay", "60", " X"}));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return field.getText() == "V X"; }, 5000)) << field.getText();
+    ASSERT_TRUE (tonvik::test::xdotool ({"key", "Return"}));
+    EXPECT_TRUE (waitForNoPrompt());
+    EXPECT_EQ (typed, "V X");
+}
