@@ -1,5 +1,7 @@
 #include "jam/LooperState.h"
 
+#include "jam/PartBars.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -29,6 +31,42 @@ int LooperState::computeBarsForSamples (int samples) const
         return 1;
     const auto bars = std::ceil (samples / sampleRate / barSeconds() - 1e-9);
     return (int)juce::jlimit (1.0, 12.0, bars);
+}
+
+int LooperState::barsFilledBy (int samples) const
+{
+    if (samples <= 0 || sampleRate <= 0)
+        return 1;
+    return PartBars::barsFor (samples / sampleRate, bpm, quarterNotesPerBar);
+}
+
+int LooperState::keptSamples (int section) const
+{
+    const auto& p = part (section);
+    return p.loopLength > 0 ? juce::jmin (p.loopLength, p.contentLength) : p.contentLength;
+}
+
+void LooperState::noteSized (int section)
+{
+    auto& p = part (section);
+    p.keptLength = keptSamples (section);
+    p.sizedBpm = bpm;
+    p.sizedQuarterNotes = quarterNotesPerBar;
+}
+
+bool LooperState::sizedAtOtherTempo (int section) const
+{
+    const auto& p = part (section);
+    return p.sizedBpm > 0.0 && (p.sizedBpm != bpm || p.sizedQuarterNotes != quarterNotesPerBar);
+}
+
+void LooperState::followTempo (int section)
+{
+    auto& p = part (section);
+    p.bars = barsFilledBy (p.keptLength);
+    p.loopLength = samplesForBars (p.bars);
+    p.sizedBpm = bpm;
+    p.sizedQuarterNotes = quarterNotesPerBar;
 }
 
 int LooperState::captureSamplesFor (int section) const

@@ -36,6 +36,12 @@ struct LooperState : LooperTypes
     {
         int loopLength = 0, contentLength = 0, bars = 4, undoLength = 0;
         bool armed = false;
+        // The audio a step last gave the part to play (its take, or what a crop kept of it), and the
+        // tempo and meter its bars were last decided at (0: not yet). A tempo or meter change sizes
+        // the part from keptLength again, so a change and its way back give the bars back.
+        int keptLength = 0;
+        double sizedBpm = 0.0;
+        int sizedQuarterNotes = 0;
     };
 
     double sampleRate = 48000.0;
@@ -77,6 +83,15 @@ struct LooperState : LooperTypes
     int barSamples() const;
     int samplesForBars (int bars) const;
     int computeBarsForSamples (int samples) const;
+    // The part's bars for audio of this many samples at the state's tempo and meter (PartBars).
+    int barsFilledBy (int samples) const;
+    // The audio the part plays now: its take, or what a crop kept of it.
+    int keptSamples (int section) const;
+    // A step decided the part's audio and loop at the state's tempo and meter.
+    void noteSized (int section);
+    bool sizedAtOtherTempo (int section) const;
+    // Only the tempo or meter changed: the part gets the rule's bars for its kept audio.
+    void followTempo (int section);
     int captureSamplesFor (int section) const;
     int effectiveSectionLength (int section) const;
     int successorOf (int section) const;

@@ -108,6 +108,14 @@ public:
     bool rewritePresetLinks (const juce::String& oldName, const juce::String& newName);
     static Jam captureJamFromRecorder (const RiffRecorder& recorder);
     static void applyJamSettingsToRecorder (RiffRecorder& recorder, const Jam& jam);
+    // An edit's bars for the parts with audio, by the rule every path shares (PartBars): a jam that
+    // leaves LOOPER mode without a tempo of its own takes the tempo its loop A (else B) fits, as the
+    // Jam window's switch gives it, and a jam in SONG mode whose tempo or meter changes gets the bars
+    // its loops fill at the new ones. audioSeconds: a part's audio before the edit (its file, or the
+    // loaded jam's take), negative when not known; such a part keeps its bars. True when the edit's
+    // tempo or bars changed.
+    static bool sizePartsForEdit (const Jam& before, Jam& after,
+                                  const std::function<double (int section)>& audioSeconds);
 
     int addRiff (const juce::String& name);
     int renameRiff (int index, const juce::String& newName);

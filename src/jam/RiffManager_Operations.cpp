@@ -1,6 +1,7 @@
 #include "core/Log.h"
 #include "core/ThreadContracts.h"
 #include "jam/JamLibraryFile.h"
+#include "jam/PartBars.h"
 #include "jam/RiffManager.h"
 #include "storage/UserMediaPaths.h"
 
@@ -398,4 +399,38 @@ void RiffManager::applyJamSettingsToRecorder (RiffRecorder& recorder, const Jam&
         recorder.isSectionBEnabled() ? (R::Section) (jam.activePart > 0 ? 1 : 0) : R::sectionA;
     if (active != recorder.getActiveSection())
         recorder.setActiveSection (active);
+}
+
+bool RiffManager::sizePartsForEdit (const Jam& before, Jam& after,
+                                    const std::function<double (int section)>& audioSeconds)
+{
+    if (!after.fullSetup || after.looperMode)
+        return false;
+    const auto qnBefore = PartBars::quarterNotesPerBar (before.numerator, before.denominator);
+    const auto qnAfter = PartBars::quarterNotesPerBar (after.numerator, after.denominator);
+    const auto leavesLooper = before.looperMode;
+    if (!leavesLooper && before.bpm == after.bpm && qnBefore == qnAfter)
+        return false;
+    double seconds[2] = {audioSeconds (0), audioSeconds (1)};
+    const auto changedFrom = std::make_pair (after.bpm, std::make_pair (after.barsA, after.barsB));
+    if (leavesLooper && before.bpm == after.bpm)
+    {
+        const auto reference = seconds[0] > 0.0 ? 0 : 1;
+        double bpm = 0.0;
+        int bars = 0;
+        if (seconds[reference] > 0.0 && PartBars::songTempoFromLoop (seconds[reference], qnAfter, bpm, bars))
+            after.bpm = bpm;
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        if (!(seconds[s] > 0.0))
+            continue;
+        // A loop in SONG mode plays its bars at most, a free loop all of its audio.
+        auto kept = seconds[s];
+        if (!before.looperMode && before.fullSetup)
+            kept = juce::jmin (kept, (s == 0 ? before.barsA : before.barsB) * 60.0 /
+                                         juce::jmax (before.bpm, 1.0) * qnBefore);
+        (s == 0 ? after.barsA : after.barsB) = PartBars::barsFor (kept, after.bpm, qnAfter);
+    }
+    return changedFrom != std::make_pair (after.bpm, std::make_pair (after.barsA, after.barsB));
 }

@@ -141,6 +141,7 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
         dstS.loopLength = rescaleLength (dstS.loopLength, oldRate, newRate, newCapacity);
         dstS.contentLength = rescaleLength (dstS.contentLength, oldRate, newRate, newCapacity);
         dstS.undoLength = rescaleLength (dstS.undoLength, oldRate, newRate, newCapacity);
+        dstS.keptLength = rescaleLength (dstS.keptLength, oldRate, newRate, newCapacity);
     }
 
     if (!firstPrepareDone)
@@ -189,12 +190,24 @@ void RiffRecorder::realignPlayLengthToBars (Section section)
     if (p.contentLength <= 0 || part (section).left == nullptr)
         return;
     p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
+    state.noteSized (section);
 }
 
 // Bar arithmetic for the window, on the published state.
 int RiffRecorder::samplesForBars (int bars) const
 {
     return snapshot().samplesForBars (bars);
+}
+
+int RiffRecorder::getBarsAt (Section section, double bpm, int quarterNotesPerBar) const
+{
+    auto s = snapshot();
+    s.bpm = bpm;
+    s.quarterNotesPerBar = juce::jmax (1, quarterNotesPerBar);
+    if (s.freeMode || s.busy() || !s.hasAudio (section) || !s.sizedAtOtherTempo (section))
+        return s.part (section).bars;
+    s.followTempo (section);
+    return s.part (section).bars;
 }
 
 int RiffRecorder::computeBarsForSamples (int samples) const

@@ -125,6 +125,9 @@ public:
     // Bar arithmetic and form.
     int samplesForBars (int bars) const;
     int computeBarsForSamples (int samples) const;
+    // The part's bars at that tempo and meter: its own while it was sized at them, else those the
+    // rule every path shares (PartBars) gives its audio there.
+    int getBarsAt (Section section, double bpm, int quarterNotesPerBar) const;
     int captureSamplesFor (int section) const;
     int effectiveSectionLength (int section) const;
     void realignPlayLengthToBars (Section section);
@@ -219,7 +222,9 @@ public:
     //==============================================================================
     // Part audio files, mix render and what the window draws (message thread).
     bool writeSectionToFile (Section section, const juce::File& file, bool wholeContent);
-    bool writeSectionAudio (Section section, const juce::File& file, bool wholeContent);
+    // asItPlays: a loop longer than its take is written with the silence that ends it.
+    bool writeSectionAudio (Section section, const juce::File& file, bool wholeContent,
+                            bool asItPlays = false);
     void markSectionSaved (Section section, const juce::File& file, bool wholeContent);
     // The part holds audio that its jam's media folder does not have (any more).
     void markSectionUnsaved (Section section);
@@ -329,7 +334,7 @@ private:
         SectionBufferMutation mutation (*this);
         if (!mutation.isHeld())
             return false;
-        takeTempoAndMeter (state, tempoSource.load());
+        takeTempoAndMeter (tempoSource.load());
         applyQueuedCommands (true);
         step();
         publish();
@@ -338,6 +343,9 @@ private:
     void announceSectionStart (int section);
     // The state takes the transport's tempo and meter (none given: it keeps its own).
     static void takeTempoAndMeter (State& into, const Transport* transport) noexcept;
+    // The same on the live state, whose loops then follow the tempo and meter in force.
+    void takeTempoAndMeter (const Transport* transport) noexcept;
+    void followTempoAndMeter() noexcept;
     int applyCommand (const LooperCommand& command, bool buffersHeld);
     void applyQueuedCommands (bool buffersHeld) noexcept;
     void publish() noexcept;

@@ -26,7 +26,7 @@ void RiffRecorder::pushSamples (const float* const* channels, int numInputChanne
         return;
     // Commands are taken here, before the take or dub of this block, and sized at the tempo and
     // meter the block plays at; mixInto publishes the block's state at its end.
-    takeTempoAndMeter (state, transport);
+    takeTempoAndMeter (transport);
     applyQueuedCommands (false);
 
     if (transport != nullptr && state.mode == countingIn)
@@ -63,6 +63,26 @@ void RiffRecorder::takeTempoAndMeter (State& into, const Transport* transport) n
     into.bpm = transport->getBpm();
     into.quarterNotesPerBar = juce::jmax (1, transport->getQuarterNotesPerBar());
     into.beatsPerBar = transport->getBeatsPerBar();
+}
+
+void RiffRecorder::takeTempoAndMeter (const Transport* transport) noexcept
+{
+    takeTempoAndMeter (state, transport);
+    followTempoAndMeter();
+}
+
+// A tempo or meter change sizes every part that holds audio by the one rule (PartBars) at once, so
+// the live loop is what a reload gives; a part being captured follows when the capture ends.
+void RiffRecorder::followTempoAndMeter() noexcept
+{
+    if (state.freeMode || state.busy() || state.overdubPending)
+        return;
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& p = state.parts[s];
+        if (p.loopLength > 0 && parts[s].left != nullptr && state.sizedAtOtherTempo (s))
+            state.followTempo (s);
+    }
 }
 
 void RiffRecorder::runCountIn (const Transport& transport, int numSamples) noexcept
@@ -257,7 +277,7 @@ void RiffRecorder::mixInto (float* const* channels, int numOutputChannels, int n
     if (!access.isEntered())
         return;
     noteAudioBlock();
-    takeTempoAndMeter (state, &transport);
+    takeTempoAndMeter (&transport);
     applyQueuedCommands (false);
     if (std::exchange (state.drumVoicesResetPending, false))
         resetDrumVoices();

@@ -41,6 +41,9 @@ void RiffRecorder::applyQueuedCommands (bool buffersHeld) noexcept
     uint32_t applied = 0;
     while (commands.pop (command))
     {
+        // Sized at the tempo and meter in force as the command is taken, not as the block began:
+        // a caller sets them just before it queues bars or a take.
+        takeTempoAndMeter (tempoSource.load());
         appliedCommandResult.store (applyCommand (command, buffersHeld), std::memory_order_relaxed);
         applied = command.id;
     }

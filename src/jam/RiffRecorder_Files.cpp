@@ -71,15 +71,16 @@ juce::String RiffRecorder::getLoopLabel (Section section) const
 bool RiffRecorder::writeSectionToFile (Section section, const juce::File& file, bool wholeContent)
 {
     const auto target = withWavExtension (file);
-    const auto ok =
-        replaceThroughTemporary (target, [&] (const juce::File& temporary)
-                                 { return writeSectionAudio (section, temporary, wholeContent); });
+    const auto ok = replaceThroughTemporary (
+        target, [&] (const juce::File& temporary)
+        { return writeSectionAudio (section, temporary, wholeContent, !wholeContent); });
     if (ok)
         markSectionSaved (section, target, wholeContent);
     return ok;
 }
 
-bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, bool wholeContent)
+bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, bool wholeContent,
+                                      bool asItPlays)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto state = snapshot();
@@ -94,11 +95,16 @@ bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, b
         n = loop;
     if (n <= 0 || p.left == nullptr)
         return false;
+    // An exported loop is the loop as it plays: past the take, the silence to its last bar.
+    const auto audible = juce::jmin (n, capacity);
+    if (asItPlays && loop > n && content > 0)
+        n = loop;
     n = juce::jmin (n, capacity);
     juce::AudioBuffer<float> audio (numChannels, n);
-    audio.copyFrom (0, 0, p.left.get(), n);
+    audio.clear();
+    audio.copyFrom (0, 0, p.left.get(), audible);
     if (numChannels > 1)
-        audio.copyFrom (1, 0, p.right != nullptr ? p.right.get() : p.left.get(), n);
+        audio.copyFrom (1, 0, p.right != nullptr ? p.right.get() : p.left.get(), audible);
     return writeFloatWav (file, audio, sampleRate);
 }
 
@@ -177,6 +183,7 @@ bool RiffRecorder::restoreSectionContent (Section section, const float* left, co
             pS.contentLength = samples;
             pS.bars = juce::jlimit (1, 12, bars);
             pS.loopLength = state.freeMode ? samples : juce::jmax (1, state.samplesForBars (pS.bars));
+            state.noteSized (section);
             unsavedMask.fetch_or (state.audioBits());
             state.playPosition = 0;
         });
@@ -407,7 +414,7 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
     }
 
     state.part (section).contentLength = n;
-    state.part (section).bars = state.computeBarsForSamples (n);
+    state.part (section).bars = state.barsFilledBy (n);
     realignPlayLengthToBars (section);
     setLabel (section, file.getFileNameWithoutExtension());
     if (markUnsaved)
@@ -462,6 +469,9 @@ bool RiffRecorder::loadSectionsFromFiles (const juce::File& fileA, const juce::F
                 liveS.loopLength = loadedS.loopLength;
                 liveS.contentLength = loadedS.contentLength;
                 liveS.bars = loadedS.bars;
+                liveS.keptLength = loadedS.keptLength;
+                liveS.sizedBpm = loadedS.sizedBpm;
+                liveS.sizedQuarterNotes = loadedS.sizedQuarterNotes;
                 const juce::ScopedLock lock (labelLock);
                 live.label = loaded.label;
             }
@@ -481,7 +491,7 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
     SectionBufferMutation mutation (*this);
     if (!mutation.isHeld())
         return false;
-    takeTempoAndMeter (state, tempoSource.load());
+    takeTempoAndMeter (tempoSource.load());
     applyQueuedCommands (true);
     if (state.busy() || state.overdubPending)
         return false;
@@ -494,6 +504,9 @@ bool RiffRecorder::loadSectionFromFile (Section section, const juce::File& file,
     liveS.loopLength = loadedS.loopLength;
     liveS.contentLength = loadedS.contentLength;
     liveS.bars = loadedS.bars;
+    liveS.keptLength = loadedS.keptLength;
+    liveS.sizedBpm = loadedS.sizedBpm;
+    liveS.sizedQuarterNotes = loadedS.sizedQuarterNotes;
     setLabel (section, temp->getLoopLabel (section) == (section == sectionB ? "Loop B" : "Loop A")
                            ? juce::String()
                            : temp->getLoopLabel (section));

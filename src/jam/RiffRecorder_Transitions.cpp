@@ -181,6 +181,7 @@ void RiffRecorder::restoreFromUndo (int section)
         std::copy (p.undoRight.get(), p.undoRight.get() + ps.undoLength, p.right.get());
     ps.loopLength = ps.undoLength;
     ps.contentLength = ps.undoLength;
+    state.noteSized (section);
 }
 
 //==============================================================================
@@ -707,7 +708,10 @@ int RiffRecorder::stepSetBars (int section, int bars)
     auto& p = state.part (section);
     p.bars = juce::jlimit (1, 12, bars);
     if (!state.busy() && p.contentLength > 0 && part (section).left != nullptr)
+    {
         p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
+        state.noteSized (section);
+    }
     return 1;
 }
 
@@ -753,8 +757,9 @@ bool RiffRecorder::stepSetFreeMode (bool free, double newBpm)
         auto& p = state.parts[s];
         if (p.contentLength <= 0 || parts[s].left == nullptr)
             continue;
-        p.bars = sampleRate <= 0 ? 1 : state.computeBarsForSamples (p.contentLength);
+        p.bars = sampleRate <= 0 ? 1 : state.barsFilledBy (p.contentLength);
         p.loopLength = free ? p.contentLength : state.samplesForBars (p.bars);
+        state.noteSized (s);
     }
     clearUndo();
     contentGeneration.fetch_add (1);
@@ -828,6 +833,7 @@ void RiffRecorder::finalizeSectionAfterCapture (int section, int captured, bool 
         return;
     }
     ps.contentLength = captured;
+    const juce::ScopeGuard sized{[&] { state.noteSized (section); }};
     if (state.freeMode)
     {
         ps.loopLength = captured;
@@ -835,7 +841,9 @@ void RiffRecorder::finalizeSectionAfterCapture (int section, int captured, bool 
     }
     if (autoBars)
     {
-        ps.bars = sampleRate <= 0 ? 1 : state.computeBarsForSamples (captured);
+        // The take's length at the tempo in force as it ends: a tempo nudged during the take keeps
+        // its bars as a nudge after it does.
+        ps.bars = sampleRate <= 0 ? 1 : state.barsFilledBy (captured);
         if (p.left != nullptr)
             ps.loopLength = state.samplesForBars (ps.bars);
         return;
@@ -890,6 +898,7 @@ void RiffRecorder::commitDubbedParts()
         auto& p = state.part (d);
         if (p.loopLength > 0)
             p.contentLength = p.loopLength;
+        state.noteSized (d);
         anyUndo = anyUndo || p.undoLength > 0;
     }
     unsavedMask.fetch_or (state.audioBits());

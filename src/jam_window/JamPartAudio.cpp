@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "platform/Trash.h"
+#include "tools/AudioFileFormats.h"
 
 #include <cmath>
 
@@ -137,5 +138,15 @@ juce::String audioDisplayName (const RiffManager& library, int jamIndex, Section
         return {};
     const auto& name = part == RiffRecorder::sectionB ? jam->audioNameB : jam->audioNameA;
     return name.isNotEmpty() ? name : juce::String (part == RiffRecorder::sectionB ? "B" : "A");
+}
+double audioSeconds (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file)
+                                                                         : nullptr);
+    if (reader == nullptr || !AudioFileLimits::isPlausible (*reader) || reader->lengthInSamples < 1)
+        return -1.0;
+    return (double)reader->lengthInSamples / reader->sampleRate;
 }
 } // namespace JamPartAudio

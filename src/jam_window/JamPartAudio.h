@@ -41,6 +41,9 @@ struct Tempo
 // The tempo typed into the form: 40 to 300 BPM rounded to whole beats, else the stored tempo.
 Tempo tempoFromText (const juce::String& text, double storedBpm);
 
+// The seconds of audio a file holds by its header; -1 when it cannot be read.
+double audioSeconds (const juce::File& file);
+
 // The name a part's audio shows: its recorded name, else the part file's ("A" or "B").
 juce::String audioDisplayName (const RiffManager& library, int jamIndex, Section part);
 } // namespace JamPartAudio

@@ -396,7 +396,26 @@ void RiffEditorComponent::applyEditorsToSelected()
             jam.bpm = typed;
         jam.fullSetup = true;
     }
+    // The parts with audio get the bars the Jam window would give them for this tempo, meter or
+    // mode; the loaded jam's take is the looper's, and one being captured is sized as it ends.
+    using R = RiffRecorder;
+    const auto loaded = selectedJam == findLoadedJam();
+    const auto mode = looper.getMode();
+    const auto capturing =
+        mode == R::countingIn || mode == R::waitingForInput || mode == R::recording || mode == R::overdubbing;
+    const auto audioSeconds = [&] (int section) -> double
+    {
+        const auto part = section == 0 ? R::sectionA : R::sectionB;
+        if (loaded)
+            return looper.hasSection (part) && !capturing ? looper.getContentSeconds (part) : -1.0;
+        if (!(part == R::sectionA ? jam.hasA : jam.hasB))
+            return -1.0;
+        return JamPartAudio::audioSeconds (library.getJamSectionFile (jam.name, part));
+    };
+    const auto sized = RiffManager::sizePartsForEdit (*stored, jam, audioSeconds);
     library.updateJam (selectedJam, jam);
+    if (sized)
+        loadSelectedIntoEditors();
     if (onChanged)
         onChanged();
 }

@@ -316,7 +316,10 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
     doneButton.onClick = [this]
     {
         if (jamManager != nullptr && library != nullptr && library->getSelectedJamIndex() >= 0)
+        {
+            const juce::ScopedValueSetter<bool> keepUndo (reloadKeepsUndo, true);
             jamManager->loadLibraryEntry (true, library->getSelectedJamIndex());
+        }
         showManager (false);
     };
     addChildComponent (doneButton);

@@ -48,6 +48,7 @@ public:
             int length = 0;
             int bars = 4;
             bool hadContent = false;
+            juce::String audioName; // the name the loaded jam's entry gave the part's audio
         };
         bool kind = false; // true: an overdub marker, undone by the looper's own overdub undo
         std::vector<std::unique_ptr<Part>> parts;
@@ -298,6 +299,7 @@ private:
 
     // Editing.
     void pushPartUndo (std::initializer_list<Section> sections);
+    void restoreAudioName (Section section, const juce::String& name);
     void pushOverdubUndo();
     void trimUndo();
     void notifyPreferredSizeIfNeeded();
@@ -394,6 +396,7 @@ private:
     juce::Colour outlineShown[2];
 
     std::vector<PartUndoStep> undoSteps;
+    bool reloadKeepsUndo = false; // DONE reloading the loaded jam
     PartUndoStep pendingCaptureStep;
     bool ownsMetronomeClick = false;
     bool managerShowing = false;

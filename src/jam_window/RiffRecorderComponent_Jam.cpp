@@ -3,6 +3,7 @@
 
 #include "audio_bus/Transport.h"
 #include "jam/JamUiPreferences.h"
+#include "jam/PartBars.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "look/PopupClick.h"
@@ -47,6 +48,8 @@ void RiffRecorderComponent::pushPartUndo (std::initializer_list<Section> section
             looper.copySectionContent (section, part->left, part->right, part->length, part->bars) &&
             part->length > 0;
         part->bars = looper.getBars (section);
+        if (const auto* entry = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr)
+            part->audioName = section == R::sectionB ? entry->audioNameB : entry->audioNameA;
         step.parts.push_back (std::move (part));
     }
     undoSteps.push_back (std::move (step));
@@ -115,8 +118,11 @@ bool RiffRecorderComponent::undoLastJamEdit()
             for (const auto& part : step.parts)
             {
                 if (part->hadContent)
+                {
                     looper.restoreSectionContent (part->section, part->left, part->right, part->length,
                                                   part->bars);
+                    restoreAudioName (part->section, part->audioName);
+                }
                 else
                 {
                     looper.clearSection (part->section);
@@ -135,6 +141,22 @@ bool RiffRecorderComponent::undoLastJamEdit()
         setStatus (message, LF::textDim);
         return true;
     }
+}
+
+// The part's audio comes back with the name it had: the next save keeps an entry's name for
+// a part that has audio.
+void RiffRecorderComponent::restoreAudioName (Section section, const juce::String& name)
+{
+    const auto index = loadedJamIndex();
+    const auto* stored = library != nullptr ? library->getJam (index) : nullptr;
+    if (stored == nullptr || name.isEmpty())
+        return;
+    auto record = *stored;
+    auto& field = section == R::sectionB ? record.audioNameB : record.audioNameA;
+    if (field == name)
+        return;
+    field = name;
+    library->updateJam (index, record);
 }
 
 bool RiffRecorderComponent::copyPart (Section from, Section to)
@@ -513,6 +535,11 @@ RiffManager::Jam RiffRecorderComponent::currentJam() const
 {
     auto jam = RiffManager::captureJamFromRecorder (looper);
     captureJamSetup (jam);
+    // At the jam's own tempo: a tempo set elsewhere while the window is hidden resizes the live
+    // loops for a while, and must not reach the entry's bars.
+    const auto quarterNotes = PartBars::quarterNotesPerBar (jam.numerator, jam.denominator);
+    jam.barsA = looper.getBarsAt (R::sectionA, jam.bpm, quarterNotes);
+    jam.barsB = looper.getBarsAt (R::sectionB, jam.bpm, quarterNotes);
     return jam;
 }
 
@@ -659,9 +686,13 @@ void RiffRecorderComponent::libraryLoadCompleted()
     managerEditPending = false;
     // A name typed for an export named the take before this one.
     exportJamName.clear();
+    // DONE in the Manager loads the jam it shows again: the loaded jam keeps its Undo steps, so a
+    // Manager CLEAR on it can still be undone.
+    const auto before = loadedJamEntry;
     noteLoadedJamEntry();
     resetJamAutoSaveBaseline();
-    undoSteps.clear();
+    if (!(reloadKeepsUndo && sameEntry (before, loadedJamEntry)))
+        undoSteps.clear();
     pendingCaptureStep = {};
     wasCapturing = false;
     suppressAutoPlay = true;
@@ -900,6 +931,16 @@ void RiffRecorderComponent::applySetupEdit (const RiffManager::Jam& before, cons
 {
     using Jam = RiffManager::Jam;
     const auto edited = [&] (auto Jam::*field) { return !(before.*field == after.*field); };
+    // The tempo and meter first, as a load applies them: leaving LOOPER mode sizes the loops at them.
+    const auto tempo = edited (&Jam::bpm), meter = edited (&Jam::numerator) || edited (&Jam::denominator);
+    if (tempo)
+    {
+        tempoWriteDue = 0;
+        transport.setBpm (after.bpm);
+        lastSeenBpm = transport.getBpm();
+    }
+    if (meter)
+        transport.setTimeSignature (after.numerator, after.denominator);
     if (edited (&Jam::looperMode))
         looper.setFreeMode (after.looperMode, 0.0);
     if (edited (&Jam::recEndsInDub))
@@ -921,15 +962,6 @@ void RiffRecorderComponent::applySetupEdit (const RiffManager::Jam& before, cons
     }
     if (edited (&Jam::countIn))
         metronome.setCountInBars (after.countIn);
-    const auto tempo = edited (&Jam::bpm), meter = edited (&Jam::numerator) || edited (&Jam::denominator);
-    if (tempo)
-    {
-        tempoWriteDue = 0;
-        transport.setBpm (after.bpm);
-        lastSeenBpm = transport.getBpm();
-    }
-    if (meter)
-        transport.setTimeSignature (after.numerator, after.denominator);
     if (tempo || meter)
         noteJamTempo();
     if ((tempo || meter) && onJamTempoChanged)

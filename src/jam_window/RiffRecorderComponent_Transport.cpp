@@ -2,6 +2,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 
 #include "audio_bus/Transport.h"
+#include "jam/PartBars.h"
 #include "jam_window/JamShortcuts.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -334,29 +335,16 @@ void RiffRecorderComponent::setLoopMode (bool toLooper)
         const auto seconds = looper.getContentSeconds (reference);
         double best = 0.0;
         int bestBars = 0;
-        if (seconds > 0.2)
+        if (PartBars::songTempoFromLoop (seconds, transport.getQuarterNotesPerBar(), best, bestBars))
         {
-            const auto base = juce::jmax (1, transport.getQuarterNotesPerBar()) * 60.0;
-            double bestScore = 1e9;
-            for (int n = 1; n <= 12; ++n)
-            {
-                const auto tempo = base * n / seconds;
-                if (tempo < 40.0 || tempo > 300.0)
-                    continue;
-                const auto score = std::abs (tempo - 110.0) + (tempo > 170.0 || tempo < 70.0 ? 100.0 : 0.0);
-                if (score < bestScore)
-                {
-                    bestScore = score;
-                    best = tempo;
-                    bestBars = n;
-                }
-            }
-        }
-        if (bestBars > 0)
-        {
+            // A switch the looper refuses (a take running) changes nothing, the tempo included.
+            const auto before = transport.getBpm();
             transport.setBpm (best);
-            noteJamTempo();
             accepted = looper.setFreeMode (false, best);
+            if (!accepted)
+                transport.setBpm (before);
+            else
+                noteJamTempo();
             message = "Tempo " + juce::String (best, 1) + " BPM from loop " +
                       (reference == R::sectionA ? "A" : "B") + " (" + juce::String (bestBars) +
                       (bestBars == 1 ? " bar)" : " bars)");

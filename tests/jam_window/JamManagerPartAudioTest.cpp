@@ -462,29 +462,40 @@ TEST_F (JamManagerPartAudioTest, ClearOnTheLoadedJamEmptiesItsPartForGoodAndUndo
         EXPECT_FALSE (restarted.hasSection (R::sectionA));
     }
 
-    // The window's Undo brings the cleared take back, and the jam's next save writes it again.
-    auto& m = openManager();
-    m.loadLibraryEntry (true, index);
-    jam_->showManager (true);
-    m.editLibraryEntry (true, index);
-    m.assignFileToSection (writeWav (folder.getChildFile ("Undone.wav"), 96000), R::sectionA);
-    const auto assigned = partAudio (R::sectionA);
-    ASSERT_GT (assigned.samples, 0);
-    m.clearAudioButtonA.onClick();
-    ASSERT_FALSE (looper.hasSection (R::sectionA));
-    jam_->showManager (false);
-    ASSERT_TRUE (jam_->undoLastJamEdit());
-    EXPECT_EQ (jam_->getStatusText(), "Undid Verse");
-    EXPECT_TRUE (partAudio (R::sectionA).left == assigned.left);
-    ASSERT_TRUE (jam_->pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
-    RiffManager reread;
-    const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
-    ASSERT_NE (stored, nullptr);
-    EXPECT_TRUE (stored->hasA);
-    RiffRecorder restarted;
-    restarted.prepare (48000.0, 512, 2);
-    ASSERT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
-                                                  stored->hasA, stored->hasB, stored->bpm, stored->numerator,
-                                                  stored->denominator));
-    EXPECT_EQ (restarted.getContentSamples (R::sectionA), assigned.samples);
+    // The window's Undo brings the cleared take back with its name, whether the Manager was closed
+    // with the gear or with DONE (which loads the jam again), and the jam's next save writes it.
+    const std::pair<const char*, std::function<void (RiffRecorderComponent&)>> closings[] = {
+        {"the gear", [] (RiffRecorderComponent& w) { w.showManager (false); }},
+        {"DONE", [] (RiffRecorderComponent& w) { w.doneButton.onClick(); }},
+    };
+    for (const auto& [closing, close] : closings)
+    {
+        SCOPED_TRACE (closing);
+        auto& m = openManager();
+        m.loadLibraryEntry (true, index);
+        jam_->showManager (true);
+        m.editLibraryEntry (true, index);
+        m.assignFileToSection (writeWav (folder.getChildFile ("Undone.wav"), 96000), R::sectionA);
+        const auto assigned = partAudio (R::sectionA);
+        ASSERT_GT (assigned.samples, 0);
+        m.clearAudioButtonA.onClick();
+        ASSERT_FALSE (looper.hasSection (R::sectionA));
+        close (*jam_);
+        ASSERT_TRUE (jam_->undoLastJamEdit());
+        EXPECT_EQ (jam_->getStatusText(), "Undid Verse");
+        EXPECT_TRUE (partAudio (R::sectionA).left == assigned.left);
+        ASSERT_TRUE (jam_->pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+        RiffManager reread;
+        const auto* stored = reread.getJam (reread.findJamIndex ("Garage Song"));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_TRUE (stored->hasA);
+        EXPECT_EQ (stored->audioNameA, "Undone");
+        RiffRecorder restarted;
+        restarted.prepare (48000.0, 512, 2);
+        ASSERT_TRUE (restarted.loadSectionsFromFiles (partFile (R::sectionA), partFile (R::sectionB),
+                                                      stored->hasA, stored->hasB, stored->bpm,
+                                                      stored->numerator, stored->denominator));
+        EXPECT_EQ (restarted.getContentSamples (R::sectionA), assigned.samples);
+        window.reset();
+    }
 }

@@ -34,6 +34,26 @@ TEST_F (JamWindowTest, SyncFromAFreeLoopDerivesTheTempoFromItsLength)
     }
 }
 
+// SONG clicked while a LOOPER take runs is refused and changes nothing, the tempo included (the
+// loop on A would have given 124 BPM).
+TEST_F (JamWindowTest, ASwitchToSyncRefusedDuringATakeKeepsTheTempo)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = open();
+    transport.setBpm (110.0);
+    w.setLoopMode (true);
+    putTake (R::sectionA, 60.0 * 4 * 2 / 124.0);
+    w.setFormHasSectionB (true);
+    looper.setSectionArmed (R::sectionB, true);
+    looper.startRecording();
+    ASSERT_TRUE (runLooper (48000, [this] { return looper.isRecording(); }));
+
+    w.setLoopMode (false);
+    EXPECT_EQ (w.getStatusText(), "Stop capture before changing loop mode");
+    EXPECT_TRUE (looper.freeMode.load());
+    EXPECT_DOUBLE_EQ (transport.getBpm(), 110.0);
+}
+
 TEST_F (JamWindowTest, TapsSetTheTempoFromTheSecondTapAndAPauseStartsANewSeries)
 {
     TONVIK_REQUIRE_DISPLAY();

@@ -8,6 +8,7 @@
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/JamPartFiles.h"
+#include "jam_window/RiffEditorComponent.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
@@ -15,6 +16,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -312,5 +314,212 @@ TEST_F (JamLoadTempoJackTest, APartKeepsItsStoredBarsThroughAReloadAndARestart)
         EXPECT_EQ (looper.getBars (R::sectionA), c.bars) << "after a restart";
         EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms) << "after a restart";
         EXPECT_EQ (storedJam (c.verse.name).barsA, c.bars) << "after a restart";
+    }
+}
+
+// Every path that sets a part's bars or its jam's tempo, meter or loop mode, on a jam with a take,
+// with the audio blocks running: the live loop, jams.xml, Export loops and a reload give the same
+// bars and loop, and the take stays whole (in the looper and in its file) except where the user's
+// bars box crops it or a nudged tempo rounds it.
+TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAgrees)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    struct Steps
+    {
+        RiffRecorderComponent& window;
+        RiffEditorComponent& manager;
+        R& looper;
+        int index;
+    };
+    struct Path
+    {
+        const char* what;
+        JamSpec jam;
+        bool loadFirst; // the jam is loaded before the path's steps
+        std::function<void (Steps&)> act;
+        int bars;
+        double bpm, loopSeconds;
+        double takeSeconds; // what must stay of the take (0: the take as recorded on the path)
+        bool dubAndUndo = false;
+    };
+    const auto manager = [] (Steps& s)
+    {
+        s.window.showManager (true);
+        s.manager.editLibraryEntry (true, s.index);
+    };
+    const auto done = [] (Steps& s) { s.window.doneButton.onClick(); };
+    // A take of part A with count-in off, ended by the looper (SYNC) or by the player (LOOPER) once
+    // the given seconds are recorded; during applies its steps once the take runs.
+    const auto take = [] (Steps& s, double endAfter, const std::function<void()>& during)
+    {
+        s.looper.setCountInBars (0);
+        s.looper.startRecording();
+        ASSERT_TRUE (pumpUntil ([&] { return s.looper.isRecording(); }, 5000));
+        during();
+        if (endAfter > 0.0)
+        {
+            ASSERT_TRUE (
+                pumpUntil ([&] { return s.looper.getWritePosition() >= endAfter * 48000.0; }, 10000));
+            s.looper.spaceAction();
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return !s.window.isCapturingAny(); }, 10000));
+        s.window.updateFromState();
+    };
+    const auto tempo = [] (Steps& s, double bpm)
+    { s.window.tempoStepper.setValue (bpm, juce::sendNotificationSync); };
+
+    const JamSpec q{"Q", 120.0, 4, 4, 4, 8.0};
+    const Path paths[] = {
+        {"a load", q, true, [] (Steps&) {}, 4, 120.0, 8.0, 8.0},
+        {"a crop to 2 bars", q, true,
+         [] (Steps& s) { s.window.barsBoxA.setSelectedId (2, juce::sendNotificationSync); }, 2, 120.0, 4.0,
+         8.0},
+        {"a nudge 120 -> 121", q, true, [&] (Steps& s) { tempo (s, 121.0); }, 4, 121.0, 7.933884, 8.0},
+        {"a faster tempo 120 -> 180, dubbed and undone", q, true, [&] (Steps& s) { tempo (s, 180.0); }, 6,
+         180.0, 8.0, 8.0, true},
+        {"a slower tempo 120 -> 90", q, true, [&] (Steps& s) { tempo (s, 90.0); }, 3, 90.0, 8.0, 8.0},
+        {"a slower tempo 120 -> 100", q, true, [&] (Steps& s) { tempo (s, 100.0); }, 4, 100.0, 9.6, 8.0},
+        {"a meter change 4/4 -> 3/4", q, true,
+         [] (Steps& s) { s.window.meterBox.setSelectedId (304, juce::sendNotificationSync); }, 6, 120.0, 9.0,
+         8.0},
+        {"the Manager's TEMPO 180 on a jam not loaded", q, false,
+         [&] (Steps& s)
+         {
+             manager (s);
+             s.manager.tempoLabel.setText ("180", juce::sendNotificationSync);
+             EXPECT_EQ (s.manager.barsBoxA.getSelectedId(), 6) << "the form shows the bars";
+             done (s);
+         },
+         6, 180.0, 8.0, 8.0},
+        {"the window's LOOPER -> SONG",
+         {"L", 120.0, 4, 4, 4, 5.5, true},
+         true,
+         [] (Steps& s) { s.window.setLoopMode (false); },
+         3,
+         130.909091,
+         5.5,
+         5.5},
+        {"the Manager's LOOPER -> SONG on a jam not loaded",
+         {"L", 120.0, 4, 4, 4, 5.627, true},
+         false,
+         [&] (Steps& s)
+         {
+             manager (s);
+             s.manager.modeBox.setSelectedId (1, juce::sendNotificationSync);
+             EXPECT_EQ (s.manager.barsBoxA.getSelectedId(), 3) << "the form shows the bars";
+             EXPECT_EQ (s.manager.tempoLabel.getText(), "128");
+             done (s);
+         },
+         3,
+         127.954505,
+         5.627,
+         5.627},
+        {"the Manager's SONG and TEMPO 90 held through a LOOPER take",
+         {"H", 120.0, 4, 4, 4, 0.0, true},
+         true,
+         [&] (Steps& s)
+         {
+             take (s, 2.0,
+                   [&]
+                   {
+                       manager (s);
+                       s.manager.modeBox.setSelectedId (1, juce::sendNotificationSync);
+                       s.manager.tempoLabel.setText ("90", juce::sendNotificationSync);
+                       s.window.showManager (false);
+                   });
+         },
+         1,
+         90.0,
+         2.666667,
+         0.0},
+        {"a nudge 240 -> 242 during a SYNC take of 2 bars",
+         {"T", 240.0, 4, 4, 2, 0.0},
+         true,
+         [&] (Steps& s) { take (s, 0.0, [&] { tempo (s, 242.0); }); },
+         2,
+         242.0,
+         1.983471,
+         0.0},
+    };
+
+    JackTestClient interface (440.0f, 0.25f, 3);
+    ASSERT_TRUE (interface.isOpen());
+    AudioEngine engine;
+    ASSERT_TRUE (interface.startEngine (engine));
+    const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
+    auto& looper = engine.getRiffRecorder();
+    auto& transport = engine.getTransport();
+    engine.getMetronome().setCountInBars (0);
+    addJam ({"Other", 100.0, 3, 4, 2, 3.6});
+
+    int number = 0;
+    for (auto path : paths)
+    {
+        SCOPED_TRACE (path.what);
+        path.jam.name = juce::String (++number) + " " + path.jam.name;
+        addJam (path.jam);
+        if (path.jam.takeSeconds <= 0.0)
+        {
+            // A jam whose take the path records.
+            auto entry = storedJam (path.jam.name);
+            entry.hasA = false;
+            ASSERT_TRUE (partFile (path.jam.name).deleteFile());
+            ASSERT_TRUE (library->updateJam (library->findJamIndex (path.jam.name), entry));
+        }
+        transport.setBpm (120.0);
+        transport.setTimeSignature (4, 4);
+        auto& w = restart (engine);
+        load (path.loadFirst ? path.jam.name : "Other");
+        Steps steps{w, *w.getJamManager(), looper, library->findJamIndex (path.jam.name)};
+        path.act (steps);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        w.showManager (false);
+        if (jam->getJamManager()->findLoadedJam() != library->findJamIndex (path.jam.name))
+            load (path.jam.name);
+        const auto kept =
+            path.takeSeconds > 0.0 ? path.takeSeconds : looper.getContentSamples (R::sectionA) / 48000.0;
+
+        // Live, read while the blocks run.
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                return looper.getBars (R::sectionA) == path.bars &&
+                       std::abs (loopSeconds (looper) - path.loopSeconds) < ms;
+            },
+            3000))
+            << "live: " << looper.getBars (R::sectionA) << " bars, " << loopSeconds (looper) << " s";
+        EXPECT_NEAR (transport.getBpm(), path.bpm, 0.001);
+        EXPECT_GE (looper.getContentSamples (R::sectionA) / 48000.0, kept - ms) << "the take stays whole";
+
+        // jams.xml and Export loops.
+        ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+        const auto stored = storedJam (path.jam.name);
+        EXPECT_EQ (stored.barsA, path.bars) << "jams.xml";
+        EXPECT_NEAR (stored.bpm, path.bpm, 0.001) << "jams.xml";
+        EXPECT_FALSE (stored.looperMode);
+        EXPECT_NEAR (exportedLoopSeconds(), path.loopSeconds, ms) << "Export loops writes the loop";
+        EXPECT_GE (wavSeconds (partFile (path.jam.name)), kept - ms) << "the take's file stays whole";
+
+        if (path.dubAndUndo)
+        {
+            dubOnce (looper);
+            EXPECT_NEAR (wavSeconds (partFile (path.jam.name)), path.loopSeconds, ms)
+                << "the dub writes the loop";
+            ASSERT_TRUE (w.undoLastJamEdit());
+            ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+            EXPECT_NEAR (wavSeconds (partFile (path.jam.name)), kept, ms) << "Undo gives the take back";
+        }
+
+        // Another jam and back, then a restart.
+        load ("Other");
+        load (path.jam.name);
+        EXPECT_EQ (looper.getBars (R::sectionA), path.bars) << "after a reload";
+        EXPECT_NEAR (loopSeconds (looper), path.loopSeconds, ms) << "after a reload";
+        restart (engine);
+        load (path.jam.name);
+        EXPECT_EQ (looper.getBars (R::sectionA), path.bars) << "after a restart";
+        EXPECT_NEAR (loopSeconds (looper), path.loopSeconds, ms) << "after a restart";
     }
 }
