@@ -1,7 +1,7 @@
 // The FILE menu's exports: loop and mix WAVs in one folder per jam under Jams/Exports, compared
 // sample by sample with the parts; the folder asked for once, named safely and removed again when
 // an export leaves it empty; a full disk leaves no file behind; a mix sent to Practice.
-#include "JamWindowFixture.h"
+#include "jam_window/JamWindowFixture.h"
 #include "jam/RiffManager.h"
 #include "look/ThemedDialogs.h"
 #include "storage/UserMediaPaths.h"
@@ -9,7 +9,7 @@
 #include "support/FileDialogs.h"
 #include "support/Waits.h"
 
-#include "../storage/helpers/ScopedTmpfs.h"
+#include "storage/helpers/ScopedTmpfs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
