@@ -164,7 +164,8 @@ public:
     void noteTakeBeforeLibraryReload();
     // After the library was read from a restored backup: the loaded jam is opened again as the
     // library now holds it, or forgotten when it has no such jam; nothing of the live state is saved
-    // into the restored library. A take kept as a new jam stays unsaved, so it is saved as any is.
+    // into the restored library. A take kept as a new jam stays unsaved, so it is saved as any is;
+    // so is a take that was in no file when the restore began, whatever its restored jam holds.
     void reopenJamFromReloadedLibrary();
     void captureJamSetup (RiffManager::Jam& jam) const;
     void restoreJamSetup (const RiffManager::Jam& jam);
@@ -422,6 +423,7 @@ private:
     RiffManager::Jam loadedJamEntry;
     RiffManager::Jam takeBeforeReload;
     bool takeNotedBeforeReload = false;
+    bool takeUnsavedBeforeReload = false;
     int dockedTopInset = 4;
 
     juce::String baselineKey, lastSeenKey;

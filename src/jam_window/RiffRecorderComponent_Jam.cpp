@@ -706,11 +706,13 @@ void RiffRecorderComponent::noteTakeBeforeLibraryReload()
 {
     takeBeforeReload = currentJam();
     takeNotedBeforeReload = true;
+    takeUnsavedBeforeReload = looper.hasUnsavedLoop();
 }
 
 void RiffRecorderComponent::reopenJamFromReloadedLibrary()
 {
     const auto noted = std::exchange (takeNotedBeforeReload, false);
+    const auto unsavedTake = noted && std::exchange (takeUnsavedBeforeReload, false);
     if (jamManager == nullptr)
         return;
     // The loaded jam is found in the restored library by its id. The live state belongs to the
@@ -721,7 +723,9 @@ void RiffRecorderComponent::reopenJamFromReloadedLibrary()
     managerEditPending = false;
     resetJamAutoSaveBaseline();
     noteLoadedJamEntry();
-    if (index >= 0)
+    // A take in no file yet (its save failed with the media drive away, or was not due) would be
+    // lost by reopening its jam as the backup holds it: it stays as a new jam instead.
+    if (index >= 0 && !unsavedTake)
     {
         // The restored session has put the rig back already; the jam's preset is not loaded over it.
         // The take belongs to the replaced profile: the save before a load would write it into the

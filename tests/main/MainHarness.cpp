@@ -33,6 +33,26 @@ void MainComponentTest::TearDown()
     TempHomeTest::TearDown();
 }
 
+MainComponent::ShellHooks MainComponentTest::profileFlagHooks()
+{
+    MainComponent::ShellHooks shellHooks;
+    auto file = [] { return UserProfileManager::currentDirectory().getChildFile ("test_ui_flags.xml"); };
+    shellHooks.loadFlag = [file] (const char* key, bool fallback)
+    {
+        const auto xml = juce::parseXML (file());
+        return xml != nullptr ? xml->getBoolAttribute (key, fallback) : fallback;
+    };
+    shellHooks.saveFlag = [file] (const char* key, bool value)
+    {
+        auto xml = juce::parseXML (file());
+        if (xml == nullptr)
+            xml = std::make_unique<juce::XmlElement> ("FLAGS");
+        xml->setAttribute (key, value);
+        xml->writeTo (file());
+    };
+    return shellHooks;
+}
+
 void MainComponentTest::buildMain (MainComponent::ShellHooks hooks)
 {
     closeMain();

@@ -77,6 +77,9 @@ protected:
 
     // Builds the main component (again) in its window; the session restore runs in it.
     void buildMain (MainComponent::ShellHooks hooks = {});
+    // The interface preferences in a file of the profile, as the application keeps them: a backup
+    // holds them and a restore brings them back.
+    static MainComponent::ShellHooks profileFlagHooks();
     // Destroys the main component and its window, as a quit does.
     void closeMain();
     MainComponent& main() { return *mainComponent; }

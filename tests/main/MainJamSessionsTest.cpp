@@ -11,6 +11,7 @@
 #include "main/AppModes.h"
 #include "main/JamWindow.h"
 #include "storage/PresetManager.h"
+#include "storage/UserMediaPaths.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
@@ -28,7 +29,7 @@ protected:
     {
         MainComponentTest::SetUp();
         savePresets ({threePluginRig ("Alpha"), threePluginRig ("Beta")});
-        buildMain();
+        buildMain (profileFlagHooks());
         // Room on the left of the main window for the Jam window, so it covers none of its buttons.
         window->setTopLeftPosition (1000, 60);
         tonvik::test::pumpMessages (100);
@@ -81,6 +82,17 @@ protected:
         main().persistActiveProfile();
         ASSERT_TRUE (UserProfileManager::restoreBackupToDefault (zip, error)) << error;
         main().reloadActiveProfile();
+    }
+
+    // A jams.xml's entries; the list's selection and the last loaded jam aside.
+    static juce::String jamEntries (const juce::String& text)
+    {
+        auto xml = juce::parseXML (text);
+        if (xml == nullptr)
+            return {};
+        for (const auto* attribute : {"selected", "lastLoadedId", "lastLoadedName"})
+            xml->removeAttribute (attribute);
+        return xml->toString();
     }
 
     void putTake (R::Section section, float level)
@@ -295,9 +307,9 @@ TEST_F (MainJamSessionsTest, ARestoredBackupReopensTheJamAsBackedUpAndWritesNoth
         << "the loop fills its bars";
 }
 
-// A restore writes nothing into the restored library by itself, not even a take the looper had not
-// saved yet; a take it keeps as "New jam" stays unsaved, so the next click on a jam saves it as a
-// jam of its own, with its audio, and its own Clear asks first.
+// A restore writes nothing into the restored library by itself; a take it keeps as "New jam" stays
+// unsaved, so the next click on a jam saves it as a jam of its own, with its audio, and its own
+// Clear asks first.
 TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSavedAtTheNextLoad)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -316,24 +328,6 @@ TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSaved
     const auto backedUp = jamsFile.loadFileAsString();
     const auto jamsBackedUp = library().getNumJams();
     auto restore = [&] { restoreFrom (zip); };
-    // The entries as backed up; the list's selection and the last loaded jam aside.
-    auto entries = [] (const juce::String& text)
-    {
-        auto xml = juce::parseXML (text);
-        if (xml == nullptr)
-            return juce::String();
-        for (const auto* attribute : {"selected", "lastLoadedId", "lastLoadedName"})
-            xml->removeAttribute (attribute);
-        return xml->toString();
-    };
-
-    // A new take on the loaded jam, not saved yet when the restore comes.
-    putTake (R::sectionA, 0.6f);
-    ASSERT_TRUE (looper().hasUnsavedLoop());
-    restore();
-    EXPECT_EQ (entries (jamsFile.loadFileAsString()), entries (backedUp));
-    EXPECT_EQ (library().getNumJams(), jamsBackedUp);
-    EXPECT_TRUE (loaded ("Slow Blues"));
 
     // A jam made after the backup, kept through the restore as "New jam".
     ASSERT_TRUE (w.startNewJam());
@@ -341,7 +335,7 @@ TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSaved
     ASSERT_TRUE (pumpUntil ([&] { return record ("Jam 1") != nullptr && record ("Jam 1")->hasA; }, 5000));
     const auto samples = looper().getContentSamples (R::sectionA);
     restore();
-    EXPECT_EQ (entries (jamsFile.loadFileAsString()), entries (backedUp));
+    EXPECT_EQ (jamEntries (jamsFile.loadFileAsString()), jamEntries (backedUp));
     EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
     EXPECT_TRUE (looper().hasUnsavedLoop());
 
@@ -368,4 +362,91 @@ TEST_F (MainJamSessionsTest, ARestoreWritesNothingByItselfAndATakeItKeepsIsSaved
                                                   kept->hasA, kept->hasB, kept->bpm, kept->numerator,
                                                   kept->denominator));
     EXPECT_GE (restarted.getContentSamples (R::sectionA), samples);
+}
+
+// A take the window holds unsaved when a restore begins (its save failed with the media drive away,
+// or was not due yet) is kept through it as "New jam", unsaved, whatever its jam's restored entry
+// holds; the next click on a jam saves it as a jam of its own, with its audio, once the drive is back.
+TEST_F (MainJamSessionsTest, ATakeNotSavedWhenARestoreBeginsIsKeptAsANewJamWhateverItsRestoredJamHolds)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto drive = home().getChildFile ("Drive/Tonvik"), away = home().getChildFile ("Away");
+    ASSERT_TRUE (drive.createDirectory());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    auto& w = jam();
+    const auto jamsFile = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
+    auto loaded = [&] (const juce::String& name)
+    { return w.getJamManager()->findLoadedJam() == library().findJamIndex (name); };
+    // The level of the looper's take on A; 0 when it holds none.
+    auto takeLevel = [&]
+    {
+        juce::HeapBlock<float> left, right;
+        int samples = 0, bars = 0;
+        return looper().copySectionContent (R::sectionA, left, right, samples, bars) && samples > 0 ? left[0]
+                                                                                                    : 0.0f;
+    };
+    struct Case
+    {
+        const char* what;
+        float backedUpTake; // the jam's take in the backup; 0: none
+        bool driveAway;
+    };
+    const Case cases[] = {
+        {"the drive away, the jam backed up empty", 0.0f, true},
+        {"the save not due yet, the jam backed up with a take", 0.3f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+        if (c.backedUpTake > 0.0f)
+        {
+            putTake (R::sectionA, c.backedUpTake);
+            ASSERT_TRUE (
+                pumpUntil ([&] { return record ("Slow Blues")->hasA && !looper().hasUnsavedLoop(); }, 5000));
+        }
+        const auto zip = home().getChildFile ("backup.zip");
+        zip.deleteFile();
+        backUpTo (zip);
+        const auto backedUp = jamsFile.loadFileAsString();
+        const auto jamsBackedUp = library().getNumJams();
+
+        if (c.driveAway)
+        {
+            ASSERT_TRUE (drive.moveFileTo (away));
+            putTake (R::sectionA, 0.6f);
+            ASSERT_TRUE (pumpUntil ([&] { return w.getStatusText().startsWith ("Not saved: "); }, 5000));
+        }
+        else
+            putTake (R::sectionA, 0.6f);
+        ASSERT_TRUE (looper().hasUnsavedLoop());
+
+        restoreFrom (zip);
+        EXPECT_EQ (jamEntries (jamsFile.loadFileAsString()), jamEntries (backedUp))
+            << "nothing written into the restored library";
+        EXPECT_EQ (w.jamNameLabel.getText(), "New jam");
+        EXPECT_FALSE (loaded ("Slow Blues"));
+        EXPECT_FLOAT_EQ (takeLevel(), 0.6f);
+        EXPECT_TRUE (looper().hasUnsavedLoop());
+
+        // With the drive back, a click on the jam saves the take first as a jam of its own.
+        if (c.driveAway)
+        {
+            ASSERT_TRUE (away.moveFileTo (drive));
+        }
+        ASSERT_TRUE (clickJamRow ("Slow Blues", [&] { return loaded ("Slow Blues"); }));
+        EXPECT_FLOAT_EQ (takeLevel(), c.backedUpTake) << "the jam as the backup holds it";
+        ASSERT_EQ (library().getNumJams(), jamsBackedUp + 1);
+        const auto* kept = library().getJam (library().getNumJams() - 1);
+        ASSERT_TRUE (kept->hasA) << kept->name;
+        RiffRecorder restarted;
+        restarted.prepare (48000.0, 512, 2);
+        ASSERT_TRUE (restarted.loadSectionsFromFiles (library().getJamSectionFile (kept->name, R::sectionA),
+                                                      library().getJamSectionFile (kept->name, R::sectionB),
+                                                      kept->hasA, kept->hasB, kept->bpm, kept->numerator,
+                                                      kept->denominator));
+        EXPECT_GE (restarted.getContentSamples (R::sectionA), 48000);
+        EXPECT_EQ (record ("Slow Blues")->hasA, c.backedUpTake > 0.0f);
+    }
 }

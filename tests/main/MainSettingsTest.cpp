@@ -88,28 +88,6 @@ protected:
         };
     }
 
-    // The interface preferences in a file of the profile, as the application keeps them: a
-    // backup holds them and a restore brings them back.
-    static MainComponent::ShellHooks profileHooks()
-    {
-        MainComponent::ShellHooks shellHooks;
-        auto file = [] { return UserProfileManager::currentDirectory().getChildFile ("test_ui_flags.xml"); };
-        shellHooks.loadFlag = [file] (const char* key, bool fallback)
-        {
-            const auto xml = juce::parseXML (file());
-            return xml != nullptr ? xml->getBoolAttribute (key, fallback) : fallback;
-        };
-        shellHooks.saveFlag = [file] (const char* key, bool value)
-        {
-            auto xml = juce::parseXML (file());
-            if (xml == nullptr)
-                xml = std::make_unique<juce::XmlElement> ("FLAGS");
-            xml->setAttribute (key, value);
-            xml->writeTo (file());
-        };
-        return shellHooks;
-    }
-
     std::map<juce::String, bool> flags;
 };
 } // namespace
@@ -312,7 +290,7 @@ TEST_F (MainSettingsTest, ABackupHoldsThePracticePageAndARestoreBringsBackOnlyTh
 {
     TONVIK_REQUIRE_DISPLAY();
     savePresets ({threePluginRig ("Kept"), threePluginRig ("Other")});
-    buildMain (profileHooks());
+    buildMain (profileFlagHooks());
     auto& practiceButton = main().getModeButton (MainComponent::AppMode::Practice);
     ASSERT_TRUE (tonvik::test::clickAt (practiceButton.getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return main().getAppMode() == MainComponent::AppMode::Practice; }, 3000));
