@@ -366,6 +366,21 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         ASSERT_TRUE (pumpUntil ([&] { return !s.window.isCapturingAny(); }, 10000));
         s.window.updateFromState();
     };
+    // The Manager's MODE SONG and TEMPO set while a LOOPER take runs, applied as the take ends.
+    const auto heldThroughATake = [&] (double takeSeconds, const char* bpm)
+    {
+        return [&take, &manager, takeSeconds, bpm] (Steps& s)
+        {
+            take (s, takeSeconds,
+                  [&]
+                  {
+                      manager (s);
+                      s.manager.modeBox.setSelectedId (1, juce::sendNotificationSync);
+                      s.manager.tempoLabel.setText (bpm, juce::sendNotificationSync);
+                      s.window.showManager (false);
+                  });
+        };
+    };
     const auto tempo = [] (Steps& s, double bpm)
     { s.window.tempoStepper.setValue (bpm, juce::sendNotificationSync); };
 
@@ -418,20 +433,20 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         {"the Manager's SONG and TEMPO 90 held through a LOOPER take",
          {"H", 120.0, 4, 4, 4, 0.0, true},
          true,
-         [&] (Steps& s)
-         {
-             take (s, 2.0,
-                   [&]
-                   {
-                       manager (s);
-                       s.manager.modeBox.setSelectedId (1, juce::sendNotificationSync);
-                       s.manager.tempoLabel.setText ("90", juce::sendNotificationSync);
-                       s.window.showManager (false);
-                   });
-         },
+         heldThroughATake (2.0, "90"),
          1,
          90.0,
          2.666667,
+         0.0},
+        // 8.18 s fills 4 bars at 120 within the nudge's share, but 6.135 bars at 180: left at 120
+        // first, the loop would keep 8.0 s of the take and give 6 bars at 180.
+        {"the Manager's SONG and TEMPO 180 held through a LOOPER take of just over 4 bars at 120",
+         {"H", 120.0, 4, 4, 4, 0.0, true},
+         true,
+         heldThroughATake (8.18, "180"),
+         7,
+         180.0,
+         9.333333,
          0.0},
         {"a nudge 240 -> 242 during a SYNC take of 2 bars",
          {"T", 240.0, 4, 4, 2, 0.0},
@@ -482,7 +497,7 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
             path.takeSeconds > 0.0 ? path.takeSeconds : looper.getContentSamples (R::sectionA) / 48000.0;
 
         // Live, read while the blocks run.
-        ASSERT_TRUE (pumpUntil (
+        EXPECT_TRUE (pumpUntil (
             [&]
             {
                 return looper.getBars (R::sectionA) == path.bars &&
