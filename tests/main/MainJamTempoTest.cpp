@@ -104,6 +104,8 @@ TEST_F (MainJamTempoTest, ATempoSetInPlayStaysOutOfTheLoadedJamWhichPlaysAtItsOw
     ASSERT_TRUE (autoSaveHadItsChance());
     EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0) << "TAP";
     EXPECT_EQ (storedEntry ("Jam 1")->getIntAttribute ("numerator"), 4) << "the meter";
+    // The live loop follows 100 BPM in 3/4 (5 bars), but the jam keeps the bars of its own tempo.
+    EXPECT_EQ (storedEntry ("Jam 1")->getIntAttribute ("barsA"), 4) << "the meter";
 
     transport.setBpm (97.0);
     ASSERT_TRUE (autoSaveHadItsChance());
