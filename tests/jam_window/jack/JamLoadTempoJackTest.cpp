@@ -56,9 +56,23 @@ protected:
     void TearDown() override
     {
         window.reset();
+        engine.reset();
+        interface.reset();
         library.reset();
         JamJackTest::TearDown();
     }
+
+    // The engine running on the JACK server with the test's client as its audio interface, a tone
+    // of that level on its input; null when either cannot start. The window closes before it stops.
+    AudioEngine* startEngine (float inputLevel)
+    {
+        interface = std::make_unique<JackTestClient> (440.0f, inputLevel, 3);
+        engine = std::make_unique<AudioEngine>();
+        return interface->isOpen() && interface->startEngine (*engine) ? engine.get() : nullptr;
+    }
+
+    // Each row of a table gets jams of its own in the one library ("1 Q", "2 Q"...).
+    juce::String nextRowPrefix() { return juce::String (++rows) + " "; }
 
     void addJam (const JamSpec& spec)
     {
@@ -114,6 +128,13 @@ protected:
         return looper.getLoopLength (R::sectionA) / looper.getSampleRate();
     }
 
+    // Part A plays that many bars in a loop of that many seconds (to the millisecond).
+    void expectLoop (const R& looper, int bars, double seconds, const char* when) const
+    {
+        EXPECT_EQ (looper.getBars (R::sectionA), bars) << when;
+        EXPECT_NEAR (loopSeconds (looper), seconds, 0.001) << when;
+    }
+
     // FILE -> Export loops with the file it proposes; the seconds written, -1 when none was.
     double exportedLoopSeconds()
     {
@@ -140,7 +161,13 @@ protected:
     }
 
     std::unique_ptr<RiffManager> library;
+    std::unique_ptr<JackTestClient> interface;
+    std::unique_ptr<AudioEngine> engine;
+    int rows = 0;
 };
+
+// The jam the rows load in between theirs.
+const JamSpec other{"Other", 100.0, 3, 4, 2, 3.6};
 
 constexpr double ms = 0.001;
 } // namespace
@@ -201,21 +228,18 @@ TEST_F (JamLoadTempoJackTest, ALoadedJamLoopsAtItsOwnTempoAndMeterWhateverCameBe
          false},
     };
 
-    JackTestClient interface (440.0f, 0.25f, 3);
-    ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
-    ASSERT_TRUE (interface.startEngine (engine));
-    const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
+    auto* running = startEngine (0.25f);
+    ASSERT_NE (running, nullptr);
+    auto& engine = *running;
     auto& looper = engine.getRiffRecorder();
     auto& transport = engine.getTransport();
 
-    int number = 0;
     for (auto c : cases)
     {
         SCOPED_TRACE (c.what);
         // Each case has jams of its own in the one library, and starts as the application does:
         // an empty looper in SYNC at the session's tempo, no jam loaded.
-        const auto prefix = juce::String (++number) + " ";
+        const auto prefix = nextRowPrefix();
         if (c.before)
             c.before->name = prefix + c.before->name;
         c.loaded.name = prefix + c.loaded.name;
@@ -237,8 +261,7 @@ TEST_F (JamLoadTempoJackTest, ALoadedJamLoopsAtItsOwnTempoAndMeterWhateverCameBe
         loadInOrder();
 
         EXPECT_EQ (transport.getBpm(), c.loaded.bpm);
-        EXPECT_EQ (looper.getBars (R::sectionA), c.loaded.barsA);
-        EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms);
+        expectLoop (looper, c.loaded.barsA, c.loopSeconds, "loaded");
         EXPECT_NEAR (exportedLoopSeconds(), c.loopSeconds, ms) << "Export loops writes the loop";
 
         if (c.dub)
@@ -252,8 +275,7 @@ TEST_F (JamLoadTempoJackTest, ALoadedJamLoopsAtItsOwnTempoAndMeterWhateverCameBe
         EXPECT_EQ (storedJam (c.loaded.name).barsA, c.loaded.barsA) << "jams.xml keeps the bars";
 
         loadInOrder();
-        EXPECT_EQ (looper.getBars (R::sectionA), c.loaded.barsA) << "after a reload";
-        EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms) << "after a reload";
+        expectLoop (looper, c.loaded.barsA, c.loopSeconds, "after a reload");
     }
 }
 
@@ -276,19 +298,16 @@ TEST_F (JamLoadTempoJackTest, APartKeepsItsStoredBarsThroughAReloadAndARestart)
         {"a 4-bar Verse at 121 after a nudge from 120", {"Verse", 121.0, 4, 4, 4, 8.0}, 0, 4, 7.933884},
     };
 
-    JackTestClient interface (440.0f, 0.0f, 3);
-    ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
-    ASSERT_TRUE (interface.startEngine (engine));
-    const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
+    auto* running = startEngine (0.0f);
+    ASSERT_NE (running, nullptr);
+    auto& engine = *running;
     auto& looper = engine.getRiffRecorder();
-    addJam ({"Other", 100.0, 3, 4, 2, 3.6});
+    addJam (other);
 
-    int number = 0;
     for (auto c : cases)
     {
         SCOPED_TRACE (c.what);
-        c.verse.name = juce::String (++number) + " " + c.verse.name;
+        c.verse.name = nextRowPrefix() + c.verse.name;
         addJam (c.verse);
         auto* w = &restart (engine);
         load (c.verse.name);
@@ -297,22 +316,19 @@ TEST_F (JamLoadTempoJackTest, APartKeepsItsStoredBarsThroughAReloadAndARestart)
             w->barsBoxA.setSelectedId (c.cropTo, juce::sendNotificationSync);
             EXPECT_EQ (storedJam (c.verse.name).barsA, c.cropTo) << "jams.xml has the crop at once";
         }
-        EXPECT_EQ (looper.getBars (R::sectionA), c.bars);
-        EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms);
+        expectLoop (looper, c.bars, c.loopSeconds, "loaded");
 
-        load ("Other");
+        load (other.name);
         load (c.verse.name);
         w->updateFromState();
-        EXPECT_EQ (looper.getBars (R::sectionA), c.bars) << "after another jam and back";
+        expectLoop (looper, c.bars, c.loopSeconds, "after another jam and back");
         EXPECT_EQ (w->barsBoxA.getSelectedId(), c.bars) << "after another jam and back";
-        EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms) << "after another jam and back";
         EXPECT_NEAR (exportedLoopSeconds(), c.loopSeconds, ms) << "Export loops writes the loop";
 
         engine.getTransport().setBpm (100.0);
         w = &restart (engine);
         load (c.verse.name);
-        EXPECT_EQ (looper.getBars (R::sectionA), c.bars) << "after a restart";
-        EXPECT_NEAR (loopSeconds (looper), c.loopSeconds, ms) << "after a restart";
+        expectLoop (looper, c.bars, c.loopSeconds, "after a restart");
         EXPECT_EQ (storedJam (c.verse.name).barsA, c.bars) << "after a restart";
     }
 }
@@ -458,21 +474,18 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
          0.0},
     };
 
-    JackTestClient interface (440.0f, 0.25f, 3);
-    ASSERT_TRUE (interface.isOpen());
-    AudioEngine engine;
-    ASSERT_TRUE (interface.startEngine (engine));
-    const juce::ScopeGuard closeWindow{[this] { window.reset(); }};
+    auto* running = startEngine (0.25f);
+    ASSERT_NE (running, nullptr);
+    auto& engine = *running;
     auto& looper = engine.getRiffRecorder();
     auto& transport = engine.getTransport();
     engine.getMetronome().setCountInBars (0);
-    addJam ({"Other", 100.0, 3, 4, 2, 3.6});
+    addJam (other);
 
-    int number = 0;
     for (auto path : paths)
     {
         SCOPED_TRACE (path.what);
-        path.jam.name = juce::String (++number) + " " + path.jam.name;
+        path.jam.name = nextRowPrefix() + path.jam.name;
         addJam (path.jam);
         if (path.jam.takeSeconds <= 0.0)
         {
@@ -485,7 +498,7 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         transport.setBpm (120.0);
         transport.setTimeSignature (4, 4);
         auto& w = restart (engine);
-        load (path.loadFirst ? path.jam.name : "Other");
+        load (path.loadFirst ? path.jam.name : other.name);
         Steps steps{w, *w.getJamManager(), looper, library->findJamIndex (path.jam.name)};
         path.act (steps);
         if (::testing::Test::HasFatalFailure())
@@ -528,13 +541,11 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         }
 
         // Another jam and back, then a restart.
-        load ("Other");
+        load (other.name);
         load (path.jam.name);
-        EXPECT_EQ (looper.getBars (R::sectionA), path.bars) << "after a reload";
-        EXPECT_NEAR (loopSeconds (looper), path.loopSeconds, ms) << "after a reload";
+        expectLoop (looper, path.bars, path.loopSeconds, "after a reload");
         restart (engine);
         load (path.jam.name);
-        EXPECT_EQ (looper.getBars (R::sectionA), path.bars) << "after a restart";
-        EXPECT_NEAR (loopSeconds (looper), path.loopSeconds, ms) << "after a restart";
+        expectLoop (looper, path.bars, path.loopSeconds, "after a restart");
     }
 }
