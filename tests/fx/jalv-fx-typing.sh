@@ -2,8 +2,9 @@
 # Typing into Tonvik FX's own fields in jalv.gtk3, a host outside JUCE that embeds the FX's window
 # in its own (through suil), used with the real pointer and keyboard on the test display: the
 # scene name prompt closes on Escape without adding the scene, the slot's Rename prompt takes a
-# typed name and Return, a scene is named with keys jalv hands on from its own window, and the
-# state jalv then saves carries the new names.
+# typed name and Return, also when the user comes back to jalv's window by its title bar from
+# another window, a scene is named with keys jalv hands on from its own window, and the state jalv
+# then saves carries the new names.
 #   jalv-fx-typing.sh <folder holding "Tonvik FX.lv2"> <tonvik_fx_helper>
 set -euo pipefail
 folder="$(cd "$1" && pwd)"
@@ -11,7 +12,9 @@ helper="$2"
 uri="https://tonvik.invalid/fx"
 work="$(mktemp -d)"
 jalv_pid=""
+other_pid=""
 cleanup() {
+    [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null || true
     if [ -n "$jalv_pid" ]; then
         # A jalv stopped inside a dialog of its own may not answer the interrupt.
         kill -INT "$jalv_pid" 2>/dev/null || true
@@ -117,6 +120,36 @@ xdotool type --delay 80 "Lead Drive"
 xdotool key Return
 wait_for no_prompt || fail "Return did not answer the Rename prompt"
 
+# The Rename prompt again, a click on another window, and back by a click on jalv's title bar: the
+# window manager gives the X focus to jalv's own window, which keeps the keys it binds itself, so
+# the FX takes the keyboard as the user comes back, before any key, and the field holds every
+# typed letter.
+xmessage -geometry +1300+850 "elsewhere" >"$work/xmessage.log" 2>&1 &
+other_pid=$!
+wait_for xdotool search --onlyvisible --name '^xmessage$' || fail "the other window did not show"
+other="$(xdotool search --onlyvisible --name '^xmessage$' | head -1)"
+click_at 280 208 3
+wait_for xdotool search --onlyvisible --name '^menu$' || fail "the slot's menu did not open again"
+menu="$(xdotool search --onlyvisible --name '^menu$' | head -1)"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove $((X + 40)) $((Y + 124)) sleep 0.3 click 1
+wait_for prompt_shows || fail "the Rename prompt did not open again"
+wait_for fx_has_focus || fail "the FX's window did not have the X focus after the menu"
+# The other window's text, clear of its button.
+read -r x y < <(xwininfo -id "$other" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+xdotool mousemove $((x + 10)) $((y + 8)) sleep 0.3 click 1
+other_has_focus() { [ "$(xdotool getwindowfocus -f)" = "$other" ]; }
+wait_for other_has_focus || fail "the other window did not take the X focus on a click"
+# jalv's title bar, above its window by half the frame's top.
+frame_top="$(xprop -id "$top" _NET_FRAME_EXTENTS | awk -F'[=,]' '{ print $4 + 0 }')"
+read -r x y w < <(xwininfo -id "$top" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } END { print x, y, w }')
+xdotool mousemove $((x + w / 3)) $((y - frame_top / 2)) sleep 0.3 click 1
+wait_for fx_has_focus || fail "the FX did not take the keyboard back when jalv's window was activated"
+xdotool type --delay 80 "abc X"
+xdotool key Return
+wait_for no_prompt || fail "Return did not answer the Rename prompt after the title bar"
+kill "$other_pid" 2>/dev/null || true
+
 # The scene prompt again, and then the X focus on jalv's own window, as the window manager gives
 # it after a click on the title bar: jalv hands the typed keys on to the FX's window, where nothing
 # has the keyboard. The first one takes the focus back; every letter reaches the field, none is
@@ -147,7 +180,7 @@ wait_for test -s "$work/saved/state.ttl" || fail "jalv saved no state"
 
 names="$(HOME="$work" "$helper" slots "$work/saved/state.ttl")" || fail "the saved state holds no rig"
 echo "$names"
-grep -qx "slot Lead Drive" <<<"$names" || fail "the slot does not carry the typed name"
+grep -qx "slot abc X" <<<"$names" || fail "the slot does not carry the name typed after the title bar"
 ! grep -q "^scene VS" <<<"$names" || fail "Escape added the scene instead of closing the prompt"
 grep -qx "scene SO" <<<"$names" || fail "the scene named through jalv's window is not in the state"
 
