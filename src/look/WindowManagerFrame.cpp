@@ -17,6 +17,15 @@ Display* connection()
     return display;
 }
 
+// The window's native X window, or 0 when it has none or there is no connection.
+::Window nativeWindowOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || connection() == nullptr)
+        return 0;
+    return (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+}
+
 // The 32-bit values of a property of the given type (None: the type named as the property is),
 // or nothing when the window lacks it.
 std::vector<long> propertyValues (::Window window, const char* name, Atom type)
@@ -61,11 +70,10 @@ double displayScale()
 // connection like the window manager's own.
 void sendConfigureNotice (juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
+    const auto handle = nativeWindowOf (window);
+    if (handle == 0)
         return;
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    auto* display = connection();
     XWindowAttributes attributes{};
     if (XGetWindowAttributes (display, handle, &attributes) == 0)
         return;
@@ -85,11 +93,7 @@ void sendConfigureNotice (juce::Component& window)
 
 juce::BorderSize<int> frameOf (const juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return {};
-    const auto values =
-        cardinals ((::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), "_NET_FRAME_EXTENTS");
+    const auto values = cardinals (nativeWindowOf (window), "_NET_FRAME_EXTENTS");
     if (values.size() < 4)
         return {};
     // The property's order is left, right, top, bottom.
@@ -131,22 +135,17 @@ bool hasWindowManager()
 
 bool isManaged (const juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return false;
     // The window manager sets WM_STATE on a window it manages and removes it when it lets go.
-    const auto state =
-        propertyValues ((::Window) (juce::pointer_sized_uint)peer->getNativeHandle(), "WM_STATE", None);
+    const auto state = propertyValues (nativeWindowOf (window), "WM_STATE", None);
     return !state.empty() && state.front() == NormalState;
 }
 
 std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
+    const auto handle = nativeWindowOf (window);
+    if (handle == 0)
         return std::nullopt;
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    auto* display = connection();
     int x = 0, y = 0;
     ::Window child = 0;
     if (!XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child))
@@ -158,13 +157,12 @@ std::optional<juce::Point<int>> serverPositionOf (const juce::Component& window)
 void moveClientTo (juce::Component& window, juce::Point<int> topLeft)
 {
     window.setTopLeftPosition (topLeft);
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
+    const auto handle = nativeWindowOf (window);
+    if (handle == 0)
         return;
+    auto* display = connection();
     // The window manager places the frame's corner where asked; the answer comes on JUCE's
     // connection and updates its record.
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
     const auto frame = frameOf (window);
     const auto scale = displayScale();
     const auto x = juce::roundToInt ((topLeft.x - frame.getLeft()) * scale);
@@ -207,11 +205,10 @@ void placeWithdrawn (juce::Component& window, juce::Point<int> clientTopLeft, ju
     // The framework's record can hold the place already while the window stands elsewhere (it does
     // not always hear of the window manager letting go), and then it sends nothing.
     window.setTopLeftPosition (clientTopLeft);
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr || window.isVisible())
+    const auto handle = nativeWindowOf (window);
+    if (handle == 0 || window.isVisible())
         return;
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    auto* display = connection();
     const auto scale = displayScale();
     XMoveWindow (display, handle, juce::roundToInt ((clientTopLeft.x - frame.getLeft()) * scale),
                  juce::roundToInt ((clientTopLeft.y - frame.getTop()) * scale));
@@ -221,11 +218,10 @@ void placeWithdrawn (juce::Component& window, juce::Point<int> clientTopLeft, ju
 
 void keepPlaceAtNextShow (juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    auto* display = connection();
-    if (peer == nullptr || display == nullptr)
+    const auto handle = nativeWindowOf (window);
+    if (handle == 0)
         return;
-    const auto handle = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    auto* display = connection();
     auto* hints = XAllocSizeHints();
     if (hints == nullptr)
         return;

@@ -240,7 +240,9 @@ TEST_F (MainWindowMakingRoomTest, AWindowManagerSlowToFrameTheWindowLeavesItAtIt
             << askedPlace (mainId) << "\n"
             << appLog().getLastCharacters (3000);
         if (c.movedElsewhere)
+        {
             ASSERT_TRUE (xdotool ({"windowmove", mainId, "40", "60"}));
+        }
         windowManager.resume();
 
         juce::String jamId;
