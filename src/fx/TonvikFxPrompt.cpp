@@ -96,7 +96,13 @@ void TonvikFxPrompt::followHostWindow()
         return;
     hostWindow.watch (peer->getNativeHandle());
     if (hostWindow.cameBack())
+    {
+        // The framework can still count the field as holding the keyboard when it never heard the
+        // window lose the X focus (the user left before it heard the window take it), and then it
+        // would not ask the server for the focus again.
+        peer->grabFocus();
         takeKeyboard();
+    }
 }
 
 void TonvikFxPrompt::globalFocusChanged (juce::Component* focused)

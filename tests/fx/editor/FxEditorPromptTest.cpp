@@ -250,3 +250,33 @@ TEST_F (FxEditorTest, APromptTakesTheKeyboardWhenTheUserComesBackToTheHostsWindo
     EXPECT_TRUE (waitForNoPrompt());
     EXPECT_EQ (typed, "V X");
 }
+
+// The user leaves for another window as the prompt opens, before the editor has heard that its
+// window took the X focus: it then hears of no loss either and still counts the field as holding
+// the keyboard. Coming back to the host's window still brings the first key to the field.
+TEST_F (FxEditorTest, APromptOpenedAsTheUserLeftTakesTheKeyboardWhenTheUserComesBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ASSERT_NE (openEditorInHostWindow(), nullptr);
+    const auto fxFocused = [&] { return tonvik::test::hasServerFocus (editor()); };
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowactivate", "--sync", hostStandIn->hostId()}));
+    ASSERT_TRUE (tonvik::test::xdotool ({"mousemove", "--window", hostStandIn->hostId(), "505", "740"}));
+
+    auto prompt = std::make_unique<TonvikFxPrompt> ("Add a scene", "Name it.", "ADD", "CANCEL");
+    prompt->addNameFields ("A", {}, 0, 8);
+    editor().showPrompt (std::move (prompt), [] (const juce::String&, const juce::String&) {});
+    auto& field = editor().getPrompt()->nameEditor;
+    // No turn of the message loop until the other window has the focus: the editor's focus events
+    // wait in its connection until then.
+    juce::ChildProcess leave;
+    ASSERT_TRUE (leave.start (
+        juce::StringArray{"xdotool", "windowactivate", "--sync", hostStandIn->elsewhereId()}, 0));
+    ASSERT_TRUE (leave.waitForProcessToFinish (10000));
+    ASSERT_TRUE (tonvik::test::drainMessages());
+    ASSERT_FALSE (fxFocused());
+
+    ASSERT_TRUE (tonvik::test::xdotool ({"windowactivate", "--sync", hostStandIn->hostId()}));
+    EXPECT_TRUE (tonvik::test::pumpUntil (fxFocused, 5000)) << "the host's window kept the keyboard";
+    ASSERT_TRUE (tonvik::test::xdotool ({"type", "--delay", "60", "ab"}));
+    EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return field.getText() == "ab"; }, 5000)) << field.getText();
+}
