@@ -108,13 +108,16 @@ wait_for no_prompt || fail "Escape did not close the scene prompt"
 # The slot's row with the right button: its menu, a window of the FX's own, and its "Rename..."
 # (below the name, Move up, Move down and a separator). Were the scene prompt still open, it
 # would take the click and no menu would open.
-click_at 280 208 3
-wait_for xdotool search --onlyvisible --name '^menu$' || fail "the slot's menu did not open"
-menu="$(xdotool search --onlyvisible --name '^menu$' | head -1)"
-eval "$(xdotool getwindowgeometry --shell "$menu")"
-xdotool mousemove $((X + 40)) $((Y + 124)) sleep 0.3 click 1
-wait_for prompt_shows || fail "the Rename prompt did not open"
-wait_for fx_has_focus || fail "the FX's window did not have the X focus after the menu"
+open_rename() {
+    click_at 280 208 3
+    wait_for xdotool search --onlyvisible --name '^menu$' || fail "the slot's menu did not open"
+    menu="$(xdotool search --onlyvisible --name '^menu$' | head -1)"
+    eval "$(xdotool getwindowgeometry --shell "$menu")"
+    xdotool mousemove $((X + 40)) $((Y + 124)) sleep 0.3 click 1
+    wait_for prompt_shows || fail "the Rename prompt did not open"
+    wait_for fx_has_focus || fail "the FX's window did not have the X focus after the menu"
+}
+open_rename
 # The field holds "Drive", selected: the typed name replaces it.
 xdotool type --delay 80 "Lead Drive"
 xdotool key Return
@@ -128,13 +131,7 @@ xmessage -geometry +1300+850 "elsewhere" >"$work/xmessage.log" 2>&1 &
 other_pid=$!
 wait_for xdotool search --onlyvisible --name '^xmessage$' || fail "the other window did not show"
 other="$(xdotool search --onlyvisible --name '^xmessage$' | head -1)"
-click_at 280 208 3
-wait_for xdotool search --onlyvisible --name '^menu$' || fail "the slot's menu did not open again"
-menu="$(xdotool search --onlyvisible --name '^menu$' | head -1)"
-eval "$(xdotool getwindowgeometry --shell "$menu")"
-xdotool mousemove $((X + 40)) $((Y + 124)) sleep 0.3 click 1
-wait_for prompt_shows || fail "the Rename prompt did not open again"
-wait_for fx_has_focus || fail "the FX's window did not have the X focus after the menu"
+open_rename
 # The other window's text, clear of its button.
 read -r x y < <(xwininfo -id "$other" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
 xdotool mousemove $((x + 10)) $((y + 8)) sleep 0.3 click 1
