@@ -16,28 +16,14 @@ juce::File storageFile()
 
 const char* const markName = ".tonvik-media-folder";
 
-const char* const mediaFolders[] = {"Recordings", "Loops", "Jams", "Riffs"};
-
 // Any file inside the media folders Tonvik makes (the layout's own markers included), or all four
 // of them, as a move into a folder leaves them before anything is saved there.
 bool holdsTonvikMedia (const juce::File& folder)
 {
     bool all = true;
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
         all = all && folder.getChildFile (name).isDirectory();
-    if (all)
-        return true;
-    for (auto* name : mediaFolders)
-    {
-        const auto media = folder.getChildFile (name);
-        if (!media.isDirectory())
-            continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (media, true, "*", juce::File::findFiles,
-                                                                juce::File::FollowSymlinks::noCycles))
-            if (entry.getFile().existsAsFile())
-                return true;
-    }
-    return false;
+    return all || !UserMediaPaths::mediaFilesIn (folder, 1).isEmpty();
 }
 } // namespace
 
@@ -86,5 +72,24 @@ bool markMediaFolder (const juce::File& folder)
         return true;
     return folder.isDirectory() &&
            AtomicFile::replaceWithText (mark, "Tonvik keeps recordings and jams here.");
+}
+
+juce::Array<juce::File> mediaFilesIn (const juce::File& root, int limit)
+{
+    juce::Array<juce::File> files;
+    for (auto* name : mediaFolderNames)
+    {
+        const auto folder = root.getChildFile (name);
+        if (!folder.isDirectory())
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
+        {
+            files.add (entry.getFile());
+            if (files.size() >= limit)
+                return files;
+        }
+    }
+    return files;
 }
 } // namespace UserMediaPaths

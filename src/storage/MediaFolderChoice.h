@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 // The user's choice of media folder, kept in storage.xml in the settings root. The media paths
 // themselves build on it.
 namespace UserMediaPaths
@@ -17,4 +19,8 @@ bool setChosenRoot (const juce::File& folder);
 bool isMarkedMediaFolder (const juce::File& folder);
 // Writes the mark into an existing folder; true when it is there.
 bool markMediaFolder (const juce::File& folder);
+// The folders Tonvik keeps its media in, inside the media folder.
+inline constexpr const char* mediaFolderNames[] = {"Recordings", "Loops", "Jams", "Riffs"};
+// The files at any depth inside those folders of root, at most limit of them.
+juce::Array<juce::File> mediaFilesIn (const juce::File& root, int limit = std::numeric_limits<int>::max());
 } // namespace UserMediaPaths

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/XmlFile.h"
 #include "engine/rig/RigLibraryFile.h"
+#include "storage/MediaFolderChoice.h"
 #include "storage/StorageFileOps.h"
 
 #include <filesystem>
@@ -12,30 +13,14 @@
 
 namespace
 {
-const char* const mediaFolders[] = {"Recordings", "Loops", "Jams", "Riffs"};
 const juce::String markerName = ".tonvik-move-incomplete";
 const juce::String layoutJournalName = ".tonvik-layout-pending";
 
 constexpr juce::int64 maxProfileFileBytes = 256LL * 1024 * 1024;
 
-juce::Array<juce::File> filesIn (const juce::File& root)
-{
-    juce::Array<juce::File> files;
-    for (auto* name : mediaFolders)
-    {
-        const auto folder = root.getChildFile (name);
-        if (!folder.isDirectory())
-            continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                                juce::File::FollowSymlinks::noCycles))
-            files.add (entry.getFile());
-    }
-    return files;
-}
-
 void createMediaFolders (const juce::File& root)
 {
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
         root.getChildFile (name).createDirectory();
 }
 
@@ -52,7 +37,7 @@ void removeEmptyFolders (const juce::File& folder)
 
 void removeEmptyMediaFolders (const juce::File& root)
 {
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
         removeEmptyFolders (root.getChildFile (name));
 }
 
@@ -102,7 +87,7 @@ juce::StringArray pathForms (const juce::String& path)
 
 juce::String rewriteMediaPaths (juce::String text, const juce::File& from, const juce::File& to)
 {
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
     {
         const auto oldForms = pathForms (from.getChildFile (name).getFullPathName());
         const auto newForms = pathForms (to.getChildFile (name).getFullPathName());
@@ -158,7 +143,7 @@ juce::File targetFor (const juce::File& chosen)
             .findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*")
             .isEmpty())
         return chosen;
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
         if (chosen.getChildFile (name).isDirectory())
             return chosen;
     return chosen.getChildFile ("Tonvik");
@@ -166,7 +151,7 @@ juce::File targetFor (const juce::File& chosen)
 
 bool hasContent (const juce::File& root)
 {
-    return !filesIn (root).isEmpty();
+    return !UserMediaPaths::mediaFilesIn (root, 1).isEmpty();
 }
 
 juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot)
@@ -207,7 +192,7 @@ juce::String problemWith (const juce::File& currentRoot, const juce::File& newRo
 Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
 {
     Result result;
-    const auto files = filesIn (from);
+    const auto files = UserMediaPaths::mediaFilesIn (from);
     const auto marker = to.getChildFile (markerName);
 
     if (!files.isEmpty() && !marker.existsAsFile())
@@ -306,7 +291,7 @@ juce::String movedPath (const juce::String& path, const juce::File& from, const 
     if (!juce::File::isAbsolutePath (path))
         return path;
     const juce::File file (path);
-    for (auto* name : mediaFolders)
+    for (auto* name : UserMediaPaths::mediaFolderNames)
         if (file.isAChildOf (from.getChildFile (name)))
             return to.getChildFile (file.getRelativePathFrom (from)).getFullPathName();
     return path;
@@ -315,7 +300,7 @@ juce::String movedPath (const juce::String& path, const juce::File& from, const 
 Result move (const juce::File& from, const juce::File& to, std::function<void (double)> progress)
 {
     Result result;
-    const auto files = filesIn (from);
+    const auto files = UserMediaPaths::mediaFilesIn (from);
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
