@@ -433,44 +433,39 @@ TEST_F (JamLoadTest, AnEmptyFolderWhereTheDriveWasIsAMissingMediaFolder)
         return files;
     };
     juce::uint32 now = 10000;
-    juce::String cannot;
-    for (auto how :
-         {MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted, MediaDrive::Away::movedAway})
-    {
-        SCOPED_TRACE (MediaDrive::describe (how));
-        MediaDrive media (drive, how);
-        if (const auto why = media.prepare(); why.isNotEmpty())
+    const auto ways = {MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted,
+                       MediaDrive::Away::movedAway};
+    const auto cannot = MediaDrive::forEachWay (
+        drive, ways,
+        [&] (MediaDrive& media)
         {
-            cannot = why;
-            continue;
-        }
-        juce::StringArray entries;
-        for (const auto& name : names)
-            entries.add (storedEntry (name));
-        const auto files = driveFiles();
-        ASSERT_TRUE (media.takeAway());
+            juce::StringArray entries;
+            for (const auto& name : names)
+                entries.add (storedEntry (name));
+            const auto files = driveFiles();
+            ASSERT_TRUE (media.takeAway());
 
-        w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
-        EXPECT_EQ (w.getStatusText(), "Could not load \"Xray Jam\": " + drive.getFullPathName() +
-                                          " isn't available. Nothing changed.");
-        putTake (R::sectionA, 0.5, 0.3f);
-        EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
-        EXPECT_FALSE (w.pollJamAutoSave (now += 1000, false));
-        EXPECT_EQ (w.getStatusText(), "Not saved: " + away + "; your take is still here.");
-        EXPECT_TRUE (looper.hasUnsavedLoop());
-        w.saveLoop();
-        EXPECT_EQ (w.getStatusText(), "Could not export loops: " + away + ".");
-        for (int i = 0; i < names.size(); ++i)
-            EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
-        EXPECT_TRUE (media.placeUntouched()) << "nothing is written where the drive was";
+            w.loadSidebarEntry (true, library->findJamIndex ("Xray Jam"));
+            EXPECT_EQ (w.getStatusText(), "Could not load \"Xray Jam\": " + drive.getFullPathName() +
+                                              " isn't available. Nothing changed.");
+            putTake (R::sectionA, 0.5, 0.3f);
+            EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
+            EXPECT_FALSE (w.pollJamAutoSave (now += 1000, false));
+            EXPECT_EQ (w.getStatusText(), "Not saved: " + away + "; your take is still here.");
+            EXPECT_TRUE (looper.hasUnsavedLoop());
+            w.saveLoop();
+            EXPECT_EQ (w.getStatusText(), "Could not export loops: " + away + ".");
+            for (int i = 0; i < names.size(); ++i)
+                EXPECT_EQ (storedEntry (names[i]), entries[i]) << names[i];
+            EXPECT_TRUE (media.placeUntouched()) << "nothing is written where the drive was";
 
-        ASSERT_TRUE (media.putBack());
-        EXPECT_TRUE (driveFiles() == files) << "every file on the drive as it was";
-        EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
-        EXPECT_FALSE (looper.hasUnsavedLoop()) << w.getStatusText();
-        EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
-        EXPECT_NE (storedEntry ("Yard Jam"), "");
-    }
+            ASSERT_TRUE (media.putBack());
+            EXPECT_TRUE (driveFiles() == files) << "every file on the drive as it was";
+            EXPECT_TRUE (w.pollJamAutoSave (now += 10000, false));
+            EXPECT_FALSE (looper.hasUnsavedLoop()) << w.getStatusText();
+            EXPECT_EQ (w.getJamManager()->findLoadedJam(), yard);
+            EXPECT_NE (storedEntry ("Yard Jam"), "");
+        });
     if (cannot.isNotEmpty())
         GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }

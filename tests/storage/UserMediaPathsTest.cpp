@@ -140,46 +140,41 @@ TEST_F (UserMediaPathsTest, AChosenFolderAwayInAnyWayGetsNothingWrittenInItsPlac
     UserProfileManager::legacySettingsFolder().getChildFile ("Recordings/legacy.wav").create();
     const auto elsewhere = home().getChildFile ("Elsewhere/Take 2.wav");
 
-    juce::String cannot;
-    for (auto how :
-         {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted})
-    {
-        SCOPED_TRACE (MediaDrive::describe (how));
-        MediaDrive media (drive, how);
-        if (const auto why = media.prepare(); why.isNotEmpty())
+    const auto ways = {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft,
+                       MediaDrive::Away::unmounted};
+    const auto cannot = MediaDrive::forEachWay (
+        drive, ways,
+        [&] (MediaDrive& media)
         {
-            cannot = why;
-            continue;
-        }
-        ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
-        ASSERT_TRUE (media.takeAway());
+            ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+            ASSERT_TRUE (media.takeAway());
 
-        EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
-        EXPECT_EQ (UserMediaPaths::root(), drive);
-        EXPECT_EQ (UserMediaPaths::subfolder ("Recordings"), drive.getChildFile ("Recordings"));
-        EXPECT_EQ (UserMediaPaths::jamSubfolder (false), drive.getChildFile ("Jams/Sessions"));
-        EXPECT_EQ (UserMediaPaths::jamSubfolder (true), drive.getChildFile ("Jams/Exports"));
-        EXPECT_EQ (UserMediaPaths::riffs(), drive.getChildFile ("Riffs"));
-        EXPECT_EQ (UserMediaPaths::jamFolder ("entry-1"), drive.getChildFile ("Jams/Sessions/entry-1"));
-        EXPECT_TRUE (UserMediaPaths::insideMissingRoot (drive));
-        EXPECT_TRUE (UserMediaPaths::insideMissingRoot (take));
-        EXPECT_FALSE (UserMediaPaths::insideMissingRoot (elsewhere));
-        const auto start = UserMediaPaths::reachableFolder (take.getParentDirectory());
-        EXPECT_TRUE (start.isDirectory() && !start.isAChildOf (drive)) << start.getFullPathName();
-        EXPECT_EQ (UserMediaPaths::reachableFolder (elsewhere.getParentDirectory()),
-                   elsewhere.getParentDirectory());
-        EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
+            EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+            EXPECT_EQ (UserMediaPaths::root(), drive);
+            EXPECT_EQ (UserMediaPaths::subfolder ("Recordings"), drive.getChildFile ("Recordings"));
+            EXPECT_EQ (UserMediaPaths::jamSubfolder (false), drive.getChildFile ("Jams/Sessions"));
+            EXPECT_EQ (UserMediaPaths::jamSubfolder (true), drive.getChildFile ("Jams/Exports"));
+            EXPECT_EQ (UserMediaPaths::riffs(), drive.getChildFile ("Riffs"));
+            EXPECT_EQ (UserMediaPaths::jamFolder ("entry-1"), drive.getChildFile ("Jams/Sessions/entry-1"));
+            EXPECT_TRUE (UserMediaPaths::insideMissingRoot (drive));
+            EXPECT_TRUE (UserMediaPaths::insideMissingRoot (take));
+            EXPECT_FALSE (UserMediaPaths::insideMissingRoot (elsewhere));
+            const auto start = UserMediaPaths::reachableFolder (take.getParentDirectory());
+            EXPECT_TRUE (start.isDirectory() && !start.isAChildOf (drive)) << start.getFullPathName();
+            EXPECT_EQ (UserMediaPaths::reachableFolder (elsewhere.getParentDirectory()),
+                       elsewhere.getParentDirectory());
+            EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
 
-        ASSERT_TRUE (media.putBack());
-        EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
-        EXPECT_FALSE (UserMediaPaths::insideMissingRoot (take));
-        EXPECT_EQ (take.loadFileAsString(), "the drive's take");
-        EXPECT_TRUE (UserMediaPaths::subfolder ("Recordings").getChildFile ("legacy.wav").existsAsFile());
-        EXPECT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
-        ASSERT_TRUE (drive.getChildFile ("Recordings/legacy.wav").deleteFile());
-        ASSERT_TRUE (drive.getChildFile ("Jams").deleteRecursively());
-        ASSERT_TRUE (drive.getChildFile ("Loops").deleteRecursively());
-    }
+            ASSERT_TRUE (media.putBack());
+            EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+            EXPECT_FALSE (UserMediaPaths::insideMissingRoot (take));
+            EXPECT_EQ (take.loadFileAsString(), "the drive's take");
+            EXPECT_TRUE (UserMediaPaths::subfolder ("Recordings").getChildFile ("legacy.wav").existsAsFile());
+            EXPECT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+            ASSERT_TRUE (drive.getChildFile ("Recordings/legacy.wav").deleteFile());
+            ASSERT_TRUE (drive.getChildFile ("Jams").deleteRecursively());
+            ASSERT_TRUE (drive.getChildFile ("Loops").deleteRecursively());
+        });
     if (cannot.isNotEmpty())
         GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }

@@ -2,8 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -25,6 +29,28 @@ public:
         return how == Away::movedAway         ? "the folder moved away"
                : how == Away::emptyFolderLeft ? "an empty folder left in its place"
                                               : "the drive unmounted from its mount point";
+    }
+
+    // Runs the body once for each way that can be made here, the drive prepared and its way named
+    // in the failures; stops at a fatal failure. Returns why a way could not be made, or empty.
+    static juce::String forEachWay (const juce::File& mediaFolder, std::initializer_list<Away> ways,
+                                    const std::function<void (MediaDrive&)>& body)
+    {
+        juce::String cannot;
+        for (auto how : ways)
+        {
+            SCOPED_TRACE (describe (how));
+            MediaDrive media (mediaFolder, how);
+            if (const auto why = media.prepare(); why.isNotEmpty())
+            {
+                cannot = why;
+                continue;
+            }
+            body (media);
+            if (::testing::Test::HasFatalFailure())
+                break;
+        }
+        return cannot;
     }
 
     // place: the chosen media folder, existing, with the media in it.
