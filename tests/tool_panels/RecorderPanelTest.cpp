@@ -26,6 +26,7 @@ struct RecorderPanelProbe
     void remove (const juce::Array<juce::File>& files) { panel.deleteTakeFiles (files); }
     void load (const juce::File& file) { panel.loadAudioFile (file); }
     void save() { panel.saveTake(); }
+    void close() { panel.closeTake(); }
     double seconds (const juce::File& file) { return panel.takeSeconds (file); }
     juce::String trashTooltip() { return panel.trashButton.getTooltip(); }
     juce::Point<int> rowOnScreen (int row)
@@ -464,9 +465,10 @@ TEST_F (RecorderPanelTest, ATakeThatCannotBeWrittenSaysSo)
     EXPECT_EQ (panel->getCurrentTakeFile(), juce::File());
 }
 
-// With the media drive away, the take stays in the recorder and the save button's dialog opens in
-// a folder that exists and says why; the save goes there, and nothing is made where the drive was,
-// so the media folder still reads missing.
+// With the media drive away (moved away, or unmounted with its empty mount point left), the take
+// stays in the recorder and the save button's dialog opens in a folder that exists and says why;
+// the save goes there, and nothing is made where the drive was, so the media folder still reads
+// missing.
 TEST_F (RecorderPanelTest, WhileTheMediaDriveIsAwayTheSaveGoesElsewhereAndMakesNoFolderInItsPlace)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -475,44 +477,54 @@ TEST_F (RecorderPanelTest, WhileTheMediaDriveIsAwayTheSaveGoesElsewhereAndMakesN
     ASSERT_TRUE (drive.getChildFile ("Recordings/Old take.wav").create().wasOk());
     ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
     build (true);
-    // The drive unmounted from its mount point, which stays as an empty folder.
-    MediaDrive media (drive, MediaDrive::Away::emptyFolderLeft);
-    ASSERT_TRUE (media.takeAway());
-    recordASecond();
-    EXPECT_TRUE (dialogText().startsWith ("Take not saved | The media folder is missing")) << dialogText();
-    answerDialog (0);
-    ASSERT_TRUE (recorder().hasUnsavedTake());
-
-    // A file under the missing folder is refused, not made on the local disk.
-    EXPECT_FALSE (panel->saveTakeTo (drive.getChildFile ("Recordings/Take.wav"), AudioRecorder::mix));
-    EXPECT_TRUE (media.placeUntouched());
-
-    probe().save();
-    juce::FileChooserDialogBox* dialog = nullptr;
-    ASSERT_TRUE (tonvik::test::pumpUntil (
-        [&]
+    int saves = 0;
+    const auto ways = {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft,
+                       MediaDrive::Away::unmounted};
+    const auto cannot = MediaDrive::forEachWay (
+        drive, ways,
+        [&] (MediaDrive& media)
         {
-            auto& modal = *juce::ModalComponentManager::getInstance();
-            for (int i = 0; i < modal.getNumModalComponents() && dialog == nullptr; ++i)
-                dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal.getModalComponent (i));
-            return dialog != nullptr;
-        },
-        5000));
-    EXPECT_EQ (dialog->getName(), "Save take (the media folder is missing)");
-    auto* browser = tonvik::test::findChild<juce::FileBrowserComponent> (*dialog);
-    ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->getRoot(), home().getChildFile ("Music")) << "a folder that exists";
-    const auto saved = home().getChildFile ("Music/Saved.wav");
-    ASSERT_TRUE (tonvik::test::answerFileDialog (saved));
-    ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return saved.existsAsFile(); }, 5000));
-    EXPECT_GT (saved.getSize(), 44);
-    EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
-    EXPECT_TRUE (UserMediaPaths::chosenRootMissing()) << "the warning stays";
+            ASSERT_TRUE (media.takeAway());
+            recordASecond();
+            EXPECT_TRUE (dialogText().startsWith ("Take not saved | The media folder is missing"))
+                << dialogText();
+            answerDialog (0);
+            ASSERT_TRUE (recorder().hasUnsavedTake());
 
-    ASSERT_TRUE (media.putBack());
-    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
-    EXPECT_TRUE (drive.getChildFile ("Recordings/Old take.wav").existsAsFile());
-    EXPECT_FALSE (drive.getChildFile ("Recordings/Take.wav").exists());
+            // A file under the missing folder is refused, not made on the local disk.
+            EXPECT_FALSE (panel->saveTakeTo (drive.getChildFile ("Recordings/Take.wav"), AudioRecorder::mix));
+            EXPECT_TRUE (media.placeUntouched());
+
+            probe().save();
+            juce::FileChooserDialogBox* dialog = nullptr;
+            ASSERT_TRUE (tonvik::test::pumpUntil (
+                [&]
+                {
+                    auto& modal = *juce::ModalComponentManager::getInstance();
+                    for (int i = 0; i < modal.getNumModalComponents() && dialog == nullptr; ++i)
+                        dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal.getModalComponent (i));
+                    return dialog != nullptr;
+                },
+                5000));
+            EXPECT_EQ (dialog->getName(), "Save take (the media folder is missing)");
+            auto* browser = tonvik::test::findChild<juce::FileBrowserComponent> (*dialog);
+            ASSERT_NE (browser, nullptr);
+            EXPECT_EQ (browser->getRoot(), home().getChildFile ("Music")) << "a folder that exists";
+            const auto saved = home().getChildFile ("Music/Saved " + juce::String (++saves) + ".wav");
+            ASSERT_TRUE (tonvik::test::answerFileDialog (saved));
+            ASSERT_TRUE (tonvik::test::pumpUntil ([&] { return saved.existsAsFile(); }, 5000));
+            EXPECT_GT (saved.getSize(), 44);
+            EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
+            EXPECT_TRUE (UserMediaPaths::chosenRootMissing()) << "the warning stays";
+
+            ASSERT_TRUE (media.putBack());
+            EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+            EXPECT_TRUE (drive.getChildFile ("Recordings/Old take.wav").existsAsFile());
+            EXPECT_FALSE (drive.getChildFile ("Recordings/Take.wav").exists());
+            probe().close(); // the next way records a take of its own
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 
 // Renaming trims, makes a legal name and drops trailing dots; an existing name is refused in
