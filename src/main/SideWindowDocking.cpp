@@ -117,9 +117,13 @@ void SideWindowDocking::finishMainWindowMove()
     const juce::Point<int> target (mainMove.clientX, mainMove.frameTop + frame.getTop());
     if (WindowManagerFrame::serverPositionOf (*top) == std::optional<juce::Point<int>> (target))
     {
-        mainMove.pending = false;
+        // The window manager can still act on requests it took while the window was being framed
+        // (its own placement, another program's move): the move is done once the window stays put.
+        if (++mainMove.ticksAtTarget >= returnAnswerTicks)
+            mainMove.pending = false;
         return;
     }
+    mainMove.ticksAtTarget = 0;
     if (mainMove.requests > 0 && ++mainMove.ticksSinceRequest < returnAnswerTicks)
         return;
     if (mainMove.requests >= maxPlacementRetries)

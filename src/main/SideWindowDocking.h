@@ -108,7 +108,8 @@ private:
     Host host;
     Dock jam, practice;
     // The main window moved aside to make room for a side window: where its client area goes
-    // across and where the top of its frame stays, and the requests made so far.
+    // across and where the top of its frame stays, the requests made so far and how long it has
+    // stood where asked.
     struct MainWindowMove
     {
         bool pending = false;
@@ -116,6 +117,7 @@ private:
         int frameTop = 0;
         int requests = 0;
         int ticksSinceRequest = 0;
+        int ticksAtTarget = 0;
     };
     MainWindowMove mainMove;
 };
