@@ -25,14 +25,6 @@ int LooperState::samplesForBars (int bars) const
     return (int)juce::jmin (n, (double)juce::jmax (capacity, 1));
 }
 
-int LooperState::computeBarsForSamples (int samples) const
-{
-    if (samples <= 0 || sampleRate <= 0)
-        return 1;
-    const auto bars = std::ceil (samples / sampleRate / barSeconds() - 1e-9);
-    return (int)juce::jlimit (1.0, 12.0, bars);
-}
-
 int LooperState::barsFilledBy (int samples) const
 {
     if (samples <= 0 || sampleRate <= 0)

@@ -82,7 +82,6 @@ struct LooperState : LooperTypes
     double barSeconds() const;
     int barSamples() const;
     int samplesForBars (int bars) const;
-    int computeBarsForSamples (int samples) const;
     // The part's bars for audio of this many samples at the state's tempo and meter (PartBars).
     int barsFilledBy (int samples) const;
     // The audio the part plays now: its take, or what a crop kept of it.

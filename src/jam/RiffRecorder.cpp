@@ -210,11 +210,6 @@ int RiffRecorder::getBarsAt (Section section, double bpm, int quarterNotesPerBar
     return s.part (section).bars;
 }
 
-int RiffRecorder::computeBarsForSamples (int samples) const
-{
-    return snapshot().computeBarsForSamples (samples);
-}
-
 int RiffRecorder::captureSamplesFor (int section) const
 {
     return snapshot().captureSamplesFor (section);

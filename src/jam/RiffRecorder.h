@@ -124,7 +124,6 @@ public:
     //==============================================================================
     // Bar arithmetic and form.
     int samplesForBars (int bars) const;
-    int computeBarsForSamples (int samples) const;
     // The part's bars at that tempo and meter: its own while it was sized at them, else those the
     // rule every path shares (PartBars) gives its audio there.
     int getBarsAt (Section section, double bpm, int quarterNotesPerBar) const;

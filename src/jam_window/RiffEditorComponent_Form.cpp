@@ -400,9 +400,7 @@ void RiffEditorComponent::applyEditorsToSelected()
     // mode; the loaded jam's take is the looper's, and one being captured is sized as it ends.
     using R = RiffRecorder;
     const auto loaded = selectedJam == findLoadedJam();
-    const auto mode = looper.getMode();
-    const auto capturing =
-        mode == R::countingIn || mode == R::waitingForInput || mode == R::recording || mode == R::overdubbing;
+    const auto capturing = isCapturing();
     const auto audioSeconds = [&] (int section) -> double
     {
         const auto part = section == 0 ? R::sectionA : R::sectionB;

@@ -1,4 +1,5 @@
 #include "JamLooperHarness.h"
+#include "jam/PartBars.h"
 #include "support/TestSupport.h"
 
 #include <thread>
@@ -37,9 +38,12 @@ TEST (RiffRecorderBars, BarArithmeticAtTheGridAndAtSlowTempos)
 {
     JamLooperHarness h;
     EXPECT_EQ (h.recorder.samplesForBars (4), 384000);
-    EXPECT_EQ (h.recorder.computeBarsForSamples (384000), 4);
-    EXPECT_EQ (h.recorder.computeBarsForSamples (384001), 5);
-    EXPECT_EQ (h.recorder.computeBarsForSamples (0), 1);
+    // A part's bars for its audio: whole bars at 120 in 4/4 (2 s each), rounded up past an eighth
+    // of a bar, so a take a sample or a nudge longer keeps its bars.
+    EXPECT_EQ (PartBars::barsFor (8.0, 120.0, 4), 4);
+    EXPECT_EQ (PartBars::barsFor (8.0 + 1.0 / 48000.0, 120.0, 4), 4);
+    EXPECT_EQ (PartBars::barsFor (8.26, 120.0, 4), 5);
+    EXPECT_EQ (PartBars::barsFor (0.0, 120.0, 4), 1);
     EXPECT_EQ (h.recorder.samplesForBars (0), h.recorder.samplesForBars (1));
 
     // 12 bars at 40 bpm are 72 s, more than a part holds.
