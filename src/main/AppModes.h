@@ -59,6 +59,7 @@ public:
     JamWindow* getPracticeWindow() const { return practiceWindow.get(); }
     JamWindow* getJamWindow() const { return jamWindow.get(); }
     SideWindowDocking& getDocking() { return docking; }
+    const SideWindowDocking& getDocking() const { return docking; }
     const RiffManager& getJamLibrary() const { return jamLibrary; }
 
     void openPracticeWindow (bool showManager);

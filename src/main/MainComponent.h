@@ -285,8 +285,9 @@ public:
     bool isPresetDirty() const { return sceneTracker.isDirty(); }
     // After a load or save the dirty comparison waits while the plug-ins settle.
     bool isDirtyTrackingSettling() const { return sceneTracker.isSettling(); }
-    // The main window moved or resized a moment ago and has not rested since.
-    bool isWindowSettling() const { return timerWork.isWaiting (windowSettleWait); }
+    // The main window moved or resized a moment ago and has not rested since, or docking still
+    // watches the place it moved the window to, to make room for a side window.
+    bool isWindowSettling() const;
     bool isLoadingPreset() const { return loadingPreset; }
     bool isBackgroundLoading() const { return backgroundLoading; }
     int getLoadGeneration() const { return loadGeneration; }

@@ -349,6 +349,12 @@ void MainComponent::setWindowButtonsRight (int x)
     layoutStatusButton();
 }
 
+bool MainComponent::isWindowSettling() const
+{
+    return timerWork.isWaiting (windowSettleWait) ||
+           (appModes != nullptr && appModes->getDocking().isMainWindowMovePending());
+}
+
 void MainComponent::noteWindowInteraction()
 {
     timerWork.startWait (windowSettleWait, 8);

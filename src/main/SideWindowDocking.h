@@ -83,6 +83,7 @@ public:
     // On the main window's tick: a main window moved aside to make room for a side window is
     // asked again until the X server has it there.
     void finishMainWindowMove();
+    bool isMainWindowMovePending() const { return mainMove.pending; }
     // Width and height of the room beside the main window: the user area less the main window.
     juce::Point<int> roomBesideMainWindow() const;
 
