@@ -292,7 +292,9 @@ TEST_F (MediaFolderMoverTest, ARestoreWithBackupsOnAnotherDisk)
     ScopedTmpfs disk (home().getChildFile ("Music"), "16m");
     TONVIK_REQUIRE_TMPFS (disk);
     const auto defaultFolder = UserProfileManager::profileDir ("Default");
-    defaultFolder.getChildFile ("presets.xml").replaceWithText ("<PRESETS version=\"2\"/>");
+    // The profiles are set up once a process; a run of several tests has a new home since.
+    ASSERT_TRUE (defaultFolder.createDirectory());
+    ASSERT_TRUE (defaultFolder.getChildFile ("presets.xml").replaceWithText ("<PRESETS version=\"2\"/>"));
     const auto original = tonvik::test::snapshotOf (defaultFolder);
     const auto zip = home().getChildFile ("backup.zip");
     juce::String error;
