@@ -173,6 +173,11 @@ juce::File RiffManager::getJamsRoot() const
                                       : baseFolder.getChildFile ("Jams");
 }
 
+bool RiffManager::mediaFolderMissing() const
+{
+    return baseFolder == juce::File() && UserMediaPaths::chosenRootMissing();
+}
+
 //==============================================================================
 void RiffManager::readFullSetup (const juce::XmlElement& e, Jam& jam)
 {

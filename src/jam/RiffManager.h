@@ -137,6 +137,9 @@ private:
                           bool jamList) const;
     std::vector<EntryKey> jamKeys() const;
     std::vector<EntryKey> riffKeys() const;
+    // Making an entry's folder then would make the missing media folder again on the local disk,
+    // where the media layout's migration later moves its content one level down.
+    bool mediaFolderMissing() const;
     bool removeEntryFolder (const juce::File& root, const juce::File& folder, const juce::String& logWord,
                             const std::function<bool()>& removeAndSave, const std::function<void()>& undo);
 

@@ -3,7 +3,6 @@
 #include "jam/JamLibraryFile.h"
 #include "jam/PartBars.h"
 #include "jam/RiffManager.h"
-#include "storage/UserMediaPaths.h"
 
 #include <sys/stat.h>
 
@@ -29,9 +28,7 @@ int RiffManager::addJam (const juce::String& givenName, const juce::String& grou
     const auto name = givenName.trim();
     if (!jamsWritable || name.isEmpty() || findJamIndex (name) >= 0 || (int)jams.size() >= maxEntries)
         return -1;
-    // Making the folder would make the missing media folder again on the local disk, where the
-    // media layout's migration then moves its jams one level down.
-    if (baseFolder == juce::File() && UserMediaPaths::chosenRootMissing())
+    if (mediaFolderMissing())
         return -1;
     Jam jam;
     jam.name = name;
@@ -56,6 +53,8 @@ int RiffManager::addRiff (const juce::String& givenName)
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto name = givenName.trim();
     if (!riffsWritable || name.isEmpty() || findRiffIndex (name) >= 0 || (int)riffs.size() >= maxEntries)
+        return -1;
+    if (mediaFolderMissing())
         return -1;
     Riff riff;
     riff.name = name;

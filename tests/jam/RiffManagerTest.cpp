@@ -1,3 +1,4 @@
+#include "../storage/helpers/MediaDrive.h"
 #include "jam/JamLibraryFile.h"
 #include "jam/RiffManager.h"
 #include "storage/MediaSaveTransaction.h"
@@ -362,4 +363,47 @@ TEST_F (RiffManagerTest, JamSettingsGoBetweenTheLibraryAndTheLooper)
     EXPECT_FLOAT_EQ (captured.loopDb, -40.0f);
     EXPECT_FALSE (captured.twoParts);
     EXPECT_FALSE (captured.fullSetup);
+}
+
+// A new jam or riff makes its folder on the media drive: while the drive is away neither is added,
+// and nothing is made where it was, which would put the media folder back on the local disk.
+TEST_F (RiffManagerTest, WhileTheMediaDriveIsAwayNoJamOrRiffIsAddedAndNothingIsMadeWhereItWas)
+{
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (drive.createDirectory());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    struct Case
+    {
+        const char* what;
+        std::function<int (RiffManager&, const juce::String&)> add;
+        std::function<int (const RiffManager&)> count;
+    };
+    const std::vector<Case> cases{
+        {"a jam", [] (RiffManager& l, const juce::String& name) { return l.addJam (name, {}); },
+         [] (const RiffManager& l) { return l.getNumJams(); }},
+        {"a riff", [] (RiffManager& l, const juce::String& name) { return l.addRiff (name); },
+         [] (const RiffManager& l) { return l.getNumRiffs(); }},
+    };
+    int way = 0;
+    const auto cannot = MediaDrive::forEachWay (
+        drive, {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted},
+        [&] (MediaDrive& media)
+        {
+            const auto name = "Added " + juce::String (++way);
+            RiffManager library;
+            ASSERT_TRUE (media.takeAway());
+            for (const auto& c : cases)
+            {
+                const auto before = c.count (library);
+                EXPECT_EQ (c.add (library, name), -1) << c.what;
+                EXPECT_EQ (c.count (library), before) << c.what;
+            }
+            EXPECT_TRUE (media.placeUntouched()) << "nothing is made where the drive was";
+
+            ASSERT_TRUE (media.putBack());
+            for (const auto& c : cases)
+                EXPECT_GE (c.add (library, name), 0) << c.what << " is added once the drive is back";
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
