@@ -45,8 +45,10 @@ void SettingsComponent::runFileChoice (FileChoice choice, const juce::File& star
         flags |= juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting;
     else
         flags |= juce::FileBrowserComponent::openMode;
+    // Held by the window alone: a chooser that held itself from its callback outlived a window
+    // closed with its dialog open, and the framework's shutdown then freed the dialog it owns.
     activeChooser = chooser;
-    chooser->launchAsync (flags, [chooser, answer = std::move (answer)] (const juce::FileChooser& done)
+    chooser->launchAsync (flags, [answer = std::move (answer)] (const juce::FileChooser& done)
                           { answer (done.getResult()); });
 }
 

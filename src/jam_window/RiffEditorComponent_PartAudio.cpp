@@ -72,9 +72,11 @@ void RiffEditorComponent::assignSectionFromChooser (R::Section section)
         return;
     }
     auto chooser = std::make_shared<juce::FileChooser> (title, start, audioPatterns);
+    // Held by the window alone: a chooser that held itself from its callback outlived a window
+    // closed with its dialog open, and the framework's shutdown then freed the dialog it owns.
     activeChooser = chooser;
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [chooser, answer = std::move (answer)] (const juce::FileChooser& done)
+                          [answer = std::move (answer)] (const juce::FileChooser& done)
                           { answer (done.getResult()); });
 }
 

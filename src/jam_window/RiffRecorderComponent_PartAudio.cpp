@@ -65,8 +65,10 @@ void RiffRecorderComponent::openFileDialog (const FileRequest& request,
     flags |= request.save
                  ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                  : juce::FileBrowserComponent::openMode;
+    // Held by the window alone: a chooser that held itself from its callback outlived a window
+    // closed with its dialog open, and the framework's shutdown then freed the dialog it owns.
     activeChooser = chooser;
-    chooser->launchAsync (flags, [chooser, answer = std::move (answer)] (const juce::FileChooser& done)
+    chooser->launchAsync (flags, [answer = std::move (answer)] (const juce::FileChooser& done)
                           { answer (done.getResult()); });
 }
 

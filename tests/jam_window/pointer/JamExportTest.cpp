@@ -348,6 +348,31 @@ TEST_F (JamWindowTest, AFullDiskFailsTheExportAndLeavesNoFileBehind)
     EXPECT_EQ (looper.unsavedMask.load(), 1) << "the take is still the unsaved one";
 }
 
+// A Jam window closed while its export's file dialog is open takes the dialog with it: nothing is
+// left modal, and nothing outlives the window for the framework's shutdown to free.
+TEST_F (JamWindowTest, ClosingTheWindowWithItsFileDialogOpenClosesTheDialog)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = open();
+    putTake (R::sectionA, 2.0);
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const auto dialogOpen = [&]
+    {
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (dynamic_cast<juce::FileChooserDialogBox*> (modal.getModalComponent (i)) != nullptr)
+                return true;
+        return false;
+    };
+    w.saveMix();
+    answer (1, "Demo");
+    ASSERT_TRUE (pumpUntil (dialogOpen, 5000));
+
+    window.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return modal.getNumModalComponents() == 0; }, 5000))
+        << modal.getNumModalComponents() << " left modal, the file dialog "
+        << (dialogOpen() ? "among them" : "not");
+}
+
 // Through the real file dialog, names typed without ".wav": the export asks before it replaces a
 // file under the name it really writes (Cancel leaves it byte-equal and says nothing exported),
 // and a name starting with a dot is written whole, in a new folder that stays.
