@@ -49,7 +49,7 @@ void finishInterruptedDeletes (const juce::File& root, const std::set<juce::Stri
         if (namedFolders.count (original.getFileName()) > 0 && !original.exists())
             trash.moveFileTo (original);
         else
-            trash.deleteRecursively();
+            RiffManager::discardDeletedFolder (trash, original);
     }
 }
 

@@ -99,7 +99,11 @@ public:
     int addJam (const juce::String& name, const juce::String& group);
     int renameJam (int index, const juce::String& newName);
     int duplicateJam (int index);
+    // The entry's folder goes to the Trash, or aside in the media folder where no trash takes it.
     bool deleteJam (int index);
+    // Where the last deleteJam or deleteRiff put the entry's files: in a trash, aside beside the
+    // other entries' folders, or none (no files, or they could not be moved).
+    juce::File getDeletedMediaPlace() const { return deletedMediaPlace; }
     bool setJamGroup (int index, const juce::String& group);
     juce::StringArray getJamGroups() const;
     bool updateJam (int index, const Jam& jam);
@@ -121,6 +125,11 @@ public:
     int renameRiff (int index, const juce::String& newName);
     bool deleteRiff (int index);
     bool updateRiff (int index, const Riff& riff);
+
+    // Disposes of an entry's folder moved aside by a delete: one holding any file goes to the Trash,
+    // or stays aside where no trash takes it (a take is never deleted outright). The place it went,
+    // or none when it was empty and is gone.
+    static juce::File discardDeletedFolder (const juce::File& trash, const juce::File& originalPlace);
 
     // The safe folder name of a text, empty when refused.
     static juce::String safeFolderName (const juce::String& text);
@@ -151,4 +160,5 @@ private:
     juce::String lastLoadedJamId, lastLoadedJamName;
     bool riffsWritable = true;
     bool jamsWritable = true;
+    juce::File deletedMediaPlace;
 };

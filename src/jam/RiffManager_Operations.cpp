@@ -3,6 +3,7 @@
 #include "jam/JamLibraryFile.h"
 #include "jam/PartBars.h"
 #include "jam/RiffManager.h"
+#include "platform/Trash.h"
 
 #include <sys/stat.h>
 
@@ -162,6 +163,13 @@ int RiffManager::duplicateJam (int index)
     return findJamIndex (candidate);
 }
 
+juce::File RiffManager::discardDeletedFolder (const juce::File& trash, const juce::File& originalPlace)
+{
+    if (trash.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).isEmpty())
+        return trash.deleteRecursively() ? juce::File() : trash;
+    return Trash::moveToTrashOrKeepAside (trash, originalPlace);
+}
+
 bool RiffManager::removeEntryFolder (const juce::File& root, const juce::File& folder,
                                      const juce::String& logWord, const std::function<bool()>& removeAndSave,
                                      const std::function<void()>& undo)
@@ -182,7 +190,8 @@ bool RiffManager::removeEntryFolder (const juce::File& root, const juce::File& f
             trash.moveFileTo (folder);
         return false;
     }
-    if (trash.exists() && !trash.deleteRecursively())
+    deletedMediaPlace = moved ? discardDeletedFolder (trash, folder) : juce::File();
+    if (trash.exists())
         CrashReporter::note (logWord + " media cleanup remains at: " + trash.getFullPathName());
     return true;
 }
@@ -194,6 +203,7 @@ bool RiffManager::deleteJam (int index)
         return false;
     const auto savedJams = jams;
     const auto savedSelection = selectedJam;
+    deletedMediaPlace = juce::File();
     return removeEntryFolder (
         getJamsRoot(), getJamFolder (jams[(size_t)index].name), "Jam",
         [&]
@@ -219,6 +229,7 @@ bool RiffManager::deleteRiff (int index)
         return false;
     const auto savedRiffs = riffs;
     const auto savedSelection = selectedRiff;
+    deletedMediaPlace = juce::File();
     return removeEntryFolder (
         getRiffsRoot(), getRiffFolder (riffs[(size_t)index].name), "Riff",
         [&]

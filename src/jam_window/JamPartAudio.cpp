@@ -87,7 +87,7 @@ bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const
     return true;
 }
 
-bool clearPart (RiffManager& library, int jamIndex, Section part)
+bool clearPart (RiffManager& library, int jamIndex, Section part, juce::File* keptAside)
 {
     const auto* jam = library.getJam (jamIndex);
     if (jam == nullptr)
@@ -95,8 +95,14 @@ bool clearPart (RiffManager& library, int jamIndex, Section part)
     const auto file = library.getJamSectionFile (jam->name, part);
     // The Trash keeps the cleared take (or it stays aside in the jam's folder); a take that can be
     // kept nowhere stays, and so does the part.
-    if (file.existsAsFile() && Trash::moveToTrashOrKeepAside (file, file) == juce::File())
-        return false;
+    if (file.existsAsFile())
+    {
+        const auto place = Trash::moveToTrashOrKeepAside (file, file);
+        if (place == juce::File())
+            return false;
+        if (keptAside != nullptr && place.getParentDirectory() == file.getParentDirectory())
+            *keptAside = place;
+    }
     auto copy = *jam;
     const auto b = part == RiffRecorder::sectionB;
     (b ? copy.hasB : copy.hasA) = false;

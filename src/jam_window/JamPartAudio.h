@@ -29,7 +29,8 @@ bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const
                  Section part, bool loadedJam);
 // Moves the jam's part file to the Trash (aside in the jam's folder where no trash takes it) and
 // forgets its audio; the looper's take stays. False, changing nothing, when the file stays.
-bool clearPart (RiffManager& library, int jamIndex, Section part);
+// keptAside: set to where the take went when no trash took it.
+bool clearPart (RiffManager& library, int jamIndex, Section part, juce::File* keptAside = nullptr);
 // One loop (A only, played alone, B disarmed) or two; true when the entry changed.
 bool setTwoLoops (RiffManager& library, int jamIndex, bool twoLoops);
 

@@ -53,6 +53,45 @@ void RiffEditorComponent::forgetLoadedJam()
 {
     loadedStorageId = {};
     loadedName = {};
+    ownPartFiles[0] = ownPartFiles[1] = {};
+    missingParts = 0;
+}
+
+bool RiffEditorComponent::adoptKeptTake (const juce::String& storageId, int parts)
+{
+    forgetLoadedJam();
+    int index = -1;
+    for (int i = 0; storageId.isNotEmpty() && i < library.getNumJams() && index < 0; ++i)
+        if (library.getJam (i)->storageId == storageId)
+            index = i;
+    const auto* stored = library.getJam (index);
+    if (stored == nullptr)
+        return false;
+    const auto jam = *stored;
+    if (onRestoreJamSetup)
+        onRestoreJamSetup (jam);
+    RiffManager::applyJamSettingsToRecorder (looper, jam);
+    missingParts = (jam.hasA && (parts & 1) == 0 ? 1 : 0) | (jam.hasB && (parts & 2) == 0 ? 2 : 0);
+    markLoaded (index);
+    selectedJam = index;
+    library.setSelectedJamIndex (index);
+    refreshLibraryBox();
+    loadSelectedIntoEditors();
+    return true;
+}
+
+void RiffEditorComponent::noteOwnPartFile (int section, const juce::File& file)
+{
+    auto& own = ownPartFiles[section == RiffRecorder::sectionB ? 1 : 0];
+    own = {};
+    if (file.existsAsFile())
+        own = {file, file.getLastModificationTime()};
+}
+
+bool RiffEditorComponent::isOwnPartFile (int section, const juce::File& file) const
+{
+    const auto& own = ownPartFiles[section == RiffRecorder::sectionB ? 1 : 0];
+    return own.file != juce::File() && own.file == file && own.modified == file.getLastModificationTime();
 }
 
 void RiffEditorComponent::markLoaded (int index)
@@ -84,6 +123,8 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
             return false;
         }
         markLoaded (index);
+        ownPartFiles[0] = ownPartFiles[1] = {};
+        missingParts = 0;
         library.setSelectedJamIndex (index);
         // The form moves to the new entry, so that the next edit lands in the jam it shows.
         selectedJam = index;
@@ -99,6 +140,13 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
     record.group = entry.group;
     record.preset = newEntry && getCurrentPresetName ? getCurrentPresetName().trim() : entry.preset;
     record.audioGeneration = entry.audioGeneration;
+    // A part the load found without its file stays in the entry until a take or a clear here:
+    // the file may be on a drive that is away, or in a media folder that is not this one.
+    const auto keptMissing = missingParts & ~emptiedParts & ~(record.hasA ? 1 : 0) & ~(record.hasB ? 2 : 0);
+    if ((keptMissing & 1) != 0)
+        record.hasA = entry.hasA;
+    if ((keptMissing & 2) != 0)
+        record.hasB = entry.hasB;
     // The record from the looper has no audio names: a part keeps the name its file gave it.
     record.audioNameA = record.hasA ? entry.audioNameA : juce::String();
     record.audioNameB = record.hasB ? entry.audioNameB : juce::String();
@@ -113,17 +161,18 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
                fileB = library.getJamSectionFile (entry.name, RiffRecorder::sectionB);
     // The audio is written as well when the folder does not hold what the entry will say (a part
     // file deleted outside the app) or the looper marks a part as not yet in the folder: an entry
-    // never claims audio that its folder lacks. A media drive that is not connected holds the files
-    // the entry names; the entry alone is saved meanwhile.
+    // claims no audio that its folder lacks, but for a part kept for its missing file. A media drive
+    // that is not connected holds the files the entry names; the entry alone is saved meanwhile.
     const auto unsaved = looper.unsavedMask.load();
     const auto folderDisagrees = !UserMediaPaths::chosenRootMissing() &&
-                                 (record.hasA != fileA.existsAsFile() || record.hasB != fileB.existsAsFile());
+                                 (((keptMissing & 1) == 0 && record.hasA != fileA.existsAsFile()) ||
+                                  ((keptMissing & 2) == 0 && record.hasB != fileB.existsAsFile()));
     audioChanged = audioChanged || folderDisagrees || (record.hasA && (unsaved & 1) != 0) ||
                    (record.hasB && (unsaved & 2) != 0);
-    // A file at a part's place that the entry does not claim was never loaded: a take saved over
-    // it keeps it in the Trash.
-    const auto unclaimed =
-        (!entry.hasA && fileA.existsAsFile() ? 1 : 0) | (!entry.hasB && fileB.existsAsFile() ? 2 : 0);
+    // A file at a part's place that the looper neither loaded nor wrote is not its take, whatever
+    // the entry says: a take saved over it keeps it in the Trash.
+    const auto unclaimed = (fileA.existsAsFile() && !isOwnPartFile (RiffRecorder::sectionA, fileA) ? 1 : 0) |
+                           (fileB.existsAsFile() && !isOwnPartFile (RiffRecorder::sectionB, fileB) ? 2 : 0);
     const auto ok = audioChanged
                         ? saveSectionsAsUnit (fileA, fileB, true, emptiedParts, unclaimed, updateEntry)
                         : updateEntry ({});
@@ -135,12 +184,18 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
         return false;
     }
 
+    missingParts = keptMissing;
     markLoaded (index);
     refreshLibraryBox();
     if (selectedJam == index)
         loadSelectedIntoEditors();
     setStatus ("Saved jam  " + entry.name);
     return true;
+}
+
+juce::String RiffEditorComponent::keptAsideMessage (const juce::File& place)
+{
+    return "No trash could take the earlier take; it was kept at " + place.getFullPathName() + ".";
 }
 
 juce::String RiffEditorComponent::mediaFolderMissingMessage()
@@ -153,6 +208,7 @@ bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juc
                                               bool wholeLoop, int emptiedParts, int unclaimedParts,
                                               const std::function<bool (const juce::String&)>& updateEntry)
 {
+    keptAsideNote = {};
     const bool hasA = looper.hasSection (RiffRecorder::sectionA),
                hasB = looper.hasSection (RiffRecorder::sectionB);
     // The file of a part the user emptied goes with the same save (to the Trash), or reading the
@@ -195,8 +251,13 @@ bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juc
         return false;
     }
     save.finish();
+    if (const auto& kept = save.getKeptAside(); !kept.isEmpty())
+        keptAsideNote = keptAsideMessage (kept.getFirst());
     for (auto section : written)
         looper.markSectionSaved (section, section == RiffRecorder::sectionA ? fileA : fileB, wholeLoop);
+    for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+        if (section == RiffRecorder::sectionA ? unitA : unitB)
+            noteOwnPartFile (section, section == RiffRecorder::sectionA ? fileA : fileB);
     return true;
 }
 
@@ -286,19 +347,11 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         returnSelectionToLoadedJam();
         return;
     }
-    if (goneA || goneB)
-    {
-        // The entry stops claiming audio it does not have.
-        jam.hasA = loadA;
-        jam.hasB = loadB;
-        if (goneA)
-            jam.audioNameA = {};
-        if (goneB)
-            jam.audioNameB = {};
-        library.updateJam (index, jam);
-        refreshLibraryBox();
-        loadSelectedIntoEditors();
-    }
+    // The entry keeps a missing part (its file may be on a drive that is away): only a take or a
+    // clear here changes it.
+    missingParts = (goneA ? 1 : 0) | (goneB ? 2 : 0);
+    noteOwnPartFile (RiffRecorder::sectionA, loadA ? fileA : juce::File());
+    noteOwnPartFile (RiffRecorder::sectionB, loadB ? fileB : juce::File());
     // The jam's tempo, meter and loop mode come first: the looper sizes the bars set next at the
     // tempo and meter the transport has when it applies them.
     if (onRestoreJamSetup)
@@ -316,7 +369,7 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
     // A link to a preset the library no longer holds loads nothing; the window says so.
     const auto presetMissing = jam.preset.isNotEmpty() && onLoadPreset && !onLoadPreset (jam.preset);
     markLoaded (index);
-    setStatus ((jam.hasA || jam.hasB ? "Loaded  " : "Loaded settings  ") + jam.name);
+    setStatus ((loadA || loadB ? "Loaded  " : "Loaded settings  ") + jam.name);
     if (onLoaded)
         onLoaded();
     if (onChanged)
@@ -433,6 +486,8 @@ void RiffEditorComponent::addJamNamed (const juce::String& name, const juce::Str
     loadSelectedIntoEditors();
     if (keepCurrentTake)
     {
+        // The take moves to the new jam's empty folder.
+        forgetLoadedJam();
         markLoaded (index);
         if (onChanged)
             onChanged();

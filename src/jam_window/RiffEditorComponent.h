@@ -53,6 +53,10 @@ public:
     void noteJamRenamed (const juce::String& oldName, const juce::String& newName);
     // The window empties the record when it starts a new jam or deletes the loaded one.
     void forgetLoadedJam();
+    // A take kept at the last quit becomes the take of its jam, whose setup is applied as a load
+    // applies it without reading its files (parts: bit 1 A, bit 2 B, those the take holds; the
+    // entry keeps the others). False, with no jam loaded, when the jam is no longer in the library.
+    bool adoptKeptTake (const juce::String& storageId, int parts);
 
     // emptiedParts (bit 1 A, bit 2 B): the parts the user emptied since the last load or save,
     // whose files go with this save; the file of any other empty part stays where it is.
@@ -102,7 +106,11 @@ public:
     juce::File sectionFileForSelection (RiffRecorder::Section section) const;
     juce::uint64 getListRevision() const { return listRevision; }
     juce::String getStatusText() const { return status.getText(); }
+    // After a save that kept a file it replaced or removed aside (no trash took it): where, for
+    // the window's status line; empty otherwise.
+    juce::String getKeptAsideNote() const { return keptAsideNote; }
     static juce::String mediaFolderMissingMessage();
+    static juce::String keptAsideMessage (const juce::File& place);
 
     static int sceneFromBox (const juce::ComboBox& box);
     static void populateSceneBox (juce::ComboBox& box, const juce::StringArray& names, int selectedScene);
@@ -134,6 +142,8 @@ private:
                              int emptiedParts, int unclaimedParts,
                              const std::function<bool (const juce::String&)>& updateEntry);
     void loadSelectedIntoRecorder();
+    void noteOwnPartFile (int section, const juce::File& file);
+    bool isOwnPartFile (int section, const juce::File& file) const;
     void reportLoad (const juce::String& text);
     void returnSelectionToLoadedJam();
     void addJamNamed (const juce::String& name, const juce::String& group, bool keepCurrentTake);
@@ -149,6 +159,19 @@ private:
     RiffRecorder& looper;
     int selectedJam = -1;
     juce::String loadedStorageId, loadedName;
+    // The file each part of the loaded jam was loaded from or last saved to, as it was then: the
+    // only file at a part's place that a take replaces outright. Any other (put back, moved in with
+    // the media folder, claimed by a reloaded entry) goes to the Trash or aside.
+    struct PartFile
+    {
+        juce::File file;
+        juce::Time modified;
+    };
+    PartFile ownPartFiles[2];
+    // Parts the load found without their file: the entry keeps naming them until a take or a clear
+    // here, so that the jam plays them again once the file is back.
+    int missingParts = 0;
+    juce::String keptAsideNote;
     juce::uint64 listRevision = 0;
     juce::Label status;
     bool refreshingScenes = false, refreshingPresets = false, heldCountIn = true, heldFills = true,

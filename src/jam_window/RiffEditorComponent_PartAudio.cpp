@@ -117,8 +117,11 @@ void RiffEditorComponent::clearLibrarySection (R::Section section)
             return;
         }
     }
-    if (!JamPartAudio::clearPart (library, selectedJam, section))
+    juce::File keptAside;
+    if (!JamPartAudio::clearPart (library, selectedJam, section, &keptAside))
         setStatus ("Could not clear the loop: its file could not be moved to the Trash.");
+    else if (keptAside != juce::File())
+        setStatus (keptAsideMessage (keptAside));
     refreshLibraryBox();
     loadSelectedIntoEditors();
     if (onChanged)

@@ -4,6 +4,7 @@
 #include "jam_window/DrumPatternBox.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
+#include "jam/UnsavedJamTake.h"
 #include "jam_window/JamSessionsSidebar.h"
 #include "jam_window/RiffEditorComponent.h"
 #include "look/StepperSlider.h"
@@ -156,6 +157,9 @@ public:
     void importWebBeat (const BeatProject& beat);
     void noteJamLeft (const juce::String& preset);
     bool pollJamAutoSave (juce::uint32 now, bool force);
+    // At the quit: the jam is saved, or a take it cannot save is kept in the profile, to be offered
+    // back when the window next gets its library.
+    void saveJamAtQuit();
     void resetJamAutoSaveBaseline();
     bool startNewJam();
     void libraryLoadCompleted();
@@ -433,6 +437,9 @@ private:
     // go with the next save; a file found beside a part that was never emptied here stays.
     int emptiedParts = 0;
     juce::String autoSaveFailure; // shown on the status line until a save succeeds
+    // The take kept at an earlier quit that the looper now holds: it goes once a save succeeds.
+    std::optional<UnsavedJamTake::Kept> offeredTake;
+    void offerTakeKeptAtQuit();
     bool inJam = false, openedOnce = false;
     juce::String presetAtLeaving;
     juce::String exportJamName;

@@ -2,6 +2,7 @@
 #include "jam_window/RiffRecorderComponent.h"
 
 #include "audio_bus/Transport.h"
+#include "core/Log.h"
 #include "jam/JamUiPreferences.h"
 #include "jam/PartBars.h"
 #include "look/CorvaleLookAndFeel.h"
@@ -474,8 +475,63 @@ void RiffRecorderComponent::attachLibrary (RiffManager& jamLibrary)
     addChildComponent (*jamManager);
     attachSidebar();
     resetJamAutoSaveBaseline();
+    offerTakeKeptAtQuit();
     updateFromState();
     resized();
+}
+
+void RiffRecorderComponent::offerTakeKeptAtQuit()
+{
+    UnsavedJamTake::Kept kept;
+    // A looper that already holds audio keeps it; the kept take waits for a later start.
+    if (looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB) || isCapturingAny() ||
+        !UnsavedJamTake::readOldest (kept))
+        return;
+    const auto parts = (kept.parts[0].existsAsFile() ? 1 : 0) | (kept.parts[1].existsAsFile() ? 2 : 0);
+    const auto ofJam = jamManager->adoptKeptTake (kept.storageId, parts);
+    if ((parts & 2) != 0 && !looper.isSectionBEnabled())
+        looper.setSectionBEnabled (true);
+    for (auto section : {R::sectionA, R::sectionB})
+    {
+        if (kept.parts[section] == juce::File())
+            continue;
+        if (!looper.loadSectionFromFile (section, kept.parts[section], true))
+        {
+            // Left where it is for the next start; nothing of it is saved meanwhile.
+            looper.clearAllSections();
+            jamManager->forgetLoadedJam();
+            resetJamAutoSaveBaseline();
+            setStatus ("Could not bring back the take kept at the last quit: " +
+                           kept.folder.getFullPathName(),
+                       juce::Colour (0xffe25555));
+            CrashReporter::note ("Kept jam take not loaded: " + kept.folder.getFullPathName());
+            return;
+        }
+        looper.setBars (section, kept.bars[section]);
+    }
+    offeredTake = kept;
+    // The take is unsaved: the next automatic save writes it into its jam once it can.
+    autoSaveDue = juce::Time::getMillisecondCounter();
+    lastSeenKey = baselineKey = {};
+    CrashReporter::note ("Kept jam take offered back from " + kept.folder.getFullPathName());
+    setStatus (juce::String ("Your take from the last session was not saved; it is back") +
+                   (ofJam ? " in \"" + kept.jamName + "\"" : juce::String (" as a new jam")) +
+                   " and is saved as soon as the media folder can take it.",
+               LF::accent);
+}
+
+void RiffRecorderComponent::saveJamAtQuit()
+{
+    if (pollJamAutoSave (juce::Time::getMillisecondCounter(), true) || !looper.hasUnsavedLoop())
+        return;
+    const auto* jam = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr;
+    const auto error = UnsavedJamTake::keep (looper, jam != nullptr ? jam->storageId : juce::String(),
+                                             jam != nullptr ? jam->name : juce::String());
+    CrashReporter::note (error.isEmpty() ? "Unsaved jam take kept in the profile for the next start."
+                                         : "Unsaved jam take could not be kept: " + error + ".");
+    // The one offered at this start is in the new one now.
+    if (error.isEmpty() && offeredTake.has_value())
+        UnsavedJamTake::discard (*offeredTake);
 }
 
 int RiffRecorderComponent::loadedJamIndex() const
@@ -615,6 +671,12 @@ bool RiffRecorderComponent::pollJamAutoSave (juce::uint32 now, bool force)
     if (jamManager->autoSaveJam (jam, generation != baselineGeneration, emptiedParts))
     {
         resetJamAutoSaveBaseline();
+        // The take kept at an earlier quit is in its jam now (or the user replaced it here).
+        if (offeredTake.has_value())
+            UnsavedJamTake::discard (*offeredTake);
+        offeredTake.reset();
+        if (const auto kept = jamManager->getKeptAsideNote(); kept.isNotEmpty())
+            setStatus (kept, LF::statusWarn);
         noteLoadedJamEntry();
         // A save may add a jam or write its A.wav or B.wav: the list and the LOOPS tree show them.
         refreshSidebar();

@@ -25,6 +25,17 @@ void showMessage (RiffRecorderComponent* over, const juce::String& title, const 
                                                                      { showLibrarySelection (window); }));
 }
 
+// A deleted jam's files go to the Trash; where no trash took them they stay aside, and the user is
+// told where.
+void reportKeptJamMedia (RiffRecorderComponent* over, const RiffManager& library, const juce::String& name)
+{
+    const auto kept = library.getDeletedMediaPlace();
+    if (kept != juce::File() && kept.getParentDirectory() == library.getJamsRoot())
+        showMessage (over, "Jam deleted",
+                     "No trash could take the audio of \"" + name + "\"; it was kept at " +
+                         kept.getFullPathName() + ".");
+}
+
 // A one-field prompt laid out like the other small forms; the callback gets the trimmed text.
 void promptForText (RiffRecorderComponent* over, const juce::String& title, const juce::String& message,
                     const juce::String& field, const juce::String& text,
@@ -283,6 +294,7 @@ void RiffRecorderComponent::confirmDeleteJam (int jam)
                                         const auto loaded = self->loadedJamIndex();
                                         if (!self->library->deleteJam (index))
                                             return;
+                                        reportKeptJamMedia (self, *self->library, name);
                                         if (self->jamManager != nullptr)
                                         {
                                             // The take now belongs to no saved jam; its next save makes a new

@@ -88,7 +88,7 @@ AppModes::~AppModes()
     if (jamPage != nullptr)
     {
         jamPage->handleStop();
-        jamPage->pollJamAutoSave (juce::Time::getMillisecondCounter(), true);
+        jamPage->saveJamAtQuit();
     }
     for (auto* window : {jamWindow.get(), practiceWindow.get()})
         if (window != nullptr)

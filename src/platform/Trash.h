@@ -6,7 +6,8 @@
 // Trash/files and a .trashinfo beside it in Trash/info records where it came from, so the file
 // manager can put it back. JUCE's own moveToTrash neither creates the folders nor writes the info.
 // An item on another drive than the home trash goes to that drive's own trash in its top folder,
-// since a rename cannot cross drives.
+// since a rename cannot cross drives; so does an item on a bind mount of the home's drive, whose
+// own trash is in its mount point.
 namespace Trash
 {
 // Moves a file or folder into the trash that serves its drive. False when the item does not

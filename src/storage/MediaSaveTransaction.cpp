@@ -154,7 +154,11 @@ void MediaSaveTransaction::finish()
         if (!entry.previousMoved)
             continue;
         if (isKept (entry))
-            Trash::moveToTrashOrKeepAside (backupFor (entry.target), entry.target);
+        {
+            const auto place = Trash::moveToTrashOrKeepAside (backupFor (entry.target), entry.target);
+            if (place.getParentDirectory() == folder)
+                keptAside.add (place);
+        }
         else
             backupFor (entry.target).deleteFile();
     }

@@ -45,6 +45,8 @@ public:
     bool commitFiles();
     // After the caller recorded the generation: drops the journal and the backups.
     void finish();
+    // The files finish kept aside in the folder because no trash took them.
+    const juce::Array<juce::File>& getKeptAside() const { return keptAside; }
     // After a commit that the caller could not record: puts the old files back.
     void rollback();
 
@@ -65,6 +67,7 @@ private:
     juce::File folder;
     juce::String generation;
     std::vector<Entry> entries;
+    juce::Array<juce::File> keptAside;
     bool committed = false;
     bool finished = false;
 };

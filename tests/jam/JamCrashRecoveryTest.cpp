@@ -5,6 +5,7 @@
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+#include "support/TrashedFiles.h"
 
 #include <csignal>
 
@@ -120,6 +121,8 @@ TEST_F (JamCrashRecoveryTest, ADeleteCutShortBeforeTheIndexWasSavedBringsTheJamB
         {
             EXPECT_LT (library.findJamIndex ("Gone"), 0);
             EXPECT_FALSE (folder.exists());
+            EXPECT_EQ (tonvik::test::trashedCopyOf (folder).getChildFile ("A.wav").loadFileAsString(), "take")
+                << "the take is in the Trash, not gone";
         }
         else
         {

@@ -5,6 +5,7 @@
 #include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+#include "support/TrashedFiles.h"
 
 #include <csignal>
 
@@ -293,6 +294,69 @@ TEST_F (RiffManagerTest, DeleteMovesTheSelectionAndRefusesLinkedFolders)
     EXPECT_FALSE (library.deleteJam (0));
     EXPECT_EQ (library.getNumJams(), 1);
     EXPECT_TRUE (elsewhere.getChildFile ("keep.txt").existsAsFile());
+}
+
+// A delete never deletes a take outright: a jam's or a riff's folder with files in it goes to the
+// Trash, or where no trash takes it stays aside in the media folder, and the library says where.
+TEST_F (RiffManagerTest, ADeletedEntrysFilesGoToTheTrashOrStayAsideNeverAway)
+{
+    RiffManager library;
+    struct Kind
+    {
+        const char* what;
+        std::function<int (const juce::String&)> add;
+        std::function<juce::File (const juce::String&)> folder;
+        std::function<bool (int)> remove;
+        juce::File root;
+    };
+    const Kind kinds[] = {
+        {"jam", [&] (const juce::String& n) { return library.addJam (n, {}); },
+         [&] (const juce::String& n) { return library.getJamFolder (n); },
+         [&] (int i) { return library.deleteJam (i); }, library.getJamsRoot()},
+        {"riff", [&] (const juce::String& n) { return library.addRiff (n); },
+         [&] (const juce::String& n) { return library.getRiffFolder (n); },
+         [&] (int i) { return library.deleteRiff (i); }, library.getRiffsRoot()},
+    };
+    const auto homeTrash = Trash::homeTrash();
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.what);
+        // With takes, one of them kept aside by an earlier clear: all go to the Trash together.
+        const auto index = kind.add ("Takes");
+        ASSERT_GE (index, 0);
+        const auto folder = kind.folder ("Takes");
+        ASSERT_TRUE (folder.getChildFile ("A.wav").replaceWithText ("take A"));
+        ASSERT_TRUE (folder.getChildFile ("A (kept 2026-12-18 09.22.04).wav").replaceWithText ("kept A"));
+        ASSERT_TRUE (kind.remove (index));
+        EXPECT_FALSE (folder.exists());
+        const auto trashed = tonvik::test::trashedCopyOf (folder);
+        EXPECT_EQ (library.getDeletedMediaPlace(), trashed);
+        EXPECT_EQ (trashed.getChildFile ("A.wav").loadFileAsString(), "take A");
+        EXPECT_EQ (trashed.getChildFile ("A (kept 2026-12-18 09.22.04).wav").loadFileAsString(), "kept A");
+
+        // Without files: the folder simply goes.
+        const auto empty = kind.add ("Empty");
+        ASSERT_GE (empty, 0);
+        const auto emptyFolder = kind.folder ("Empty");
+        ASSERT_TRUE (kind.remove (empty));
+        EXPECT_FALSE (emptyFolder.exists());
+        EXPECT_EQ (library.getDeletedMediaPlace(), juce::File());
+        EXPECT_EQ (tonvik::test::trashedCopyOf (emptyFolder), juce::File());
+
+        // No trash takes it: it stays aside beside the other entries' folders.
+        ASSERT_TRUE (homeTrash.deleteRecursively() && homeTrash.replaceWithText ("in the way"));
+        const auto last = kind.add ("Last");
+        ASSERT_GE (last, 0);
+        const auto lastFolder = kind.folder ("Last");
+        ASSERT_TRUE (lastFolder.getChildFile ("B.wav").replaceWithText ("take B"));
+        ASSERT_TRUE (kind.remove (last));
+        const auto kept = library.getDeletedMediaPlace();
+        EXPECT_EQ (kept.getParentDirectory(), kind.root);
+        EXPECT_TRUE (kept.getFileName().startsWith (lastFolder.getFileName() + " (kept "))
+            << kept.getFileName();
+        EXPECT_EQ (kept.getChildFile ("B.wav").loadFileAsString(), "take B");
+        ASSERT_TRUE (homeTrash.deleteFile());
+    }
 }
 
 TEST_F (RiffManagerTest, AJamSaveKilledMidwayKeepsOneWholePairOfTakes)

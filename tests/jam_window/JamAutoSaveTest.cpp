@@ -486,37 +486,92 @@ TEST_F (JamWindowTest, APartFilePutBackAfterALoadFoundItMissingIsKeptUntilThePar
     EXPECT_FALSE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
 }
 
-TEST_F (JamWindowTest, ATakeSavedOverAPartFileTheJamDidNotClaimKeepsThatFileInTheTrash)
+// A take replaces outright only the part file the looper loaded or saved; a file at the part's
+// place that the looper never loaded goes to the Trash, whatever the entry says of it and whatever
+// reloaded the library.
+TEST_F (JamWindowTest, ATakeSavedOverAPartFileTheLooperDidNotLoadKeepsThatFileInTheTrash)
 {
     TONVIK_REQUIRE_DISPLAY();
     RiffManager library;
     auto& w = open();
     const auto index = loadFromLibrary (w, library, "Rock Groove");
     ASSERT_GE (index, 0);
-    putTake (R::sectionA, 1.0, 0.25f);
-    ASSERT_TRUE (w.pollJamAutoSave (1000, true));
-    const auto fileA = library.getJamSectionFile ("Rock Groove", R::sectionA);
-    const auto earlier = contentOf (fileA);
-    ASSERT_GT (earlier.getSize(), 0u);
+    auto loadJam = [&]
+    {
+        w.loadSidebarEntry (true, library.findJamIndex ("Slow Blues"));
+        w.loadSidebarEntry (true, library.findJamIndex ("Rock Groove"));
+        ASSERT_FALSE (looper.hasSection (R::sectionA));
+    };
+    auto forgetA = [&]
+    {
+        auto forgotten = *library.getJam (library.findJamIndex ("Rock Groove"));
+        forgotten.hasA = false;
+        forgotten.audioNameA = {};
+        ASSERT_TRUE (library.updateJam (library.findJamIndex ("Rock Groove"), forgotten));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& fileA)> leaveItUnloaded;
+    };
+    const Case cases[] = {
+        {"the entry does not claim it (a load from a stand-in media folder left it so)",
+         [&] (const juce::File&)
+         {
+             forgetA();
+             loadJam();
+         }},
+        {"it was missing at the load and came back: the entry still claims it",
+         [&] (const juce::File& fileA)
+         {
+             const auto aside = home().getChildFile ("A aside.wav");
+             ASSERT_TRUE (fileA.moveFileTo (aside));
+             loadJam();
+             ASSERT_TRUE (aside.moveFileTo (fileA));
+         }},
+        {"the media folder moved and the reloaded library claims the file it found",
+         [&] (const juce::File&)
+         {
+             forgetA();
+             loadJam();
+             const auto moved = home().getChildFile ("Moved media");
+             ASSERT_TRUE (UserMediaPaths::root().moveFileTo (moved));
+             ASSERT_TRUE (UserMediaPaths::setChosenRoot (moved));
+             library.loadFromDisk();
+             w.getJamManager()->refreshLibrary();
+             ASSERT_TRUE (library.getJam (library.findJamIndex ("Rock Groove"))->hasA);
+         }},
+    };
+    juce::uint32 now = 1000;
+    float level = 0.1f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        w.loadSidebarEntry (true, library.findJamIndex ("Rock Groove"));
+        putTake (R::sectionA, 1.0, level += 0.1f);
+        ASSERT_TRUE (w.pollJamAutoSave (now += 2000, true));
+        const auto earlier = contentOf (library.getJamSectionFile ("Rock Groove", R::sectionA));
+        ASSERT_GT (earlier.getSize(), 0u);
+        ASSERT_TRUE (Trash::homeTrash().deleteRecursively());
 
-    // The entry no longer claims the part while its file stays (a load from a stand-in media folder
-    // left it so): the jam loads with A empty.
-    w.loadSidebarEntry (true, library.findJamIndex ("Slow Blues"));
-    auto forgotten = *library.getJam (index);
-    forgotten.hasA = false;
-    forgotten.audioNameA = {};
-    ASSERT_TRUE (library.updateJam (index, forgotten));
-    w.loadSidebarEntry (true, index);
-    ASSERT_FALSE (looper.hasSection (R::sectionA));
-    ASSERT_TRUE (contentOf (fileA) == earlier);
+        c.leaveItUnloaded (library.getJamSectionFile ("Rock Groove", R::sectionA));
+        const auto fileA = library.getJamSectionFile ("Rock Groove", R::sectionA);
+        ASSERT_TRUE (contentOf (fileA) == earlier);
 
-    // A Verse take is saved over it: the earlier take is in the Trash, not gone.
-    putTake (R::sectionA, 1.0, 0.75f);
-    ASSERT_TRUE (w.pollJamAutoSave (3000, true));
-    EXPECT_FALSE (contentOf (fileA) == earlier);
-    EXPECT_TRUE (contentOf (jam_parts::trashedCopyOf (fileA)) == earlier);
-    RiffManager reread;
-    EXPECT_TRUE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
+        // A take is saved over it: the earlier take is in the Trash, not gone.
+        putTake (R::sectionA, 1.0, level += 0.1f);
+        ASSERT_TRUE (w.pollJamAutoSave (now += 2000, true));
+        EXPECT_FALSE (contentOf (fileA) == earlier);
+        EXPECT_TRUE (contentOf (jam_parts::trashedCopyOf (fileA)) == earlier);
+        RiffManager reread;
+        EXPECT_TRUE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
+
+        // The take now at the part's place is the looper's own: the next take replaces it.
+        ASSERT_TRUE (Trash::homeTrash().deleteRecursively());
+        putTake (R::sectionA, 1.0, level += 0.1f);
+        ASSERT_TRUE (w.pollJamAutoSave (now += 2000, true));
+        EXPECT_EQ (jam_parts::trashedCopyOf (fileA), juce::File());
+    }
 }
 
 TEST_F (JamWindowTest, TakesClearedOnAMediaDriveGoToThatDrivesTrashOrStayAsideInTheJamsFolder)
@@ -566,6 +621,8 @@ TEST_F (JamWindowTest, TakesClearedOnAMediaDriveGoToThatDrivesTrashOrStayAsideIn
         loadedA.getParentDirectory().findChildFiles (juce::File::findFiles, false, "A (kept *).wav");
     ASSERT_EQ (kept.size(), 1);
     EXPECT_TRUE (contentOf (kept[0]) == takeBytes);
+    EXPECT_EQ (w.getStatusText(),
+               "No trash could take the earlier take; it was kept at " + kept[0].getFullPathName() + ".");
     RiffManager reread;
     EXPECT_FALSE (reread.getJam (reread.findJamIndex ("Rock Groove"))->hasA);
 }

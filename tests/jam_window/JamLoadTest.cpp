@@ -1,6 +1,6 @@
 // Loading a saved jam into the Jam window from its sessions row: a jam whose audio cannot be
 // loaded changes nothing, not even after the automatic save, and the status line says why; a
-// part file that is gone empties that part, and the jam's entry never claims audio it lacks.
+// part file that is gone empties that part while the jam's entry keeps it for the file's return.
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "../storage/helpers/MediaDrive.h"
@@ -470,7 +470,10 @@ TEST_F (JamLoadTest, AnEmptyFolderWhereTheDriveWasIsAMissingMediaFolder)
         GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 
-TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimingIt)
+// A part whose file is missing loads empty and says so, while the jam's entry keeps the part (its
+// audio flag and name) through the automatic saves, so that the jam plays it again once the file is
+// back.
+TEST_F (JamLoadTest, APartWhoseFileIsMissingLoadsEmptyAndItsEntryKeepsItUntilTheFileIsBack)
 {
     TONVIK_REQUIRE_DISPLAY();
     auto& w = openOnYard();
@@ -495,8 +498,10 @@ TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimi
         ASSERT_EQ (w.getJamManager()->findLoadedJam(), yard);
         ASSERT_TRUE (writeWav (fileA, 48000).existsAsFile() && writeWav (fileB, 48000).existsAsFile());
         ASSERT_TRUE (library->updateJam (xray, intact));
-        for (const auto& [gone, file] : {std::pair (c.goneA, fileA), std::pair (c.goneB, fileB)})
-            ASSERT_TRUE (!gone || file.deleteFile());
+        const auto entry = storedEntry ("Xray Jam");
+        const auto asideA = home().getChildFile ("A away.wav"), asideB = home().getChildFile ("B away.wav");
+        ASSERT_TRUE (!c.goneA || fileA.moveFileTo (asideA));
+        ASSERT_TRUE (!c.goneB || fileB.moveFileTo (asideB));
 
         w.loadSidebarEntry (true, xray);
         EXPECT_EQ (w.getStatusText(), c.status);
@@ -516,27 +521,72 @@ TEST_F (JamLoadTest, AFlaggedPartWhoseFileIsGoneLoadsEmptyAndTheEntryStopsClaimi
         }
         EXPECT_FALSE (looper.hasUnsavedLoop());
 
-        // The entry, read as the next start reads it, claims only the audio that is there, also
-        // after the automatic save; the file that is there stays.
+        // The entry, read as the next start reads it, still names both parts after the automatic
+        // saves, also once a setup change saved the jam; no file is made or taken away.
         EXPECT_TRUE (w.pollJamAutoSave (now, false));
         EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+        EXPECT_EQ (storedEntry ("Xray Jam"), entry);
+        transport.setBpm (transport.getBpm() + 2.0);
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, false));
+        EXPECT_TRUE (w.pollJamAutoSave (now += 1000, true));
         now += 10000;
         RiffManager reread;
         const auto* stored = reread.getJam (reread.findJamIndex ("Xray Jam"));
         ASSERT_NE (stored, nullptr);
-        EXPECT_EQ (stored->hasA, !c.goneA);
-        EXPECT_EQ (stored->hasB, !c.goneB);
-        if (c.goneA)
-        {
-            EXPECT_EQ (stored->audioNameA, "");
-        }
-        if (c.goneB)
-        {
-            EXPECT_EQ (stored->audioNameB, "");
-        }
+        EXPECT_DOUBLE_EQ (stored->bpm, 92.0) << "the save ran";
+        EXPECT_TRUE (stored->hasA && stored->hasB);
+        EXPECT_EQ (stored->audioNameA, intact.audioNameA);
+        EXPECT_EQ (stored->audioNameB, intact.audioNameB);
         EXPECT_EQ (fileA.existsAsFile(), !c.goneA);
         EXPECT_EQ (fileB.existsAsFile(), !c.goneB);
+
+        // The file back, the jam plays its audio again.
+        ASSERT_TRUE (!c.goneA || asideA.moveFileTo (fileA));
+        ASSERT_TRUE (!c.goneB || asideB.moveFileTo (fileB));
+        w.loadSidebarEntry (true, yard);
+        w.loadSidebarEntry (true, xray);
+        EXPECT_EQ (looper.getContentSamples (R::sectionA), 48000);
+        EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
     }
+}
+
+// The user followed the advice and chose another media folder while the drive was away, however it
+// went: the jams load with their parts empty, and their entries keep the parts for the drive's
+// return, when they play again.
+TEST_F (JamLoadTest, AJamLoadedFromAnotherMediaFolderWhileTheDriveIsAwayKeepsItsParts)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto& w = openOnYard();
+    const auto xray = library->findJamIndex ("Xray Jam");
+    const auto other = home().getChildFile ("Other media");
+    ASSERT_TRUE (other.createDirectory().wasOk());
+    juce::uint32 now = 10000;
+    const auto ways = {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft,
+                       MediaDrive::Away::unmounted};
+    const auto cannot = MediaDrive::forEachWay (
+        drive, ways,
+        [&] (MediaDrive& media)
+        {
+            const auto entry = storedEntry ("Xray Jam");
+            ASSERT_TRUE (media.takeAway());
+            ASSERT_TRUE (UserMediaPaths::setChosenRoot (other));
+            w.loadSidebarEntry (true, xray);
+            EXPECT_EQ (w.getStatusText(), "Loops A and B of \"Xray Jam\" were missing; they are now empty.");
+            EXPECT_TRUE (w.pollJamAutoSave (now += 10000, true));
+            EXPECT_TRUE (w.pollJamAutoSave (now += 1000, true));
+            EXPECT_EQ (storedEntry ("Xray Jam"), entry);
+
+            ASSERT_TRUE (media.putBack());
+            ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+            w.loadSidebarEntry (true, xray);
+            EXPECT_EQ (looper.getContentSamples (R::sectionA), 48000);
+            EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
+            w.loadSidebarEntry (true, yard);
+            EXPECT_TRUE (w.pollJamAutoSave (now += 10000, true));
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 
 // CLEAR in the Jam Manager on the loaded jam's part is the window's own Clear of that part: refused

@@ -3,8 +3,11 @@
 // reach the loaded jam's record when jams are opened from the sessions list and the Jam Manager.
 #include "MainHarness.h"
 
+#include "../storage/helpers/MediaDrive.h"
+
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
+#include "jam/UnsavedJamTake.h"
 #include "jam_window/JamSessionsSidebar.h"
 #include "jam_window/RiffEditorComponent.h"
 #include "jam_window/RiffRecorderComponent.h"
@@ -15,6 +18,7 @@
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 #include "support/PointerInput.h"
+#include "support/TrashedFiles.h"
 
 #include <vector>
 
@@ -449,4 +453,97 @@ TEST_F (MainJamSessionsTest, ATakeNotSavedWhenARestoreBeginsIsKeptAsANewJamWhate
         EXPECT_GE (restarted.getContentSamples (R::sectionA), 48000);
         EXPECT_EQ (record ("Slow Blues")->hasA, c.backedUpTake > 0.0f);
     }
+}
+
+// A take the window cannot save when the app quits (its media drive away, however it went) is kept
+// in the profile on the home drive, back in its jam at the next start, and saved to that jam once
+// the drive is back; the take it replaces there is kept too (Trash or aside), never dropped.
+TEST_F (MainJamSessionsTest,
+        ATakeThatCannotBeSavedAtTheQuitComesBackAtTheNextStartAndIsSavedOnceTheDriveIsBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (drive.createDirectory());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    const auto jamsFile = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
+    auto loaded = [&] (const juce::String& name)
+    { return jam().getJamManager()->findLoadedJam() == library().findJamIndex (name); };
+    // The level of a file's audio, 0 when it holds none.
+    auto levelOf = [] (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        juce::AudioBuffer<float> audio (2, 1);
+        return reader != nullptr && reader->read (&audio, 0, 1, 100, true, true) ? audio.getSample (0, 0)
+                                                                                 : 0.0f;
+    };
+    auto takeLevel = [&]
+    {
+        juce::HeapBlock<float> left, right;
+        int samples = 0, bars = 0;
+        return looper().copySectionContent (R::sectionA, left, right, samples, bars) && samples > 0
+                   ? left[100]
+                   : 0.0f;
+    };
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    putTake (R::sectionA, 0.3f);
+    ASSERT_TRUE (pumpUntil ([&] { return record ("Jam 1") != nullptr && !looper().hasUnsavedLoop(); }, 5000));
+    const auto fileA = library().getJamSectionFile ("Jam 1", R::sectionA);
+    ASSERT_FLOAT_EQ (levelOf (fileA), 0.3f);
+
+    auto level = 0.3f;
+    const auto ways = {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft,
+                       MediaDrive::Away::unmounted};
+    const auto cannot = MediaDrive::forEachWay (
+        drive, ways,
+        [&] (MediaDrive& media)
+        {
+            const auto earlier = level;
+            ASSERT_TRUE (Trash::homeTrash().deleteRecursively());
+            const auto entries = jamEntries (jamsFile.loadFileAsString());
+            ASSERT_TRUE (media.takeAway());
+            putTake (R::sectionA, level += 0.1f);
+            ASSERT_TRUE (pumpUntil ([&] { return jam().getStatusText().startsWith ("Not saved: "); }, 5000));
+
+            // The quit: the take is in the profile, and nowhere else changed.
+            closeMain();
+            looper().clearAllSections(); // the next start's looper is empty
+            EXPECT_EQ (jamEntries (jamsFile.loadFileAsString()), entries);
+            EXPECT_TRUE (media.placeUntouched());
+            UnsavedJamTake::Kept kept;
+            ASSERT_TRUE (UnsavedJamTake::readOldest (kept));
+            EXPECT_TRUE (kept.folder.isAChildOf (UserProfileManager::currentDirectory()));
+            EXPECT_EQ (kept.jamName, "Jam 1");
+            EXPECT_FLOAT_EQ (levelOf (kept.parts[0]), level);
+            EXPECT_EQ (kept.parts[1], juce::File());
+
+            // The next start: the take is back in its jam, unsaved while the drive is away.
+            buildMain (profileFlagHooks());
+            window->setTopLeftPosition (1000, 60);
+            tonvik::test::pumpMessages (100);
+            // The start restores JAM as the mode; the Jam window opens at the user's click.
+            ASSERT_TRUE (clickMode (Mode::Play));
+            ASSERT_TRUE (clickMode (Mode::Jam));
+            EXPECT_TRUE (loaded ("Jam 1"));
+            EXPECT_FLOAT_EQ (takeLevel(), level);
+            EXPECT_TRUE (looper().hasUnsavedLoop());
+            EXPECT_EQ (jamEntries (jamsFile.loadFileAsString()), entries);
+
+            // The drive back: the take is saved into its jam, and the profile's copy goes.
+            ASSERT_TRUE (media.putBack());
+            ASSERT_TRUE (pumpUntil ([&] { return !looper().hasUnsavedLoop(); }, 15000))
+                << jam().getStatusText();
+            EXPECT_FLOAT_EQ (levelOf (fileA), level);
+            EXPECT_FALSE (UnsavedJamTake::readOldest (kept));
+            // In the home trash, or where the drive is a mount of its own, in the mount's trash.
+            const auto driveTrash = drive.getChildFile (".Trash-" + juce::String ((juce::int64)::getuid()));
+            const auto trashed = tonvik::test::trashedCopyOf (fileA).existsAsFile()
+                                     ? tonvik::test::trashedCopyOf (fileA)
+                                     : tonvik::test::trashedCopyOf (fileA, driveTrash, drive);
+            EXPECT_EQ (levelOf (trashed), earlier) << "the take it replaced is kept";
+            driveTrash.deleteRecursively();
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "support/TrashedFiles.h"
 
+#include "../storage/helpers/MediaDrive.h"
 #include "../storage/helpers/ScopedTmpfs.h"
 
 #include <sys/stat.h>
@@ -161,4 +162,24 @@ TEST_F (TrashTest, AFileOnAnotherDriveGoesToThatDrivesTrashOrIsKeptAsideButNever
     ASSERT_TRUE (drive.makeReadOnly());
     EXPECT_EQ (Trash::moveToTrashOrKeepAside (partA, partA), juce::File());
     EXPECT_EQ (partA.loadFileAsString(), "take three");
+}
+
+// A folder of the home drive bind-mounted elsewhere shares the home's device, but no rename
+// crosses the mount: a file there goes to the mount's own trash, not aside.
+TEST_F (TrashTest, AFileOnABindMountOfTheHomeDriveGoesToTheMountsOwnTrash)
+{
+    const auto place = home().getChildFile ("Music");
+    ASSERT_TRUE (place.createDirectory());
+    MediaDrive mount (place, MediaDrive::Away::unmounted);
+    if (const auto why = mount.prepare(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+    const auto partA = place.getChildFile ("Tonvik/Jams/Sessions/entry-1/A.wav");
+    ASSERT_TRUE (partA.getParentDirectory().createDirectory() && partA.replaceWithText ("take"));
+
+    const auto went = Trash::moveToTrashOrKeepAside (partA, partA);
+    EXPECT_FALSE (partA.exists());
+    const auto mountTrash = place.getChildFile (".Trash-" + uid);
+    EXPECT_EQ (went, trashedCopyOf (partA, mountTrash, place));
+    EXPECT_EQ (went.loadFileAsString(), "take");
+    EXPECT_EQ (trashedCopyOf (partA), juce::File()) << "nothing went to the home trash";
 }

@@ -1,0 +1,100 @@
+#include "jam/UnsavedJamTake.h"
+
+#include "core/AtomicFile.h"
+#include "core/XmlFile.h"
+#include "storage/UserProfileManager.h"
+
+namespace
+{
+const char* const rootTag = "UNSAVED_JAM_TAKE";
+const char* const infoName = "take.xml";
+
+juce::String partFileName (int section)
+{
+    return section == RiffRecorder::sectionB ? "Loop B.wav" : "Loop A.wav";
+}
+} // namespace
+
+namespace UnsavedJamTake
+{
+juce::File root()
+{
+    return UserProfileManager::currentDirectory().getChildFile ("Unsaved jam takes");
+}
+
+juce::String keep (RiffRecorder& looper, const juce::String& storageId, const juce::String& jamName)
+{
+    if (!root().createDirectory())
+        return "could not make " + root().getFullPathName();
+    // Written whole beside the kept takes first: a take cut short by a crash is never offered.
+    const auto staging = root().getNonexistentChildFile (".writing", {}, false);
+    if (!staging.createDirectory())
+        return "could not make " + staging.getFullPathName();
+    juce::XmlElement info (rootTag);
+    info.setAttribute ("storageId", storageId);
+    info.setAttribute ("name", jamName);
+    int parts = 0;
+    for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+    {
+        if (!looper.hasSection (section))
+            continue;
+        if (!looper.writeSectionAudio (section, staging.getChildFile (partFileName (section)), true))
+        {
+            staging.deleteRecursively();
+            return "could not write its loop " + juce::String (section == RiffRecorder::sectionB ? "B" : "A");
+        }
+        info.setAttribute (section == RiffRecorder::sectionB ? "barsB" : "barsA", looper.getBars (section));
+        ++parts;
+    }
+    if (parts == 0 || !AtomicFile::replaceWithText (staging.getChildFile (infoName), info.toString()))
+    {
+        staging.deleteRecursively();
+        return parts == 0 ? "no take to keep" : "could not write its description";
+    }
+    const auto target = root().getNonexistentChildFile (
+        "Take " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
+    if (!staging.moveFileTo (target))
+    {
+        staging.deleteRecursively();
+        return "could not put it in place at " + target.getFullPathName();
+    }
+    return {};
+}
+
+bool readOldest (Kept& kept)
+{
+    auto folders =
+        root().findChildFiles (juce::File::findDirectories, false, "Take *", juce::File::FollowSymlinks::no);
+    folders.sort();
+    for (const auto& folder : folders)
+    {
+        std::unique_ptr<juce::XmlElement> info;
+        if (XmlFile::read (folder.getChildFile (infoName), 64 * 1024, info) != XmlFile::ReadResult::ok ||
+            info == nullptr || !info->hasTagName (rootTag))
+            continue;
+        Kept found;
+        found.folder = folder;
+        found.storageId = info->getStringAttribute ("storageId");
+        found.jamName = info->getStringAttribute ("name");
+        for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+        {
+            const auto file = folder.getChildFile (partFileName (section));
+            if (file.existsAsFile())
+                found.parts[section] = file;
+            found.bars[section] = juce::jlimit (
+                1, 12, info->getIntAttribute (section == RiffRecorder::sectionB ? "barsB" : "barsA", 4));
+        }
+        if (found.parts[0] == juce::File() && found.parts[1] == juce::File())
+            continue;
+        kept = found;
+        return true;
+    }
+    return false;
+}
+
+void discard (const Kept& kept)
+{
+    if (kept.folder.isAChildOf (root()))
+        kept.folder.deleteRecursively();
+}
+} // namespace UnsavedJamTake
