@@ -449,6 +449,16 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         ASSERT_TRUE (s.window.undoLastJamEdit());
         s.window.updateFromState();
     };
+    // The part's CLEAR, a tempo change, then Undo.
+    const auto undoOfClearAfter = [&tempo, &undo] (double bpm)
+    {
+        return [&tempo, &undo, bpm] (Steps& s)
+        {
+            s.window.clearPart (R::sectionA, true);
+            tempo (s, bpm);
+            undo (s);
+        };
+    };
     const auto crop = [] (Steps& s, int bars)
     { s.window.barsBoxA.setSelectedId (bars, juce::sendNotificationSync); };
     // SONG REC with the tempo set while its count-in runs, while it waits for its bar, or during it.
@@ -569,22 +579,9 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
          0.0,
          0.0},
         // Undo of CLEAR gives the part back as it was kept, sized at the tempo in force.
-        {"Undo of CLEAR after TEMPO 180, dubbed and undone", q, true,
-         [&] (Steps& s)
-         {
-             s.window.clearPart (R::sectionA, true);
-             tempo (s, 180.0);
-             undo (s);
-         },
-         6, 180.0, 8.0, 8.0, true, 0.0},
-        {"Undo of CLEAR after TEMPO 90", q, true,
-         [&] (Steps& s)
-         {
-             s.window.clearPart (R::sectionA, true);
-             tempo (s, 90.0);
-             undo (s);
-         },
-         3, 90.0, 8.0, 8.0, false, 0.0},
+        {"Undo of CLEAR after TEMPO 180, dubbed and undone", q, true, undoOfClearAfter (180.0), 6, 180.0, 8.0,
+         8.0, true, 0.0},
+        {"Undo of CLEAR after TEMPO 90", q, true, undoOfClearAfter (90.0), 3, 90.0, 8.0, 8.0, false, 0.0},
         // Undo of a dub gives the part before the dub, sized at the tempo in force.
         {"a dub at 120, TEMPO 100, Undo", q, true,
          [&] (Steps& s)
