@@ -25,6 +25,7 @@ struct LooperCommand
         setSectionBEnabled,
         setSectionArmed,
         setBars,
+        keepSamples,
         setLooping,
         seek
     };

@@ -32,16 +32,21 @@ int LooperState::barsFilledBy (int samples) const
     return PartBars::barsFor (samples / sampleRate, bpm, quarterNotesPerBar);
 }
 
-int LooperState::keptSamples (int section) const
+int LooperState::audibleSamples (int section) const
 {
     const auto& p = part (section);
-    return p.loopLength > 0 ? juce::jmin (p.loopLength, p.contentLength) : p.contentLength;
+    return p.keptLength > 0 ? juce::jmin (p.keptLength, p.contentLength) : p.contentLength;
+}
+
+void LooperState::keep (int section, int keptSamples)
+{
+    part (section).keptLength = juce::jmax (0, keptSamples);
+    noteSized (section);
 }
 
 void LooperState::noteSized (int section)
 {
     auto& p = part (section);
-    p.keptLength = keptSamples (section);
     p.sizedBpm = bpm;
     p.sizedQuarterNotes = quarterNotesPerBar;
 }
@@ -52,10 +57,17 @@ bool LooperState::sizedAtOtherTempo (int section) const
     return p.sizedBpm > 0.0 && (p.sizedBpm != bpm || p.sizedQuarterNotes != quarterNotesPerBar);
 }
 
+bool LooperState::keptPastBarLimit (int section) const
+{
+    if (freeMode || !hasAudio (section) || sampleRate <= 0)
+        return false;
+    return part (section).keptLength / (sampleRate * barSeconds()) > 12.0 + PartBars::nudgeShare;
+}
+
 void LooperState::followTempo (int section)
 {
     auto& p = part (section);
-    p.bars = barsFilledBy (p.keptLength);
+    p.bars = barsFilledBy (p.keptLength > 0 ? p.keptLength : p.contentLength);
     p.loopLength = samplesForBars (p.bars);
     p.sizedBpm = bpm;
     p.sizedQuarterNotes = quarterNotesPerBar;

@@ -36,12 +36,19 @@ struct LooperState : LooperTypes
     {
         int loopLength = 0, contentLength = 0, bars = 4, undoLength = 0;
         bool armed = false;
-        // The audio a step last gave the part to play (its take, or what a crop kept of it), and the
-        // tempo and meter its bars were last decided at (0: not yet). A tempo or meter change sizes
-        // the part from keptLength again, so a change and its way back give the bars back.
+        // The part's kept length: its take as recorded, the point the user cropped it to, or the bars
+        // the user lengthened it to. Only a take, the bars box, CLEAR, a dub and Undo of those set
+        // it; every other path sizes the part from it by the one rule, at the tempo and meter the
+        // bars were last decided at (sizedBpm, sizedQuarterNotes; 0: not yet). Audio past it (a
+        // crop) is held but not heard; audio past the loop that it keeps (a rounding's tail, bars
+        // past the limit) stays in the buffer and plays again at a tempo where it fits.
         int keptLength = 0;
         double sizedBpm = 0.0;
         int sizedQuarterNotes = 0;
+        // The part as it was before the last dub, for its Undo (undoLength is the loop it dubbed).
+        int undoContentLength = 0, undoKeptLength = 0, undoBars = 4;
+        double undoSizedBpm = 0.0;
+        int undoSizedQuarterNotes = 0;
     };
 
     double sampleRate = 48000.0;
@@ -84,11 +91,16 @@ struct LooperState : LooperTypes
     int samplesForBars (int bars) const;
     // The part's bars for audio of this many samples at the state's tempo and meter (PartBars).
     int barsFilledBy (int samples) const;
-    // The audio the part plays now: its take, or what a crop kept of it.
-    int keptSamples (int section) const;
-    // A step decided the part's audio and loop at the state's tempo and meter.
+    // The samples of the part's buffer that are heard: its content up to its kept length.
+    int audibleSamples (int section) const;
+    // A take, the bars box, CLEAR, a dub or an Undo set the part's kept length; its loop was decided
+    // at the state's tempo and meter.
+    void keep (int section, int keptSamples);
+    // The part's loop was decided at the state's tempo and meter (its kept length unchanged).
     void noteSized (int section);
     bool sizedAtOtherTempo (int section) const;
+    // The part's kept length runs past the 12 bars a part plays at most at this tempo and meter.
+    bool keptPastBarLimit (int section) const;
     // Only the tempo or meter changed: the part gets the rule's bars for its kept audio.
     void followTempo (int section);
     int captureSamplesFor (int section) const;

@@ -10,7 +10,8 @@ namespace PartBars
 // so no take is cut. Audio that runs past whole bars by at most `nudgeShare` of a bar (a take at a
 // tempo nudged a step or two) keeps those bars: that rounding and the user's own bars box (a crop)
 // are the only steps that shorten what a part plays. The loop keeps its samples; nothing is
-// stretched. keptSeconds: the audio the part plays now (its take, or what a crop kept of it).
+// stretched. keptSeconds: the part's kept length (its take as recorded, the point the user cropped
+// it to, or the bars the user lengthened it to).
 constexpr double nudgeShare = 0.125;
 int barsFor (double keptSeconds, double bpm, int quarterNotesPerBar);
 

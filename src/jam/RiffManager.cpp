@@ -275,6 +275,8 @@ void RiffManager::loadJamsFromDisk()
             continue;
         jam.barsA = clampedInt (*e, "barsA", 4, 1, 12);
         jam.barsB = clampedInt (*e, "barsB", 4, 1, 12);
+        jam.keptA = XmlFile::clampedDouble (*e, "keptA", 0.0, 0.0, 600.0);
+        jam.keptB = XmlFile::clampedDouble (*e, "keptB", 0.0, 0.0, 600.0);
         jam.styleA = clampedInt (*e, "styleA", 0, 0, 180);
         jam.styleB = clampedInt (*e, "styleB", 1, 0, 180);
         jam.audioGeneration = e->getStringAttribute ("audioGeneration");
@@ -408,6 +410,10 @@ bool RiffManager::saveJamsToDisk()
         e->setAttribute ("preset", jam.preset);
         e->setAttribute ("barsA", jam.barsA);
         e->setAttribute ("barsB", jam.barsB);
+        if (jam.keptA > 0.0)
+            e->setAttribute ("keptA", juce::String (jam.keptA, 6));
+        if (jam.keptB > 0.0)
+            e->setAttribute ("keptB", juce::String (jam.keptB, 6));
         e->setAttribute ("styleA", jam.styleA);
         e->setAttribute ("styleB", jam.styleB);
         e->setAttribute ("hasA", jam.hasA ? 1 : 0);

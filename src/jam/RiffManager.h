@@ -29,6 +29,8 @@ public:
         juce::StringArray partNames{"Verse", "Chorus"};
         bool leadIn = true;
         int barsA = 4, barsB = 4;
+        // The seconds each part keeps (its take, crop point or lengthened bars); 0: not stored.
+        double keptA = 0.0, keptB = 0.0;
         int styleA = 0, styleB = 1;
         bool hasA = false, hasB = false;
         juce::String audioNameA, audioNameB, audioGeneration;
@@ -120,6 +122,9 @@ public:
     // tempo or bars changed.
     static bool sizePartsForEdit (const Jam& before, Jam& after,
                                   const std::function<double (int section)>& audioSeconds);
+    // The part's stored kept length still gives its stored bars at the jam's tempo and meter (an
+    // edit of the bars alone, from an older version or by hand, leaves it behind).
+    static bool keptAgrees (const Jam& jam, int section);
 
     int addRiff (const juce::String& name);
     int renameRiff (int index, const juce::String& newName);

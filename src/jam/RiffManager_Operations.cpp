@@ -365,6 +365,8 @@ RiffManager::Jam RiffManager::captureJamFromRecorder (const RiffRecorder& record
     jam.beatB = recorder.getCustomBeatJson (R::sectionB);
     jam.barsA = recorder.getBars (R::sectionA);
     jam.barsB = recorder.getBars (R::sectionB);
+    jam.keptA = recorder.getKeptSeconds (R::sectionA);
+    jam.keptB = recorder.getKeptSeconds (R::sectionB);
     jam.styleA = recorder.getStyle (R::sectionA);
     jam.styleB = recorder.getStyle (R::sectionB);
     jam.hasA = recorder.hasSection (R::sectionA);
@@ -411,6 +413,14 @@ void RiffManager::applyJamSettingsToRecorder (RiffRecorder& recorder, const Jam&
         recorder.setActiveSection (active);
 }
 
+bool RiffManager::keptAgrees (const Jam& jam, int section)
+{
+    const auto kept = section == 1 ? jam.keptB : jam.keptA;
+    const auto qn = PartBars::quarterNotesPerBar (jam.numerator, jam.denominator);
+    return jam.fullSetup && kept > 0.0 &&
+           PartBars::barsFor (kept, jam.bpm, qn) == (section == 1 ? jam.barsB : jam.barsA);
+}
+
 bool RiffManager::sizePartsForEdit (const Jam& before, Jam& after,
                                     const std::function<double (int section)>& audioSeconds)
 {
@@ -437,7 +447,9 @@ bool RiffManager::sizePartsForEdit (const Jam& before, Jam& after,
             continue;
         // A loop in SONG mode plays its bars at most, a free loop all of its audio.
         auto kept = seconds[s];
-        if (!before.looperMode && before.fullSetup)
+        if (!before.looperMode && keptAgrees (before, s))
+            kept = s == 0 ? before.keptA : before.keptB;
+        else if (!before.looperMode && before.fullSetup)
             kept = juce::jmin (kept, (s == 0 ? before.barsA : before.barsB) * 60.0 /
                                          juce::jmax (before.bpm, 1.0) * qnBefore);
         (s == 0 ? after.barsA : after.barsB) = PartBars::barsFor (kept, after.bpm, qnAfter);

@@ -142,6 +142,8 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
         dstS.contentLength = rescaleLength (dstS.contentLength, oldRate, newRate, newCapacity);
         dstS.undoLength = rescaleLength (dstS.undoLength, oldRate, newRate, newCapacity);
         dstS.keptLength = rescaleLength (dstS.keptLength, oldRate, newRate, newCapacity);
+        dstS.undoContentLength = rescaleLength (dstS.undoContentLength, oldRate, newRate, newCapacity);
+        dstS.undoKeptLength = rescaleLength (dstS.undoKeptLength, oldRate, newRate, newCapacity);
     }
 
     if (!firstPrepareDone)
@@ -190,7 +192,7 @@ void RiffRecorder::realignPlayLengthToBars (Section section)
     if (p.contentLength <= 0 || part (section).left == nullptr)
         return;
     p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
-    state.noteSized (section);
+    state.keep (section, p.contentLength);
 }
 
 // Bar arithmetic for the window, on the published state.

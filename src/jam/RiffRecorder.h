@@ -165,6 +165,9 @@ public:
     void setSectionBEnabled (bool on);
     void setSectionArmed (Section section, bool on);
     void setBars (Section section, int bars);
+    // A reload gives the part the kept length its jam stored (the point the user cropped it to):
+    // its bars follow by the rule at the tempo in force.
+    void setKeptSeconds (Section section, double seconds);
     void setCountInBars (int bars);
     void setLooping (bool on);
     void setFillsEnabled (bool on) { fillsEnabled.store (on); }
@@ -198,6 +201,10 @@ public:
     Section getRecordingSection() const;
     Style getStyle (Section section) const;
     int getBars (Section section) const;
+    // The part plays only its first 12 bars at the tempo in force; its file keeps the rest.
+    bool playsPartOfItsTake (Section section) const;
+    // The part's kept length in seconds (0 when it holds no audio).
+    double getKeptSeconds (Section section) const;
     bool isSectionArmed (Section section) const;
     bool isSectionBEnabled() const;
     bool isLooping() const;
@@ -235,15 +242,18 @@ public:
     bool loadSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
     // Decodes a file as a part of a jam the looper does not hold (the engine's rate, at most its
     // capacity, that jam's tempo, meter and mode) into an engine of its own, and writes the part's
-    // loop into destination; the looper is not touched. bars: the part's bars at that tempo. False
-    // while capturing, or when the file could not be decoded or written.
+    // audio whole into destination (what plays past its bars stays in the file); the looper is not touched.
+    // bars: the part's bars at that tempo. False while capturing, or when the file could not be decoded or
+    // written.
     bool writeFileAsPart (Section section, const juce::File& source, const juce::File& destination,
                           bool freeModeValue, double bpm, int beatsPerBar, int denominator, int& bars) const;
     bool decodeSectionFromFile (Section section, const juce::File& file, bool markUnsaved);
+    // A part's whole content, its bars and its kept length (samples), and the part put back from
+    // them: with a kept length it gets the bars the rule gives it at the tempo in force.
     bool copySectionContent (Section section, juce::HeapBlock<float>& left, juce::HeapBlock<float>& right,
-                             int& samples, int& bars);
-    bool restoreSectionContent (Section section, const float* left, const float* right, int samples,
-                                int bars);
+                             int& samples, int& bars, int* kept = nullptr);
+    bool restoreSectionContent (Section section, const float* left, const float* right, int samples, int bars,
+                                int kept = 0);
     juce::String getLoopLabel (Section section) const;
     bool fillContentWavePeaks (Section section, float* peaks, int count);
     bool fillRecordingWavePeaks (Section section, float* peaks, int count) const;
@@ -367,6 +377,7 @@ private:
     int stepSetSectionBEnabled (bool on);
     int stepSetSectionArmed (int section, bool on);
     int stepSetBars (int section, int bars);
+    int stepKeepSamples (int section, int samples);
     int stepSeek (int section, float position);
     bool stepSetFreeMode (bool free, double newBpm);
     void dropPendingOverdub();
@@ -379,6 +390,7 @@ private:
     void clearCountInState();
     void snapshotForUndo (int section);
     void restoreFromUndo (int section);
+    void commitDubbedPart (int section);
     void commitDubbedParts();
     void finishDub();
     void resetDrumsOnlyForm();

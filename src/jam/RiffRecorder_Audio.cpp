@@ -229,7 +229,8 @@ void RiffRecorder::addDub (const float* inLeft, const float* inRight, int numSam
             }
             else
             {
-                const auto content = state.part (section).contentLength;
+                // Audio the part holds past its kept length (a crop) is not dubbed onto.
+                const auto content = state.audibleSamples (section);
                 for (int j = 0; j < m; ++j)
                 {
                     const auto k = position + j;
@@ -376,7 +377,9 @@ void RiffRecorder::mixLoop (float* const* channels, int numOutputChannels, int n
         }
 
         const auto& p = part (d);
-        const auto audible = dubbing ? length : state.part (d).contentLength;
+        const auto audible = dubbing && state.part (d).contentLength < length
+                                 ? length
+                                 : juce::jmin (length, state.audibleSamples (d));
         if (pos < audible && p.left != nullptr)
         {
             float l, r;

@@ -242,6 +242,14 @@ void RiffRecorder::setBars (Section section, int bars)
     submit ({LooperCommand::setBars, section, bars});
 }
 
+void RiffRecorder::setKeptSeconds (Section section, double seconds)
+{
+    TONVIK_ASSERT_MESSAGE_THREAD();
+    const auto samples = std::lround (juce::jlimit (0.0, 600.0, seconds) * getSampleRate());
+    if (samples > 0)
+        submit ({LooperCommand::keepSamples, section, (int)samples});
+}
+
 void RiffRecorder::setLooping (bool on)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
@@ -454,6 +462,19 @@ int RiffRecorder::getBars (Section section) const
     return snapshot().part (section).bars;
 }
 
+bool RiffRecorder::playsPartOfItsTake (Section section) const
+{
+    return snapshot().keptPastBarLimit (section);
+}
+
+double RiffRecorder::getKeptSeconds (Section section) const
+{
+    const auto s = snapshot();
+    if (!s.hasAudio (section) || s.sampleRate <= 0)
+        return 0.0;
+    return s.part (section).keptLength / s.sampleRate;
+}
+
 bool RiffRecorder::isSectionArmed (Section section) const
 {
     return snapshot().part (section).armed;
@@ -518,8 +539,8 @@ float RiffRecorder::getContentWidthRatio (Section section) const
 {
     const auto s = snapshot();
     const auto& p = s.part (section);
-    if (p.contentLength >= 1 && p.loopLength >= 1)
-        return (float)juce::jmin (p.contentLength, p.loopLength) / (float)p.loopLength;
+    if (s.audibleSamples (section) >= 1 && p.loopLength >= 1)
+        return (float)juce::jmin (s.audibleSamples (section), p.loopLength) / (float)p.loopLength;
     return 1.0f;
 }
 

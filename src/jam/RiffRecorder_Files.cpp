@@ -95,8 +95,10 @@ bool RiffRecorder::writeSectionAudio (Section section, const juce::File& file, b
         n = loop;
     if (n <= 0 || p.left == nullptr)
         return false;
-    // An exported loop is the loop as it plays: past the take, the silence to its last bar.
-    const auto audible = juce::jmin (n, capacity);
+    // An exported loop is the loop as it plays: past the take (or the point it was cropped to), the
+    // silence to its last bar. The part's file keeps its whole content.
+    const auto audible =
+        juce::jmin (wholeContent ? n : juce::jmin (n, state.audibleSamples (section)), capacity);
     if (asItPlays && loop > n && content > 0)
         n = loop;
     n = juce::jmin (n, capacity);
@@ -121,12 +123,14 @@ void RiffRecorder::markSectionUnsaved (Section section)
 }
 
 bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& left,
-                                       juce::HeapBlock<float>& right, int& samples, int& bars)
+                                       juce::HeapBlock<float>& right, int& samples, int& bars, int* kept)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto state = snapshot();
     bars = state.part (section).bars;
     samples = 0;
+    if (kept != nullptr)
+        *kept = state.part (section).keptLength;
     if (state.busy() || state.overdubPending)
         return false;
     const auto& p = part (section);
@@ -151,7 +155,7 @@ bool RiffRecorder::copySectionContent (Section section, juce::HeapBlock<float>& 
 }
 
 bool RiffRecorder::restoreSectionContent (Section section, const float* left, const float* right, int samples,
-                                          int bars)
+                                          int bars, int kept)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();
     const auto m = snapshot().mode;
@@ -181,9 +185,21 @@ bool RiffRecorder::restoreSectionContent (Section section, const float* left, co
                 std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + samples,
                            p.right.get());
             pS.contentLength = samples;
-            pS.bars = juce::jlimit (1, 12, bars);
-            pS.loopLength = state.freeMode ? samples : juce::jmax (1, state.samplesForBars (pS.bars));
-            state.noteSized (section);
+            if (kept > 0 && !state.freeMode)
+            {
+                state.keep (section, juce::jmin (kept, capacity));
+                pS.bars = state.barsFilledBy (pS.keptLength);
+                pS.loopLength = juce::jmax (1, state.samplesForBars (pS.bars));
+            }
+            else
+            {
+                // Bars the rule would not give the audio are the user's own: they are what it keeps.
+                pS.bars = juce::jlimit (1, 12, bars);
+                pS.loopLength = state.freeMode ? samples : juce::jmax (1, state.samplesForBars (pS.bars));
+                state.keep (section, state.freeMode || state.barsFilledBy (samples) == pS.bars
+                                         ? samples
+                                         : pS.loopLength);
+            }
             unsavedMask.fetch_or (state.audioBits());
             state.playPosition = 0;
         });
@@ -224,11 +240,11 @@ bool RiffRecorder::writeMixToFile (const juce::File& file, double bpmValue, int 
             break;
         const auto section = (Section)s;
         juce::HeapBlock<float> left, right;
-        int samples = 0, bars = 4;
-        const bool copied = copySectionContent (section, left, right, samples, bars);
+        int samples = 0, bars = 4, kept = 0;
+        const bool copied = copySectionContent (section, left, right, samples, bars, &kept);
         if (!copied && state.part (s).loopLength >= 1)
             return false;
-        if (copied && !render->restoreSectionContent (section, left.get(), right.get(), samples, bars))
+        if (copied && !render->restoreSectionContent (section, left.get(), right.get(), samples, bars, kept))
             return false;
         render->setBars (section, state.part (s).bars);
         render->setStyle (section, part (s).style.load());
@@ -534,7 +550,7 @@ bool RiffRecorder::writeFileAsPart (Section section, const juce::File& source, c
     temp->freeMode.store (freeModeValue);
     temp->publish();
     if (!temp->decodeSectionFromFile (section, source, false) ||
-        !temp->writeSectionAudio (section, destination, false))
+        !temp->writeSectionAudio (section, destination, true))
         return false;
     bars = temp->getBars (section);
     return true;
@@ -579,8 +595,8 @@ bool RiffRecorder::fillContentWavePeaks (Section section, float* peaks, int coun
         fillWavePeaksFromBuffers (p.undoLeft.get(), p.undoRight.get(),
                                   juce::jmin (pS.loopLength, pS.undoLength), peaks, count);
     else
-        fillWavePeaksFromBuffers (p.left.get(), p.right.get(), juce::jmin (pS.loopLength, pS.contentLength),
-                                  peaks, count);
+        fillWavePeaksFromBuffers (p.left.get(), p.right.get(),
+                                  juce::jmin (pS.loopLength, state.audibleSamples (section)), peaks, count);
     return true;
 }
 

@@ -39,6 +39,8 @@ int RiffRecorder::applyCommand (const LooperCommand& c, bool buffersHeld)
         return stepSetSectionArmed (c.section, c.value != 0);
     case LooperCommand::setBars:
         return stepSetBars (c.section, c.value);
+    case LooperCommand::keepSamples:
+        return stepKeepSamples (c.section, c.value);
     case LooperCommand::setLooping:
         state.looping = c.value != 0;
         return 1;
@@ -162,6 +164,11 @@ void RiffRecorder::snapshotForUndo (int section)
             }
         }
         ps.undoLength = l;
+        ps.undoContentLength = c;
+        ps.undoKeptLength = ps.keptLength;
+        ps.undoBars = ps.bars;
+        ps.undoSizedBpm = ps.sizedBpm;
+        ps.undoSizedQuarterNotes = ps.sizedQuarterNotes;
     }
     else
     {
@@ -179,9 +186,21 @@ void RiffRecorder::restoreFromUndo (int section)
     std::copy (p.undoLeft.get(), p.undoLeft.get() + ps.undoLength, p.left.get());
     if (p.right != nullptr && p.undoRight != nullptr)
         std::copy (p.undoRight.get(), p.undoRight.get() + ps.undoLength, p.right.get());
+    // The part before the dub: its loop, its content (the dub left the audio past its loop alone)
+    // and its kept length, sized again by the rule when the tempo or meter changed since.
     ps.loopLength = ps.undoLength;
-    ps.contentLength = ps.undoLength;
-    state.noteSized (section);
+    ps.contentLength = ps.undoContentLength > 0 ? ps.undoContentLength : ps.undoLength;
+    ps.keptLength = ps.undoKeptLength;
+    ps.bars = ps.undoBars;
+    ps.sizedBpm = ps.undoSizedBpm;
+    ps.sizedQuarterNotes = ps.undoSizedQuarterNotes;
+    if (state.freeMode)
+    {
+        ps.loopLength = ps.contentLength;
+        state.keep (section, ps.contentLength);
+    }
+    else if (state.sizedAtOtherTempo (section) || ps.sizedBpm <= 0.0)
+        state.followTempo (section);
 }
 
 //==============================================================================
@@ -589,6 +608,7 @@ int RiffRecorder::stepClearSection (int section)
     auto& p = state.part (section);
     p.loopLength = 0;
     p.contentLength = 0;
+    p.keptLength = 0;
     resetRecordingPeaks (section);
     clearUndo();
     contentGeneration.fetch_add (1);
@@ -617,6 +637,7 @@ int RiffRecorder::stepClearAllSections()
     {
         state.parts[s].loopLength = 0;
         state.parts[s].contentLength = 0;
+        state.parts[s].keptLength = 0;
         resetRecordingPeaks (s);
     }
     clearUndo();
@@ -706,12 +727,34 @@ int RiffRecorder::stepSetSectionArmed (int section, bool on)
 int RiffRecorder::stepSetBars (int section, int bars)
 {
     auto& p = state.part (section);
+    const auto changed = p.bars != juce::jlimit (1, 12, bars);
     p.bars = juce::jlimit (1, 12, bars);
     if (!state.busy() && p.contentLength > 0 && part (section).left != nullptr)
     {
-        p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
-        state.noteSized (section);
+        if (state.freeMode)
+        {
+            p.loopLength = p.contentLength;
+            state.keep (section, p.contentLength);
+        }
+        else if (changed || p.keptLength <= 0)
+        {
+            // The user's own bars: a crop, or a part lengthened with silence.
+            p.loopLength = state.samplesForBars (p.bars);
+            state.keep (section, p.loopLength);
+        }
     }
+    return 1;
+}
+
+int RiffRecorder::stepKeepSamples (int section, int samples)
+{
+    auto& p = state.part (section);
+    if (state.busy() || state.freeMode || p.contentLength <= 0 || part (section).left == nullptr ||
+        samples <= 0)
+        return 0;
+    state.keep (section, juce::jmin (samples, juce::jmax (capacity, 1)));
+    p.bars = state.barsFilledBy (p.keptLength);
+    p.loopLength = state.samplesForBars (p.bars);
     return 1;
 }
 
@@ -759,7 +802,7 @@ bool RiffRecorder::stepSetFreeMode (bool free, double newBpm)
             continue;
         p.bars = sampleRate <= 0 ? 1 : state.barsFilledBy (p.contentLength);
         p.loopLength = free ? p.contentLength : state.samplesForBars (p.bars);
-        state.noteSized (s);
+        state.keep (s, p.contentLength);
     }
     clearUndo();
     contentGeneration.fetch_add (1);
@@ -830,10 +873,13 @@ void RiffRecorder::finalizeSectionAfterCapture (int section, int captured, bool 
     {
         ps.contentLength = 0;
         ps.loopLength = 0;
+        ps.keptLength = 0;
         return;
     }
     ps.contentLength = captured;
-    const juce::ScopeGuard sized{[&] { state.noteSized (section); }};
+    // The take as recorded is kept; one stopped early under its bars keeps those bars.
+    const juce::ScopeGuard sized{
+        [&] { state.keep (section, autoBars || state.freeMode ? captured : ps.loopLength); }};
     if (state.freeMode)
     {
         ps.loopLength = captured;
@@ -895,15 +941,31 @@ void RiffRecorder::commitDubbedParts()
         const auto d = state.dubList[i];
         if (!isPart (d))
             continue;
-        auto& p = state.part (d);
-        if (p.loopLength > 0)
-            p.contentLength = p.loopLength;
-        state.noteSized (d);
-        anyUndo = anyUndo || p.undoLength > 0;
+        commitDubbedPart (d);
+        anyUndo = anyUndo || state.part (d).undoLength > 0;
     }
     unsavedMask.fetch_or (state.audioBits());
     contentGeneration.fetch_add (1);
     state.undoValid = anyUndo;
+}
+
+// The dubbed loop joins what the part keeps: the audio past the loop that the part keeps (a
+// rounding's tail, bars past the limit) stays after it, so a tempo where it fits plays it again.
+// The bars stay those of the tempo the loop was sized at: a tempo changed during the dub sizes the
+// part by the rule once the dub is over.
+void RiffRecorder::commitDubbedPart (int section)
+{
+    auto& p = state.part (section);
+    if (p.loopLength <= 0)
+        return;
+    if (state.freeMode)
+    {
+        p.contentLength = p.loopLength;
+        p.keptLength = p.loopLength;
+        return;
+    }
+    p.keptLength = juce::jmax (p.keptLength, p.loopLength);
+    p.contentLength = juce::jmax (p.contentLength, p.loopLength);
 }
 
 void RiffRecorder::finishDub()
@@ -919,8 +981,8 @@ void RiffRecorder::finishDub()
 bool RiffRecorder::advanceOverdubSection()
 {
     const auto current = state.activeSection;
-    if (isPart (current) && state.part (current).loopLength > 0)
-        state.part (current).contentLength = state.part (current).loopLength;
+    if (isPart (current))
+        commitDubbedPart (current);
 
     const auto index = state.dubIndex;
     if (index + 1 < juce::jmin (state.dubCount, 2))

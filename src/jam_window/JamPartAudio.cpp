@@ -55,13 +55,14 @@ bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const
         if (!looper.loadSectionFromFile (part, file, true))
             return false;
         if (target == juce::File() || target.getParentDirectory().createDirectory().failed() ||
-            !looper.writeSectionAudio (part, staged, false) || !installPartFile (staged, target))
+            !looper.writeSectionAudio (part, staged, true) || !installPartFile (staged, target))
         {
             staged.deleteFile();
             return true;
         }
         looper.markSectionSaved (part, target, false);
         (b ? copy.barsB : copy.barsA) = looper.getBars (part);
+        (b ? copy.keptB : copy.keptA) = looper.getKeptSeconds (part);
         (b ? copy.styleB : copy.styleA) = looper.getStyle (part);
     }
     else
@@ -80,6 +81,7 @@ bool assignFile (RiffManager& library, RiffRecorder& looper, int jamIndex, const
             return false;
         }
         (b ? copy.barsB : copy.barsA) = bars;
+        (b ? copy.keptB : copy.keptA) = 0.0;
     }
     (b ? copy.hasB : copy.hasA) = true;
     (b ? copy.audioNameB : copy.audioNameA) = file.getFileNameWithoutExtension();

@@ -362,7 +362,9 @@ void RiffEditorComponent::loadSelectedIntoRecorder()
         // A part keeps the bars it was saved with, a cropped one and one whose take is a hair longer
         // at a nudged tempo alike. A take from an entry without its tempo keeps the bars it fills.
         const auto a = section == RiffRecorder::sectionA;
-        if (!(a ? loadA : loadB) || jam.fullSetup)
+        if ((a ? loadA : loadB) && !jam.looperMode && RiffManager::keptAgrees (jam, section))
+            looper.setKeptSeconds (section, a ? jam.keptA : jam.keptB);
+        else if (!(a ? loadA : loadB) || jam.fullSetup)
             looper.setBars (section, a ? jam.barsA : jam.barsB);
     }
     looper.unsavedMask.store (0);

@@ -48,6 +48,7 @@ public:
             juce::HeapBlock<float> left, right;
             int length = 0;
             int bars = 4;
+            int kept = 0; // the part's kept length: Undo sizes it by the rule at the tempo then
             bool hadContent = false;
             juce::String audioName; // the name the loaded jam's entry gave the part's audio
         };

@@ -45,9 +45,9 @@ void RiffRecorderComponent::pushPartUndo (std::initializer_list<Section> section
     {
         auto part = std::make_unique<PartUndoStep::Part>();
         part->section = section;
-        part->hadContent =
-            looper.copySectionContent (section, part->left, part->right, part->length, part->bars) &&
-            part->length > 0;
+        part->hadContent = looper.copySectionContent (section, part->left, part->right, part->length,
+                                                      part->bars, &part->kept) &&
+                           part->length > 0;
         part->bars = looper.getBars (section);
         if (const auto* entry = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr)
             part->audioName = section == R::sectionB ? entry->audioNameB : entry->audioNameA;
@@ -121,7 +121,7 @@ bool RiffRecorderComponent::undoLastJamEdit()
                 if (part->hadContent)
                 {
                     looper.restoreSectionContent (part->section, part->left, part->right, part->length,
-                                                  part->bars);
+                                                  part->bars, part->kept);
                     restoreAudioName (part->section, part->audioName);
                 }
                 else
@@ -165,15 +165,15 @@ bool RiffRecorderComponent::copyPart (Section from, Section to)
     if (isCapturingAny() || from == to || !looper.hasSection (from))
         return false;
     juce::HeapBlock<float> left, right;
-    int length = 0, bars = 1;
-    if (!looper.copySectionContent (from, left, right, length, bars) || length <= 0)
+    int length = 0, bars = 1, kept = 0;
+    if (!looper.copySectionContent (from, left, right, length, bars, &kept) || length <= 0)
         return false;
     if (looper.isPlaying())
         handleStop();
     if (to == R::sectionB && !looper.isSectionBEnabled())
         setFormHasSectionB (true);
     pushPartUndo ({to});
-    if (!looper.restoreSectionContent (to, left, right, length, bars))
+    if (!looper.restoreSectionContent (to, left, right, length, bars, kept))
     {
         undoSteps.pop_back();
         setStatus ("Could not copy " + audioPartName (from), LF::statusWarn);
@@ -596,6 +596,8 @@ RiffManager::Jam RiffRecorderComponent::currentJam() const
     const auto quarterNotes = PartBars::quarterNotesPerBar (jam.numerator, jam.denominator);
     jam.barsA = looper.getBarsAt (R::sectionA, jam.bpm, quarterNotes);
     jam.barsB = looper.getBarsAt (R::sectionB, jam.bpm, quarterNotes);
+    if (jam.looperMode)
+        jam.keptA = jam.keptB = 0.0;
     return jam;
 }
 
@@ -605,6 +607,8 @@ juce::String RiffRecorderComponent::jamSetupKey (const RiffManager::Jam& jam)
     RiffManager::writeFullSetup (element, jam);
     element.setAttribute ("barsA", jam.barsA);
     element.setAttribute ("barsB", jam.barsB);
+    element.setAttribute ("keptA", juce::String (jam.keptA, 6));
+    element.setAttribute ("keptB", juce::String (jam.keptB, 6));
     element.setAttribute ("styleA", jam.styleA);
     element.setAttribute ("styleB", jam.styleB);
     element.setAttribute ("hasA", jam.hasA);
@@ -1007,7 +1011,11 @@ void RiffRecorderComponent::applySetupEdit (const RiffManager::Jam& before, cons
     }
     if (meter)
         transport.setTimeSignature (after.numerator, after.denominator);
-    if (edited (&Jam::looperMode))
+    // LOOPER -> SONG with no tempo of the edit's own (the form could not size a take still running)
+    // takes the tempo the loop fits, as the window's own switch does.
+    if (edited (&Jam::looperMode) && before.looperMode && !after.looperMode && !tempo)
+        setLoopMode (false);
+    else if (edited (&Jam::looperMode))
         looper.setFreeMode (after.looperMode, 0.0);
     if (edited (&Jam::recEndsInDub))
         looper.recEndsInDub.store (after.recEndsInDub);

@@ -5,6 +5,7 @@
 // tempo) through a reload and a restart.
 #include "JamJackFixture.h"
 #include "engine/JackTestClient.h"
+#include "jam/PartBars.h"
 #include "jam/RiffManager.h"
 #include "jam/RiffRecorder.h"
 #include "jam_window/JamPartFiles.h"
@@ -34,6 +35,39 @@ struct JamSpec
     double takeSeconds;
     bool looperMode = false;
 };
+
+// The largest difference between the file's samples from..to seconds and the take a JamSpec
+// writes (jam_parts::writeWav); -1 when the file is shorter or cannot be read.
+double differenceFromTake (const juce::File& file, double from, double to)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto first = (int)std::lround (from * 48000.0), last = (int)std::lround (to * 48000.0);
+    if (reader == nullptr || reader->lengthInSamples < last || last <= first)
+        return -1.0;
+    juce::AudioBuffer<float> audio (2, last - first);
+    reader->read (&audio, 0, last - first, first, true, true);
+    double worst = 0.0;
+    for (int i = first; i < last; ++i)
+        for (int c = 0; c < 2; ++c)
+            worst = juce::jmax (worst, std::abs (audio.getSample (c, i - first) - 0.3 * std::sin (0.05 * i)));
+    return worst;
+}
+
+// The loudest sample of the file from that second on (-1 when it cannot be read).
+double peakFrom (const juce::File& file, double from)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto first = (juce::int64)std::lround (from * 48000.0);
+    if (reader == nullptr || reader->lengthInSamples < first)
+        return -1.0;
+    juce::Range<float> ranges[2];
+    reader->readMaxLevels (first, reader->lengthInSamples - first, ranges, 2);
+    return juce::jmax (ranges[0].getEnd(), -ranges[0].getStart(), ranges[1].getEnd(), -ranges[1].getStart());
+}
 
 double wavSeconds (const juce::File& file)
 {
@@ -136,7 +170,7 @@ protected:
     }
 
     // FILE -> Export loops with the file it proposes; the seconds written, -1 when none was.
-    double exportedLoopSeconds()
+    double exportedLoopSeconds (juce::File* file = nullptr)
     {
         juce::File written;
         jam->chooseFile = [&written] (const RiffRecorderComponent::FileRequest& request,
@@ -146,6 +180,8 @@ protected:
             answer (request.start);
         };
         jam->saveLoop();
+        if (file != nullptr)
+            *file = written;
         return written.existsAsFile() ? wavSeconds (written) : -1.0;
     }
 
@@ -347,6 +383,8 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         RiffEditorComponent& manager;
         R& looper;
         int index;
+        Transport& transport;
+        Metronome& metronome;
     };
     struct Path
     {
@@ -358,6 +396,10 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         double bpm, loopSeconds;
         double takeSeconds; // what must stay of the take (0: the take as recorded on the path)
         bool dubAndUndo = false;
+        // The part's file holds the jam's take from this second to its end (-1: not checked).
+        double takeFrom = -1.0;
+        // Export loops is silent from this second on (0: not checked): a crop plays no audio past it.
+        double silentFrom = 0.0;
     };
     const auto manager = [] (Steps& s)
     {
@@ -383,6 +425,7 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         s.window.updateFromState();
     };
     // The Manager's MODE SONG and TEMPO set while a LOOPER take runs, applied as the take ends.
+    // bpm null: MODE alone.
     const auto heldThroughATake = [&] (double takeSeconds, const char* bpm)
     {
         return [&take, &manager, takeSeconds, bpm] (Steps& s)
@@ -392,15 +435,68 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
                   {
                       manager (s);
                       s.manager.modeBox.setSelectedId (1, juce::sendNotificationSync);
-                      s.manager.tempoLabel.setText (bpm, juce::sendNotificationSync);
+                      if (bpm != nullptr)
+                          s.manager.tempoLabel.setText (bpm, juce::sendNotificationSync);
                       s.window.showManager (false);
                   });
         };
     };
     const auto tempo = [] (Steps& s, double bpm)
     { s.window.tempoStepper.setValue (bpm, juce::sendNotificationSync); };
+    const auto dub = [this] (Steps& s) { dubOnce (s.looper); };
+    const auto undo = [] (Steps& s)
+    {
+        ASSERT_TRUE (s.window.undoLastJamEdit());
+        s.window.updateFromState();
+    };
+    // The part's CLEAR, a tempo change, then Undo.
+    const auto undoOfClearAfter = [&tempo, &undo] (double bpm)
+    {
+        return [&tempo, &undo, bpm] (Steps& s)
+        {
+            s.window.clearPart (R::sectionA, true);
+            tempo (s, bpm);
+            undo (s);
+        };
+    };
+    const auto crop = [] (Steps& s, int bars)
+    { s.window.barsBoxA.setSelectedId (bars, juce::sendNotificationSync); };
+    // SONG REC with the tempo set while its count-in runs, while it waits for its bar, or during it.
+    enum class DubStage
+    {
+        countIn,
+        waiting,
+        dubbing
+    };
+    const auto tempoDuringADub = [&tempo] (double bpm, DubStage stage)
+    {
+        return [&tempo, bpm, stage] (Steps& s)
+        {
+            s.metronome.setCountInBars (stage == DubStage::countIn ? 1 : 0);
+            if (stage == DubStage::waiting)
+            {
+                s.window.handlePlay();
+                ASSERT_TRUE (pumpUntil ([&] { return s.looper.isPlaying(); }, 5000));
+            }
+            s.window.pressSongRec();
+            ASSERT_TRUE (pumpUntil (
+                [&]
+                {
+                    return stage == DubStage::countIn   ? s.looper.isCountingIn()
+                           : stage == DubStage::waiting ? s.looper.isOverdubPending()
+                                                        : s.looper.isOverdubbing();
+                },
+                5000));
+            tempo (s, bpm);
+            ASSERT_TRUE (pumpUntil ([&] { return s.looper.isOverdubbing(); }, 20000)) << "the dub starts";
+            ASSERT_TRUE (pumpUntil ([&] { return !s.window.isCapturingAny(); }, 20000)) << "the dub ends";
+            s.window.handleStop();
+            s.metronome.setCountInBars (0);
+        };
+    };
 
     const JamSpec q{"Q", 120.0, 4, 4, 4, 8.0};
+    const JamSpec eightBars{"E", 120.0, 4, 4, 8, 16.0};
     const Path paths[] = {
         {"a load", q, true, [] (Steps&) {}, 4, 120.0, 8.0, 8.0},
         {"a crop to 2 bars", q, true,
@@ -472,6 +568,133 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
          242.0,
          1.983471,
          0.0},
+        // bpm 0: the tempo the take fits, as the window's own LOOPER -> SONG gives it; the loop is the
+        // take whole.
+        {"the Manager's SONG alone held through a LOOPER take",
+         {"H", 120.0, 4, 4, 4, 0.0, true},
+         true,
+         heldThroughATake (8.053, nullptr),
+         4,
+         0.0,
+         0.0,
+         0.0},
+        // Undo of CLEAR gives the part back as it was kept, sized at the tempo in force.
+        {"Undo of CLEAR after TEMPO 180, dubbed and undone", q, true, undoOfClearAfter (180.0), 6, 180.0, 8.0,
+         8.0, true, 0.0},
+        {"Undo of CLEAR after TEMPO 90", q, true, undoOfClearAfter (90.0), 3, 90.0, 8.0, 8.0, false, 0.0},
+        // Undo of a dub gives the part before the dub, sized at the tempo in force.
+        {"a dub at 120, TEMPO 100, Undo", q, true,
+         [&] (Steps& s)
+         {
+             dub (s);
+             tempo (s, 100.0);
+             undo (s);
+         },
+         4, 100.0, 9.6, 8.0, false, 0.0},
+        {"TEMPO 100, a dub, TEMPO 120, Undo", q, true,
+         [&] (Steps& s)
+         {
+             tempo (s, 100.0);
+             dub (s);
+             tempo (s, 120.0);
+             undo (s);
+         },
+         4, 120.0, 8.0, 8.0, false, 0.0},
+        // A dub's end sizes the part by the rule at the tempo in force.
+        {"TEMPO 180 during a dub", q, true, tempoDuringADub (180.0, DubStage::dubbing), 6, 180.0, 8.0, 8.0},
+        {"TEMPO 100 during a dub's count-in", q, true, tempoDuringADub (100.0, DubStage::countIn), 4, 100.0,
+         9.6, 8.0},
+        {"TEMPO 100 while a dub waits for its bar", q, true, tempoDuringADub (100.0, DubStage::waiting), 4,
+         100.0, 9.6, 8.0},
+        // The part plays its first 12 bars; its file keeps the rest through a dub.
+        {"an 8-bar take of 16 s at TEMPO 200, dubbed and undone", eightBars, true,
+         [&] (Steps& s)
+         {
+             tempo (s, 200.0);
+             EXPECT_TRUE (pumpUntil (
+                 [&]
+                 {
+                     s.window.updateFromState();
+                     return s.window.getStatusText().contains ("first 12 bars");
+                 },
+                 3000))
+                 << "the window says the part plays its first 12 bars: " << s.window.getStatusText();
+         },
+         12, 200.0, 14.4, 16.0, true, 0.0},
+        {"an 8-bar take of 16 s at TEMPO 200, a dub, TEMPO 120", eightBars, true,
+         [&] (Steps& s)
+         {
+             tempo (s, 200.0);
+             dub (s);
+             tempo (s, 120.0);
+         },
+         8, 120.0, 16.0, 16.0, false, 14.4},
+        // The rounding's tail stays in the file through a dub.
+        {"a 10 s take at TEMPO 50, dubbed and undone",
+         {"R", 120.0, 4, 4, 5, 10.0},
+         true,
+         [&] (Steps& s) { tempo (s, 50.0); },
+         2,
+         50.0,
+         9.6,
+         10.0,
+         true,
+         0.0},
+        // A crop plays the take up to the crop point and silence to the bar line, at any tempo.
+        {"a crop to 2 bars, TEMPO 90", q, true,
+         [&] (Steps& s)
+         {
+             crop (s, 2);
+             tempo (s, 90.0);
+         },
+         2, 90.0, 5.333333, 8.0, false, 0.0, 4.0},
+        {"a crop to 2 bars, TEMPO 90, a reload, TEMPO 120", q, true,
+         [&] (Steps& s)
+         {
+             crop (s, 2);
+             tempo (s, 90.0);
+             ASSERT_TRUE (s.window.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+             load (other.name);
+             load (library->getJamName (s.index));
+             tempo (s, 120.0);
+         },
+         2, 120.0, 4.0, 8.0, false, 0.0, 4.0},
+        // The user's own bars are kept: lengthened bars, a SYNC take stopped early.
+        {"the bars box at 6, TEMPO 121", q, true,
+         [&] (Steps& s)
+         {
+             crop (s, 6);
+             tempo (s, 121.0);
+         },
+         6, 121.0, 11.900826, 8.0},
+        {"the bars box at 6, a tempo set outside JAM", q, true,
+         [&] (Steps& s)
+         {
+             crop (s, 6);
+             // PLAY's metronome while the Jam window is hidden.
+             window->setVisible (false);
+             s.transport.setBpm (100.0);
+             EXPECT_TRUE (pumpUntil ([&] { return s.looper.getBars (R::sectionA) == 5; }, 3000));
+             ASSERT_TRUE (s.window.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+             const auto stored = storedJam (library->getJamName (s.index));
+             EXPECT_EQ (stored.barsA, 6) << "jams.xml keeps the jam's bars";
+             EXPECT_NEAR (stored.bpm, 120.0, 0.001) << "jams.xml keeps the jam's tempo";
+             s.transport.setBpm (120.0);
+             window->setVisible (true);
+         },
+         6, 120.0, 12.0, 8.0},
+        {"a SYNC take of 4 bars stopped after 3.5 s, TEMPO 121",
+         {"T", 120.0, 4, 4, 4, 0.0},
+         true,
+         [&] (Steps& s)
+         {
+             take (s, 3.5, [] {});
+             tempo (s, 121.0);
+         },
+         4,
+         121.0,
+         7.933884,
+         0.0},
     };
 
     auto* running = startEngine (0.25f);
@@ -499,13 +722,23 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         transport.setTimeSignature (4, 4);
         auto& w = restart (engine);
         load (path.loadFirst ? path.jam.name : other.name);
-        Steps steps{w, *w.getJamManager(), looper, library->findJamIndex (path.jam.name)};
+        Steps steps{w,         *w.getJamManager(),   looper, library->findJamIndex (path.jam.name),
+                    transport, engine.getMetronome()};
         path.act (steps);
         if (::testing::Test::HasFatalFailure())
             return;
         w.showManager (false);
         if (jam->getJamManager()->findLoadedJam() != library->findJamIndex (path.jam.name))
             load (path.jam.name);
+        if (path.bpm <= 0.0)
+        {
+            double fits = 0.0;
+            int bars = 0;
+            const auto take = looper.getContentSamples (R::sectionA) / 48000.0;
+            ASSERT_TRUE (PartBars::songTempoFromLoop (take, 4, fits, bars));
+            path.bpm = fits;
+            path.loopSeconds = take;
+        }
         const auto kept =
             path.takeSeconds > 0.0 ? path.takeSeconds : looper.getContentSamples (R::sectionA) / 48000.0;
 
@@ -527,17 +760,44 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         EXPECT_EQ (stored.barsA, path.bars) << "jams.xml";
         EXPECT_NEAR (stored.bpm, path.bpm, 0.001) << "jams.xml";
         EXPECT_FALSE (stored.looperMode);
-        EXPECT_NEAR (exportedLoopSeconds(), path.loopSeconds, ms) << "Export loops writes the loop";
+        juce::File exported;
+        EXPECT_NEAR (exportedLoopSeconds (&exported), path.loopSeconds, ms) << "Export loops writes the loop";
+        if (path.silentFrom > 0.0)
+        {
+            EXPECT_EQ (peakFrom (exported, path.silentFrom), 0.0) << "nothing plays past the crop";
+        }
         EXPECT_GE (wavSeconds (partFile (path.jam.name)), kept - ms) << "the take's file stays whole";
+        // The take's own samples, where no dub went.
+        const auto takeIs = [&] (double from, const char* when)
+        {
+            if (path.jam.takeSeconds > 0.0 && from >= 0.0 && from < path.jam.takeSeconds)
+            {
+                EXPECT_NEAR (differenceFromTake (partFile (path.jam.name), from, path.jam.takeSeconds), 0.0,
+                             1.0e-4)
+                    << when << ": the file holds the take from " << from << " s";
+            }
+        };
+        takeIs (path.takeFrom, "after the path");
 
         if (path.dubAndUndo)
         {
             dubOnce (looper);
-            EXPECT_NEAR (wavSeconds (partFile (path.jam.name)), path.loopSeconds, ms)
-                << "the dub writes the loop";
+            EXPECT_GE (wavSeconds (partFile (path.jam.name)), kept - ms)
+                << "the dub keeps the part's file whole";
+            takeIs (path.loopSeconds, "after a dub");
             ASSERT_TRUE (w.undoLastJamEdit());
+            EXPECT_TRUE (pumpUntil (
+                [&]
+                {
+                    return looper.getBars (R::sectionA) == path.bars &&
+                           std::abs (loopSeconds (looper) - path.loopSeconds) < ms;
+                },
+                3000))
+                << "after Undo: " << looper.getBars (R::sectionA) << " bars, " << loopSeconds (looper)
+                << " s";
             ASSERT_TRUE (w.pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
             EXPECT_NEAR (wavSeconds (partFile (path.jam.name)), kept, ms) << "Undo gives the take back";
+            takeIs (0.0, "after Undo of the dub");
         }
 
         // Another jam and back, then a restart.
