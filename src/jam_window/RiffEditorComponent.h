@@ -103,6 +103,9 @@ public:
     juce::uint64 getListRevision() const { return listRevision; }
     juce::String getStatusText() const { return status.getText(); }
     static juce::String mediaFolderMissingMessage();
+    // Why a save of the jam's media failed when the media folder says why (missing, read-only),
+    // else otherwise.
+    static juce::String mediaSaveFailedMessage (const juce::String& otherwise);
 
     static int sceneFromBox (const juce::ComboBox& box);
     static void populateSceneBox (juce::ComboBox& box, const juce::StringArray& names, int selectedScene);

@@ -122,6 +122,32 @@ TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeco
     EXPECT_EQ (w.getStatusText(), "READY");
 }
 
+// On a read-only media drive the take stays and the status line names the folder, that it is
+// read-only, and the way out.
+TEST_F (JamWindowTest, AnAutoSaveOnAReadOnlyMediaFolderSaysWhy)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ScopedTmpfs music (home().getChildFile ("Music"), "2m");
+    TONVIK_REQUIRE_TMPFS (music);
+    const auto media = UserMediaPaths::root();
+    ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+    ASSERT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+    ASSERT_TRUE (music.makeReadOnly());
+    RiffManager library;
+    auto& w = open();
+    w.attachLibrary (library);
+    putTake (R::sectionA, 1.0);
+    const juce::uint32 t0 = 200000;
+    EXPECT_TRUE (w.pollJamAutoSave (t0, false));
+    EXPECT_FALSE (w.pollJamAutoSave (t0 + 500, false));
+    EXPECT_EQ (w.getStatusText(),
+               "Not saved: " + media.getFullPathName() +
+                   " is read-only. Choose another folder in Settings > FILES & BACKUP. Your "
+                   "take is still here.");
+    EXPECT_TRUE (looper.hasSection (R::sectionA));
+    EXPECT_TRUE (looper.hasUnsavedLoop());
+}
+
 TEST_F (JamWindowTest, TheSavedJamComesBackAfterARestart)
 {
     TONVIK_REQUIRE_DISPLAY();
