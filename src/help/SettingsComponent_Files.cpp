@@ -24,6 +24,20 @@ juce::String keptNames (const juce::StringArray& files)
         text << " and " << (files.size() - shown) << " more";
     return text;
 }
+// After the question: a capture may have started while it was open, and then nothing changes.
+// Otherwise the profile is written first, so that its files name the media as they are now.
+bool startMediaFolderChange (SettingsComponent& page)
+{
+    if (page.mediaFolderChangeBlocker)
+        if (const auto blocked = page.mediaFolderChangeBlocker(); blocked.isNotEmpty())
+        {
+            page.setStatus (blocked, true);
+            return false;
+        }
+    if (page.onPersistProfile)
+        page.onPersistProfile();
+    return true;
+}
 } // namespace
 
 void SettingsComponent::runFileChoice (FileChoice choice, const juce::File& start,
@@ -120,17 +134,8 @@ void SettingsComponent::confirmStorageFolder (const juce::File& target)
         juce::ModalCallbackFunction::create (
             [safe, old, target] (int result)
             {
-                if (result != 1 || safe == nullptr)
+                if (result != 1 || safe == nullptr || !startMediaFolderChange (*safe))
                     return;
-                // A capture may have started while the question was open.
-                if (safe->mediaFolderChangeBlocker)
-                    if (const auto blocked = safe->mediaFolderChangeBlocker(); blocked.isNotEmpty())
-                    {
-                        safe->setStatus (blocked, true);
-                        return;
-                    }
-                if (safe->onPersistProfile)
-                    safe->onPersistProfile();
                 MediaFolderMover::copyWithProgress (
                     old, target,
                     [safe, old, target] (MediaFolderMover::Result outcome)
@@ -205,16 +210,8 @@ void SettingsComponent::confirmFolderInPlace (const juce::File& old, const juce:
         juce::ModalCallbackFunction::create (
             [safe, target] (int result)
             {
-                if (result != 1 || safe == nullptr)
+                if (result != 1 || safe == nullptr || !startMediaFolderChange (*safe))
                     return;
-                if (safe->mediaFolderChangeBlocker)
-                    if (const auto blocked = safe->mediaFolderChangeBlocker(); blocked.isNotEmpty())
-                    {
-                        safe->setStatus (blocked, true);
-                        return;
-                    }
-                if (safe->onPersistProfile)
-                    safe->onPersistProfile();
                 if (!UserMediaPaths::setChosenRoot (target))
                 {
                     safe->setStatus ("Could not save the new folder setting; nothing changed.", true);
