@@ -48,6 +48,8 @@ public:
     // Opens the user guide; false shows that it could not be opened.
     std::function<bool()> onOpenUserGuide;
     std::function<juce::String()> mediaFolderChangeBlocker;
+    // After media moved to another folder; from and to are one folder when a folder was taken as it
+    // is (nothing moved: only the library and the takes are read again).
     std::function<void (const juce::File& from, const juce::File& to)> onMediaFolderMoved;
     FileChooserFunction chooseFile;
 
@@ -71,6 +73,7 @@ public:
     void refreshStoragePath();
     void chooseStorageFolder();
     void confirmStorageFolder (const juce::File& target);
+    void confirmFolderInPlace (const juce::File& old, const juce::File& target);
     void chooseBackup();
     void chooseRestore();
 

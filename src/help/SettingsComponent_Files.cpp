@@ -24,6 +24,20 @@ juce::String keptNames (const juce::StringArray& files)
         text << " and " << (files.size() - shown) << " more";
     return text;
 }
+// After the question: a capture may have started while it was open, and then nothing changes.
+// Otherwise the profile is written first, so that its files name the media as they are now.
+bool startMediaFolderChange (SettingsComponent& page)
+{
+    if (page.mediaFolderChangeBlocker)
+        if (const auto blocked = page.mediaFolderChangeBlocker(); blocked.isNotEmpty())
+        {
+            page.setStatus (blocked, true);
+            return false;
+        }
+    if (page.onPersistProfile)
+        page.onPersistProfile();
+    return true;
+}
 } // namespace
 
 void SettingsComponent::runFileChoice (FileChoice choice, const juce::File& start,
@@ -96,6 +110,11 @@ void SettingsComponent::chooseStorageFolder()
 void SettingsComponent::confirmStorageFolder (const juce::File& target)
 {
     const auto old = UserMediaPaths::root();
+    if (MediaFolderMover::takesInPlace (old, target))
+    {
+        confirmFolderInPlace (old, target);
+        return;
+    }
     if (const auto problem = MediaFolderMover::problemWith (old, target); problem.isNotEmpty())
     {
         ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Recordings Folder", problem, this,
@@ -115,17 +134,8 @@ void SettingsComponent::confirmStorageFolder (const juce::File& target)
         juce::ModalCallbackFunction::create (
             [safe, old, target] (int result)
             {
-                if (result != 1 || safe == nullptr)
+                if (result != 1 || safe == nullptr || !startMediaFolderChange (*safe))
                     return;
-                // A capture may have started while the question was open.
-                if (safe->mediaFolderChangeBlocker)
-                    if (const auto blocked = safe->mediaFolderChangeBlocker(); blocked.isNotEmpty())
-                    {
-                        safe->setStatus (blocked, true);
-                        return;
-                    }
-                if (safe->onPersistProfile)
-                    safe->onPersistProfile();
                 MediaFolderMover::copyWithProgress (
                     old, target,
                     [safe, old, target] (MediaFolderMover::Result outcome)
@@ -176,6 +186,42 @@ void SettingsComponent::confirmStorageFolder (const juce::File& target)
                         else
                             safe->setStatus ("Recordings folder changed", false);
                     });
+            }));
+}
+
+void SettingsComponent::confirmFolderInPlace (const juce::File& old, const juce::File& target)
+{
+    if (const auto problem = MediaFolderMover::problemTakingInPlace (old, target); problem.isNotEmpty())
+    {
+        ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Recordings Folder", problem, this,
+                                    nullptr);
+        return;
+    }
+    const auto message =
+        old == target
+            ? "Use " + target.getFullPathName() + " as your recordings and jams folder again?"
+            : "Use the recordings and jams already in\n" + target.getFullPathName() +
+                  "?\n\nYour jams are used as they are there. Nothing is moved or merged: what is in " +
+                  old.getFullPathName() + " stays there.";
+
+    juce::Component::SafePointer<SettingsComponent> safe (this);
+    ThemedDialogs::showConfirm (
+        juce::MessageBoxIconType::QuestionIcon, "Use Folder", message, this,
+        juce::ModalCallbackFunction::create (
+            [safe, target] (int result)
+            {
+                if (result != 1 || safe == nullptr || !startMediaFolderChange (*safe))
+                    return;
+                if (!UserMediaPaths::setChosenRoot (target))
+                {
+                    safe->setStatus ("Could not save the new folder setting; nothing changed.", true);
+                    return;
+                }
+                // Nothing moved: the library and the takes are only read again from the folder.
+                if (safe->onMediaFolderMoved)
+                    safe->onMediaFolderMoved (target, target);
+                safe->refreshStoragePath();
+                safe->setStatus ("Recordings and jams are in " + target.getFullPathName(), false);
             }));
 }
 

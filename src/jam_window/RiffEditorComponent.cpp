@@ -118,8 +118,7 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
         index = library.addJam ("Jam " + juce::String (number), {});
         if (index < 0)
         {
-            setStatus (UserMediaPaths::chosenRootMissing() ? mediaFolderMissingMessage()
-                                                           : "Could not automatically save Jam");
+            setStatus (mediaSaveFailedMessage ("Could not automatically save Jam"));
             return false;
         }
         markLoaded (index);
@@ -178,9 +177,8 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
                         : updateEntry ({});
     if (!ok)
     {
-        setStatus (UserMediaPaths::chosenRootMissing()
-                       ? mediaFolderMissingMessage()
-                       : "Automatic save failed; your take is still here and Jam keeps retrying.");
+        setStatus (mediaSaveFailedMessage (
+            "Automatic save failed; your take is still here and Jam keeps retrying."));
         return false;
     }
 
@@ -202,6 +200,17 @@ juce::String RiffEditorComponent::mediaFolderMissingMessage()
 {
     return "Not saved: " + UserMediaPaths::root().getFullPathName() +
            " isn't available. Reconnect it or change the folder in Settings; your take is still here.";
+}
+
+juce::String RiffEditorComponent::mediaSaveFailedMessage (const juce::String& otherwise)
+{
+    if (UserMediaPaths::chosenRootMissing())
+        return mediaFolderMissingMessage();
+    const auto readOnly = UserMediaPaths::readOnlyReason (UserMediaPaths::root());
+    if (readOnly.isEmpty())
+        return otherwise;
+    CrashReporter::note ("Jam not saved: " + readOnly);
+    return "Not saved: " + readOnly + " Your take is still here.";
 }
 
 bool RiffEditorComponent::saveSectionsAsUnit (const juce::File& fileA, const juce::File& fileB,

@@ -111,6 +111,9 @@ public:
     juce::String getKeptAsideNote() const { return keptAsideNote; }
     static juce::String mediaFolderMissingMessage();
     static juce::String keptAsideMessage (const juce::File& place);
+    // Why a save of the jam's media failed when the media folder says why (missing, read-only),
+    // else otherwise.
+    static juce::String mediaSaveFailedMessage (const juce::String& otherwise);
 
     static int sceneFromBox (const juce::ComboBox& box);
     static void populateSceneBox (juce::ComboBox& box, const juce::StringArray& names, int selectedScene);

@@ -2,6 +2,7 @@
 // Jams/Exports, a mix sent to Practice, and clearing every loop. Each step is asynchronous and
 // ends silently when the window is gone; a folder an export created and left empty is removed.
 #include "audio_bus/Transport.h"
+#include "core/Log.h"
 #include "jam_window/RiffRecorderComponent.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
@@ -127,8 +128,14 @@ void RiffRecorderComponent::exportIntoFolder (const juce::String& name, const ju
     const auto existed = folder.isDirectory();
     if (!folder.isAChildOf (root) || folder.createDirectory().failed())
     {
+        const auto readOnly = UserMediaPaths::readOnlyReason (folder);
+        if (readOnly.isNotEmpty())
+            CrashReporter::note ("Jam export not saved: " + readOnly);
         ThemedDialogs::showMessage (juce::MessageBoxIconType::WarningIcon, "Save failed",
-                                    "The jam's export folder could not be created.", this, nullptr);
+                                    readOnly.isNotEmpty()
+                                        ? "The jam's export folder could not be created: " + readOnly
+                                        : juce::String ("The jam's export folder could not be created."),
+                                    this, nullptr);
         return;
     }
     exportJamName = folderName;

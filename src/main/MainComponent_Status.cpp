@@ -33,7 +33,7 @@ void MainComponent::updateStatusLabel (bool full)
     in.activeOutputChannels = audioEngine.getActiveOutputChannelCount();
     in.deviceTypeName = devices.getCurrentAudioDeviceType();
     if (in.mediaFolderMissing)
-        in.mediaRootPath = UserMediaPaths::chosenRoot().getFullPathName();
+        in.mediaRootPath = UserMediaPaths::root().getFullPathName();
 
     const auto state = StatusLine::choose (in);
     if (state.text.isEmpty())

@@ -77,6 +77,25 @@ bool liesInside (const juce::File& item, const juce::File& root)
     return juce::File (resolvedPath (item)).isAChildOf (juce::File (resolvedPath (root)));
 }
 
+// Jam folders under Jams/Sessions, or exports alone under Jams/Exports, and nothing else in Jams:
+// the current layout, whatever hidden files (its completion marker among them) a copy lost. An
+// earlier layout's jam folder holds part audio, never folders.
+bool inCurrentLayout (const Layout& layout)
+{
+    const auto visible = layout.jams.findChildFiles (
+        juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
+    if (visible.isEmpty())
+        return false;
+    for (const auto& item : visible)
+        if (!item.isDirectory() || (item != layout.sessions && item != layout.exports))
+            return false;
+    if (layout.sessions.isDirectory())
+        return layout.sessions
+            .findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*")
+            .isEmpty();
+    return !layout.exports.getChildFile ("A.wav").exists() && !layout.exports.getChildFile ("B.wav").exists();
+}
+
 bool writeJournal (const Layout& layout, const juce::String& state)
 {
     return AtomicFile::replaceWithText (layout.journal, state);
@@ -237,6 +256,12 @@ bool rewriteProfiles (const Layout& layout, bool fresh)
 
 namespace UserProfileManager
 {
+bool hasCurrentJamLayout (const juce::File& mediaRoot)
+{
+    const Layout layout (mediaRoot);
+    return layout.marker.existsAsFile() || (!layout.journal.exists() && inCurrentLayout (layout));
+}
+
 bool reorganiseJamMedia (const juce::File& mediaRoot)
 {
     if (!mediaRoot.isDirectory())
@@ -263,6 +288,10 @@ bool reorganiseJamMedia (const juce::File& mediaRoot)
     {
         if (layout.staging.exists())
             return false;
+        // Already migrated: moving it again would put every jam one folder deeper.
+        if (inCurrentLayout (layout))
+            return layout.sessions.createDirectory() && layout.exports.createDirectory() &&
+                   AtomicFile::replaceWithText (layout.marker, "Sessions and Exports");
         if (!writeJournal (layout, layout.jams.exists() ? "prepare" : "staged"))
             return false;
     }

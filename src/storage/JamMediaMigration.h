@@ -9,4 +9,6 @@ namespace UserProfileManager
 // files. Journalled, so an interrupted run is completed by the next call. True when the root
 // has the current layout on return.
 bool reorganiseJamMedia (const juce::File& mediaRoot);
+// True when the root needs no migration: it has the current layout, marked or not.
+bool hasCurrentJamLayout (const juce::File& mediaRoot);
 } // namespace UserProfileManager

@@ -2,11 +2,12 @@
 
 #include "core/AtomicFile.h"
 #include "core/XmlFile.h"
+#include "platform/MountTable.h"
 #include "storage/UserProfileManager.h"
 
 namespace
 {
-// storage.xml is a one-attribute file; anything larger is not ours.
+// storage.xml is a two-attribute file; anything larger is not ours.
 constexpr juce::int64 maxStorageFileBytes = 1024 * 1024;
 
 juce::File storageFile()
@@ -25,20 +26,61 @@ bool holdsTonvikMedia (const juce::File& folder)
         all = all && folder.getChildFile (name).isDirectory();
     return all || !UserMediaPaths::mediaFilesIn (folder, 1).isEmpty();
 }
+
+const char* const chosenAttribute = "mediaFolder";
+// The media folder Tonvik marked last: a folder at that path that comes back without the mark is
+// not taken for it again.
+const char* const markedAttribute = "markedFolder";
+
+std::unique_ptr<juce::XmlElement> readStorage (XmlFile::ReadResult* result = nullptr)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    const auto read = XmlFile::read (storageFile(), maxStorageFileBytes, xml);
+    if (result != nullptr)
+        *result = read;
+    if (read != XmlFile::ReadResult::ok)
+        return {};
+    return xml;
+}
+
+juce::File pathAttribute (const juce::XmlElement* storage, const char* name)
+{
+    if (storage == nullptr)
+        return {};
+    const auto path = storage->getStringAttribute (name).trim();
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+        return {};
+    return juce::File (path);
+}
+
+bool writeStorage (const juce::File& chosen, const juce::File& marked)
+{
+    juce::XmlElement storage ("Storage");
+    if (chosen != juce::File())
+        storage.setAttribute (chosenAttribute, chosen.getFullPathName());
+    if (marked != juce::File())
+        storage.setAttribute (markedAttribute, marked.getFullPathName());
+    return AtomicFile::replaceWithText (storageFile(), storage.toString());
+}
+
+// Written only when it changes: the rule is asked on every media path. A file that cannot be read
+// is left as it is: it may name the user's choice.
+void rememberMarked (const juce::File& folder)
+{
+    auto read = XmlFile::ReadResult::ok;
+    const auto storage = readStorage (&read);
+    if (read != XmlFile::ReadResult::ok && read != XmlFile::ReadResult::missing)
+        return;
+    if (pathAttribute (storage.get(), markedAttribute) != folder)
+        writeStorage (pathAttribute (storage.get(), chosenAttribute), folder);
+}
 } // namespace
 
 namespace UserMediaPaths
 {
 juce::File chosenRoot()
 {
-    std::unique_ptr<juce::XmlElement> xml;
-    if (XmlFile::read (storageFile(), maxStorageFileBytes, xml) != XmlFile::ReadResult::ok)
-        return {};
-
-    const auto path = xml->getStringAttribute ("mediaFolder").trim();
-    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-        return {};
-    return juce::File (path);
+    return pathAttribute (readStorage().get(), chosenAttribute);
 }
 
 bool setChosenRoot (const juce::File& folder)
@@ -46,32 +88,54 @@ bool setChosenRoot (const juce::File& folder)
     const auto chosen = folder != juce::File() && folder != UserProfileManager::documentsRoot();
     if (chosen && folder.isDirectory() && !markMediaFolder (folder))
         return false;
-    juce::XmlElement storage ("Storage");
-    if (chosen)
-        storage.setAttribute ("mediaFolder", folder.getFullPathName());
-    return AtomicFile::replaceWithText (storageFile(), storage.toString());
+    return writeStorage (chosen ? folder : juce::File(),
+                         chosen && carriesMark (folder) ? folder : juce::File());
 }
 
-bool isMarkedMediaFolder (const juce::File& folder)
+bool onDriveAway (const juce::File& folder)
 {
-    if (!folder.isDirectory())
+    return MountTable::awayMountPointOf (folder) != juce::File();
+}
+
+bool mediaFolderThere (const juce::File& folder, bool chosen)
+{
+    if (onDriveAway (folder))
         return false;
-    if (folder.getChildFile (markName).existsAsFile())
+    const auto exists = folder.isDirectory();
+    if (exists && carriesMark (folder))
+    {
+        rememberMarked (folder);
         return true;
-    // A folder that earlier versions filled: it is the user's, so it gets the mark.
-    if (!holdsTonvikMedia (folder))
+    }
+    if (exists && holdsTonvikMedia (folder))
+    {
+        if (pathAttribute (readStorage().get(), markedAttribute) == folder)
+            return false;
+        // A folder that earlier versions filled: it is the user's. A read-only drive takes no
+        // mark and is taken back as it is.
+        if (markMediaFolder (folder))
+            rememberMarked (folder);
+        return true;
+    }
+    if (chosen)
         return false;
-    markMediaFolder (folder);
+    if (exists && markMediaFolder (folder))
+        rememberMarked (folder);
     return true;
+}
+
+bool carriesMark (const juce::File& folder)
+{
+    return folder.getChildFile (markName).existsAsFile();
 }
 
 bool markMediaFolder (const juce::File& folder)
 {
-    const auto mark = folder.getChildFile (markName);
-    if (mark.existsAsFile())
+    if (carriesMark (folder))
         return true;
-    return folder.isDirectory() &&
-           AtomicFile::replaceWithText (mark, "Tonvik keeps recordings and jams here.");
+    return folder.isDirectory() && !onDriveAway (folder) &&
+           AtomicFile::replaceWithText (folder.getChildFile (markName),
+                                        "Tonvik keeps recordings and jams here.");
 }
 
 juce::Array<juce::File> mediaFilesIn (const juce::File& root, int limit)

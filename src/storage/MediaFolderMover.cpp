@@ -7,6 +7,8 @@
 #include "engine/rig/RigLibraryFile.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/StorageFileOps.h"
+#include "storage/UserMediaPaths.h"
+#include "storage/UserProfileManager.h"
 
 #include <filesystem>
 #include <memory>
@@ -63,6 +65,32 @@ std::pair<juce::int64, juce::int64> stampOf (const juce::File& file)
 juce::String resolved (const juce::File& file)
 {
     return file.exists() ? file.getLinkedTarget().getFullPathName() : file.getFullPathName();
+}
+
+bool sameFolder (const juce::File& a, const juce::File& b)
+{
+    return a == b || resolved (a) == resolved (b);
+}
+
+bool nested (const juce::File& a, const juce::File& b)
+{
+    return a.isAChildOf (b) || b.isAChildOf (a) ||
+           juce::File (resolved (a)).isAChildOf (juce::File (resolved (b))) ||
+           juce::File (resolved (b)).isAChildOf (juce::File (resolved (a)));
+}
+
+// The write check every new media folder passes: made where missing, and a file written in it.
+juce::String writeProblem (const juce::File& folder)
+{
+    if (!folder.isDirectory() && !folder.createDirectory())
+        return "Tonvik can't create " + folder.getFullPathName() + ".";
+
+    juce::TemporaryFile probe (folder.getChildFile ("tonvik-write-test.tmp"),
+                               juce::TemporaryFile::useHiddenFile);
+    if (!probe.getFile().create())
+        return "Tonvik can't save to " + folder.getFullPathName() + ".";
+    probe.getFile().deleteFile();
+    return {};
 }
 
 void report (const std::function<void (double)>& progress, int index, int count)
@@ -136,7 +164,9 @@ namespace MediaFolderMover
 {
 juce::File targetFor (const juce::File& chosen)
 {
-    if (!chosen.exists())
+    // Tonvik's own folder (the default one among them) holds its leftovers, not someone else's files.
+    if (!chosen.exists() || UserMediaPaths::carriesMark (chosen) ||
+        chosen == UserProfileManager::documentsRoot())
         return chosen;
     if (chosen.isDirectory() &&
         chosen
@@ -154,6 +184,25 @@ bool hasContent (const juce::File& root)
     return !UserMediaPaths::mediaFilesIn (root, 1).isEmpty();
 }
 
+bool takesInPlace (const juce::File& currentRoot, const juce::File& newRoot)
+{
+    if (sameFolder (currentRoot, newRoot))
+        return UserMediaPaths::chosenRootMissing();
+    return !newRoot.getChildFile (markerName).existsAsFile() && hasContent (newRoot);
+}
+
+juce::String problemTakingInPlace (const juce::File& currentRoot, const juce::File& newRoot)
+{
+    if (sameFolder (currentRoot, newRoot) && !UserMediaPaths::chosenRootMissing())
+        return "Your recordings and jams are already saved there.";
+    if (!sameFolder (currentRoot, newRoot) && nested (currentRoot, newRoot))
+        return "Choose a folder outside " + currentRoot.getFullPathName() + ".";
+    if (UserMediaPaths::onDriveAway (newRoot))
+        return "The drive of " + newRoot.getFullPathName() +
+               " is not mounted. Connect it and choose it again.";
+    return writeProblem (newRoot);
+}
+
 juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot)
 {
     // A journal beside a finished layout is a leftover of an interrupted clean-up, not a
@@ -163,13 +212,15 @@ juce::String problemWith (const juce::File& currentRoot, const juce::File& newRo
         return "Jam folders are still being reorganised. Reopen Tonvik to finish before changing the media "
                "folder.";
 
-    if (newRoot == currentRoot || resolved (newRoot) == resolved (currentRoot))
+    if (sameFolder (currentRoot, newRoot))
         return "Your recordings and jams are already saved there.";
 
-    if (newRoot.isAChildOf (currentRoot) || currentRoot.isAChildOf (newRoot) ||
-        juce::File (resolved (newRoot)).isAChildOf (juce::File (resolved (currentRoot))) ||
-        juce::File (resolved (currentRoot)).isAChildOf (juce::File (resolved (newRoot))))
+    if (nested (currentRoot, newRoot))
         return "Choose a folder outside " + currentRoot.getFullPathName() + ".";
+
+    if (UserMediaPaths::onDriveAway (newRoot))
+        return "The drive of " + newRoot.getFullPathName() +
+               " is not mounted. Connect it and choose it again.";
 
     if (!newRoot.getChildFile (markerName).existsAsFile())
         for (auto* name : {"Jams", "Riffs"})
@@ -178,15 +229,7 @@ juce::String problemWith (const juce::File& currentRoot, const juce::File& newRo
                      .isEmpty())
                 return "That folder already has Tonvik jams in it. Choose an empty folder.";
 
-    if (!newRoot.isDirectory() && !newRoot.createDirectory())
-        return "Tonvik can't create " + newRoot.getFullPathName() + ".";
-
-    juce::TemporaryFile probe (newRoot.getChildFile ("tonvik-write-test.tmp"),
-                               juce::TemporaryFile::useHiddenFile);
-    if (!probe.getFile().create())
-        return "Tonvik can't save to " + newRoot.getFullPathName() + ".";
-    probe.getFile().deleteFile();
-    return {};
+    return writeProblem (newRoot);
 }
 
 Result copyForMove (const juce::File& from, const juce::File& to, std::function<void (double)> progress)

@@ -29,6 +29,12 @@ juce::File targetFor (const juce::File& chosen);
 bool hasContent (const juce::File& root);
 // Empty when a move from the current to the new root may start, else the reason.
 juce::String problemWith (const juce::File& currentRoot, const juce::File& newRoot);
+// True when the new root is to be taken as it is rather than moved into: Tonvik's own media folder
+// holding media (a drive come back, a copy elsewhere) with no copy into it unfinished, or the
+// current root itself while it reads as missing. Its jams are used as they are; nothing moves.
+bool takesInPlace (const juce::File& currentRoot, const juce::File& newRoot);
+// Empty when the new root can be taken in place, else the reason.
+juce::String problemTakingInPlace (const juce::File& currentRoot, const juce::File& newRoot);
 
 // copyWithProgress, the copy behind a progress window: help/MediaFolderMoveWindow.h.
 // The copy phase: every media file copied and checked by size; a failure removes every copy.

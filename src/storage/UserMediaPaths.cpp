@@ -4,6 +4,8 @@
 #include "storage/StorageFileOps.h"
 #include "storage/UserProfileManager.h"
 
+#include <unistd.h>
+
 namespace
 {
 bool demoProfileActive()
@@ -57,15 +59,17 @@ bool chosenRootMissing()
     if (demoProfileActive())
         return false;
     const auto chosen = chosenRoot();
-    return chosen != juce::File() && !isMarkedMediaFolder (chosen);
+    if (chosen != juce::File())
+        return !mediaFolderThere (chosen, true);
+    return !mediaFolderThere (UserProfileManager::documentsRoot(), false);
 }
 
 bool insideMissingRoot (const juce::File& file)
 {
     if (!chosenRootMissing())
         return false;
-    const auto chosen = chosenRoot();
-    return file == chosen || file.isAChildOf (chosen);
+    const auto missing = root();
+    return file == missing || file.isAChildOf (missing);
 }
 
 juce::File reachableFolder (const juce::File& folder)
@@ -74,6 +78,21 @@ juce::File reachableFolder (const juce::File& folder)
         return folder;
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     return music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::String readOnlyReason (const juce::File& folder)
+{
+    if (insideMissingRoot (folder))
+        return {};
+    auto existing = folder;
+    while (!existing.isDirectory() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    if (::access (existing.getFullPathName().toRawUTF8(), W_OK) == 0)
+        return {};
+    const auto media = root();
+    if (existing == media || existing.isAChildOf (media))
+        return media.getFullPathName() + " is read-only. Choose another folder in Settings > FILES & BACKUP.";
+    return existing.getFullPathName() + " is read-only.";
 }
 
 juce::File subfolder (const juce::String& name)
@@ -107,7 +126,7 @@ juce::File jamSubfolder (bool exports)
     if (chosenRootMissing())
         return target;
 
-    if (!jams.getChildFile (".sessions-and-exports").existsAsFile() &&
+    if (!UserProfileManager::hasCurrentJamLayout (mediaRoot) &&
         !mediaRoot.getChildFile (".tonvik-layout-pending").existsAsFile())
     {
         subfolder ("Jams");

@@ -10,15 +10,20 @@ namespace UserMediaPaths
 {
 // A demo profile's own Media folder, else the chosen folder, else the documents root.
 juce::File root();
-// True when a chosen folder is set and is not the media folder Tonvik filled: gone (a drive
-// unplugged, a folder moved away) or an empty stand-in (the mount point of an unmounted drive).
+// True when the media folder is not there (mediaFolderThere): a chosen folder gone (a drive
+// unplugged, a folder moved away) or an empty stand-in, or either one, the default included, on a
+// drive that is away or come back without the mark it had.
 bool chosenRootMissing();
-// True when the chosen folder is missing and the file is it or lies inside it: nothing may be
+// True when the media folder is missing and the file is it or lies inside it: nothing may be
 // written there, or a stand-in would take the drive's place.
 bool insideMissingRoot (const juce::File& file);
 // The folder, or, while it lies inside the missing media folder, a folder that exists to start a
 // file dialog in: the user's music folder, else the home folder.
 juce::File reachableFolder (const juce::File& folder);
+// Why nothing can be saved in the folder when it is there but read-only (a drive mounted
+// read-only): the folder named (the media folder for one inside it) and, for the media folder, the
+// way out; empty when it can be written or is missing.
+juce::String readOnlyReason (const juce::File& folder);
 // root / name, created and filled with missing legacy items unless the chosen root is missing.
 juce::File subfolder (const juce::String& name);
 // The legacy riffs folder.

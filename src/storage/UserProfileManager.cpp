@@ -112,7 +112,9 @@ juce::File userFilesBase()
 juce::File documentsRoot()
 {
     const auto folder = userFilesBase().getChildFile (productWord);
-    folder.createDirectory();
+    // Made where the user's music folder is, never on the local disk under a drive that is away.
+    if (!UserMediaPaths::onDriveAway (folder))
+        folder.createDirectory();
     return folder;
 }
 
@@ -124,7 +126,8 @@ juce::File legacySettingsFolder()
 juce::File backupsRoot()
 {
     const auto folder = documentsRoot().getChildFile ("Backups");
-    folder.createDirectory();
+    if (!UserMediaPaths::onDriveAway (folder))
+        folder.createDirectory();
     return folder;
 }
 
@@ -146,9 +149,10 @@ void ensureInitialised()
         installStarterProfile (defaultFolder);
 
     auto mediaRoot = UserMediaPaths::chosenRoot();
-    if (mediaRoot == juce::File())
+    const auto chosen = mediaRoot != juce::File();
+    if (!chosen)
         mediaRoot = documentsRoot();
-    else if (!UserMediaPaths::isMarkedMediaFolder (mediaRoot))
+    if (!UserMediaPaths::mediaFolderThere (mediaRoot, chosen))
         mediaRoot = juce::File(); // the drive is away: its mount point is left alone
     if (mediaRoot.isDirectory())
         removeStaleJamCopies (mediaRoot);

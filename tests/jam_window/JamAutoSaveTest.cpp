@@ -86,7 +86,25 @@ TEST_F (JamWindowTest, AutoSaveWritesTheJamHalfASecondAfterItsLastChange)
     EXPECT_FALSE (w.pollJamAutoSave (t0 + 3000, true));
 }
 
-TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeconds)
+// A take on part A whose automatic save, half a second after it, fails; the take stays.
+class JamAutoSaveFailureTest : public JamWindowTest
+{
+protected:
+    static constexpr juce::uint32 t0 = 200000;
+
+    RiffRecorderComponent& takeWithAFailedAutoSave (RiffManager& library)
+    {
+        auto& w = open();
+        w.attachLibrary (library);
+        putTake (R::sectionA, 1.0);
+        EXPECT_TRUE (w.pollJamAutoSave (t0, false));
+        EXPECT_FALSE (w.pollJamAutoSave (t0 + 500, false));
+        EXPECT_TRUE (looper.hasSection (R::sectionA));
+        return w;
+    }
+};
+
+TEST_F (JamAutoSaveFailureTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeconds)
 {
     TONVIK_REQUIRE_DISPLAY();
     ScopedTmpfs music (home().getChildFile ("Music"), "2m");
@@ -99,14 +117,8 @@ TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeco
             out.flush();
     }
     RiffManager library;
-    auto& w = open();
-    w.attachLibrary (library);
-    putTake (R::sectionA, 1.0);
-    const juce::uint32 t0 = 200000;
-    EXPECT_TRUE (w.pollJamAutoSave (t0, false));
-    EXPECT_FALSE (w.pollJamAutoSave (t0 + 500, false));
+    auto& w = takeWithAFailedAutoSave (library);
     EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.");
-    EXPECT_TRUE (looper.hasSection (R::sectionA));
     EXPECT_TRUE (looper.hasUnsavedLoop()) << "nothing is reported saved that is not";
     w.updateFromState();
     EXPECT_EQ (w.getStatusText(), "Automatic save failed; your take is still here and Jam keeps retrying.")
@@ -120,6 +132,26 @@ TEST_F (JamWindowTest, AFailedAutoSaveKeepsTheTakeShowsItAndRetriesAfterFiveSeco
     EXPECT_TRUE (jamFolder (library).getChildFile ("A.wav").existsAsFile());
     w.updateFromState();
     EXPECT_EQ (w.getStatusText(), "READY");
+}
+
+// On a read-only media drive the take stays and the status line names the folder, that it is
+// read-only, and the way out.
+TEST_F (JamAutoSaveFailureTest, AnAutoSaveOnAReadOnlyMediaFolderSaysWhy)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ScopedTmpfs music (home().getChildFile ("Music"), "2m");
+    TONVIK_REQUIRE_TMPFS (music);
+    const auto media = UserMediaPaths::root();
+    ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+    ASSERT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+    ASSERT_TRUE (music.makeReadOnly());
+    RiffManager library;
+    auto& w = takeWithAFailedAutoSave (library);
+    EXPECT_EQ (w.getStatusText(),
+               "Not saved: " + media.getFullPathName() +
+                   " is read-only. Choose another folder in Settings > FILES & BACKUP. Your "
+                   "take is still here.");
+    EXPECT_TRUE (looper.hasUnsavedLoop());
 }
 
 TEST_F (JamWindowTest, TheSavedJamComesBackAfterARestart)

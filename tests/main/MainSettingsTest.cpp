@@ -415,6 +415,50 @@ TEST_F (MainSettingsTest, MovingTheMediaFolderKeepsTakesPlayable)
     EXPECT_EQ (UserMediaPaths::root(), newRoot);
 }
 
+// The drive's own media folder, back after the user chose another folder meanwhile, is taken as it
+// is: its takes and jams stay, nothing moves from the other folder. Chosen again while it reads as
+// missing (back without its mark), it is marked and in use again.
+TEST_F (MainSettingsTest, TheMediaFolderOfADriveBackIsTakenAsItIs)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (writeTone (drive.getChildFile ("Recordings/Take 1.wav")));
+    ASSERT_TRUE (writeTone (drive.getChildFile ("Jams/Sessions/entry-a/A.wav")));
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (elsewhere));
+    ASSERT_TRUE (writeTone (elsewhere.getChildFile ("Recordings/Take 2.wav")));
+    buildMain (hooks());
+    auto* page = openByClick();
+    ASSERT_NE (page, nullptr);
+
+    answerChoicesWith (*page, {drive});
+    buttonWithText (*page, "CHANGE...")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Use Folder", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus().isNotEmpty(); }, 5000));
+    EXPECT_EQ (page->getStatus(), "Recordings and jams are in " + drive.getFullPathName());
+    EXPECT_FALSE (page->statusIsError());
+    EXPECT_EQ (UserMediaPaths::root(), drive);
+    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+    EXPECT_TRUE (drive.getChildFile ("Recordings/Take 1.wav").existsAsFile());
+    EXPECT_TRUE (drive.getChildFile ("Jams/Sessions/entry-a/A.wav").existsAsFile());
+    EXPECT_FALSE (drive.getChildFile ("Jams/Sessions/Sessions").exists());
+    EXPECT_FALSE (drive.getChildFile ("Recordings/Take 2.wav").exists()) << "nothing merged";
+    EXPECT_TRUE (elsewhere.getChildFile ("Recordings/Take 2.wav").existsAsFile()) << "nothing moved";
+
+    ASSERT_TRUE (drive.getChildFile (".tonvik-media-folder").deleteFile());
+    ASSERT_TRUE (UserMediaPaths::chosenRootMissing());
+    page->setStatus ({}, false);
+    answerChoicesWith (*page, {drive});
+    buttonWithText (*page, "CHANGE...")->triggerClick();
+    ASSERT_TRUE (answerDialog ("Use Folder", 1));
+    ASSERT_TRUE (pumpUntil ([&] { return page->getStatus().isNotEmpty(); }, 5000));
+    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+    EXPECT_TRUE (drive.getChildFile (".tonvik-media-folder").existsAsFile());
+    EXPECT_TRUE (drive.getChildFile ("Recordings/Take 1.wav").existsAsFile());
+}
+
 // A take written again between its copy and the removal of the originals (as a jam's automatic
 // save after a dub would) stays in the old folder, and the status line names it.
 TEST_F (MainSettingsTest, AMoveKeepsAnOriginalChangedAfterItsCopyAndNamesIt)

@@ -89,6 +89,47 @@ TEST_F (JamMediaMigrationTest, TheOldLayoutMovesAndEveryPathFollows)
     EXPECT_EQ (UserMediaPaths::jamSubfolder (true), at ("Jams/Exports"));
 }
 
+// A copy tool that skips hidden files drops the layout's marker (and the media folder's mark): a
+// folder in the current layout is never migrated again, or every jam would go one folder deeper.
+TEST_F (JamMediaMigrationTest, TheCurrentLayoutWithoutItsHiddenFilesIsNeverMovedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray files;
+    };
+    const Case cases[] = {
+        {"jams and exports", {"Jams/Sessions/entry-a/A.wav", "Jams/Exports/x.wav"}},
+        {"jams alone", {"Jams/Sessions/entry-a/A.wav", "Jams/Sessions/entry-b/B.wav"}},
+        {"exports alone", {"Jams/Exports/x.wav"}},
+    };
+    // What an older version left in its own layout is not copied into the current one.
+    UserProfileManager::legacySettingsFolder().getChildFile ("Jams/entry-old/A.wav").create();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (at ("Jams").deleteRecursively());
+        for (const auto& file : c.files)
+            ASSERT_TRUE (at (file).create().wasOk());
+        const auto jamsXml = profile.getChildFile ("jams.xml");
+        ASSERT_TRUE (profile.createDirectory().wasOk());
+        ASSERT_TRUE (jamsXml.replaceWithText ("<JAMS><JAM audio=\"" + at (c.files[0]).getFullPathName() +
+                                              "\"/></JAMS>"));
+        const auto before = tonvik::test::snapshotOf (profile);
+
+        EXPECT_EQ (UserMediaPaths::jamSubfolder (false), at ("Jams/Sessions"));
+        EXPECT_EQ (UserMediaPaths::jamSubfolder (true), at ("Jams/Exports"));
+        for (const auto& file : c.files)
+            EXPECT_TRUE (at (file).existsAsFile()) << file;
+        EXPECT_FALSE (at ("Jams/Sessions/Sessions").exists());
+        EXPECT_FALSE (at ("Jams/Sessions/Exports").exists());
+        EXPECT_FALSE (at ("Jams/entry-old").exists());
+        EXPECT_TRUE (at ("Jams/.sessions-and-exports").existsAsFile()) << "the marker is back";
+        EXPECT_FALSE (at (".tonvik-layout-pending").exists());
+        EXPECT_TRUE (tonvik::test::snapshotOf (profile) == before) << "no path rewritten";
+    }
+}
+
 // A store that refused its file must find it as it left it.
 TEST_F (JamMediaMigrationTest, RefusedAndNewerFilesAreLeftUntouched)
 {

@@ -5,6 +5,7 @@
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
 #include "helpers/TestZip.h"
+#include "helpers/MediaDrive.h"
 #include "helpers/ScopedTmpfs.h"
 
 #include <csignal>
@@ -89,6 +90,85 @@ TEST_F (MediaFolderMoverTest, ReasonsNotToStart)
     to.getChildFile (".tonvik-move-incomplete").replaceWithText ("Tonvik is copying media here.");
     EXPECT_EQ (MediaFolderMover::problemWith (from, to), "");
     EXPECT_TRUE (to.findChildFiles (juce::File::findFiles, false, "*write-test*").isEmpty());
+}
+
+// Tonvik's own media folder (its drive back, a copy elsewhere, or the chosen one reading as missing)
+// is taken as it is: nothing moves or merges into it. A folder without media is moved into as ever.
+TEST_F (MediaFolderMoverTest, TonviksOwnFolderIsTakenAsItIs)
+{
+    writeTakes();
+    const auto own = [this] (const char* name, std::initializer_list<const char*> files)
+    {
+        const auto folder = home().getChildFile (name);
+        for (auto* file : files)
+            EXPECT_TRUE (folder.getChildFile (file).create().wasOk());
+        return folder;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::File folder;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"the drive's folder, marked, every take in it",
+         own ("Drive", {".tonvik-media-folder", "Recordings/Take 1.wav", "Jams/Sessions/entry-a/A.wav"}),
+         true},
+        {"a copy that lost its hidden files",
+         own ("Copy", {"Jams/Sessions/entry-a/A.wav", "Jams/Exports/x.wav"}), true},
+        {"the old folder a move left, marked and empty", own ("Old", {".tonvik-media-folder", "Notes/n.txt"}),
+         false},
+        {"a copy into it left unfinished",
+         own ("Unfinished", {".tonvik-move-incomplete", "Recordings/Take 1.wav"}), false},
+        {"an empty folder", own ("Empty", {}), false},
+        {"the folder in use, there", from, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (MediaFolderMover::takesInPlace (from, c.folder), c.inPlace);
+        EXPECT_EQ (MediaFolderMover::targetFor (c.folder), c.folder) << "never a Tonvik folder inside it";
+        if (c.inPlace)
+        {
+            EXPECT_EQ (MediaFolderMover::problemTakingInPlace (from, c.folder), "");
+        }
+    }
+    EXPECT_EQ (MediaFolderMover::problemWith (from, from),
+               "Your recordings and jams are already saved there.");
+
+    // The default folder holding only Tonvik's leftovers is the target itself, not a folder in it.
+    ASSERT_TRUE (from.getChildFile ("Recordings").deleteRecursively());
+    ASSERT_TRUE (from.getChildFile ("Jams").deleteRecursively());
+    ASSERT_TRUE (from.getChildFile ("Riffs").deleteRecursively());
+    ASSERT_TRUE (from.getChildFile ("Backups/Tonvik-Default-2026-12-18.zip").create().wasOk());
+    EXPECT_EQ (MediaFolderMover::targetFor (from), from);
+
+    // The chosen folder reading as missing (back without its mark) is taken again after the write
+    // check, which marks it.
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    ASSERT_TRUE (drive.getChildFile (".tonvik-media-folder").deleteFile());
+    ASSERT_TRUE (UserMediaPaths::chosenRootMissing());
+    EXPECT_TRUE (MediaFolderMover::takesInPlace (drive, drive));
+    EXPECT_EQ (MediaFolderMover::problemTakingInPlace (drive, drive), "");
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+    EXPECT_TRUE (drive.getChildFile ("Jams/Sessions/entry-a/A.wav").existsAsFile());
+    EXPECT_EQ (MediaFolderMover::problemTakingInPlace (drive, drive),
+               "Your recordings and jams are already saved there.");
+
+    // Nothing is taken, made or written under a mount point that is not mounted.
+    const auto mountPoint = home().getChildFile ("Mount");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+    const ListedMountPoints listed (home().getChildFile ("fstab"), {mountPoint});
+    const auto standIn = own ("Mount/Tonvik", {"Recordings/Take 1.wav"});
+    const auto away =
+        "The drive of " + standIn.getFullPathName() + " is not mounted. Connect it and choose it again.";
+    EXPECT_EQ (MediaFolderMover::problemTakingInPlace (drive, standIn), away);
+    EXPECT_EQ (MediaFolderMover::problemWith (drive, mountPoint.getChildFile ("New")),
+               "The drive of " + mountPoint.getChildFile ("New").getFullPathName() +
+                   " is not mounted. Connect it and choose it again.");
+    EXPECT_FALSE (mountPoint.getChildFile ("New").exists());
 }
 
 // A journal left by an interruption just before the migration removed it must not block

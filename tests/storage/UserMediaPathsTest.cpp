@@ -117,8 +117,12 @@ TEST_F (UserMediaPathsTest, TheChosenFolderCountsWhenChosenOrHoldingTonviksMedia
             continue;
         // Known now for good: emptied, it is still the media folder.
         for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
             if (!child.getFileName().startsWithChar ('.'))
+            {
                 ASSERT_TRUE (child.deleteRecursively());
+            }
+        }
         EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
     }
 
@@ -177,6 +181,143 @@ TEST_F (UserMediaPathsTest, AChosenFolderAwayInAnyWayGetsNothingWrittenInItsPlac
         });
     if (cannot.isNotEmpty())
         GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
+}
+
+// What an earlier version wrote where the media folder's drive was: the layout, a jam, a take.
+void writeStandIn (const juce::File& place)
+{
+    for (auto* path : {"Jams/.sessions-and-exports", "Jams/Sessions/entry-1/A.wav", "Recordings/Take 9.wav"})
+        ASSERT_TRUE (place.getChildFile (path).create().wasOk()) << path;
+}
+
+void removeStandIn (const juce::File& place, bool placeWasLeft)
+{
+    if (!placeWasLeft)
+    {
+        ASSERT_TRUE (place.deleteRecursively());
+        return;
+    }
+    for (const auto& child : place.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        ASSERT_TRUE (child.deleteRecursively());
+}
+
+// The default folder on a drive the system mounts at the music folder: once away, it reads as
+// missing and nothing is made on the local disk under the empty mount point; back, its jams are
+// there. (The default folder is made again on use only where no such drive is away.)
+TEST_F (UserMediaPathsTest, TheDefaultFolderOnADriveThatIsAwayReadsAsMissing)
+{
+    const auto music = UserProfileManager::userFilesBase();
+    const auto jam = documents.getChildFile ("Jams/Sessions/entry-2/A.wav");
+    ASSERT_TRUE (jam.create().wasOk());
+    ASSERT_TRUE (jam.replaceWithText ("jam 2"));
+    ASSERT_TRUE (documents.getChildFile ("Jams/.sessions-and-exports").create().wasOk());
+    const ListedMountPoints listed (home().getChildFile ("fstab"), {music});
+
+    const auto cannot = MediaDrive::forEachWay (
+        music, {MediaDrive::Away::unmounted},
+        [&] (MediaDrive& media)
+        {
+            ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+            ASSERT_TRUE (media.takeAway());
+
+            EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+            EXPECT_EQ (UserMediaPaths::root(), documents);
+            EXPECT_EQ (UserMediaPaths::subfolder ("Recordings"), documents.getChildFile ("Recordings"));
+            EXPECT_EQ (UserMediaPaths::jamFolder ("entry-2"), jam.getParentDirectory());
+            EXPECT_EQ (UserMediaPaths::jamSubfolder (true), documents.getChildFile ("Jams/Exports"));
+            EXPECT_EQ (UserMediaPaths::riffs(), documents.getChildFile ("Riffs"));
+            EXPECT_TRUE (UserMediaPaths::insideMissingRoot (jam));
+            EXPECT_EQ (UserProfileManager::backupsRoot(), documents.getChildFile ("Backups"));
+            EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
+
+            // What an earlier version wrote there meanwhile is not taken for it either.
+            writeStandIn (documents);
+            EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+            EXPECT_FALSE (documents.getChildFile (".tonvik-media-folder").exists());
+            removeStandIn (music, true);
+
+            ASSERT_TRUE (media.putBack());
+            EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+            EXPECT_EQ (UserMediaPaths::jamFolder ("entry-2").getChildFile ("A.wav").loadFileAsString(),
+                       "jam 2");
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
+}
+
+// A new user who deleted the default folder by hand (no drive involved) gets it made again.
+TEST_F (UserMediaPathsTest, ADeletedDefaultFolderIsMadeAgain)
+{
+    ASSERT_TRUE (UserMediaPaths::subfolder ("Recordings").getChildFile ("Take 1.wav").create().wasOk());
+    ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+    ASSERT_TRUE (documents.deleteRecursively());
+
+    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+    EXPECT_TRUE (UserMediaPaths::subfolder ("Recordings").isDirectory());
+    EXPECT_TRUE (UserMediaPaths::jamSubfolder (false).isDirectory());
+}
+
+// A folder Tonvik marked that comes back without its mark, holding what an earlier version wrote
+// where the drive was, is a stand-in: it is never taken for the media folder nor marked. Nor is
+// anything under a mount point the system lists that is not mounted now, even unremembered.
+TEST_F (UserMediaPathsTest, AStandInIsNeverTakenForTheMediaFolder)
+{
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (drive.getChildFile ("Recordings/Take 1.wav").create().wasOk());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+
+    const auto ways = {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft,
+                       MediaDrive::Away::unmounted};
+    const auto cannot =
+        MediaDrive::forEachWay (drive, ways,
+                                [&] (MediaDrive& media)
+                                {
+                                    ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+                                    ASSERT_TRUE (media.takeAway());
+                                    const auto placeLeft = drive.isDirectory();
+                                    writeStandIn (drive);
+
+                                    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+                                    EXPECT_TRUE (UserMediaPaths::chosenRootMissing())
+                                        << "asked again, still missing";
+                                    EXPECT_FALSE (drive.getChildFile (".tonvik-media-folder").exists());
+
+                                    removeStandIn (drive, placeLeft);
+                                    ASSERT_TRUE (media.putBack());
+                                    EXPECT_FALSE (UserMediaPaths::chosenRootMissing());
+                                });
+
+    // Listed but not mounted: a storage.xml from before the mark, chosen or default.
+    const auto mountPoint = home().getChildFile ("My Drive");
+    const auto onMount = mountPoint.getChildFile ("Tonvik");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+    const ListedMountPoints listed (home().getChildFile ("fstab"),
+                                    {mountPoint, UserProfileManager::userFilesBase()});
+    writeStandIn (onMount);
+    writeStorage ("<Storage mediaFolder=\"" + onMount.getFullPathName() + "\"/>");
+    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+    EXPECT_FALSE (UserMediaPaths::setChosenRoot (onMount));
+    writeStorage ("<Storage/>");
+    writeStandIn (documents);
+    ASSERT_TRUE (documents.getChildFile (".tonvik-media-folder").deleteFile());
+    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+    EXPECT_FALSE (onMount.getChildFile (".tonvik-media-folder").exists());
+    EXPECT_FALSE (documents.getChildFile (".tonvik-media-folder").exists());
+
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
+}
+
+// The default folder, once marked, is not taken back when it returns unmarked with media in it
+// (a stand-in, or a copy that lost its hidden files): Settings takes it back on purpose.
+TEST_F (UserMediaPathsTest, AMarkedDefaultFolderThatLostItsMarkIsNotTakenBack)
+{
+    ASSERT_FALSE (UserMediaPaths::chosenRootMissing());
+    ASSERT_TRUE (documents.getChildFile (".tonvik-media-folder").existsAsFile());
+    ASSERT_TRUE (documents.getChildFile ("Jams/Sessions/entry-1/A.wav").create().wasOk());
+    ASSERT_TRUE (documents.getChildFile (".tonvik-media-folder").deleteFile());
+    EXPECT_TRUE (UserMediaPaths::chosenRootMissing());
+    EXPECT_FALSE (documents.getChildFile (".tonvik-media-folder").exists());
 }
 
 TEST_F (UserMediaPathsTest, LegacyMediaAreCopiedOnceAndNeverReplaced)

@@ -348,6 +348,33 @@ TEST_F (JamWindowTest, AFullDiskFailsTheExportAndLeavesNoFileBehind)
     EXPECT_EQ (looper.unsavedMask.load(), 1) << "the take is still the unsaved one";
 }
 
+// On a read-only media drive the export says which folder is read-only and the way out.
+TEST_F (JamWindowTest, AnExportOnAReadOnlyMediaFolderSaysWhy)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    ScopedTmpfs music (home().getChildFile ("Music"), "2m");
+    TONVIK_REQUIRE_TMPFS (music);
+    const auto media = UserMediaPaths::root();
+    ASSERT_TRUE (exportsRoot().isDirectory());
+    ASSERT_TRUE (music.makeReadOnly());
+    auto& w = open();
+    Dialogs dialogs;
+    dialogs.install (w);
+    dialogs.takeSuggested = true;
+    putTake (R::sectionA, 1.0);
+
+    w.saveLoop();
+    answer (1, "Song");
+    auto* failed = waitForDialog();
+    ASSERT_NE (failed, nullptr);
+    EXPECT_EQ (ThemedDialogs::messageOf (*failed),
+               "The jam's export folder could not be created: " + media.getFullPathName() +
+                   " is read-only. Choose another folder in Settings > FILES & BACKUP.");
+    failed->exitModalState (0);
+    tonvik::test::drainMessages();
+    EXPECT_EQ (looper.unsavedMask.load(), 1) << "the take is still the unsaved one";
+}
+
 // A Jam window closed while its export's file dialog is open takes the dialog with it: nothing is
 // left modal, and nothing outlives the window for the framework's shutdown to free.
 TEST_F (JamWindowTest, ClosingTheWindowWithItsFileDialogOpenClosesTheDialog)

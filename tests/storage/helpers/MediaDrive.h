@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MountTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -132,4 +134,27 @@ private:
     juce::File place, aside;
     Away how;
     bool mounted = false, away = false, onDisk = false;
+};
+
+// The system's mount table listing these mount points (as /etc/fstab lists a drive the system
+// mounts there), for the guard's lifetime; whether they are mounted is what the system says.
+class ListedMountPoints
+{
+public:
+    ListedMountPoints (const juce::File& table, const juce::Array<juce::File>& points)
+    {
+        juce::String text = "# <file system> <mount point> <type> <options> <dump> <pass>\n"
+                            "UUID=0a1b / ext4 errors=remount-ro 0 1\n"
+                            "/swapfile none swap sw 0 0\n";
+        for (const auto& point : points)
+            text << "/dev/sdz1 " << point.getFullPathName().replace ("\\", "\\134").replace (" ", "\\040")
+                 << " ext4 defaults,nofail 0 2\n";
+        EXPECT_TRUE (table.replaceWithText (text));
+        MountTable::setListedMountsForTesting (table);
+    }
+
+    ~ListedMountPoints() { MountTable::setListedMountsForTesting ({}); }
+
+    ListedMountPoints (const ListedMountPoints&) = delete;
+    ListedMountPoints& operator= (const ListedMountPoints&) = delete;
 };

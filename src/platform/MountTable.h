@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The drives the system mounts at fixed places: /etc/fstab lists the mount points it sets up (a
+// drive unplugged or not yet mounted stays listed), /proc/self/mountinfo what is mounted now. A
+// folder under a listed mount point that is not mounted is the empty place of a drive that is
+// away, whatever stands there on the local disk.
+namespace MountTable
+{
+// The deepest mount point that /etc/fstab lists above or at the folder, when it is not mounted
+// now; an empty File when the folder's drive is there or no listed mount point holds it.
+juce::File awayMountPointOf (const juce::File& folder);
+// Test seam: the file read in place of /etc/fstab (an empty File restores it).
+void setListedMountsForTesting (const juce::File& fstab);
+} // namespace MountTable
