@@ -291,7 +291,9 @@ private:
     // Applies to the song the details show what was typed or picked there that it lacks yet.
     void applyDetailEdits();
     void presetChosen();
-    void pushSharedFields (const PracticeSong&);
+    // The setlists get the fields that changed alone: a rename there whose change message has not
+    // come yet stays.
+    void pushSharedEdits (const PracticeSong& before, const PracticeSong& after);
     void updateTransportState();
     void followSections (double dt);
     juce::Component* topWindow() const;

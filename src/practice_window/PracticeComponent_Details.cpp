@@ -227,18 +227,25 @@ void PracticeComponent::populate()
     resized();
 }
 
-void PracticeComponent::pushSharedFields (const PracticeSong& s)
+void PracticeComponent::pushSharedEdits (const PracticeSong& before, const PracticeSong& after)
 {
     if (setlistManager == nullptr)
         return;
-    SetlistManager::Song shared;
-    shared.band = s.artist;
-    shared.name = s.title;
-    shared.preset = s.preset;
-    shared.id = s.id;
-    shared.tuning = s.tuning;
-    shared.catalogId = s.catalogId;
-    setlistManager->updateSong (shared);
+    for (int i = 0; i < setlistManager->getNumSetlists(); ++i)
+        for (auto shared : setlistManager->getSetlist (i)->songs)
+            if (shared.id == after.id)
+            {
+                if (after.title != before.title)
+                    shared.name = after.title;
+                if (after.artist != before.artist)
+                    shared.band = after.artist;
+                if (after.tuning != before.tuning)
+                    shared.tuning = after.tuning;
+                if (after.preset != before.preset)
+                    shared.preset = after.preset;
+                setlistManager->updateSong (shared);
+                return;
+            }
 }
 
 void PracticeComponent::songFieldsEdited()
@@ -286,25 +293,8 @@ void PracticeComponent::applyDetailEdits()
     }
     edited();
     songList.repaint();
-    if (setlistManager == nullptr)
-        return;
-    // The setlists get the edited fields alone: a rename there whose change message has not come
-    // yet stays. Last: the setlists' change message re-synchronises this window.
-    for (int i = 0; i < setlistManager->getNumSetlists(); ++i)
-        for (auto shared : setlistManager->getSetlist (i)->songs)
-            if (shared.id == s.id)
-            {
-                if (s.title != before.title)
-                    shared.name = s.title;
-                if (s.artist != before.artist)
-                    shared.band = s.artist;
-                if (s.tuning != before.tuning)
-                    shared.tuning = s.tuning;
-                if (s.preset != before.preset)
-                    shared.preset = s.preset;
-                setlistManager->updateSong (shared);
-                return;
-            }
+    // Last: the setlists' change message re-synchronises this window.
+    pushSharedEdits (before, s);
 }
 
 void PracticeComponent::presetChosen()
@@ -312,10 +302,11 @@ void PracticeComponent::presetChosen()
     auto* s = song();
     if (updatingControls || s == nullptr)
         return;
+    const auto before = *s;
     s->preset = presetBox.getSelectedId() == 1 ? juce::String() : presetBox.getText();
     if (s->id == detailsSongId)
         detailsPresetId = presetBox.getSelectedId();
-    pushSharedFields (*s);
+    pushSharedEdits (before, *s);
     s = song();
     if (s == nullptr)
         return;
