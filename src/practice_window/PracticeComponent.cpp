@@ -197,24 +197,14 @@ void PracticeComponent::configureControls()
     notesEditor.setTextToShowWhenEmpty ("Practice notes, goals, fingering...", CorvaleLookAndFeel::textDim);
     notesEditor.setFont (small);
     notesEditor.setIndents (12, notesEditor.getTopIndent());
-    for (auto* editor :
-         {&titleEditor, &artistEditor, &setlistEditor, &lessonLinkEditor, &tabLinkEditor, &notesEditor})
+    for (auto* editor : {&titleEditor, &artistEditor, &setlistEditor, &lessonLinkEditor, &tabLinkEditor,
+                         &notesEditor, &tuningEditor})
         editor->onTextChange = [this] { songFieldsEdited(); };
     setlistEditor.onFocusLost = [this]
     {
         refreshFilters();
         refreshList();
     };
-    tuningEditor.onTextChange = [this]
-    {
-        auto* s = song();
-        if (updatingControls || s == nullptr)
-            return;
-        s->tuning = tuningEditor.getText();
-        pushSharedFields();
-        edited();
-    };
-
     songFilter.getProperties().set (PropertyKeys::nameDropdown, true);
     songFilter.onChange = [this]
     {
@@ -463,6 +453,8 @@ void PracticeComponent::save()
 {
     if (profileLeft)
         return;
+    // A save just after typing (a backup, a switch of song) holds what was typed.
+    applyDetailEdits();
     auto* s = song();
     if (s != nullptr && s->id == loadedSongId && !player.loading && player.durationSeconds.load() > 0.0)
         s->position = player.positionSeconds.load();

@@ -14,6 +14,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -287,8 +288,12 @@ private:
     void configureTextEditor (juce::TextEditor&, const juce::String& placeholder, const juce::Font&,
                               int indent);
     void songFieldsEdited();
+    // Applies to the song the details show what was typed or picked there that it lacks yet.
+    void applyDetailEdits();
     void presetChosen();
-    void pushSharedFields();
+    // The setlists get the fields that changed alone: a rename there whose change message has not
+    // come yet stays.
+    void pushSharedEdits (const PracticeSong& before, const PracticeSong& after);
     void updateTransportState();
     void followSections (double dt);
     juce::Component* topWindow() const;
@@ -361,6 +366,11 @@ public:
     double resumePosition = 0.0;
     juce::uint32 tempoKeyDue = 0;
     bool updatingControls = false;
+    // The song the details show, and what each of its editors and the preset box held when the
+    // song last had it: one that differs holds an edit whose change message has not come yet.
+    juce::String detailsSongId;
+    std::array<juce::String, 7> detailsText;
+    int detailsPresetId = 0;
     bool dataDirty = false;
     bool stepperDragging = false;
     bool linkedPresetMissing = false;

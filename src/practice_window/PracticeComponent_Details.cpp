@@ -4,6 +4,29 @@
 
 #include <algorithm>
 
+namespace
+{
+// The song fields typed in the details, each with its editor; links and the setlist are kept
+// trimmed.
+struct DetailField
+{
+    juce::TextEditor PracticeComponent::*editor;
+    juce::String PracticeSong::*value;
+    bool trimmed;
+};
+
+constexpr std::array<DetailField, 7> detailFields{{
+    {&PracticeComponent::titleEditor, &PracticeSong::title, false},
+    {&PracticeComponent::artistEditor, &PracticeSong::artist, false},
+    {&PracticeComponent::setlistEditor, &PracticeSong::setlist, true},
+    {&PracticeComponent::lessonLinkEditor, &PracticeSong::youtubeUrl, true},
+    {&PracticeComponent::tabLinkEditor, &PracticeSong::tabUrl, true},
+    {&PracticeComponent::notesEditor, &PracticeSong::notes, false},
+    {&PracticeComponent::tuningEditor, &PracticeSong::tuning, false},
+}};
+static_assert (detailFields.size() == std::tuple_size_v<decltype (PracticeComponent::detailsText)>);
+} // namespace
+
 PracticeSong* PracticeComponent::song()
 {
     return juce::isPositiveAndBelow (selectedIndex, (int)library.songs.size())
@@ -55,6 +78,8 @@ void PracticeComponent::selectSong (int index)
 
 void PracticeComponent::populate()
 {
+    // Filling the editors again would drop an edit whose change message is still on its way.
+    applyDetailEdits();
     const juce::ScopedValueSetter<bool> muted (updatingControls, true);
     updateLearnCards();
     const auto* s = song();
@@ -67,13 +92,13 @@ void PracticeComponent::populate()
              &addMarkerButton, &removeSongButton})
         c->setEnabled (has);
 
-    titleEditor.setText (has ? s->title : juce::String(), false);
-    artistEditor.setText (has ? s->artist : juce::String(), false);
-    setlistEditor.setText (has ? s->setlist : juce::String(), false);
-    lessonLinkEditor.setText (has ? s->youtubeUrl : juce::String(), false);
-    tabLinkEditor.setText (has ? s->tabUrl : juce::String(), false);
-    notesEditor.setText (has ? s->notes : juce::String(), false);
-    tuningEditor.setText (has ? s->tuning : juce::String(), false);
+    detailsSongId = has ? s->id : juce::String();
+    for (size_t i = 0; i < detailFields.size(); ++i)
+    {
+        auto& editor = this->*detailFields[i].editor;
+        editor.setText (has ? s->*detailFields[i].value : juce::String(), false);
+        detailsText[i] = editor.getText();
+    }
     tuningEditor.setEnabled (has);
 
     if (setlistManager != nullptr)
@@ -94,6 +119,7 @@ void PracticeComponent::populate()
         presetBox.addItem (names[i], i + 2);
     presetBox.setSelectedId (has && s->preset.isNotEmpty() ? names.indexOf (s->preset) + 2 : 1,
                              juce::dontSendNotification);
+    detailsPresetId = presetBox.getSelectedId();
 
     tempoSlider.setValue (has ? s->speed * 100.0 : 100.0, juce::dontSendNotification);
     keySlider.setValue (has ? s->key : 0, juce::dontSendNotification);
@@ -201,39 +227,74 @@ void PracticeComponent::populate()
     resized();
 }
 
-void PracticeComponent::pushSharedFields()
+void PracticeComponent::pushSharedEdits (const PracticeSong& before, const PracticeSong& after)
 {
-    const auto* s = song();
-    if (setlistManager == nullptr || s == nullptr)
+    if (setlistManager == nullptr)
         return;
-    SetlistManager::Song shared;
-    shared.band = s->artist;
-    shared.name = s->title;
-    shared.preset = s->preset;
-    shared.id = s->id;
-    shared.tuning = s->tuning;
-    shared.catalogId = s->catalogId;
-    setlistManager->updateSong (shared);
+    for (int i = 0; i < setlistManager->getNumSetlists(); ++i)
+        for (auto shared : setlistManager->getSetlist (i)->songs)
+            if (shared.id == after.id)
+            {
+                if (after.title != before.title)
+                    shared.name = after.title;
+                if (after.artist != before.artist)
+                    shared.band = after.artist;
+                if (after.tuning != before.tuning)
+                    shared.tuning = after.tuning;
+                if (after.preset != before.preset)
+                    shared.preset = after.preset;
+                setlistManager->updateSong (shared);
+                return;
+            }
 }
 
 void PracticeComponent::songFieldsEdited()
 {
-    auto* s = song();
-    if (updatingControls || s == nullptr)
+    if (!updatingControls)
+        applyDetailEdits();
+}
+
+void PracticeComponent::applyDetailEdits()
+{
+    // By id: the selection may have moved on before the details were filled again.
+    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
+                                     [this] (const PracticeSong& s) { return s.id == detailsSongId; });
+    if (profileLeft || detailsSongId.isEmpty() || found == library.songs.end())
         return;
-    s->title = titleEditor.getText();
-    s->artist = artistEditor.getText();
-    if (setlistManager == nullptr)
-        s->setlist = setlistEditor.getText().trim();
-    s->youtubeUrl = lessonLinkEditor.getText().trim();
-    s->tabUrl = tabLinkEditor.getText().trim();
-    s->notes = notesEditor.getText();
-    openLessonButton.setEnabled (s->youtubeUrl.isNotEmpty() || !s->webLoops.empty());
-    openTabButton.setEnabled (s->tabUrl.isNotEmpty());
+    auto& s = *found;
+    const auto before = s;
+    // Only the fields edited: a change the setlists brought to another field stays.
+    bool changed = false;
+    for (size_t i = 0; i < detailFields.size(); ++i)
+    {
+        const auto text = (this->*detailFields[i].editor).getText();
+        if (text == detailsText[i])
+            continue;
+        detailsText[i] = text;
+        // With the shared setlists the memberships are chosen from the button, not typed.
+        if (detailFields[i].value == &PracticeSong::setlist && setlistManager != nullptr)
+            continue;
+        s.*detailFields[i].value = detailFields[i].trimmed ? text.trim() : text;
+        changed = true;
+    }
+    // The pick itself loads the rig when its change message comes; only the link is kept here.
+    if (presetBox.getSelectedId() != detailsPresetId)
+    {
+        detailsPresetId = presetBox.getSelectedId();
+        s.preset = detailsPresetId == 1 ? juce::String() : presetBox.getText();
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (&s == song())
+    {
+        openLessonButton.setEnabled (s.youtubeUrl.isNotEmpty() || !s.webLoops.empty());
+        openTabButton.setEnabled (s.tabUrl.isNotEmpty());
+    }
     edited();
     songList.repaint();
     // Last: the setlists' change message re-synchronises this window.
-    pushSharedFields();
+    pushSharedEdits (before, s);
 }
 
 void PracticeComponent::presetChosen()
@@ -241,8 +302,11 @@ void PracticeComponent::presetChosen()
     auto* s = song();
     if (updatingControls || s == nullptr)
         return;
+    const auto before = *s;
     s->preset = presetBox.getSelectedId() == 1 ? juce::String() : presetBox.getText();
-    pushSharedFields();
+    if (s->id == detailsSongId)
+        detailsPresetId = presetBox.getSelectedId();
+    pushSharedEdits (before, *s);
     s = song();
     if (s == nullptr)
         return;
@@ -355,6 +419,8 @@ void PracticeComponent::syncSharedSongs()
 {
     if (setlistManager == nullptr)
         return;
+    // An edit still on its way reaches the setlists before they are read back.
+    applyDetailEdits();
     const auto* s = song();
     const auto remembered = s != nullptr ? s->id : library.selected;
     library.syncSetlists (*setlistManager);

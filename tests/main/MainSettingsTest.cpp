@@ -304,6 +304,10 @@ TEST_F (MainSettingsTest, ABackupHoldsThePracticePageAndARestoreBringsBackOnlyTh
     main().loadPreset (indexOf ("Kept"));
     waitForLoad();
     ASSERT_EQ (main().getCurrentPresetName(), "Kept");
+    // The setlists' change message still queued as the note is typed, as after the page's first
+    // opening on a new profile (which writes them) on a slow machine: the page refreshes before
+    // the note's own change message comes.
+    main().getSetlistManager().saveToDisk();
     practice->notesEditor.setText ("backed up", true);
     practice->logSongPractice (*practice->song(), 60.0);
     // The page writes edited songs within seconds, the journal with them; more time on the same

@@ -401,6 +401,135 @@ TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)
     EXPECT_TRUE (tonvik::test::pumpUntil ([&] { return selected().preset.isEmpty(); }, 10000));
 }
 
+// The details editors and the preset box tell of an edit by a message that comes later, and a
+// refresh of the details or a save (a backup saves as it is pressed) may come first. Each path
+// runs with every field's change message still queued: the edits reach the song they were made
+// on, and its file, and no other song.
+TEST_F (PracticeWindowTest, DetailsEditedJustBeforeARefreshOrASaveReachTheirSong)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong edited, other;
+    edited.title = "Edited";
+    other.title = "Other";
+    other.notes = "kept";
+    writeLibrary ({edited, other}, edited.id);
+    openWindow (standalonePlayer, true);
+    const auto indexOf = [this] (const juce::String& id)
+    {
+        const auto& songs = panel().library.songs;
+        for (size_t i = 0; i < songs.size(); ++i)
+            if (songs[i].id == id)
+                return (int)i;
+        return -1;
+    };
+    const auto byId = [] (const std::vector<PracticeSong>& songs, const juce::String& id)
+    {
+        const auto found =
+            std::find_if (songs.begin(), songs.end(), [&id] (const PracticeSong& s) { return s.id == id; });
+        return found != songs.end() ? *found : PracticeSong{};
+    };
+
+    juce::String n; // the path's number, in each text typed
+    struct Path
+    {
+        const char* name;
+        // Before the typing, and after it with its messages still queued.
+        std::function<void()> before, after;
+    };
+    const Path paths[] = {
+        {"the setlists' change message queued first", [this] { setlists->saveToDisk(); }, {}},
+        {"hidden and shown",
+         {},
+         [this]
+         {
+             panel().setVisible (false);
+             panel().setVisible (true);
+         }},
+        {"the manager closed", {}, [this] { panel().showManager (false); }},
+        {"another song chosen", {}, [&] { panel().selectSong (indexOf (other.id)); }},
+        {"saved as a backup saves",
+         {},
+         [&]
+         {
+             panel().save();
+             EXPECT_EQ (byId (reloadLibrary().songs, edited.id).notes, "notes " + n);
+         }},
+    };
+    for (int i = 0; i < (int)std::size (paths); ++i)
+    {
+        const auto& path = paths[i];
+        SCOPED_TRACE (path.name);
+        panel().selectSong (indexOf (edited.id));
+        panel().showManager (true);
+        tonvik::test::drainMessages();
+
+        if (path.before)
+            path.before();
+        n = juce::String (i);
+        const juce::String preset = i % 2 == 0 ? "Crunch" : "Clean";
+        panel().titleEditor.setText ("Title " + n, true);
+        panel().artistEditor.setText ("Artist " + n, true);
+        panel().lessonLinkEditor.setText ("https://example.com/lesson/" + n, true);
+        panel().tabLinkEditor.setText ("https://example.com/tab/" + n, true);
+        panel().notesEditor.setText ("notes " + n, true);
+        panel().tuningEditor.setText ("Tuning " + n, true);
+        panel().presetBox.setSelectedId (presetNames.indexOf (preset) + 2);
+        if (path.after)
+            path.after();
+        tonvik::test::drainMessages();
+
+        panel().save();
+        for (const auto& songs : {panel().library.songs, reloadLibrary().songs})
+        {
+            const auto s = byId (songs, edited.id);
+            EXPECT_EQ (s.title, "Title " + n);
+            EXPECT_EQ (s.artist, "Artist " + n);
+            EXPECT_EQ (s.youtubeUrl, "https://example.com/lesson/" + n);
+            EXPECT_EQ (s.tabUrl, "https://example.com/tab/" + n);
+            EXPECT_EQ (s.notes, "notes " + n);
+            EXPECT_EQ (s.tuning, "Tuning " + n);
+            EXPECT_EQ (s.preset, preset);
+            const auto untouched = byId (songs, other.id);
+            EXPECT_EQ (untouched.title, "Other");
+            EXPECT_EQ (untouched.notes, "kept");
+            EXPECT_TRUE (untouched.preset.isEmpty());
+        }
+    }
+}
+
+// A rename in the setlists and a note typed just before or after it, both messages queued: only
+// the field typed is applied, here and in the setlists, so the rename stays.
+TEST_F (PracticeWindowTest, AQueuedEditKeepsARenameFromTheSetlists)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    PracticeSong song;
+    song.title = "Before";
+    writeLibrary ({song});
+    openWindow (standalonePlayer, true);
+    panel().showManager (true);
+    panel().assignSetlist (song.id, "Gig", {});
+    tonvik::test::drainMessages();
+
+    for (const bool typedFirst : {false, true})
+    {
+        SCOPED_TRACE (typedFirst ? "typed first" : "renamed first");
+        const juce::String renamed = typedFirst ? "Renamed later" : "Renamed";
+        const juce::String typed = typedFirst ? "typed first" : "typed";
+        if (typedFirst)
+            panel().notesEditor.setText (typed, true);
+        auto shared = setlists->getSetlist (0)->songs.getFirst();
+        shared.name = renamed;
+        setlists->updateSong (shared);
+        if (!typedFirst)
+            panel().notesEditor.setText (typed, true);
+        tonvik::test::drainMessages();
+        EXPECT_EQ (selected().title, renamed);
+        EXPECT_EQ (panel().titleEditor.getText(), renamed);
+        EXPECT_EQ (selected().notes, typed);
+        EXPECT_EQ (setlists->getSetlist (0)->songs.getFirst().name, renamed);
+    }
+}
+
 TEST_F (PracticeWindowTest, SetlistMembershipIsToggledCreatedAndMoved)
 {
     TONVIK_REQUIRE_DISPLAY();
