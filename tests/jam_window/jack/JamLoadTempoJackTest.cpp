@@ -18,6 +18,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -369,11 +370,18 @@ TEST_F (JamLoadTempoJackTest, APartKeepsItsStoredBarsThroughAReloadAndARestart)
     }
 }
 
+// The table below runs in parts, each a test of its own: its rows play in real time, and the whole
+// table would hold the server past a single test's time limit.
+class JamLoadTempoTableTest : public JamLoadTempoJackTest, public ::testing::WithParamInterface<int>
+{
+};
+constexpr int tableParts = 4;
+
 // Every path that sets a part's bars or its jam's tempo, meter or loop mode, on a jam with a take,
 // with the audio blocks running: the live loop, jams.xml, Export loops and a reload give the same
 // bars and loop, and the take stays whole (in the looper and in its file) except where the user's
 // bars box crops it or a nudged tempo rounds it.
-TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAgrees)
+TEST_P (JamLoadTempoTableTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAgrees)
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
@@ -705,8 +713,10 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
     engine.getMetronome().setCountInBars (0);
     addJam (other);
 
-    for (auto path : paths)
+    const auto count = (int)std::size (paths);
+    for (auto i = count * GetParam() / tableParts; i < count * (GetParam() + 1) / tableParts; ++i)
     {
+        auto path = paths[i];
         SCOPED_TRACE (path.what);
         path.jam.name = nextRowPrefix() + path.jam.name;
         addJam (path.jam);
@@ -809,3 +819,5 @@ TEST_F (JamLoadTempoJackTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadAg
         expectLoop (looper, path.bars, path.loopSeconds, "after a restart");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rows, JamLoadTempoTableTest, ::testing::Range (0, tableParts));
