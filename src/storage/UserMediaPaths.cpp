@@ -95,6 +95,13 @@ juce::String readOnlyReason (const juce::File& folder)
     return existing.getFullPathName() + " is read-only.";
 }
 
+juce::String driveAwayReason (const juce::File& folder)
+{
+    if (!onDriveAway (folder) && !insideMissingRoot (folder))
+        return {};
+    return "The drive of " + folder.getFullPathName() + " is not connected. Connect it and try again.";
+}
+
 juce::File subfolder (const juce::String& name)
 {
     const auto folder = root().getChildFile (name);

@@ -24,6 +24,10 @@ juce::File reachableFolder (const juce::File& folder);
 // read-only): the folder named (the media folder for one inside it) and, for the media folder, the
 // way out; empty when it can be written or is missing.
 juce::String readOnlyReason (const juce::File& folder);
+// Why nothing may be made in the folder while it lies on a drive that is away or inside the missing
+// media folder (whatever stands there is the local disk, hidden once the drive comes back): the
+// folder named and the way out; empty when it can be made.
+juce::String driveAwayReason (const juce::File& folder);
 // root / name, created and filled with missing legacy items unless the chosen root is missing.
 juce::File subfolder (const juce::String& name);
 // The legacy riffs folder.

@@ -2,6 +2,7 @@
 
 #include "core/StrictUtf8.h"
 #include "storage/StorageFileOps.h"
+#include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 
 #include <algorithm>
@@ -201,7 +202,8 @@ namespace UserProfileManager
 juce::File automaticBackupsRoot()
 {
     const auto folder = backupsRoot().getChildFile ("Automatic");
-    folder.createDirectory();
+    if (UserMediaPaths::driveAwayReason (folder).isEmpty())
+        folder.createDirectory();
     return folder;
 }
 

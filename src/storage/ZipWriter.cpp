@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 
+#include "storage/UserMediaPaths.h"
 #include "storage/UserProfileManager.h"
 
 #include <climits>
@@ -88,6 +89,14 @@ bool writeFolderBackup (const juce::File& sourceFolder, const juce::File& zip, j
     if (!sourceFolder.isDirectory())
     {
         error = "Profile folder is missing.";
+        return false;
+    }
+    // Asked before any folder is made: one made on the local disk under a drive that is away would
+    // hold a backup that vanishes from view once the drive mounts over it.
+    if (const auto away = UserMediaPaths::driveAwayReason (zip.getParentDirectory()); away.isNotEmpty())
+    {
+        error = "The backup was not saved. " + away;
+        juce::Logger::writeToLog ("Backup not written to " + zip.getFullPathName() + ": " + away);
         return false;
     }
     if (!zip.getParentDirectory().createDirectory().wasOk())

@@ -1,7 +1,11 @@
+#include "storage/MediaFolderChoice.h"
 #include "storage/UserProfileBackups.h"
 #include "storage/UserProfileManager.h"
 #include "support/TestSupport.h"
+#include "helpers/MediaDrive.h"
 #include "helpers/TestZip.h"
+
+#include <functional>
 
 namespace
 {
@@ -246,5 +250,79 @@ TEST_F (UserProfileBackupsTest, TheAutomaticBackupNeedsDefaultActive)
     EXPECT_TRUE (UserProfileManager::automaticBackupsRoot()
                      .findChildFiles (juce::File::findFiles, false, "*")
                      .isEmpty());
+}
+// A backup never makes its folder on the local disk under a drive that is away, where it would vanish
+// once the drive mounts over it: the automatic and the manual one fail saying so and leave every file
+// as it was, and with the drive back they work. The default folder goes away with the music folder
+// the system mounts; a chosen media folder in every way a drive goes.
+TEST_F (UserProfileBackupsTest, ABackupIsNeverMadeUnderADriveThatIsAway)
+{
+    struct Path
+    {
+        const char* what;
+        std::function<bool (juce::String&)> write;
+        std::function<juce::File()> written;
+    };
+    const auto check = [this] (MediaDrive& media, const Path& path)
+    {
+        SCOPED_TRACE (path.what);
+        ASSERT_TRUE (media.takeAway());
+        const auto before = snapshotOf (home());
+        juce::String error;
+        EXPECT_FALSE (path.write (error));
+        EXPECT_TRUE (error.startsWith ("The backup was not saved. The drive of ")) << error;
+        EXPECT_TRUE (error.endsWith (" is not connected. Connect it and try again.")) << error;
+        EXPECT_TRUE (media.placeUntouched()) << "nothing made where the drive was";
+        EXPECT_TRUE (snapshotOf (home()) == before);
+
+        ASSERT_TRUE (media.putBack());
+        ASSERT_TRUE (path.write (error)) << error;
+        EXPECT_NE (juce::ZipFile (path.written()).getEntry ("Practice/song.xml"), nullptr);
+    };
+
+    const auto music = UserProfileManager::userFilesBase();
+    const auto today = juce::Time::getCurrentTime().formatted ("%Y-%m-%d");
+    const Path fromTheDefaultFolder[] = {
+        {"automatic",
+         [] (juce::String& error) { return UserProfileManager::writeAutomaticBackupIfDue (error, true); },
+         [&] {
+             return UserProfileManager::automaticBackupsRoot().getChildFile ("Tonvik-Default-" + today +
+                                                                             ".zip");
+         }},
+        {"manual BACKUP",
+         [] (juce::String& error)
+         { return UserProfileManager::writeBackup (UserProfileManager::suggestedBackupFile(), error); },
+         [] { return UserProfileManager::suggestedBackupFile(); }},
+    };
+    {
+        const ListedMountPoints listed (home().getChildFile ("fstab"), {music});
+        for (const auto& path : fromTheDefaultFolder)
+        {
+            const auto cannot = MediaDrive::forEachWay (music, {MediaDrive::Away::unmounted},
+                                                        [&] (MediaDrive& media) { check (media, path); });
+            if (cannot.isNotEmpty())
+                GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
+            ASSERT_FALSE (HasFatalFailure());
+        }
+    }
+
+    const auto chosen = home().getChildFile ("Drive/Tonvik");
+    ASSERT_TRUE (chosen.getChildFile ("Recordings/take.wav").create().wasOk());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (chosen));
+    const auto intoTheMediaFolder = chosen.getChildFile ("Backups/Tonvik.zip");
+    const Path manualIntoTheMediaFolder{
+        "manual BACKUP into the media folder",
+        [&] (juce::String& error) { return UserProfileManager::writeBackup (intoTheMediaFolder, error); },
+        [&] { return intoTheMediaFolder; }};
+    const auto cannot = MediaDrive::forEachWay (
+        chosen, {MediaDrive::Away::movedAway, MediaDrive::Away::emptyFolderLeft, MediaDrive::Away::unmounted},
+        [&] (MediaDrive& media)
+        {
+            check (media, manualIntoTheMediaFolder);
+            // The next way starts from the drive as it was.
+            intoTheMediaFolder.getParentDirectory().deleteRecursively();
+        });
+    if (cannot.isNotEmpty())
+        GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
 }
 } // namespace
