@@ -22,7 +22,8 @@ juce::File root()
     return UserProfileManager::currentDirectory().getChildFile ("Unsaved jam takes");
 }
 
-juce::String keep (RiffRecorder& looper, const juce::String& storageId, const juce::String& jamName)
+juce::String keep (RiffRecorder& looper, const juce::String& storageId, const juce::String& jamName,
+                   int emptiedParts, int missingParts)
 {
     if (!root().createDirectory())
         return "could not make " + root().getFullPathName();
@@ -33,6 +34,8 @@ juce::String keep (RiffRecorder& looper, const juce::String& storageId, const ju
     juce::XmlElement info (rootTag);
     info.setAttribute ("storageId", storageId);
     info.setAttribute ("name", jamName);
+    info.setAttribute ("emptied", emptiedParts & 3);
+    info.setAttribute ("missing", missingParts & 3);
     int parts = 0;
     for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
     {
@@ -44,6 +47,10 @@ juce::String keep (RiffRecorder& looper, const juce::String& storageId, const ju
             return "could not write its loop " + juce::String (section == RiffRecorder::sectionB ? "B" : "A");
         }
         info.setAttribute (section == RiffRecorder::sectionB ? "barsB" : "barsA", looper.getBars (section));
+        // The bars hold at the tempo of the quit only: the length comes back whole at any tempo.
+        if (!looper.freeMode.load())
+            info.setAttribute (section == RiffRecorder::sectionB ? "keptB" : "keptA",
+                               juce::String (looper.getKeptSeconds (section), 6));
         ++parts;
     }
     if (parts == 0 || !AtomicFile::replaceWithText (staging.getChildFile (infoName), info.toString()))
@@ -76,6 +83,8 @@ bool readOldest (Kept& kept)
         found.folder = folder;
         found.storageId = info->getStringAttribute ("storageId");
         found.jamName = info->getStringAttribute ("name");
+        found.emptiedParts = info->getIntAttribute ("emptied") & 3;
+        found.missingParts = info->hasAttribute ("missing") ? info->getIntAttribute ("missing") & 3 : -1;
         for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
         {
             const auto file = folder.getChildFile (partFileName (section));
@@ -83,6 +92,8 @@ bool readOldest (Kept& kept)
                 found.parts[section] = file;
             found.bars[section] = juce::jlimit (
                 1, 12, info->getIntAttribute (section == RiffRecorder::sectionB ? "barsB" : "barsA", 4));
+            found.keptSeconds[section] = juce::jlimit (
+                0.0, 600.0, info->getDoubleAttribute (section == RiffRecorder::sectionB ? "keptB" : "keptA"));
         }
         if (found.parts[0] == juce::File() && found.parts[1] == juce::File())
             continue;
@@ -96,5 +107,13 @@ void discard (const Kept& kept)
 {
     if (kept.folder.isAChildOf (root()))
         kept.folder.deleteRecursively();
+}
+
+juce::File setAside (const Kept& kept)
+{
+    if (!kept.folder.isAChildOf (root()) || !kept.folder.isDirectory())
+        return {};
+    const auto target = root().getNonexistentChildFile ("Failed " + kept.folder.getFileName(), {}, false);
+    return kept.folder.moveFileTo (target) ? target : juce::File();
 }
 } // namespace UnsavedJamTake

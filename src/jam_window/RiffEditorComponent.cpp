@@ -1,6 +1,7 @@
 #include "jam_window/RiffEditorComponent.h"
 
 #include "core/Log.h"
+#include "jam/PartBars.h"
 #include "look/ComponentIds.h"
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
@@ -57,7 +58,7 @@ void RiffEditorComponent::forgetLoadedJam()
     missingParts = 0;
 }
 
-bool RiffEditorComponent::adoptKeptTake (const juce::String& storageId, int parts)
+bool RiffEditorComponent::adoptKeptTake (const juce::String& storageId, int parts, int missing)
 {
     forgetLoadedJam();
     int index = -1;
@@ -71,7 +72,8 @@ bool RiffEditorComponent::adoptKeptTake (const juce::String& storageId, int part
     if (onRestoreJamSetup)
         onRestoreJamSetup (jam);
     RiffManager::applyJamSettingsToRecorder (looper, jam);
-    missingParts = (jam.hasA && (parts & 1) == 0 ? 1 : 0) | (jam.hasB && (parts & 2) == 0 ? 2 : 0);
+    missingParts = ((jam.hasA && (parts & 1) == 0 ? 1 : 0) | (jam.hasB && (parts & 2) == 0 ? 2 : 0)) &
+                   (missing >= 0 ? missing : 3);
     markLoaded (index);
     selectedJam = index;
     library.setSelectedJamIndex (index);
@@ -142,10 +144,24 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
     // A part the load found without its file stays in the entry until a take or a clear here:
     // the file may be on a drive that is away, or in a media folder that is not this one.
     const auto keptMissing = missingParts & ~emptiedParts & ~(record.hasA ? 1 : 0) & ~(record.hasB ? 2 : 0);
-    if ((keptMissing & 1) != 0)
-        record.hasA = entry.hasA;
-    if ((keptMissing & 2) != 0)
-        record.hasB = entry.hasB;
+    for (auto section : {RiffRecorder::sectionA, RiffRecorder::sectionB})
+    {
+        const auto a = section == RiffRecorder::sectionA;
+        if ((keptMissing & (a ? 1 : 2)) == 0)
+            continue;
+        // The empty looper part knows neither its length nor its bars: the entry's stay, the bars
+        // sized by the rule at the tempo saved now where the entry's length gave them.
+        (a ? record.hasA : record.hasB) = a ? entry.hasA : entry.hasB;
+        auto& bars = a ? record.barsA : record.barsB;
+        bars = a ? entry.barsA : entry.barsB;
+        if (record.looperMode)
+            continue;
+        const auto kept = a ? entry.keptA : entry.keptB;
+        (a ? record.keptA : record.keptB) = kept;
+        if (RiffManager::keptAgrees (entry, section))
+            bars = PartBars::barsFor (kept, record.bpm,
+                                      PartBars::quarterNotesPerBar (record.numerator, record.denominator));
+    }
     // The record from the looper has no audio names: a part keeps the name its file gave it.
     record.audioNameA = record.hasA ? entry.audioNameA : juce::String();
     record.audioNameB = record.hasB ? entry.audioNameB : juce::String();

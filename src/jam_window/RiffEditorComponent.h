@@ -56,7 +56,11 @@ public:
     // A take kept at the last quit becomes the take of its jam, whose setup is applied as a load
     // applies it without reading its files (parts: bit 1 A, bit 2 B, those the take holds; the
     // entry keeps the others). False, with no jam loaded, when the jam is no longer in the library.
-    bool adoptKeptTake (const juce::String& storageId, int parts);
+    // missing: the parts whose files the load before the quit found missing, which the entry keeps;
+    // -1 when unknown, and then every part the take lacks is kept so.
+    bool adoptKeptTake (const juce::String& storageId, int parts, int missing = -1);
+    // The parts whose files the load found missing and the entry still keeps (bit 1 A, bit 2 B).
+    int getMissingParts() const { return missingParts; }
 
     // emptiedParts (bit 1 A, bit 2 B): the parts the user emptied since the last load or save,
     // whose files go with this save; the file of any other empty part stays where it is.

@@ -92,9 +92,12 @@ void RiffEditorComponent::assignFileToSection (const juce::File& file, R::Sectio
                    " isn't available. Reconnect it or change the folder in Settings.");
         return;
     }
-    if (!JamPartAudio::assignFile (library, looper, selectedJam, file, section,
-                                   selectedJam == findLoadedJam()))
+    const auto loaded = selectedJam == findLoadedJam();
+    if (!JamPartAudio::assignFile (library, looper, selectedJam, file, section, loaded))
         return;
+    // Written by the looper itself: the next save replaces it outright, as a take's own file.
+    if (loaded && (looper.unsavedMask.load() & (section == R::sectionB ? 2 : 1)) == 0)
+        noteOwnPartFile (section, library.getJamSectionFile (library.getJam (selectedJam)->name, section));
     refreshLibraryBox();
     loadSelectedIntoEditors();
     if (onChanged)

@@ -488,7 +488,7 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
         !UnsavedJamTake::readOldest (kept))
         return;
     const auto parts = (kept.parts[0].existsAsFile() ? 1 : 0) | (kept.parts[1].existsAsFile() ? 2 : 0);
-    const auto ofJam = jamManager->adoptKeptTake (kept.storageId, parts);
+    const auto ofJam = jamManager->adoptKeptTake (kept.storageId, parts, kept.missingParts);
     if ((parts & 2) != 0 && !looper.isSectionBEnabled())
         looper.setSectionBEnabled (true);
     for (auto section : {R::sectionA, R::sectionB})
@@ -497,19 +497,30 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
             continue;
         if (!looper.loadSectionFromFile (section, kept.parts[section], true))
         {
-            // Left where it is for the next start; nothing of it is saved meanwhile.
+            // Kept for the user under another name, so that it no longer stands before the takes
+            // kept after it; nothing of it is saved meanwhile.
             looper.clearAllSections();
             jamManager->forgetLoadedJam();
             resetJamAutoSaveBaseline();
-            setStatus ("Could not bring back the take kept at the last quit: " +
-                           kept.folder.getFullPathName(),
+            const auto aside = UnsavedJamTake::setAside (kept);
+            const auto place = aside != juce::File() ? aside : kept.folder;
+            setStatus ("Could not bring back the take kept at the last quit: " + place.getFullPathName(),
                        juce::Colour (0xffe25555));
-            CrashReporter::note ("Kept jam take not loaded: " + kept.folder.getFullPathName());
+            CrashReporter::note ("Kept jam take not loaded: " + kept.folder.getFullPathName() +
+                                 (aside != juce::File() ? ", kept at " + aside.getFullPathName()
+                                                        : juce::String (", and could not be renamed")));
             return;
         }
-        looper.setBars (section, kept.bars[section]);
+        // The bars of the quit may crop or pad it at the tempo in force here; its length does not.
+        if (kept.keptSeconds[section] > 0.0 && !looper.freeMode.load())
+            looper.setKeptSeconds (section, kept.keptSeconds[section]);
+        else
+            looper.setBars (section, kept.bars[section]);
     }
     offeredTake = kept;
+    // A part the user emptied before the quit goes with the save, as a Clear's file does.
+    if (ofJam)
+        emptiedParts = kept.emptiedParts;
     // The take is unsaved: the next automatic save writes it into its jam once it can.
     autoSaveDue = juce::Time::getMillisecondCounter();
     lastSeenKey = baselineKey = {};
@@ -526,7 +537,8 @@ void RiffRecorderComponent::saveJamAtQuit()
         return;
     const auto* jam = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr;
     const auto error = UnsavedJamTake::keep (looper, jam != nullptr ? jam->storageId : juce::String(),
-                                             jam != nullptr ? jam->name : juce::String());
+                                             jam != nullptr ? jam->name : juce::String(), emptiedParts,
+                                             jamManager != nullptr ? jamManager->getMissingParts() : 0);
     CrashReporter::note (error.isEmpty() ? "Unsaved jam take kept in the profile for the next start."
                                          : "Unsaved jam take could not be kept: " + error + ".");
     // The one offered at this start is in the new one now.

@@ -5,6 +5,7 @@
 #include "JamWindowFixture.h"
 #include "../storage/helpers/MediaDrive.h"
 #include "core/Log.h"
+#include "jam/PartBars.h"
 #include "jam/RiffManager.h"
 #include "storage/MediaFolderChoice.h"
 #include "storage/UserMediaPaths.h"
@@ -478,7 +479,11 @@ TEST_F (JamLoadTest, APartWhoseFileIsMissingLoadsEmptyAndItsEntryKeepsItUntilThe
     TONVIK_REQUIRE_DISPLAY();
     auto& w = openOnYard();
     const auto xray = library->findJamIndex ("Xray Jam");
-    const auto intact = *library->getJam (xray);
+    // Both parts cropped to 0.75 s of their 1 s takes: the entry keeps that length for the file's return.
+    auto intact = *library->getJam (xray);
+    intact.keptA = intact.keptB = 0.75;
+    intact.barsA = intact.barsB = PartBars::barsFor (0.75, intact.bpm, 4);
+    ASSERT_TRUE (RiffManager::keptAgrees (intact, R::sectionA));
     const auto fileA = partFile ("Xray Jam", R::sectionA), fileB = partFile ("Xray Jam", R::sectionB);
     struct Case
     {
@@ -517,7 +522,8 @@ TEST_F (JamLoadTest, APartWhoseFileIsMissingLoadsEmptyAndItsEntryKeepsItUntilThe
         EXPECT_EQ (looper.getContentSamples (R::sectionB), c.goneB ? 0 : 48000);
         if (c.goneB)
         {
-            EXPECT_EQ (looper.getBars (R::sectionB), 4) << "the emptied part takes the entry's bars";
+            EXPECT_EQ (looper.getBars (R::sectionB), intact.barsB)
+                << "the emptied part takes the entry's bars";
         }
         EXPECT_FALSE (looper.hasUnsavedLoop());
 
@@ -538,6 +544,10 @@ TEST_F (JamLoadTest, APartWhoseFileIsMissingLoadsEmptyAndItsEntryKeepsItUntilThe
         EXPECT_TRUE (stored->hasA && stored->hasB);
         EXPECT_EQ (stored->audioNameA, intact.audioNameA);
         EXPECT_EQ (stored->audioNameB, intact.audioNameB);
+        EXPECT_DOUBLE_EQ (stored->keptA, 0.75);
+        EXPECT_DOUBLE_EQ (stored->keptB, 0.75);
+        EXPECT_TRUE (RiffManager::keptAgrees (*stored, R::sectionA) &&
+                     RiffManager::keptAgrees (*stored, R::sectionB));
         EXPECT_EQ (fileA.existsAsFile(), !c.goneA);
         EXPECT_EQ (fileB.existsAsFile(), !c.goneB);
 
@@ -548,6 +558,13 @@ TEST_F (JamLoadTest, APartWhoseFileIsMissingLoadsEmptyAndItsEntryKeepsItUntilThe
         w.loadSidebarEntry (true, xray);
         EXPECT_EQ (looper.getContentSamples (R::sectionA), 48000);
         EXPECT_EQ (looper.getContentSamples (R::sectionB), 48000);
+        for (auto section : {R::sectionA, R::sectionB})
+        {
+            EXPECT_TRUE (tonvik::test::pumpUntil (
+                [&] { return std::abs (looper.getKeptSeconds (section) - 0.75) < 0.001; }, 2000))
+                << looper.getKeptSeconds (section);
+            EXPECT_EQ (looper.getBars (section), PartBars::barsFor (0.75, 92.0, 4));
+        }
     }
 }
 

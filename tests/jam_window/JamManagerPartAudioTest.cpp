@@ -4,6 +4,7 @@
 #include "JamPartFiles.h"
 #include "JamWindowFixture.h"
 #include "jam/RiffManager.h"
+#include "platform/Trash.h"
 #include "storage/UserProfileManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -433,6 +434,16 @@ TEST_F (JamManagerPartAudioTest, ClearOnTheLoadedJamEmptiesItsPartForGoodAndUndo
             writeWav (folder.getChildFile ("Take " + juce::String (++take) + ".wav"), 96000), R::sectionA);
         ASSERT_TRUE (partFile (R::sectionA).existsAsFile());
         ASSERT_TRUE (looper.hasSection (R::sectionA));
+        // The looper wrote that file itself: the next save replaces it outright, with no copy in the
+        // Trash or aside and no word of one.
+        ASSERT_TRUE (Trash::homeTrash().deleteRecursively());
+        ASSERT_TRUE (jam_->pollJamAutoSave (juce::Time::getMillisecondCounter(), true));
+        EXPECT_FALSE (jam_parts::trashedCopyOf (partFile (R::sectionA)).existsAsFile());
+        EXPECT_EQ (partFile (R::sectionA)
+                       .getParentDirectory()
+                       .getNumberOfChildFiles (juce::File::findFiles, "A (kept*"),
+                   0);
+        EXPECT_FALSE (jam_->getStatusText().startsWith ("No trash could take")) << jam_->getStatusText();
         m.clearAudioButtonA.onClick();
         EXPECT_FALSE (looper.hasSection (R::sectionA));
         EXPECT_FALSE (partFile (R::sectionA).exists());

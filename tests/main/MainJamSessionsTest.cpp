@@ -490,6 +490,7 @@ TEST_F (MainJamSessionsTest,
     putTake (R::sectionA, 0.3f);
     ASSERT_TRUE (pumpUntil ([&] { return record ("Jam 1") != nullptr && !looper().hasUnsavedLoop(); }, 5000));
     const auto fileA = library().getJamSectionFile ("Jam 1", R::sectionA);
+    const auto fileB = library().getJamSectionFile ("Jam 1", R::sectionB);
     ASSERT_FLOAT_EQ (levelOf (fileA), 0.3f);
 
     auto level = 0.3f;
@@ -501,9 +502,22 @@ TEST_F (MainJamSessionsTest,
         {
             const auto earlier = level;
             ASSERT_TRUE (Trash::homeTrash().deleteRecursively());
+            // A take on B, saved, then cleared with the drive away: it stays cleared after the quit.
+            putTake (R::sectionB, 0.05f);
+            ASSERT_TRUE (
+                pumpUntil ([&] { return record ("Jam 1")->hasB && !looper().hasUnsavedLoop(); }, 5000));
             const auto entries = jamEntries (jamsFile.loadFileAsString());
             ASSERT_TRUE (media.takeAway());
-            putTake (R::sectionA, level += 0.1f);
+            jam().clearPart (R::sectionB);
+            ASSERT_FALSE (looper().hasSection (R::sectionB));
+            // Taken at a tempo the jam's entry does not hold: its length comes back whole at the tempo
+            // of the next start, as a bar and a half by the rule there, neither cropped nor padded.
+            auto& tempo = jam().tempoStepper;
+            tempo.setValue (tempo.getValue() == 60.0 ? 100.0 : 60.0, juce::sendNotificationSync);
+            const auto takeSeconds = 1.5 * 4.0 * 60.0 / tempo.getValue();
+            std::vector<float> take ((size_t)(takeSeconds * looper().getSampleRate()), level += 0.1f);
+            ASSERT_TRUE (looper().restoreSectionContent (R::sectionA, take.data(), take.data(),
+                                                         (int)take.size(), 1, (int)take.size()));
             ASSERT_TRUE (pumpUntil ([&] { return jam().getStatusText().startsWith ("Not saved: "); }, 5000));
 
             // The quit: the take is in the profile, and nowhere else changed.
@@ -529,12 +543,21 @@ TEST_F (MainJamSessionsTest,
             EXPECT_FLOAT_EQ (takeLevel(), level);
             EXPECT_TRUE (looper().hasUnsavedLoop());
             EXPECT_EQ (jamEntries (jamsFile.loadFileAsString()), entries);
+            const auto barSeconds = 4.0 * 60.0 / engine->getTransport().getBpm();
+            EXPECT_TRUE (pumpUntil (
+                [&] { return std::abs (looper().getKeptSeconds (R::sectionA) - takeSeconds) < 0.01; }, 2000))
+                << looper().getKeptSeconds (R::sectionA) << " s kept of a take of " << takeSeconds << " s";
+            EXPECT_EQ (looper().getBars (R::sectionA), (int)std::ceil (takeSeconds / barSeconds - 0.01))
+                << "at " << engine->getTransport().getBpm() << " BPM";
 
             // The drive back: the take is saved into its jam, and the profile's copy goes.
             ASSERT_TRUE (media.putBack());
             ASSERT_TRUE (pumpUntil ([&] { return !looper().hasUnsavedLoop(); }, 15000))
                 << jam().getStatusText();
             EXPECT_FLOAT_EQ (levelOf (fileA), level);
+            EXPECT_NEAR (record ("Jam 1")->keptA, takeSeconds, 0.01);
+            EXPECT_FALSE (record ("Jam 1")->hasB) << "the part cleared before the quit";
+            EXPECT_FALSE (fileB.existsAsFile());
             EXPECT_FALSE (UnsavedJamTake::readOldest (kept));
             // In the home trash, or where the drive is a mount of its own, in the mount's trash.
             const auto driveTrash = drive.getChildFile (".Trash-" + juce::String ((juce::int64)::getuid()));
@@ -542,8 +565,55 @@ TEST_F (MainJamSessionsTest,
                                      ? tonvik::test::trashedCopyOf (fileA)
                                      : tonvik::test::trashedCopyOf (fileA, driveTrash, drive);
             EXPECT_EQ (levelOf (trashed), earlier) << "the take it replaced is kept";
+            const auto trashedB = tonvik::test::trashedCopyOf (fileB).existsAsFile()
+                                      ? tonvik::test::trashedCopyOf (fileB)
+                                      : tonvik::test::trashedCopyOf (fileB, driveTrash, drive);
+            EXPECT_FLOAT_EQ (levelOf (trashedB), 0.05f) << "the cleared take is in the Trash";
             driveTrash.deleteRecursively();
         });
     if (cannot.isNotEmpty())
         GTEST_SKIP() << "The unmounted drive was not tried: " << cannot;
+}
+
+// A kept take whose audio cannot be read is kept under "Failed …" and never offered again: the
+// take kept after it comes back at the next start.
+TEST_F (MainJamSessionsTest, AKeptTakeThatCannotBeLoadedIsSetAsideAndTheOneAfterItComesBack)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    auto restart = [&]
+    {
+        closeMain();
+        looper().clearAllSections();
+        buildMain (profileFlagHooks());
+        window->setTopLeftPosition (1000, 60);
+        tonvik::test::pumpMessages (100);
+        ASSERT_TRUE (clickMode (Mode::Play));
+        ASSERT_TRUE (clickMode (Mode::Jam));
+    };
+    closeMain();
+    looper().clearAllSections();
+    putTake (R::sectionA, 0.2f);
+    ASSERT_EQ (UnsavedJamTake::keep (looper(), {}, {}, 0, 0), "");
+    UnsavedJamTake::Kept broken;
+    ASSERT_TRUE (UnsavedJamTake::readOldest (broken));
+    ASSERT_TRUE (broken.parts[0].replaceWithText ("not audio"));
+    putTake (R::sectionA, 0.4f);
+    ASSERT_EQ (UnsavedJamTake::keep (looper(), {}, {}, 0, 0), "");
+
+    restart();
+    EXPECT_TRUE (jam().getStatusText().startsWith ("Could not bring back the take kept at the last quit: "))
+        << jam().getStatusText();
+    EXPECT_FALSE (looper().hasSection (R::sectionA));
+    const auto failed = UnsavedJamTake::root().getChildFile ("Failed " + broken.folder.getFileName());
+    EXPECT_TRUE (failed.getChildFile ("Loop A.wav").existsAsFile()) << "kept for the user";
+    EXPECT_FALSE (broken.folder.exists());
+
+    restart();
+    EXPECT_TRUE (jam().getStatusText().startsWith ("Your take from the last session was not saved"))
+        << jam().getStatusText();
+    // Saved as a jam of its own at once (the drive is here), and no longer kept in the profile.
+    ASSERT_TRUE (pumpUntil ([&] { return record ("Jam 1") != nullptr && record ("Jam 1")->hasA; }, 5000));
+    UnsavedJamTake::Kept next;
+    EXPECT_FALSE (UnsavedJamTake::readOldest (next)) << next.folder.getFullPathName();
+    EXPECT_TRUE (failed.isDirectory());
 }
