@@ -147,6 +147,7 @@ RiffRecorderComponent::RiffRecorderComponent (RiffRecorder& jamLooper, Transport
                          "lengthening restores retained audio, then adds silence.");
         bars.onChange = [this, section, &bars]
         {
+            barsAskedInBox[(size_t)section] = bars.getSelectedId();
             looper.setBars (section, bars.getSelectedId());
             syncLoadedJamBarsToLibrary();
             updateFromState();

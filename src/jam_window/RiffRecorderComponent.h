@@ -185,6 +185,10 @@ public:
     int getPreferredContentHeight() const;
     int getPreferredContentWidth() const;
     int getMinimumContentWidth() const;
+    // While the window sizes itself for bars that no bars box asked for (a tempo's, a meter's, a
+    // take's, a load's, Undo's): it keeps its width, so the transport stays under the pointer. The
+    // Jam Manager covers the transport and takes a width of its own.
+    bool keepsWindowWidth() const { return windowWidthKept && !managerShowing; }
     // The LOOPS tree's open rows (30 px each) may make the window taller than its preferred height.
     int getMaximumContentHeight() const { return getPreferredContentHeight() + extraHeightForLoops(); }
     bool allowsVerticalWorkspaceGrow() const;
@@ -376,6 +380,9 @@ private:
     bool wasCapturing = false, suppressAutoPlay = false;
     int barsShownA = -1, barsShownB = -1, patternShownA = -1, patternShownB = -1, sizedBarsA = -1,
         sizedBarsB = -1;
+    // The bars each part's box asked for, until the window has sized itself for a change of bars.
+    std::array<int, 2> barsAskedInBox{};
+    bool windowWidthKept = false;
     int partSceneA = -1, partSceneB = -1, followedSection = -1, followedScene = -2;
     double sceneSwitchLatencyMs = 10.0;
     int earlySwitchSection = -1;

@@ -78,10 +78,16 @@ void RiffRecorderComponent::notifyPreferredSizeIfNeeded()
                b = looper.isSectionBEnabled() ? looper.getBars (R::sectionB) : 0;
     if (a == sizedBarsA && b == sizedBarsB)
         return;
+    // Only bars the user picked in a bars box may widen or narrow the window: any other change
+    // of bars keeps its width, or the transport would move under the pointer.
+    const auto asked =
+        (a != sizedBarsA && a == barsAskedInBox[0]) || (b != sizedBarsB && b == barsAskedInBox[1]);
+    barsAskedInBox = {};
     sizedBarsA = a;
     sizedBarsB = b;
     resized();
     repaint();
+    const juce::ScopedValueSetter<bool> keepWidth (windowWidthKept, !asked);
     if (onPreferredSizeChanged)
         onPreferredSizeChanged();
 }

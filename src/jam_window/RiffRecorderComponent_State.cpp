@@ -523,12 +523,7 @@ void RiffRecorderComponent::updateFromState()
                                " plays its first 12 bars at this tempo; the rest of its take is kept "
                                "for a slower tempo.",
                            LF::statusWarn);
-        sizedBarsA = barsA;
-        sizedBarsB = barsB;
-        resized();
-        repaint();
-        if (onPreferredSizeChanged)
-            onPreferredSizeChanged();
+        notifyPreferredSizeIfNeeded();
     }
 }
 

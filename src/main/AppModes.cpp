@@ -550,7 +550,8 @@ void AppModes::syncRiffMachineWindowSize()
     jamPage->setSize (width, height);
     // The window grows taller only while an open LOOPS tree has more rows than fit.
     jamWindow->setUiScaleBaseSize (width, height, jamPage->allowsVerticalWorkspaceGrow(),
-                                   jamPage->getMaximumContentHeight(), jamPage->getMinimumContentWidth());
+                                   jamPage->getMaximumContentHeight(), jamPage->getMinimumContentWidth(),
+                                   jamPage->keepsWindowWidth());
     docking.position (SideWindowDocking::Which::jam, false);
 }
 

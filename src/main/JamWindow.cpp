@@ -54,7 +54,7 @@ JamWindow::~JamWindow()
     clearContentComponent();
 }
 
-void JamWindow::setUiScaleBaseSize (int width, int minH, bool adjustable, int maxH, int minW)
+void JamWindow::setUiScaleBaseSize (int width, int minH, bool adjustable, int maxH, int minW, bool keepWidth)
 {
     baseContentWidth = juce::jmax (1, width);
     minWidth = minW > 0 && minW < baseContentWidth ? minW : baseContentWidth;
@@ -71,8 +71,11 @@ void JamWindow::setUiScaleBaseSize (int width, int minH, bool adjustable, int ma
         }
         else
         {
-            baseWidth = juce::jlimit (minWidth, largestSide,
-                                      juce::roundToInt (widthFactor * (float)baseContentWidth));
+            baseWidth = keepWidth ? juce::jlimit (minWidth, largestSide, baseWidth)
+                                  : juce::jlimit (minWidth, largestSide,
+                                                  juce::roundToInt (widthFactor * (float)baseContentWidth));
+            if (keepWidth)
+                widthFactor = (float)baseWidth / (float)baseContentWidth;
             baseHeight = heightAdjustable ? clampWorkspaceHeight (baseHeight) : minHeight;
         }
     }

@@ -59,7 +59,10 @@ public:
     std::function<float()> mainWindowScale;
     std::function<juce::Point<int>()> availableSpace;
 
-    void setUiScaleBaseSize (int width, int minHeight, bool heightAdjustable, int maxHeight, int minWidth);
+    // The page's preferred size and limits. The Jam window's width follows the preferred width by
+    // the factor the user gave it, unless keepWidth: then it keeps its width within the limits.
+    void setUiScaleBaseSize (int width, int minHeight, bool heightAdjustable, int maxHeight, int minWidth,
+                             bool keepWidth = false);
     void openWithPreferredScale (float preferred);
     void revealAnimated();
     void cancelRevealAnimation();

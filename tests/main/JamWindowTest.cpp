@@ -147,6 +147,35 @@ TEST_F (JamWindowTest, AJamWidthGivenThroughTheWindowManagerComesBackAtTheNextOp
     EXPECT_EQ (jam->getBaseSize().x, given);
 }
 
+// The Jam window follows the page's preferred width by the factor the user gave it, or keeps its
+// width within the page's limits when told to.
+TEST_F (JamWindowTest, AJamWidthFollowsThePagesWidthByItsFactorOrStaysWhenKept)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    store.jamWidthCustomized = true;
+    store.size[(int)Role::Jam] = {1500, 650};
+    auto jam = open (Role::Jam, 1.0f); // preferred 1200: a factor of 1.25
+    ASSERT_EQ (jam->getBaseSize().x, 1500);
+    struct Step
+    {
+        int preferred, minimum;
+        bool keep;
+        int width;
+    };
+    for (const auto& step :
+         std::vector<Step>{{1600, 900, false, 2000},  // followed by the factor
+                           {1200, 900, true, 2000},   // kept: its factor is now 2000 / 1200
+                           {1000, 900, false, 1667},  // 2000 / 1200 of 1000
+                           {2000, 1800, true, 1800},  // kept, but never under the page's smallest width
+                           {2000, 900, false, 1800}}) // the factor kept the width it came to
+    {
+        SCOPED_TRACE (step.preferred);
+        jam->setUiScaleBaseSize (step.preferred, 600, true, 700, step.minimum, step.keep);
+        EXPECT_EQ (jam->getBaseSize().x, step.width);
+        EXPECT_EQ (jam->getWidth(), step.width);
+    }
+}
+
 TEST_F (JamWindowTest, ATopEdgeDragAloneChangesNothingVerticallyForPractice)
 {
     JamWindow::PracticeConstrainer constrainer;

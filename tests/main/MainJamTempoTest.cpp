@@ -1,6 +1,7 @@
 // The loaded jam's tempo while the Jam window is hidden, over a running device on the JACK server:
 // a tempo or meter set in PLAY (the metronome panel, its TAP, a MIDI tap) is not written into the
-// jam, and back in JAM the jam plays at its own tempo and the length of its take.
+// jam, and back in JAM the jam plays at its own tempo and the length of its take. A tempo that
+// changes the parts' bars leaves the Jam window's width, and its transport, where they were.
 #include "MainJackHarness.h"
 
 #include "jam/RiffManager.h"
@@ -11,6 +12,7 @@
 #include "support/PointerInput.h"
 #include "tool_panels/MetronomeComponent.h"
 
+#include <functional>
 #include <vector>
 
 using tonvik::test::pumpUntil;
@@ -132,4 +134,106 @@ TEST_F (MainJamTempoTest, ATempoSetInPlayStaysOutOfTheLoadedJamWhichPlaysAtItsOw
     EXPECT_DOUBLE_EQ (storedEntry ("Jam 1")->getDoubleAttribute ("bpm"), 110.0);
     EXPECT_EQ (storedEntry ("Jam 1")->getIntAttribute ("numerator"), 4);
     w.handleStop();
+}
+
+// Only the bars box and the window's own edge change the Jam window's width for a part's bars:
+// a tempo, a meter or a take that changes the bars leaves the transport's buttons where the
+// pointer found them, so a click right after lands on the same button.
+TEST_F (MainJamTempoTest, ABarsChangeNotAskedInTheBarsBoxLeavesTheTransportWhereItWas)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    TONVIK_REQUIRE_JACK();
+    buildMain();
+    window->setTopLeftPosition (1000, 60);
+    client = std::make_unique<tonvik::test::JackTestClient>();
+    ASSERT_TRUE (client->startEngine (*engine));
+    auto& transport = engine->getTransport();
+
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    auto& w = jam();
+    auto* jamWindow = main().getModes().getJamWindow();
+    ASSERT_NE (jamWindow, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return jamWindow->isShowing(); }, 3000));
+    w.twoLoopsButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return looper().isSectionBEnabled(); }, 2000));
+    w.tempoStepper.setValue (120.0, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return looper().snapshot().bpm == 120.0; }, 3000));
+
+    const std::vector<juce::Component*> controls{
+        &w.playButton,   &w.stopButton, &w.undoButton, &w.songRecButton,  &w.countInButton, &w.loopButton,
+        &w.tempoStepper, &w.tapButton,  &w.meterBox,   &w.fileMenuButton, &w.barsBoxA,      &w.barsBoxB};
+    auto places = [&]
+    {
+        std::vector<juce::Rectangle<int>> result;
+        for (auto* c : controls)
+            result.push_back (c->getScreenBounds());
+        return result;
+    };
+    auto before = places();
+    auto windowBefore = jamWindow->getScreenBounds();
+
+    // The window is told whether to keep its width each time the page asks it to size itself.
+    std::vector<bool> kept;
+    const auto sizeWindow = w.onPreferredSizeChanged;
+    const juce::ScopedValueSetter<std::function<void()>> watch (w.onPreferredSizeChanged,
+                                                                [&]
+                                                                {
+                                                                    kept.push_back (w.keepsWindowWidth());
+                                                                    sizeWindow();
+                                                                });
+
+    // Each path changes both parts' bars, enough to change the width the lanes would take; the
+    // bars box alone may size the window for its bars.
+    const auto takeSamples = looper().snapshot().samplesForBars (12);
+    std::vector<float> take ((size_t)takeSamples, 0.2f);
+    struct Row
+    {
+        const char* path;
+        std::function<void()> apply;
+        int barsA, barsB;
+        bool askedInBox = false;
+    };
+    const std::vector<Row> rows{
+        {"a 12-bar take in each part",
+         [&]
+         {
+             for (auto section : {R::sectionA, R::sectionB})
+                 ASSERT_TRUE (
+                     looper().restoreSectionContent (section, take.data(), take.data(), takeSamples, 12));
+         },
+         12, 12},
+        {"TEMPO 60", [&] { w.tempoStepper.setValue (60.0, juce::sendNotificationSync); }, 6, 6},
+        {"the meter 2/4", [&] { w.meterBox.setSelectedId (204, juce::sendNotificationSync); }, 12, 12},
+        {"the meter 4/4", [&] { w.meterBox.setSelectedId (404, juce::sendNotificationSync); }, 6, 6},
+        {"TEMPO 120", [&] { w.tempoStepper.setValue (120.0, juce::sendNotificationSync); }, 12, 12},
+        {"A's bars box", [&] { w.barsBoxA.setSelectedId (8, juce::sendNotificationSync); }, 8, 12, true},
+        {"TEMPO 90", [&] { w.tempoStepper.setValue (90.0, juce::sendNotificationSync); }, 6, 9},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.path);
+        kept.clear();
+        row.apply();
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                return looper().getBars (R::sectionA) == row.barsA &&
+                       looper().getBars (R::sectionB) == row.barsB &&
+                       w.barsBoxA.getSelectedId() == row.barsA && w.barsBoxB.getSelectedId() == row.barsB;
+            },
+            3000))
+            << looper().getBars (R::sectionA) << " " << looper().getBars (R::sectionB) << " at "
+            << transport.getBpm();
+        ASSERT_FALSE (kept.empty());
+        EXPECT_EQ (kept, std::vector<bool> (kept.size(), !row.askedInBox));
+        if (!row.askedInBox)
+        {
+            EXPECT_EQ (jamWindow->getScreenBounds(), windowBefore);
+            const auto after = places();
+            for (size_t i = 0; i < controls.size(); ++i)
+                EXPECT_EQ (after[i], before[i]) << "control " << i;
+        }
+        before = places();
+        windowBefore = jamWindow->getScreenBounds();
+    }
 }
