@@ -28,6 +28,16 @@ protected:
     RiffRecorderComponent& jam() { return *main().getModes().jamContent(); }
     R& looper() { return engine->getRiffRecorder(); }
 
+    // The main window with room on its left for the Jam window, so it covers none of its buttons,
+    // over an engine running on the JACK server.
+    bool startBesideTheJamWindow()
+    {
+        buildMain();
+        window->setTopLeftPosition (1000, 60);
+        client = std::make_unique<tonvik::test::JackTestClient>();
+        return client->startEngine (*engine);
+    }
+
     // The jam's entry as jams.xml holds it on disk, as the next start reads it.
     std::unique_ptr<juce::XmlElement> storedEntry (const juce::String& name)
     {
@@ -54,11 +64,7 @@ TEST_F (MainJamTempoTest, ATempoSetInPlayStaysOutOfTheLoadedJamWhichPlaysAtItsOw
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    buildMain();
-    // Room on the left of the main window for the Jam window, so it covers none of its buttons.
-    window->setTopLeftPosition (1000, 60);
-    client = std::make_unique<tonvik::test::JackTestClient>();
-    ASSERT_TRUE (client->startEngine (*engine));
+    ASSERT_TRUE (startBesideTheJamWindow());
     main().setToolVisible (MainComponent::ToolPanel::metronome, true);
     auto& transport = engine->getTransport();
 
@@ -143,10 +149,7 @@ TEST_F (MainJamTempoTest, ABarsChangeNotAskedInTheBarsBoxLeavesTheTransportWhere
 {
     TONVIK_REQUIRE_DISPLAY();
     TONVIK_REQUIRE_JACK();
-    buildMain();
-    window->setTopLeftPosition (1000, 60);
-    client = std::make_unique<tonvik::test::JackTestClient>();
-    ASSERT_TRUE (client->startEngine (*engine));
+    ASSERT_TRUE (startBesideTheJamWindow());
     auto& transport = engine->getTransport();
 
     ASSERT_TRUE (clickMode (Mode::Jam));
