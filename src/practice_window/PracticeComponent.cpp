@@ -455,6 +455,7 @@ void PracticeComponent::save()
         return;
     // A save just after typing (a backup, a switch of song) holds what was typed.
     applyDetailEdits();
+    applyPendingTempoKey (false);
     auto* s = song();
     if (s != nullptr && s->id == loadedSongId && !player.loading && player.durationSeconds.load() > 0.0)
         s->position = player.positionSeconds.load();

@@ -190,6 +190,10 @@ public:
     void togglePlay();
     void scheduleTempoKey();
     void applyTempoKey();
+    // A tempo or key change still waiting to be applied belongs to the song the sliders show: a
+    // refresh or a save before it is due keeps it there. With reload the track of the song still
+    // chosen is loaded again at once, as the wait would have done.
+    void applyPendingTempoKey (bool reload);
     void rememberWaveformView();
     void syncLoop();
     void pressLoopStart();

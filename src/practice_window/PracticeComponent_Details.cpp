@@ -80,6 +80,7 @@ void PracticeComponent::populate()
 {
     // Filling the editors again would drop an edit whose change message is still on its way.
     applyDetailEdits();
+    applyPendingTempoKey (true);
     const juce::ScopedValueSetter<bool> muted (updatingControls, true);
     updateLearnCards();
     const auto* s = song();
@@ -421,6 +422,7 @@ void PracticeComponent::syncSharedSongs()
         return;
     // An edit still on its way reaches the setlists before they are read back.
     applyDetailEdits();
+    applyPendingTempoKey (true);
     const auto* s = song();
     const auto remembered = s != nullptr ? s->id : library.selected;
     library.syncSetlists (*setlistManager);

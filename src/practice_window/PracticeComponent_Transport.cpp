@@ -282,6 +282,34 @@ void PracticeComponent::applyTempoKey()
     edited();
 }
 
+void PracticeComponent::applyPendingTempoKey (bool reload)
+{
+    if (tempoKeyDue == 0)
+        return;
+    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
+                                     [this] (const PracticeSong& s) { return s.id == detailsSongId; });
+    if (updatingControls)
+        return;
+    if (profileLeft || found == library.songs.end())
+    {
+        tempoKeyDue = 0;
+        return;
+    }
+    auto& s = *found;
+    if (reload && &s == song())
+    {
+        tempoKeyDue = 0;
+        applyTempoKey();
+        return;
+    }
+    s.speed = tempoSlider.getValue() / 100.0;
+    s.key = (int)keySlider.getValue();
+    edited();
+    // Still on the song, the wait goes on to load its track at the new tempo and key.
+    if (&s != song())
+        tempoKeyDue = 0;
+}
+
 void PracticeComponent::rememberWaveformView()
 {
     auto* s = song();

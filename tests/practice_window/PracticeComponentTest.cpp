@@ -403,8 +403,9 @@ TEST_F (PracticeWindowTest, SongsWrittenInTheManagerReachTheFileAndTheSetlists)
 
 // The details editors and the preset box tell of an edit by a message that comes later, and a
 // refresh of the details or a save (a backup saves as it is pressed) may come first. Each path
-// runs with every field's change message still queued: the edits reach the song they were made
-// on, and its file, and no other song.
+// runs with every field's change message still queued, and the player's tempo and key still
+// waiting to be applied: the edits reach the song they were made on, and its file, and no other
+// song.
 TEST_F (PracticeWindowTest, DetailsEditedJustBeforeARefreshOrASaveReachTheirSong)
 {
     TONVIK_REQUIRE_DISPLAY();
@@ -474,6 +475,9 @@ TEST_F (PracticeWindowTest, DetailsEditedJustBeforeARefreshOrASaveReachTheirSong
         panel().notesEditor.setText ("notes " + n, true);
         panel().tuningEditor.setText ("Tuning " + n, true);
         panel().presetBox.setSelectedId (presetNames.indexOf (preset) + 2);
+        // The player's tempo and key wait 350 ms before they are applied: the path comes first.
+        panel().tempoSlider.setValue (80.0 + 5.0 * i, juce::sendNotificationSync);
+        panel().keySlider.setValue (1.0 + i, juce::sendNotificationSync);
         if (path.after)
             path.after();
         tonvik::test::drainMessages();
@@ -489,10 +493,14 @@ TEST_F (PracticeWindowTest, DetailsEditedJustBeforeARefreshOrASaveReachTheirSong
             EXPECT_EQ (s.notes, "notes " + n);
             EXPECT_EQ (s.tuning, "Tuning " + n);
             EXPECT_EQ (s.preset, preset);
+            EXPECT_DOUBLE_EQ (s.speed, 0.8 + 0.05 * i);
+            EXPECT_EQ (s.key, 1 + i);
             const auto untouched = byId (songs, other.id);
             EXPECT_EQ (untouched.title, "Other");
             EXPECT_EQ (untouched.notes, "kept");
             EXPECT_TRUE (untouched.preset.isEmpty());
+            EXPECT_DOUBLE_EQ (untouched.speed, 1.0);
+            EXPECT_EQ (untouched.key, 0);
         }
     }
 }
