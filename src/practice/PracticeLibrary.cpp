@@ -260,6 +260,14 @@ bool PracticeLibrary::save()
     return AtomicFile::replaceWithText (file, root.toString());
 }
 
+PracticeSong* PracticeLibrary::findSong (const juce::String& songId)
+{
+    for (auto& song : songs)
+        if (song.id == songId)
+            return &song;
+    return nullptr;
+}
+
 void PracticeLibrary::touchRecent (const juce::String& songId)
 {
     TONVIK_ASSERT_MESSAGE_THREAD();

@@ -63,6 +63,8 @@ public:
     void reload();
     bool save();
     void touchRecent (const juce::String& songId);
+    // The song with this id, or nullptr.
+    PracticeSong* findSong (const juce::String& songId);
     // After the media folder moved: tracks and PDFs inside its media folders point at their new
     // place. True when a song changed.
     bool followMovedMedia (const juce::File& from, const juce::File& to);

@@ -258,11 +258,10 @@ void PracticeComponent::songFieldsEdited()
 void PracticeComponent::applyDetailEdits()
 {
     // By id: the selection may have moved on before the details were filled again.
-    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
-                                     [this] (const PracticeSong& s) { return s.id == detailsSongId; });
-    if (profileLeft || detailsSongId.isEmpty() || found == library.songs.end())
+    auto* shown = library.findSong (detailsSongId);
+    if (profileLeft || detailsSongId.isEmpty() || shown == nullptr)
         return;
-    auto& s = *found;
+    auto& s = *shown;
     const auto before = s;
     // Only the fields edited: a change the setlists brought to another field stays.
     bool changed = false;

@@ -284,18 +284,15 @@ void PracticeComponent::applyTempoKey()
 
 void PracticeComponent::applyPendingTempoKey (bool reload)
 {
-    if (tempoKeyDue == 0)
+    if (tempoKeyDue == 0 || updatingControls)
         return;
-    const auto found = std::find_if (library.songs.begin(), library.songs.end(),
-                                     [this] (const PracticeSong& s) { return s.id == detailsSongId; });
-    if (updatingControls)
-        return;
-    if (profileLeft || found == library.songs.end())
+    auto* shown = library.findSong (detailsSongId);
+    if (profileLeft || shown == nullptr)
     {
         tempoKeyDue = 0;
         return;
     }
-    auto& s = *found;
+    auto& s = *shown;
     if (reload && &s == song())
     {
         tempoKeyDue = 0;

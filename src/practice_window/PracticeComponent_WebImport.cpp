@@ -252,14 +252,6 @@ void PracticeComponent::importWebLoop (const PracticeWebLoop& given)
 namespace
 {
 constexpr int importLinkItem = 5001, importFileItem = 5002, openLooperItem = 5003, firstLoopItem = 6000;
-
-PracticeSong* findSong (std::vector<PracticeSong>& songs, const juce::String& id)
-{
-    for (auto& song : songs)
-        if (song.id == id)
-            return &song;
-    return nullptr;
-}
 } // namespace
 
 bool PracticeComponent::openSavedWebLoop()
@@ -307,7 +299,7 @@ void PracticeComponent::addWebLoopMenuItems (juce::PopupMenu& menu, const juce::
     loopsMenu.addItem (importLinkItem, "Import pasted Tonvik link...");
     loopsMenu.addItem (importFileItem, "Import .tonvik-practice file...");
     loopsMenu.addItem (openLooperItem, "Open in Web Looper");
-    if (const auto* s = findSong (library.songs, songId); s != nullptr && !s->webLoops.empty())
+    if (const auto* s = library.findSong (songId); s != nullptr && !s->webLoops.empty())
     {
         loopsMenu.addSeparator();
         for (size_t i = 0; i < s->webLoops.size(); ++i)
@@ -364,7 +356,7 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
                                   });
         return true;
     }
-    auto* s = findSong (library.songs, songId);
+    auto* s = library.findSong (songId);
     if (itemId == openLooperItem)
     {
         auto page = juce::URL (PracticeWebImport::webLooperPage());
@@ -414,7 +406,7 @@ bool PracticeComponent::handleWebLoopMenu (int itemId, const juce::String& songI
                 {
                     if (result != 1 || self == nullptr)
                         return;
-                    auto* owner = findSong (self->library.songs, songId);
+                    auto* owner = self->library.findSong (songId);
                     if (owner == nullptr)
                         return;
                     auto& loops = owner->webLoops;
