@@ -493,10 +493,9 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
     if (looper.hasSection (R::sectionA) || looper.hasSection (R::sectionB) || isCapturingAny() ||
         !UnsavedJamTake::readOldest (kept))
         return;
-    const auto parts = (kept.parts[0].existsAsFile() ? 1 : 0) | (kept.parts[1].existsAsFile() ? 2 : 0);
-    const auto ofJam = jamManager->adoptKeptTake (kept.storageId, parts, kept.missingParts);
-    if ((parts & 2) != 0 && !looper.isSectionBEnabled())
-        looper.setSectionBEnabled (true);
+    // The audio first: a take that cannot be loaded leaves the looper empty and the jam, its tempo
+    // and its form as they were.
+    int parts = 0;
     for (auto section : {R::sectionA, R::sectionB})
     {
         if (kept.parts[section] == juce::File())
@@ -506,8 +505,6 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
             // Kept for the user under another name, so that it no longer stands before the takes
             // kept after it; nothing of it is saved meanwhile.
             looper.clearAllSections();
-            jamManager->forgetLoadedJam();
-            resetJamAutoSaveBaseline();
             const auto aside = UnsavedJamTake::setAside (kept);
             const auto place = aside != juce::File() ? aside : kept.folder;
             setStatus ("Could not bring back the take kept at the last quit: " + place.getFullPathName(),
@@ -517,6 +514,15 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
                                                         : juce::String (", and could not be renamed")));
             return;
         }
+        parts |= section == R::sectionB ? 2 : 1;
+    }
+    const auto ofJam = jamManager->adoptKeptTake (kept.storageId, parts, kept.missingParts);
+    if ((parts & 2) != 0 && !looper.isSectionBEnabled())
+        looper.setSectionBEnabled (true);
+    for (auto section : {R::sectionA, R::sectionB})
+    {
+        if (kept.parts[section] == juce::File())
+            continue;
         // The bars of the quit may crop or pad it at the tempo in force here; its length does not.
         if (kept.keptSeconds[section] > 0.0 && !looper.freeMode.load())
             looper.setKeptSeconds (section, kept.keptSeconds[section]);

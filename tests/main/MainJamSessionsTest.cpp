@@ -590,13 +590,24 @@ TEST_F (MainJamSessionsTest, AKeptTakeThatCannotBeLoadedIsSetAsideAndTheOneAfter
         ASSERT_TRUE (clickMode (Mode::Play));
         ASSERT_TRUE (clickMode (Mode::Jam));
     };
+    // The first take belongs to a jam of its own and its part B cannot be read: nothing of it is
+    // applied, its jam neither loaded nor chosen.
     closeMain();
     looper().clearAllSections();
+    RiffManager::Jam slow;
+    {
+        RiffManager jams;
+        const auto index = jams.addJam ("Slow", {});
+        ASSERT_GE (index, 0);
+        slow = *jams.getJam (index);
+    }
     putTake (R::sectionA, 0.2f);
-    ASSERT_EQ (UnsavedJamTake::keep (looper(), {}, {}, 0, 0), "");
+    putTake (R::sectionB, 0.25f);
+    ASSERT_EQ (UnsavedJamTake::keep (looper(), slow.storageId, slow.name, 0, 0), "");
     UnsavedJamTake::Kept broken;
     ASSERT_TRUE (UnsavedJamTake::readOldest (broken));
-    ASSERT_TRUE (broken.parts[0].replaceWithText ("not audio"));
+    ASSERT_TRUE (broken.parts[1].replaceWithText ("not audio"));
+    looper().clearAllSections();
     putTake (R::sectionA, 0.4f);
     ASSERT_EQ (UnsavedJamTake::keep (looper(), {}, {}, 0, 0), "");
 
@@ -604,6 +615,8 @@ TEST_F (MainJamSessionsTest, AKeptTakeThatCannotBeLoadedIsSetAsideAndTheOneAfter
     EXPECT_TRUE (jam().getStatusText().startsWith ("Could not bring back the take kept at the last quit: "))
         << jam().getStatusText();
     EXPECT_FALSE (looper().hasSection (R::sectionA));
+    EXPECT_NE (library().getLastLoadedJamIndex(), library().findJamIndex ("Slow"));
+    EXPECT_NE (library().getSelectedJamIndex(), library().findJamIndex ("Slow"));
     const auto failed = UnsavedJamTake::root().getChildFile ("Failed " + broken.folder.getFileName());
     EXPECT_TRUE (failed.getChildFile ("Loop A.wav").existsAsFile()) << "kept for the user";
     EXPECT_FALSE (broken.folder.exists());
