@@ -8,6 +8,7 @@
 #include "look/CorvaleLookAndFeel.h"
 #include "look/ThemedDialogs.h"
 #include "look/PopupClick.h"
+#include "platform/Trash.h"
 #include "tools/Metronome.h"
 
 #include <utility>
@@ -546,7 +547,19 @@ void RiffRecorderComponent::offerTakeKeptAtQuit()
 void RiffRecorderComponent::saveJamAtQuit()
 {
     if (pollJamAutoSave (juce::Time::getMillisecondCounter(), true) || !looper.hasUnsavedLoop())
+    {
+        // The take offered at this start and cleared here since, unsaved: it goes to the trash as a
+        // cleared take does, or aside where it is never offered again, rather than coming back at
+        // every start.
+        if (offeredTake.has_value() && !looper.hasUnsavedLoop())
+        {
+            if (!Trash::moveToTrash (offeredTake->folder))
+                UnsavedJamTake::setAside (*offeredTake);
+            CrashReporter::note ("Kept jam take cleared: " + offeredTake->folder.getFullPathName());
+            offeredTake.reset();
+        }
         return;
+    }
     const auto* jam = library != nullptr ? library->getJam (loadedJamIndex()) : nullptr;
     const auto error = UnsavedJamTake::keep (looper, jam != nullptr ? jam->storageId : juce::String(),
                                              jam != nullptr ? jam->name : juce::String(), emptiedParts,

@@ -630,3 +630,34 @@ TEST_F (MainJamSessionsTest, AKeptTakeThatCannotBeLoadedIsSetAsideAndTheOneAfter
     EXPECT_FALSE (UnsavedJamTake::readOldest (next)) << next.folder.getFullPathName();
     EXPECT_TRUE (failed.isDirectory());
 }
+
+// A take kept at the quit, back at the next start and cleared there while it still cannot be saved,
+// goes to the trash at the next quit: it is not offered again.
+TEST_F (MainJamSessionsTest, AKeptTakeClearedAfterItCameBackGoesToTheTrashAtTheQuit)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    const auto drive = home().getChildFile ("Drive");
+    ASSERT_TRUE (drive.createDirectory());
+    ASSERT_TRUE (UserMediaPaths::setChosenRoot (drive));
+    closeMain();
+    looper().clearAllSections();
+    putTake (R::sectionA, 0.3f);
+    ASSERT_EQ (UnsavedJamTake::keep (looper(), {}, {}, 0, 0), "");
+    UnsavedJamTake::Kept kept;
+    ASSERT_TRUE (UnsavedJamTake::readOldest (kept));
+    looper().clearAllSections();
+    ASSERT_TRUE (drive.moveFileTo (home().getChildFile ("Away")));
+
+    buildMain (profileFlagHooks());
+    window->setTopLeftPosition (1000, 60);
+    ASSERT_TRUE (clickMode (Mode::Play));
+    ASSERT_TRUE (clickMode (Mode::Jam));
+    ASSERT_TRUE (looper().hasSection (R::sectionA)) << jam().getStatusText();
+    jam().clearLoops();
+    ASSERT_FALSE (looper().hasSection (R::sectionA));
+    closeMain();
+
+    UnsavedJamTake::Kept again;
+    EXPECT_FALSE (UnsavedJamTake::readOldest (again)) << again.folder.getFullPathName();
+    EXPECT_TRUE (tonvik::test::trashedCopyOf (kept.folder).getChildFile ("Loop A.wav").existsAsFile());
+}
