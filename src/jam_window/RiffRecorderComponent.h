@@ -382,6 +382,8 @@ private:
         sizedBarsB = -1;
     // The bars each part's box asked for, until the window has sized itself for a change of bars.
     std::array<int, 2> barsAskedInBox{};
+    // Whether each part played only the first 12 bars of its take at the last state update.
+    std::array<bool, 2> partPlaysPartOfTake{};
     bool windowWidthKept = false;
     int partSceneA = -1, partSceneB = -1, followedSection = -1, followedScene = -2;
     double sceneSwitchLatencyMs = 10.0;

@@ -512,19 +512,19 @@ void RiffRecorderComponent::updateFromState()
     }
     layoutStatusLabel();
 
-    const auto barsA = looper.getBars (R::sectionA), barsB = twoLoops ? looper.getBars (R::sectionB) : 0;
-    if (barsA != sizedBarsA || barsB != sizedBarsB)
+    // A tempo at which a take fills more than the 12 bars a part plays: the rest is kept in its
+    // file and plays again at a slower tempo. Said as a part comes to it, also one at 12 bars.
+    for (auto section : {R::sectionA, R::sectionB})
     {
-        // A tempo at which a take fills more than the 12 bars a part plays: the rest is kept in its
-        // file and plays again at a slower tempo.
-        for (auto section : {R::sectionA, R::sectionB})
-            if ((section == R::sectionA || twoLoops) && looper.playsPartOfItsTake (section))
-                setStatus (audioPartName (section) +
-                               " plays its first 12 bars at this tempo; the rest of its take is kept "
-                               "for a slower tempo.",
-                           LF::statusWarn);
-        notifyPreferredSizeIfNeeded();
+        const auto cut = (section == R::sectionA || twoLoops) && looper.playsPartOfItsTake (section);
+        if (cut && !partPlaysPartOfTake[(size_t)section])
+            setStatus (audioPartName (section) +
+                           " plays its first 12 bars at this tempo; the rest of its take is kept "
+                           "for a slower tempo.",
+                       LF::statusWarn);
+        partPlaysPartOfTake[(size_t)section] = cut;
     }
+    notifyPreferredSizeIfNeeded();
 }
 
 //==============================================================================

@@ -375,7 +375,7 @@ TEST_F (JamLoadTempoJackTest, APartKeepsItsStoredBarsThroughAReloadAndARestart)
 class JamLoadTempoTableTest : public JamLoadTempoJackTest, public ::testing::WithParamInterface<int>
 {
 };
-constexpr int tableParts = 4;
+constexpr int tableParts = 6;
 
 // Every path that sets a part's bars or its jam's tempo, meter or loop mode, on a jam with a take,
 // with the audio blocks running: the live loop, jams.xml, Export loops and a reload give the same
@@ -466,6 +466,18 @@ TEST_P (JamLoadTempoTableTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadA
             tempo (s, bpm);
             undo (s);
         };
+    };
+    // The window says the part plays its first 12 bars.
+    const auto saysFirst12Bars = [] (Steps& s)
+    {
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                s.window.updateFromState();
+                return s.window.getStatusText().contains ("first 12 bars");
+            },
+            3000))
+            << s.window.getStatusText();
     };
     const auto crop = [] (Steps& s, int bars)
     { s.window.barsBoxA.setSelectedId (bars, juce::sendNotificationSync); };
@@ -619,16 +631,22 @@ TEST_P (JamLoadTempoTableTest, EveryPathGivesAPartTheBarsItsTakeFillsAndAReloadA
          [&] (Steps& s)
          {
              tempo (s, 200.0);
-             EXPECT_TRUE (pumpUntil (
-                 [&]
-                 {
-                     s.window.updateFromState();
-                     return s.window.getStatusText().contains ("first 12 bars");
-                 },
-                 3000))
-                 << "the window says the part plays its first 12 bars: " << s.window.getStatusText();
+             saysFirst12Bars (s);
          },
          12, 200.0, 14.4, 16.0, true, 0.0},
+        // A part at 12 bars already comes to play part of its take with no change of bars.
+        {"a 12-bar take of 14.4 s at 200, TEMPO 250",
+         {"T", 200.0, 4, 4, 12, 14.4},
+         true,
+         [&] (Steps& s)
+         {
+             tempo (s, 250.0);
+             saysFirst12Bars (s);
+         },
+         12,
+         250.0,
+         11.52,
+         14.4},
         {"an 8-bar take of 16 s at TEMPO 200, a dub, TEMPO 120", eightBars, true,
          [&] (Steps& s)
          {
