@@ -3,20 +3,12 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
 // Both tables are small text files; anything larger is not one.
 constexpr juce::int64 maxTableBytes = 4 * 1024 * 1024;
-
-std::mutex listedMountsLock;
-juce::File listedMountsOverride;
-
-juce::File listedMountsFile()
-{
-    const std::lock_guard<std::mutex> lock (listedMountsLock);
-    return listedMountsOverride != juce::File() ? listedMountsOverride : juce::File ("/etc/fstab");
-}
 
 juce::StringArray linesOf (const juce::File& table)
 {
@@ -64,10 +56,10 @@ juce::StringArray fieldsOf (const juce::String& line)
 }
 
 // The mount points fstab lists, the root and swap left out: the root is always there.
-juce::StringArray listedMountPoints()
+juce::StringArray parseListedMountPoints (const juce::File& table)
 {
     juce::StringArray points;
-    for (const auto& line : linesOf (listedMountsFile()))
+    for (const auto& line : linesOf (table))
     {
         const auto fields = fieldsOf (line);
         if (fields.size() < 3 || fields[2] == "swap")
@@ -79,16 +71,81 @@ juce::StringArray listedMountPoints()
     return points;
 }
 
-bool mountedNow (const juce::File& point)
+// One version of the listed file: a rewrite changes its time or size, a replacement its inode.
+struct FileStamp
 {
-    // mountinfo: id, parent id, major:minor, root, mount point, ...
+    bool exists = false;
+    dev_t device{};
+    ino_t inode{};
+    off_t size{};
+    timespec modified{};
+
+    bool operator== (const FileStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf (const juce::File& file)
+{
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// The parsed list, kept while the file stays the same: a jam path is looked up many times a second.
+struct ListedMounts
+{
+    std::mutex lock;
+    juce::File override;
+    juce::File readFrom;
+    FileStamp stamp;
+    bool read = false;
+    juce::StringArray points;
+};
+
+ListedMounts& listedMounts()
+{
+    static ListedMounts listed;
+    return listed;
+}
+
+juce::StringArray listedMountPoints()
+{
+    auto& listed = listedMounts();
+    const std::lock_guard<std::mutex> lock (listed.lock);
+    const auto table = listed.override != juce::File() ? listed.override : juce::File ("/etc/fstab");
+    // Stamped before reading: a change while it is read shows at the next call.
+    const auto stamp = stampOf (table);
+    if (!listed.read || listed.readFrom != table || !(listed.stamp == stamp))
+    {
+        listed.points = parseListedMountPoints (table);
+        listed.readFrom = table;
+        listed.stamp = stamp;
+        listed.read = true;
+    }
+    return listed.points;
+}
+
+// What is mounted now. mountinfo: id, parent id, major:minor, root, mount point, ...
+juce::Array<juce::File> mountedPoints()
+{
+    juce::Array<juce::File> points;
     for (const auto& line : linesOf (juce::File ("/proc/self/mountinfo")))
     {
         const auto fields = fieldsOf (line);
-        if (fields.size() > 4 && juce::File (unescaped (fields[4])) == point)
-            return true;
+        if (fields.size() > 4 && fields[4].startsWithChar ('/'))
+            points.add (juce::File (unescaped (fields[4])));
     }
-    return false;
+    return points;
+}
+
+bool mountedNow (const juce::File& point)
+{
+    return mountedPoints().contains (point);
 }
 } // namespace
 
@@ -111,7 +168,9 @@ juce::File awayMountPointOf (const juce::File& folder)
 
 void setListedMountsForTesting (const juce::File& fstab)
 {
-    const std::lock_guard<std::mutex> lock (listedMountsLock);
-    listedMountsOverride = fstab;
+    auto& listed = listedMounts();
+    const std::lock_guard<std::mutex> lock (listed.lock);
+    listed.override = fstab;
+    listed.read = false;
 }
 } // namespace MountTable

@@ -9,7 +9,8 @@
 namespace MountTable
 {
 // The deepest mount point that /etc/fstab lists above or at the folder, when it is not mounted
-// now; an empty File when the folder's drive is there or no listed mount point holds it.
+// now; an empty File when the folder's drive is there or no listed mount point holds it. The list
+// is read again only when the file changed; what is mounted is read on every call.
 juce::File awayMountPointOf (const juce::File& folder);
 // Test seam: the file read in place of /etc/fstab (an empty File restores it).
 void setListedMountsForTesting (const juce::File& fstab);
