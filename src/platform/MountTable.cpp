@@ -1,5 +1,6 @@
 #include "platform/MountTable.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -55,7 +56,8 @@ juce::StringArray fieldsOf (const juce::String& line)
     return fields;
 }
 
-// The mount points fstab lists, the root and swap left out: the root is always there.
+// The mount points fstab lists, the root and swap left out: the root is always there. A run of
+// slashes is one to the system ("//media//music" is /media/music).
 juce::StringArray parseListedMountPoints (const juce::File& table)
 {
     juce::StringArray points;
@@ -64,7 +66,9 @@ juce::StringArray parseListedMountPoints (const juce::File& table)
         const auto fields = fieldsOf (line);
         if (fields.size() < 3 || fields[2] == "swap")
             continue;
-        const auto point = unescaped (fields[1]);
+        auto point = unescaped (fields[1]);
+        while (point.contains ("//"))
+            point = point.replace ("//", "/");
         if (juce::File::isAbsolutePath (point) && juce::File (point) != juce::File ("/"))
             points.add (juce::File (point).getFullPathName());
     }
@@ -143,9 +147,29 @@ juce::Array<juce::File> mountedPoints()
     return points;
 }
 
+// The path as the mount table writes it: links followed from its nearest existing folder.
+juce::File resolved (const juce::File& item)
+{
+    juce::String rest;
+    for (auto folder = item;; folder = folder.getParentDirectory())
+    {
+        if (char* real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const juce::File found (juce::String::fromUTF8 (real));
+            std::free (real);
+            return rest.isEmpty() ? found : found.getChildFile (rest);
+        }
+        if (folder.getParentDirectory() == folder)
+            return item;
+        rest = rest.isEmpty() ? folder.getFileName() : folder.getFileName() + "/" + rest;
+    }
+}
+
 bool mountedNow (const juce::File& point)
 {
-    return mountedPoints().contains (point);
+    const auto mounted = mountedPoints();
+    // Resolved only when the listed path is not there as written (a link on the way to it).
+    return mounted.contains (point) || mounted.contains (resolved (point));
 }
 } // namespace
 

@@ -84,3 +84,41 @@ TEST_F (MountTableTest, TheListedMountPointsAreReadAgainExactlyWhenTheTableChang
     ASSERT_TRUE (other.deleteFile());
     EXPECT_EQ (awayAbove (1), "");
 }
+
+// fstab may write a mount point through a link or with doubled slashes; the system mounts it at
+// the resolved place. Mounted it is there, unmounted it is away, whichever way it was written.
+TEST_F (MountTableTest, AListedMountPointWrittenAnotherWayReadsAsMountedWhileItIs)
+{
+    const auto place = home().getChildFile ("drives/Music");
+    const auto link = home().getChildFile ("link");
+    ASSERT_TRUE (place.createDirectory() && home().getChildFile ("drives").createSymbolicLink (link, true));
+    const auto table = home().getChildFile ("fstab");
+
+    struct Case
+    {
+        const char* what;
+        juce::String written;
+        juce::File folder;
+        juce::File away;
+    };
+    const Case cases[] = {
+        {"as it is", place.getFullPathName(), place.getChildFile ("Tonvik"), place},
+        {"through a link", link.getFullPathName() + "/Music", link.getChildFile ("Music/Tonvik"),
+         link.getChildFile ("Music")},
+        {"with doubled slashes", "/" + home().getFullPathName() + "//drives//Music",
+         place.getChildFile ("Tonvik"), place},
+    };
+    MediaDrive drive (place, MediaDrive::Away::unmounted);
+    if (const auto why = drive.prepare(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+    const ListedMountPoints listed (table, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (table.replaceWithText (fstabListing (c.written)));
+        EXPECT_EQ (MountTable::awayMountPointOf (c.folder).getFullPathName(), "") << "mounted now";
+        ASSERT_TRUE (drive.takeAway());
+        EXPECT_EQ (MountTable::awayMountPointOf (c.folder).getFullPathName(), c.away.getFullPathName());
+        ASSERT_TRUE (drive.putBack());
+    }
+}
