@@ -190,6 +190,17 @@ juce::File awayMountPointOf (const juce::File& folder)
     return deepest;
 }
 
+juce::File mountPointOf (const juce::File& item)
+{
+    const auto path = resolved (item);
+    juce::File deepest;
+    for (const auto& point : mountedPoints())
+        if ((path == point || path.isAChildOf (point)) &&
+            point.getFullPathName().length() > deepest.getFullPathName().length())
+            deepest = point;
+    return deepest;
+}
+
 void setListedMountsForTesting (const juce::File& fstab)
 {
     auto& listed = listedMounts();

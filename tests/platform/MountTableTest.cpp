@@ -122,3 +122,33 @@ TEST_F (MountTableTest, AListedMountPointWrittenAnotherWayReadsAsMountedWhileItI
         ASSERT_TRUE (drive.putBack());
     }
 }
+
+// The mount point holding a file, its path resolved first: the one a rename could not cross.
+TEST_F (MountTableTest, TheMountPointHoldingAFileIsTheDeepestAboveItsResolvedPath)
+{
+    EXPECT_EQ (MountTable::mountPointOf (juce::File ("/")).getFullPathName(), "/");
+    EXPECT_EQ (MountTable::mountPointOf (juce::File ("/proc/self/mountinfo")).getFullPathName(), "/proc")
+        << "/proc/self is a link into /proc";
+
+    const auto place = home().getChildFile ("drives/Music");
+    const auto link = home().getChildFile ("link");
+    ASSERT_TRUE (place.getChildFile ("Tonvik").createDirectory() &&
+                 place.getChildFile ("Tonvik/A.wav").replaceWithText ("take") &&
+                 home().getChildFile ("drives").createSymbolicLink (link, true));
+    const auto homeMount = MountTable::mountPointOf (home());
+    ASSERT_NE (homeMount, juce::File());
+    MediaDrive drive (place, MediaDrive::Away::unmounted);
+    if (const auto why = drive.prepare(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    const std::pair<juce::File, juce::File> cases[] = {
+        {place, place},
+        {place.getChildFile ("Tonvik/A.wav"), place},
+        {place.getChildFile ("not/made/yet.wav"), place},
+        {link.getChildFile ("Music/Tonvik/A.wav"), place},
+        {home().getChildFile ("drives/elsewhere.wav"), homeMount},
+    };
+    for (const auto& [item, mount] : cases)
+        EXPECT_EQ (MountTable::mountPointOf (item).getFullPathName(), mount.getFullPathName())
+            << item.getFullPathName();
+}
