@@ -1,22 +1,15 @@
 #include "platform/MountTable.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
 // Both tables are small text files; anything larger is not one.
 constexpr juce::int64 maxTableBytes = 4 * 1024 * 1024;
-
-std::mutex listedMountsLock;
-juce::File listedMountsOverride;
-
-juce::File listedMountsFile()
-{
-    const std::lock_guard<std::mutex> lock (listedMountsLock);
-    return listedMountsOverride != juce::File() ? listedMountsOverride : juce::File ("/etc/fstab");
-}
 
 juce::StringArray linesOf (const juce::File& table)
 {
@@ -63,32 +56,120 @@ juce::StringArray fieldsOf (const juce::String& line)
     return fields;
 }
 
-// The mount points fstab lists, the root and swap left out: the root is always there.
-juce::StringArray listedMountPoints()
+// The mount points fstab lists, the root and swap left out: the root is always there. A run of
+// slashes is one to the system ("//media//music" is /media/music).
+juce::StringArray parseListedMountPoints (const juce::File& table)
 {
     juce::StringArray points;
-    for (const auto& line : linesOf (listedMountsFile()))
+    for (const auto& line : linesOf (table))
     {
         const auto fields = fieldsOf (line);
         if (fields.size() < 3 || fields[2] == "swap")
             continue;
-        const auto point = unescaped (fields[1]);
+        auto point = unescaped (fields[1]);
+        while (point.contains ("//"))
+            point = point.replace ("//", "/");
         if (juce::File::isAbsolutePath (point) && juce::File (point) != juce::File ("/"))
             points.add (juce::File (point).getFullPathName());
     }
     return points;
 }
 
-bool mountedNow (const juce::File& point)
+// One version of the listed file: a rewrite changes its time or size, a replacement its inode.
+struct FileStamp
 {
-    // mountinfo: id, parent id, major:minor, root, mount point, ...
+    bool exists = false;
+    dev_t device{};
+    ino_t inode{};
+    off_t size{};
+    timespec modified{};
+
+    bool operator== (const FileStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf (const juce::File& file)
+{
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// The parsed list, kept while the file stays the same: a jam path is looked up many times a second.
+struct ListedMounts
+{
+    std::mutex lock;
+    juce::File override;
+    juce::File readFrom;
+    FileStamp stamp;
+    bool read = false;
+    juce::StringArray points;
+};
+
+ListedMounts& listedMounts()
+{
+    static ListedMounts listed;
+    return listed;
+}
+
+juce::StringArray listedMountPoints()
+{
+    auto& listed = listedMounts();
+    const std::lock_guard<std::mutex> lock (listed.lock);
+    const auto table = listed.override != juce::File() ? listed.override : juce::File ("/etc/fstab");
+    // Stamped before reading: a change while it is read shows at the next call.
+    const auto stamp = stampOf (table);
+    if (!listed.read || listed.readFrom != table || !(listed.stamp == stamp))
+    {
+        listed.points = parseListedMountPoints (table);
+        listed.readFrom = table;
+        listed.stamp = stamp;
+        listed.read = true;
+    }
+    return listed.points;
+}
+
+// What is mounted now. mountinfo: id, parent id, major:minor, root, mount point, ...
+juce::Array<juce::File> mountedPoints()
+{
+    juce::Array<juce::File> points;
     for (const auto& line : linesOf (juce::File ("/proc/self/mountinfo")))
     {
         const auto fields = fieldsOf (line);
-        if (fields.size() > 4 && juce::File (unescaped (fields[4])) == point)
-            return true;
+        if (fields.size() > 4 && fields[4].startsWithChar ('/'))
+            points.add (juce::File (unescaped (fields[4])));
     }
-    return false;
+    return points;
+}
+
+// The path as the mount table writes it: links followed from its nearest existing folder.
+juce::File resolved (const juce::File& item)
+{
+    juce::String rest;
+    for (auto folder = item;; folder = folder.getParentDirectory())
+    {
+        if (char* real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const juce::File found (juce::String::fromUTF8 (real));
+            std::free (real);
+            return rest.isEmpty() ? found : found.getChildFile (rest);
+        }
+        if (folder.getParentDirectory() == folder)
+            return item;
+        rest = rest.isEmpty() ? folder.getFileName() : folder.getFileName() + "/" + rest;
+    }
+}
+
+bool mountedNow (const juce::File& point)
+{
+    const auto mounted = mountedPoints();
+    // Resolved only when the listed path is not there as written (a link on the way to it).
+    return mounted.contains (point) || mounted.contains (resolved (point));
 }
 } // namespace
 
@@ -109,9 +190,22 @@ juce::File awayMountPointOf (const juce::File& folder)
     return deepest;
 }
 
+juce::File mountPointOf (const juce::File& item)
+{
+    const auto path = resolved (item);
+    juce::File deepest;
+    for (const auto& point : mountedPoints())
+        if ((path == point || path.isAChildOf (point)) &&
+            point.getFullPathName().length() > deepest.getFullPathName().length())
+            deepest = point;
+    return deepest;
+}
+
 void setListedMountsForTesting (const juce::File& fstab)
 {
-    const std::lock_guard<std::mutex> lock (listedMountsLock);
-    listedMountsOverride = fstab;
+    auto& listed = listedMounts();
+    const std::lock_guard<std::mutex> lock (listed.lock);
+    listed.override = fstab;
+    listed.read = false;
 }
 } // namespace MountTable

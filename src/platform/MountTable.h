@@ -9,8 +9,12 @@
 namespace MountTable
 {
 // The deepest mount point that /etc/fstab lists above or at the folder, when it is not mounted
-// now; an empty File when the folder's drive is there or no listed mount point holds it.
+// now; an empty File when the folder's drive is there or no listed mount point holds it. The list
+// is read again only when the file changed; what is mounted is read on every call.
 juce::File awayMountPointOf (const juce::File& folder);
+// The deepest mount point holding the file or folder, its path resolved from its nearest existing
+// folder (links followed); an empty File when the mount table cannot be read. No rename crosses it.
+juce::File mountPointOf (const juce::File& item);
 // Test seam: the file read in place of /etc/fstab (an empty File restores it).
 void setListedMountsForTesting (const juce::File& fstab);
 } // namespace MountTable

@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "core/Log.h"
+#include "platform/MountTable.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -144,43 +145,6 @@ juce::File moveIntoTopDirectoryTrash (const juce::File& top, const juce::File& i
     return moveInto (trash, item, originalPlace, recorded);
 }
 
-// A field of /proc/self/mounts, its octal escapes (\040 for a space) read back.
-juce::String unescapeMountField (const juce::String& field)
-{
-    juce::String out;
-    for (int i = 0; i < field.length(); ++i)
-    {
-        const auto digits = field.substring (i + 1, i + 4);
-        if (field[i] == '\\' && digits.length() == 3 && digits.containsOnly ("01234567"))
-        {
-            out << (juce::juce_wchar) ((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-            i += 3;
-        }
-        else
-            out << field[i];
-    }
-    return out;
-}
-
-// The mount point the path lies under (the longest one holding it), or none.
-juce::File mountPointOf (const juce::File& path)
-{
-    juce::File best;
-    juce::StringArray lines;
-    lines.addLines (juce::File ("/proc/self/mounts").loadFileAsString());
-    for (const auto& line : lines)
-    {
-        const auto fields = juce::StringArray::fromTokens (line, " ", "");
-        if (fields.size() < 2 || !fields[1].startsWithChar ('/'))
-            continue;
-        const juce::File point (unescapeMountField (fields[1]));
-        if ((path == point || path.isAChildOf (point)) &&
-            point.getFullPathName().length() > best.getFullPathName().length())
-            best = point;
-    }
-    return best;
-}
-
 juce::File trashItem (const juce::File& item, const juce::File& originalPlace)
 {
     struct stat itemInfo;
@@ -191,16 +155,14 @@ juce::File trashItem (const juce::File& item, const juce::File& originalPlace)
     dev_t homeDevice{};
     if (deviceOf (home, homeDevice) && homeDevice == itemInfo.st_dev)
     {
+        // A bind mount shares the home drive's device, but no rename crosses a mount point: an
+        // item under another one than the home trash goes to that mount's own trash.
+        if (const auto mount = MountTable::mountPointOf (item.getParentDirectory());
+            mount != juce::File() && mount != MountTable::mountPointOf (home))
+            return moveIntoTopDirectoryTrash (mount, item, originalPlace);
         if (!home.getChildFile ("files").createDirectory() || !home.getChildFile ("info").createDirectory())
             return {};
-        if (const auto moved = moveInto (home, item, originalPlace, originalPlace.getFullPathName());
-            moved != juce::File())
-            return moved;
-        // A bind mount shares the home drive's device, but no rename crosses it: its own trash.
-        const auto top = mountPointOf (item.getParentDirectory());
-        if (top == juce::File() || top == mountPointOf (home))
-            return {};
-        return moveIntoTopDirectoryTrash (top, item, originalPlace);
+        return moveInto (home, item, originalPlace, originalPlace.getFullPathName());
     }
 
     return moveIntoTopDirectoryTrash (topDirectoryOf (item, itemInfo.st_dev), item, originalPlace);

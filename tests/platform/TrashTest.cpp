@@ -182,4 +182,5 @@ TEST_F (TrashTest, AFileOnABindMountOfTheHomeDriveGoesToTheMountsOwnTrash)
     EXPECT_EQ (went, trashedCopyOf (partA, mountTrash, place));
     EXPECT_EQ (went.loadFileAsString(), "take");
     EXPECT_EQ (trashedCopyOf (partA), juce::File()) << "nothing went to the home trash";
+    EXPECT_FALSE (Trash::homeTrash().exists()) << "the home trash was not tried first";
 }
