@@ -507,6 +507,14 @@ int RiffManager::findJamIndex (const juce::String& name) const
     return -1;
 }
 
+int RiffManager::findJamByStorageId (const juce::String& storageId) const
+{
+    for (size_t i = 0; storageId.isNotEmpty() && i < jams.size(); ++i)
+        if (jams[i].storageId == storageId)
+            return (int)i;
+    return -1;
+}
+
 int RiffManager::findRiffIndex (const juce::String& name) const
 {
     for (size_t i = 0; i < riffs.size(); ++i)
@@ -548,12 +556,7 @@ bool RiffManager::setLastLoadedJamIndex (int index)
 int RiffManager::getLastLoadedJamIndex() const
 {
     if (lastLoadedJamId.isNotEmpty())
-    {
-        for (size_t i = 0; i < jams.size(); ++i)
-            if (jams[i].storageId == lastLoadedJamId)
-                return (int)i;
-        return -1;
-    }
+        return findJamByStorageId (lastLoadedJamId);
     if (lastLoadedJamName.isNotEmpty())
         for (size_t i = 0; i < jams.size(); ++i)
             if (jams[i].name == lastLoadedJamName)

@@ -78,6 +78,8 @@ public:
     juce::String getJamName (int index) const;
     juce::String getRiffName (int index) const;
     int findJamIndex (const juce::String& name) const;
+    // The jam with this storage id; -1 for none or an empty id.
+    int findJamByStorageId (const juce::String& storageId) const;
     int findRiffIndex (const juce::String& name) const;
     int getSelectedJamIndex() const { return selectedJam; }
     int getSelectedRiffIndex() const { return selectedRiff; }

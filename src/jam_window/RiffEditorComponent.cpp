@@ -33,11 +33,8 @@ void RiffEditorComponent::setStatus (const juce::String& text)
 
 int RiffEditorComponent::findLoadedJam() const
 {
-    for (int i = 0; loadedStorageId.isNotEmpty() && i < library.getNumJams(); ++i)
-        if (library.getJam (i)->storageId == loadedStorageId)
-            return i;
     if (loadedStorageId.isNotEmpty())
-        return -1;
+        return library.findJamByStorageId (loadedStorageId);
     for (int i = 0; loadedName.isNotEmpty() && i < library.getNumJams(); ++i)
         if (library.getJam (i)->name == loadedName)
             return i;
@@ -61,10 +58,7 @@ void RiffEditorComponent::forgetLoadedJam()
 bool RiffEditorComponent::adoptKeptTake (const juce::String& storageId, int parts, int missing)
 {
     forgetLoadedJam();
-    int index = -1;
-    for (int i = 0; storageId.isNotEmpty() && i < library.getNumJams() && index < 0; ++i)
-        if (library.getJam (i)->storageId == storageId)
-            index = i;
+    const auto index = library.findJamByStorageId (storageId);
     const auto* stored = library.getJam (index);
     if (stored == nullptr)
         return false;
@@ -123,9 +117,8 @@ bool RiffEditorComponent::autoSaveJam (const Jam& jam, bool audioChanged, int em
             setStatus (mediaSaveFailedMessage ("Could not automatically save Jam"));
             return false;
         }
+        forgetLoadedJam();
         markLoaded (index);
-        ownPartFiles[0] = ownPartFiles[1] = {};
-        missingParts = 0;
         library.setSelectedJamIndex (index);
         // The form moves to the new entry, so that the next edit lands in the jam it shows.
         selectedJam = index;
