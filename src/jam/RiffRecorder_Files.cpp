@@ -178,6 +178,7 @@ bool RiffRecorder::restoreSectionContent (Section section, const float* left, co
             {
                 pS.loopLength = 0;
                 pS.contentLength = 0;
+                pS.keptLength = 0;
                 return;
             }
             std::copy (left, left + samples, p.left.get());
