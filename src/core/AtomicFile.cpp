@@ -89,6 +89,7 @@ bool replaceLargeFile (const juce::File& target, const std::function<bool (const
 
 bool moveDurably (const juce::File& source, const juce::File& target)
 {
-    return source.existsAsFile() && syncPath (source) && renameAndSyncFolder (source, target);
+    return (source.existsAsFile() || source.isDirectory()) && syncPath (source) &&
+           renameAndSyncFolder (source, target);
 }
 } // namespace AtomicFile

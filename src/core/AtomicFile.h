@@ -22,7 +22,8 @@ namespace AtomicFile
                                      const std::function<bool (const juce::File&)>& write);
 
 // Moves a complete file of the same file system over target (or to a new name): the file is
-// fsynced before the rename and the folder after it. False leaves both as they were.
+// fsynced before the rename and the folder after it. False leaves both as they were. A folder
+// moves the same way to a new name; its files must be durable already (written as above).
 [[nodiscard]] bool moveDurably (const juce::File& source, const juce::File& target);
 
 // The hidden temporary sibling a replace of target writes first: "." + name + ".tmp-" + random

@@ -73,6 +73,14 @@ void LooperState::followTempo (int section)
     p.sizedQuarterNotes = quarterNotesPerBar;
 }
 
+void LooperState::keepFilled (int section, int keptSamples)
+{
+    keep (section, keptSamples);
+    followTempo (section);
+    if (freeMode)
+        part (section).loopLength = part (section).contentLength;
+}
+
 int LooperState::captureSamplesFor (int section) const
 {
     if (freeMode)

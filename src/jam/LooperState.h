@@ -103,6 +103,9 @@ struct LooperState : LooperTypes
     bool keptPastBarLimit (int section) const;
     // Only the tempo or meter changed: the part gets the rule's bars for its kept audio.
     void followTempo (int section);
+    // A take, a load or a kept length the rule sizes: the part keeps keptSamples and plays the bars
+    // they fill at the state's tempo and meter; a free-length part plays its whole content.
+    void keepFilled (int section, int keptSamples);
     int captureSamplesFor (int section) const;
     int effectiveSectionLength (int section) const;
     int successorOf (int section) const;

@@ -186,15 +186,6 @@ void RiffRecorder::prepare (double newSampleRate, int maximumBlockSize, int newN
 }
 
 //==============================================================================
-void RiffRecorder::realignPlayLengthToBars (Section section)
-{
-    auto& p = state.part (section);
-    if (p.contentLength <= 0 || part (section).left == nullptr)
-        return;
-    p.loopLength = state.freeMode ? p.contentLength : state.samplesForBars (p.bars);
-    state.keep (section, p.contentLength);
-}
-
 // Bar arithmetic for the window, on the published state.
 int RiffRecorder::samplesForBars (int bars) const
 {

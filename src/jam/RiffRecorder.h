@@ -129,7 +129,6 @@ public:
     int getBarsAt (Section section, double bpm, int quarterNotesPerBar) const;
     int captureSamplesFor (int section) const;
     int effectiveSectionLength (int section) const;
-    void realignPlayLengthToBars (Section section);
     double getContentSeconds (int section) const;
     int resolveNextPlaySection (int section, bool wrap) const;
     int getUpcomingSectionChange (double& secondsOut) const;

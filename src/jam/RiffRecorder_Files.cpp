@@ -178,6 +178,7 @@ bool RiffRecorder::restoreSectionContent (Section section, const float* left, co
             {
                 pS.loopLength = 0;
                 pS.contentLength = 0;
+                pS.keptLength = 0;
                 return;
             }
             std::copy (left, left + samples, p.left.get());
@@ -187,9 +188,7 @@ bool RiffRecorder::restoreSectionContent (Section section, const float* left, co
             pS.contentLength = samples;
             if (kept > 0 && !state.freeMode)
             {
-                state.keep (section, juce::jmin (kept, capacity));
-                pS.bars = state.barsFilledBy (pS.keptLength);
-                pS.loopLength = juce::jmax (1, state.samplesForBars (pS.bars));
+                state.keepFilled (section, juce::jmin (kept, capacity));
             }
             else
             {
@@ -430,8 +429,7 @@ bool RiffRecorder::decodeSectionFromFile (Section section, const juce::File& fil
     }
 
     state.part (section).contentLength = n;
-    state.part (section).bars = state.barsFilledBy (n);
-    realignPlayLengthToBars (section);
+    state.keepFilled (section, n);
     setLabel (section, file.getFileNameWithoutExtension());
     if (markUnsaved)
         unsavedMask.fetch_or (section == sectionB ? 2 : 1);

@@ -752,9 +752,7 @@ int RiffRecorder::stepKeepSamples (int section, int samples)
     if (state.busy() || state.freeMode || p.contentLength <= 0 || part (section).left == nullptr ||
         samples <= 0)
         return 0;
-    state.keep (section, juce::jmin (samples, juce::jmax (capacity, 1)));
-    p.bars = state.barsFilledBy (p.keptLength);
-    p.loopLength = state.samplesForBars (p.bars);
+    state.keepFilled (section, juce::jmin (samples, juce::jmax (capacity, 1)));
     return 1;
 }
 
@@ -797,12 +795,10 @@ bool RiffRecorder::stepSetFreeMode (bool free, double newBpm)
         state.bpm = newBpm;
     for (int s = 0; s < 2; ++s)
     {
-        auto& p = state.parts[s];
+        const auto& p = state.parts[s];
         if (p.contentLength <= 0 || parts[s].left == nullptr)
             continue;
-        p.bars = sampleRate <= 0 ? 1 : state.barsFilledBy (p.contentLength);
-        p.loopLength = free ? p.contentLength : state.samplesForBars (p.bars);
-        state.keep (s, p.contentLength);
+        state.keepFilled (s, p.contentLength);
     }
     clearUndo();
     contentGeneration.fetch_add (1);
@@ -889,9 +885,10 @@ void RiffRecorder::finalizeSectionAfterCapture (int section, int captured, bool 
     {
         // The take's length at the tempo in force as it ends: a tempo nudged during the take keeps
         // its bars as a nudge after it does.
-        ps.bars = sampleRate <= 0 ? 1 : state.barsFilledBy (captured);
         if (p.left != nullptr)
-            ps.loopLength = state.samplesForBars (ps.bars);
+            state.keepFilled (section, captured);
+        else
+            ps.bars = state.barsFilledBy (captured);
         return;
     }
     const auto length = juce::jmin (capacity, juce::jmax (state.samplesForBars (ps.bars), captured));

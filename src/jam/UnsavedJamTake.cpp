@@ -8,6 +8,7 @@ namespace
 {
 const char* const rootTag = "UNSAVED_JAM_TAKE";
 const char* const infoName = "take.xml";
+const char* const stagingName = ".writing";
 
 juce::String partFileName (int section)
 {
@@ -28,7 +29,7 @@ juce::String keep (RiffRecorder& looper, const juce::String& storageId, const ju
     if (!root().createDirectory())
         return "could not make " + root().getFullPathName();
     // Written whole beside the kept takes first: a take cut short by a crash is never offered.
-    const auto staging = root().getNonexistentChildFile (".writing", {}, false);
+    const auto staging = root().getNonexistentChildFile (stagingName, {}, false);
     if (!staging.createDirectory())
         return "could not make " + staging.getFullPathName();
     juce::XmlElement info (rootTag);
@@ -41,7 +42,11 @@ juce::String keep (RiffRecorder& looper, const juce::String& storageId, const ju
     {
         if (!looper.hasSection (section))
             continue;
-        if (!looper.writeSectionAudio (section, staging.getChildFile (partFileName (section)), true))
+        // Each part on the disk before the description that offers it: a quit is often followed by
+        // a shutdown, and a take offered with short or empty audio would be lost at its save.
+        if (!AtomicFile::replaceLargeFile (staging.getChildFile (partFileName (section)),
+                                           [&] (const juce::File& temporary)
+                                           { return looper.writeSectionAudio (section, temporary, true); }))
         {
             staging.deleteRecursively();
             return "could not write its loop " + juce::String (section == RiffRecorder::sectionB ? "B" : "A");
@@ -60,18 +65,20 @@ juce::String keep (RiffRecorder& looper, const juce::String& storageId, const ju
     }
     const auto target = root().getNonexistentChildFile (
         "Take " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
-    if (!staging.moveFileTo (target))
-    {
-        staging.deleteRecursively();
-        return "could not put it in place at " + target.getFullPathName();
-    }
+    // The take is whole beside the others now, and offered from there too: it stays where it is.
+    if (!AtomicFile::moveDurably (staging, target))
+        return "could not put it in place at " + target.getFullPathName() + "; it is kept at " +
+               staging.getFullPathName();
     return {};
 }
 
 bool readOldest (Kept& kept)
 {
+    // A take whose folder could not be renamed once written is offered from where it was written;
+    // one cut short before its description is not.
     auto folders =
-        root().findChildFiles (juce::File::findDirectories, false, "Take *", juce::File::FollowSymlinks::no);
+        root().findChildFiles (juce::File::findDirectories, false,
+                               juce::String ("Take *;") + stagingName + "*", juce::File::FollowSymlinks::no);
     folders.sort();
     for (const auto& folder : folders)
     {

@@ -20,6 +20,10 @@
 #include "support/PointerInput.h"
 #include "support/TrashedFiles.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 using tonvik::test::pumpUntil;
@@ -97,6 +101,34 @@ protected:
         for (const auto* attribute : {"selected", "lastLoadedId", "lastLoadedName"})
             xml->removeAttribute (attribute);
         return xml->toString();
+    }
+
+    // The level of a file's audio, 0 when it holds none.
+    static float levelOf (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        juce::AudioBuffer<float> audio (2, 1);
+        return reader != nullptr && reader->read (&audio, 0, 1, 100, true, true) ? audio.getSample (0, 0)
+                                                                                 : 0.0f;
+    }
+
+    // An append-only folder takes new entries and lets none be renamed or removed, root's neither.
+    static bool setAppendOnly (const juce::File& folder, bool on)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool set = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (set)
+        {
+            flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+            set = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
+        return set;
     }
 
     void putTake (R::Section section, float level)
@@ -468,16 +500,6 @@ TEST_F (MainJamSessionsTest,
     const auto jamsFile = PresetManager::getPresetFile().getSiblingFile ("jams.xml");
     auto loaded = [&] (const juce::String& name)
     { return jam().getJamManager()->findLoadedJam() == library().findJamIndex (name); };
-    // The level of a file's audio, 0 when it holds none.
-    auto levelOf = [] (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        juce::AudioBuffer<float> audio (2, 1);
-        return reader != nullptr && reader->read (&audio, 0, 1, 100, true, true) ? audio.getSample (0, 0)
-                                                                                 : 0.0f;
-    };
     auto takeLevel = [&]
     {
         juce::HeapBlock<float> left, right;
@@ -660,4 +682,29 @@ TEST_F (MainJamSessionsTest, AKeptTakeClearedAfterItCameBackGoesToTheTrashAtTheQ
     UnsavedJamTake::Kept again;
     EXPECT_FALSE (UnsavedJamTake::readOldest (again)) << again.folder.getFullPathName();
     EXPECT_TRUE (tonvik::test::trashedCopyOf (kept.folder).getChildFile ("Loop A.wav").existsAsFile());
+}
+
+// A take written whole at the quit whose folder cannot be given its name stays where it was
+// written, said so, and is offered at the next start all the same: the only copy is never dropped.
+TEST_F (MainJamSessionsTest, AKeptTakeWhoseFolderCannotBeRenamedStaysWholeAndIsOfferedAllTheSame)
+{
+    TONVIK_REQUIRE_DISPLAY();
+    closeMain();
+    looper().clearAllSections();
+    putTake (R::sectionA, 0.3f);
+    // The kept takes' folder takes new entries and lets none be renamed or removed.
+    const auto root = UnsavedJamTake::root();
+    ASSERT_TRUE (root.createDirectory());
+    if (!setAppendOnly (root, true))
+        GTEST_SKIP() << "This file system cannot make a folder append-only";
+    const juce::ScopeGuard writable{[&] { EXPECT_TRUE (setAppendOnly (root, false)); }};
+
+    const auto error = UnsavedJamTake::keep (looper(), "jam-1", "Jam 1", 0, 0);
+    EXPECT_TRUE (error.startsWith ("could not put it in place at ")) << error;
+    UnsavedJamTake::Kept kept;
+    ASSERT_TRUE (UnsavedJamTake::readOldest (kept)) << "the take is lost: " << error;
+    EXPECT_TRUE (error.endsWith ("it is kept at " + kept.folder.getFullPathName())) << error;
+    EXPECT_EQ (kept.jamName, "Jam 1");
+    EXPECT_FLOAT_EQ (levelOf (kept.parts[0]), 0.3f);
+    EXPECT_EQ (kept.parts[1], juce::File());
 }
